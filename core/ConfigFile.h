@@ -1,0 +1,61 @@
+#pragma once
+// The settings file "Quarvelin.cfg" in the program folder: the few choices that outlive one run.
+// The file is text with CR LF line ends: the header line "QuarvelinConfig", then one line per key,
+// the key with its trailing blank followed by the value. Booleans are on only when the value is
+// exactly "True". Dates are ISO 8601 text ("2026-12-14T08:30:00"), so a file read under another
+// locale means the same time.
+
+#include "core/OleDate.h"
+
+#include <QString>
+#include <optional>
+
+// What the settings touch in the running program. The main window implements it; tests record.
+class ConfigHost {
+public:
+    virtual ~ConfigHost() = default;
+    // The network browser's column layout string, and applying one.
+    virtual QString GetColPosFromList() = 0;
+    virtual void SetColPosFromList(const QString& layout) = 0;
+    // Restores the default columns and their order.
+    virtual void SetDefaultCols(bool restoreOrder) = 0;
+    virtual void SetHeaderTextColors() = 0;
+    // Builds the welcome toolbars.
+    virtual void CreateStartTBsReBar(bool show) = 0;
+    // The checked state of a button of the browser toolbar, by key; nullopt when it cannot be read.
+    virtual std::optional<bool> ToolbarButtonChecked(const QString& key) = 0;
+    virtual void SetToolbarButtonChecked(const QString& key, bool checked) = 0;
+    // Freezes the network browser's columns up to and including the address column.
+    virtual void LockBrowserColumns() = 0;
+    // The "Display Welcome Screen at Startup" check box; nullopt when it cannot be read.
+    virtual std::optional<bool> WelcomeCheckBoxTicked() = 0;
+    virtual void SetWelcomeCheckBox(bool ticked) = 0;
+};
+
+// Program-wide values the settings file feeds.
+struct ConfigValues {
+    OleDate LastUpdateCheck;       // zero date: never checked
+    bool GridInfoTipsOn = true;
+    bool WelcomeShowFlag = true;
+    QString WelcomeText;
+};
+
+namespace ConfigFile {
+
+inline constexpr char16_t Header[] = u"QuarvelinConfig";
+inline constexpr char16_t GridInfoTipsButton[] = u"GridInfoTips16TBtn";
+inline constexpr char16_t ColumnLockButton[] = u"ColLock16TBtn";
+
+// The file paths, in the program folder.
+QString ConfigPath();
+QString WelcomePath();
+
+// Writes the whole file: a new file first, then renamed over the old one, so a crash or a full disk
+// never leaves half a file. Returns false when it could not be written (the old file stays).
+bool SaveConfig(ConfigHost& host, ConfigValues& values);
+
+// Reads the file and applies it line by line. Returns true when a file with a valid header was
+// applied (the caller then knows the saved settings are in the program and may be written back).
+bool LoadConfig(ConfigHost& host, ConfigValues& values);
+
+} // namespace ConfigFile

@@ -1,0 +1,9 @@
+#include "core/TranspWin.h"
+
+namespace TranspWin {
+
+void UnloadSplash()
+{
+}
+
+} // namespace TranspWin

@@ -1,0 +1,19 @@
+#include "core/modKillProcess.h"
+
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+namespace modKillProcess {
+
+void KillOwnProcess()
+{
+    // _exit skips the flushing exit() would do, so buffered output is written out here first.
+    std::cout.flush();
+    std::clog.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+} // namespace modKillProcess
