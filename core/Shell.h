@@ -1,12 +1,15 @@
 #pragma once
-// What the program asks of the desktop: message boxes and file dialogs. The logic calls this
-// interface; the widget implementation lives in platform/shell, and tests install scripted answers.
-// Until something is installed, messages go to standard error and are answered with their default
-// button, and file dialogs are cancelled.
+// What the program asks of the desktop: message boxes, file dialogs, the clipboard and opening
+// links. The logic calls this interface; the widget implementation lives in platform/shell, and
+// tests install scripted answers. Until something is installed, messages go to standard error and
+// are answered with their default button, file dialogs are cancelled, the clipboard is a private
+// text and no link is opened.
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -29,6 +32,21 @@ public:
     // The chosen path, or "" when the user cancels.
     virtual QString ShowFileDialog(const FileDialogRequest& request) = 0;
 
+    // Plain text on the clipboard, and reading it back; a picture on the clipboard. False when
+    // the clipboard could not be written.
+    virtual bool SetClipboardText(const QString& text) = 0;
+    virtual QString ClipboardText() = 0;
+    virtual bool SetClipboardImage(const QImage& image) = 0;
+
+    // Hands a link to the desktop (web browser, file manager for shares). Only http, https and
+    // smb links with a host are passed on; anything else is refused and gives false.
+    bool OpenLink(const QUrl& url);
+    static bool IsOpenableLink(const QUrl& url);
+
     static Shell& Current();
     static void Install(Shell* shell); // nullptr puts the headless default back
+
+protected:
+    // Called by OpenLink with a link that passed its checks.
+    virtual bool OpenCheckedLink(const QUrl& url) = 0;
 };

@@ -22,7 +22,7 @@ struct ValueArray {
     std::vector<Value> Items;
 
     static ValueArray Sized(int lowerBound, int upperBound);
-    int UpperBound() const { return LowerBound + static_cast<int>(Items.size()) - 1; }
+    int UpperBound() const; // defined below Value: clang needs Value complete for Items.size()
 };
 
 // A shared reference to any object, or to none ("Nothing").
@@ -103,6 +103,11 @@ private:
                  std::shared_ptr<ValueArray>, ObjectRef>
         Data;
 };
+
+inline int ValueArray::UpperBound() const
+{
+    return LowerBound + static_cast<int>(Items.size()) - 1;
+}
 
 // Comparison of two values as the program's tables compare them: numbers (Booleans and dates
 // included, Empty as 0) numerically; texts character by character, or ignoring case when

@@ -2,7 +2,10 @@
 
 #include "core/ProgramInfo.h"
 
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 QWidget* QtShell::OwnerOf(QObject* owner) const
@@ -76,4 +79,33 @@ QString QtShell::ShowFileDialog(const FileDialogRequest& request)
         return QString();
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();
+}
+
+bool QtShell::SetClipboardText(const QString& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(text);
+    return true;
+}
+
+QString QtShell::ClipboardText()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text() : QString();
+}
+
+bool QtShell::SetClipboardImage(const QImage& image)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || image.isNull())
+        return false;
+    clipboard->setImage(image);
+    return true;
+}
+
+bool QtShell::OpenCheckedLink(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
 }

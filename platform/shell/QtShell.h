@@ -12,6 +12,12 @@ public:
 
     MessageAnswer ShowMessage(const QString& text, MessageIcon icon, MessageButtons buttons) override;
     QString ShowFileDialog(const FileDialogRequest& request) override;
+    bool SetClipboardText(const QString& text) override;
+    QString ClipboardText() override;
+    bool SetClipboardImage(const QImage& image) override;
+
+protected:
+    bool OpenCheckedLink(const QUrl& url) override;
 
 private:
     QWidget* OwnerOf(QObject* owner) const;

@@ -41,8 +41,35 @@ public:
         return a;
     }
 
+    bool SetClipboardText(const QString& text) override
+    {
+        if (ClipboardRefusals > 0) {
+            --ClipboardRefusals;
+            return false;
+        }
+        Clipboard = text;
+        return true;
+    }
+    QString ClipboardText() override { return Clipboard; }
+    bool SetClipboardImage(const QImage& image) override
+    {
+        ClipboardImage = image;
+        return !image.isNull();
+    }
+
     std::deque<MessageAnswer> Answers;
     std::deque<QString> DialogAnswers;
     QList<Message> Messages;
     QList<FileDialogRequest> Dialogs;
+    QString Clipboard;
+    QImage ClipboardImage;
+    int ClipboardRefusals = 0; // the next this many clipboard writes fail
+    QList<QUrl> OpenedLinks;
+
+protected:
+    bool OpenCheckedLink(const QUrl& url) override
+    {
+        OpenedLinks.push_back(url);
+        return true;
+    }
 };

@@ -1,0 +1,53 @@
+#pragma once
+// The program's icon in the desktop's notification area. It shows a picture and a tip and turns
+// clicks on the icon into events for the main window. Desktops without a notification area get
+// no icon; the program goes on without it.
+
+#include <QIcon>
+#include <QObject>
+#include <QStringList>
+#include <QSystemTrayIcon>
+
+class frmSysTray final : public QObject {
+    Q_OBJECT
+public:
+    // The tip holds at most this many characters; longer texts are cut.
+    static constexpr int TipLimit = 127;
+
+    explicit frmSysTray(QObject* parent = nullptr);
+    ~frmSysTray() override;
+
+    bool IsShown() const { return Tray && Tray->isVisible(); }
+
+    // A new picture; the same picture again changes nothing.
+    void SetIconHandle(const QIcon& icon, qint64 iconKey);
+    qint64 IconHandle() const { return CurrentIconKey; }
+
+    // An empty text keeps the previous tip.
+    void SetToolTip(const QString& tip);
+    QString ToolTip() const { return Tip; }
+
+    // The first call uses item 0, later calls add items after it. The menu is never displayed.
+    int AddMenuItem(const QString& caption, const QString& key, bool isDefault);
+    QStringList MenuItemCaptions() const { return MenuCaptions; }
+
+    // Turns a click the desktop reports into the events below.
+    void HandleActivation(QSystemTrayIcon::ActivationReason reason);
+
+Q_SIGNALS:
+    // Buttons: 1 left, 2 right.
+    void SysTrayMouseDown(int button);
+    void SysTrayMouseUp(int button);
+    void SysTrayMouseMove();
+    void SysTrayDoubleClick(int button);
+    void BalloonClicked();
+
+private:
+    QSystemTrayIcon* Tray = nullptr;
+    QString Tip;
+    qint64 CurrentIconKey = 0;
+    QStringList MenuCaptions;
+    QStringList MenuKeys;
+    bool FirstItemUsed = false;
+    int DefaultItem = 0;
+};

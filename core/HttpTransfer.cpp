@@ -1,0 +1,197 @@
+#include "core/HttpTransfer.h"
+
+#include "core/Clock.h"
+
+#include <curl/curl.h>
+#include <mutex>
+
+namespace {
+
+constexpr long MaxRedirects = 10;
+constexpr char AllowedProtocols[] = "http,https";
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+QString CurlMessage(int code)
+{
+    return QString::fromLatin1(curl_easy_strerror(CURLcode(code))).trimmed();
+}
+
+} // namespace
+
+HttpTransfer::HttpTransfer()
+{
+    InitCurlOnce();
+}
+
+HttpTransfer::~HttpTransfer()
+{
+    Release();
+}
+
+bool HttpTransfer::Start(const QString& url, const QString& referrer, const QString& agent, int timeoutMs)
+{
+    Url = url;
+    if (url.isEmpty()) {
+        Result = QStringLiteral("ERROR: No input URL");
+        Finished = true;
+        return false;
+    }
+    UrlBytes = url.toUtf8();
+    RefererBytes = referrer.toUtf8();
+    AgentBytes = agent.toUtf8();
+    TimeoutMs = timeoutMs;
+
+    CURL* easy = curl_easy_init();
+    CURLM* multi = easy ? curl_multi_init() : nullptr;
+    Easy = easy;
+    Multi = multi;
+    if (!easy || !multi) {
+        Result = QStringLiteral("ERROR opening %1: %2 (%3)").arg(url).arg(int(CURLE_FAILED_INIT)).arg(CurlMessage(CURLE_FAILED_INIT));
+        Finished = true;
+        return false;
+    }
+
+    // Connection set-up is bounded by the library; waits for data by Step, against Clock.
+    const CURLcode timeoutSet = curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
+    if (timeoutSet != CURLE_OK || timeoutMs <= 0) {
+        const int code = timeoutSet != CURLE_OK ? int(timeoutSet) : int(CURLE_BAD_FUNCTION_ARGUMENT);
+        Result = QStringLiteral("%1 at: CURLOPT_CONNECTTIMEOUT_MS").arg(code);
+        Finished = true;
+        return false;
+    }
+
+    // A backstop in the library's own time should the program clock stand still (a test clock):
+    // a connection that moves less than a byte a second for a little longer than the time-out ends.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(timeoutMs / 1000 + 2));
+
+    curl_easy_setopt(easy, CURLOPT_URL, UrlBytes.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, AllowedProtocols);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, AllowedProtocols);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxBodyBytes));
+    if (!RefererBytes.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_REFERER, RefererBytes.constData());
+    if (!AgentBytes.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, AgentBytes.constData());
+    // Always a fresh copy from the server, never one from a cache on the way.
+    static curl_slist* const noCache = curl_slist_append(
+        curl_slist_append(nullptr, "Cache-Control: no-cache"), "Pragma: no-cache");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, noCache);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+
+    curl_multi_add_handle(multi, easy);
+    LastActivityMs = Clock::Current().NowMs();
+    return true;
+}
+
+bool HttpTransfer::Step(int waitMs)
+{
+    if (Finished)
+        return true;
+    auto* multi = static_cast<CURLM*>(Multi);
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE) {
+            Finish(int(message->data.result));
+            return true;
+        }
+    }
+    if (Clock::Current().NowMs() - LastActivityMs > TimeoutMs) {
+        Finish(int(CURLE_OPERATION_TIMEDOUT));
+        return true;
+    }
+    if (waitMs > 0)
+        curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+    return false;
+}
+
+void HttpTransfer::Abort()
+{
+    if (Finished)
+        return;
+    Result = QStringLiteral("Couldn't reach: ") + Url;
+    Finished = true;
+    Release();
+}
+
+size_t HttpTransfer::OnBody(char* data, size_t size, size_t count, void* self)
+{
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    const size_t bytes = size * count;
+    if (qsizetype(bytes) > MaxBodyBytes - transfer->Received.size()) {
+        transfer->TooLarge = true;
+        return 0; // the library ends the transfer with a write error
+    }
+    transfer->Received.append(data, qsizetype(bytes));
+    transfer->LastActivityMs = Clock::Current().NowMs();
+    return bytes;
+}
+
+size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
+{
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    const size_t bytes = size * count;
+    const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
+    // A status line starts each response of a redirect chain; its reason phrase follows the code.
+    if (line.startsWith("HTTP/")) {
+        const qsizetype codeAt = line.indexOf(' ');
+        const qsizetype reasonAt = codeAt < 0 ? -1 : line.indexOf(' ', codeAt + 1);
+        transfer->Reason = reasonAt < 0 ? QString() : QString::fromLatin1(line.mid(reasonAt + 1)).trimmed();
+        transfer->Received.clear();
+    }
+    transfer->LastActivityMs = Clock::Current().NowMs();
+    return bytes;
+}
+
+void HttpTransfer::Finish(int curlCode)
+{
+    auto* easy = static_cast<CURL*>(Easy);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (curlCode == CURLE_OK) {
+        if (status < 200 || status > 299) {
+            const QString reason = Reason.isEmpty() ? QStringLiteral("HTTP status %1").arg(status) : Reason;
+            Result = QStringLiteral("ERROR opening URL %1: %2 (%3)").arg(Url).arg(status).arg(reason);
+        } else if (Received.isEmpty()) {
+            Result = QStringLiteral("Couldn't reach: ") + Url;
+        } else {
+            Result.clear();
+        }
+    } else if (status >= 200 && status <= 299) {
+        Result = QStringLiteral("ReadFile error: %1").arg(TooLarge ? int(CURLE_FILESIZE_EXCEEDED) : curlCode);
+    } else {
+        Result = QStringLiteral("ERROR opening URL %1: %2 (%3)").arg(Url).arg(curlCode).arg(CurlMessage(curlCode));
+    }
+    if (!Result.isEmpty())
+        Received.clear();
+    Finished = true;
+    Release();
+}
+
+void HttpTransfer::Release()
+{
+    auto* easy = static_cast<CURL*>(Easy);
+    auto* multi = static_cast<CURLM*>(Multi);
+    if (multi && easy)
+        curl_multi_remove_handle(multi, easy);
+    if (easy)
+        curl_easy_cleanup(easy);
+    if (multi)
+        curl_multi_cleanup(multi);
+    Easy = nullptr;
+    Multi = nullptr;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The program's named semaphores and its named mutex, shared by name with the scanner objects.
+//
+// They are POSIX named semaphores. Each user has objects of their own: the system name of
+// "ConnSema" is "/Quarvelin-<uid>-ConnSema", created with mode 0600, so another account can
+// neither see the counts nor hand us objects it prepared: an object of that name that belongs to
+// another user is never used, raised or removed (its owner is read from the file glibc keeps for it,
+// /dev/shm/sem.<name>). POSIX semaphores have no maximum count, so the maxima live in the
+// table below and every release stops at them. The mutex is a semaphore that counts 1 when free and
+// 0 when held; ownership is counted per thread in this process, so a thread that holds it may take
+// it again (and must give it back as often).
+//
+// Handles are small numbers, 0 meaning none. All operations may be called from any thread; waits
+// and pauses go through Clock.
+
+#include <QString>
+
+namespace modMainAppMutex {
+
+using KernelHandle = int;
+
+inline constexpr char AppMutexName[] = "QuarvelinMutex";
+
+struct SemaphoreInfo {
+    const char* Name;
+    int Maximum; // also the count each starts with
+};
+
+// The scanner's semaphores in start-up order: connections, name lookups, UDP work, TCP work.
+inline constexpr SemaphoreInfo ScannerSemaphores[] = {
+    {"ConnSema", 10},
+    {"DNSSema", 4},
+    {"UDPSema", 10},
+    {"TCPSema", 16},
+};
+
+// The maximum of a semaphore of the table; 1 for the mutex; 0 for an unknown name.
+int SemaphoreMaximum(const QString& name);
+
+// The system name of an object: "/" + prefix + "-" + uid + "-" + name. The prefix is "Quarvelin",
+// or the value of QUARVELIN_KERNELOBJ_PREFIX when set (tests use it to keep their objects apart).
+// "" when the name or prefix holds anything but letters, digits, ".", "_" and "-".
+QString SystemObjectName(const QString& name);
+// Replaces the prefix for this process ("" puts the default back).
+void SetObjectNamePrefix(const QString& prefix);
+
+// Creates the semaphore with initialCount, or opens it when it exists already (its count is then
+// kept). maximumCount is the ceiling for releases through this handle. True when a handle was
+// stored; false (handle 0) when the object cannot be made or belongs to another user.
+bool CreateNamedSemaphore(KernelHandle& handle, const QString& name, int initialCount, int maximumCount);
+
+// Raises the count by one unless it already stands at its maximum; then pauses 1 ms. A handle of
+// 0 does nothing.
+void ReleaseNamedSemaphore(KernelHandle& handle);
+
+// The current and maximum count. False, with both out-values left as they were, when the handle
+// is not an open object or the count cannot be read.
+bool QuerySemaphoreCount(KernelHandle handle, int& currentCount, int& maximumCount);
+
+// Raises the count to its maximum (what start-up does to each semaphore); a full one is left alone.
+void TopUpSemaphore(KernelHandle& handle);
+
+// Creates the mutex (held by this thread when initialOwner is set) or opens it, stores the handle,
+// then tries to take it every 1 ms until timeoutMs have passed. True when this thread holds it; a
+// thread that holds it already takes it once more. On a time-out the handle stays open; when the
+// object cannot be made or belongs to another user the handle is 0. Blocks the calling thread (no
+// events run meanwhile).
+bool AcquireNamedMutex(KernelHandle& handle, const QString& name, int timeoutMs, bool initialOwner);
+
+// Gives back every level of the mutex this thread holds (at most 100), 1 ms apart, then closes the
+// handle and sets it to 0. A handle of 0 does nothing.
+void ReleaseNamedMutex(KernelHandle& handle);
+
+// Closes a handle and sets it to 0. A mutex this thread still holds is given back when its last
+// handle in this process closes, as the system does for a mutex whose owner ends; a named object
+// itself stays in place for the scanner objects and later runs.
+void CloseNamedHandle(KernelHandle& handle);
+
+// Removes the named object from the system, only when it belongs to the current user. Open
+// handles keep working. For clean-up of objects that are no longer wanted (tests).
+bool RemoveNamedObject(const QString& name);
+
+} // namespace modMainAppMutex
