@@ -1,0 +1,17 @@
+#pragma once
+// Runs the Qt event loop until a condition holds or a limit passes. For tests whose events come from
+// real sockets (loopback, the lab); the limit only keeps a broken test from hanging.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+
+inline bool RunEventsUntil(const std::function<bool()>& done, int limitMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    return done();
+}
