@@ -1,0 +1,81 @@
+#include "app/BrowserPane.h"
+
+#include "core/HttpFetch.h"
+#include "core/ProgramInfo.h"
+#include "core/Shell.h"
+
+#include <QUrl>
+
+BrowserPane::BrowserPane(QWidget* parent) : QTextBrowser(parent), Fetch(new HttpFetch(this))
+{
+    setObjectName(QStringLiteral("WebBrowser1"));
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& link) { Shell::Current().OpenLink(link); });
+    connect(Fetch, &HttpFetch::Finished, this, &BrowserPane::OnFetched);
+    Deadline.setSingleShot(true);
+    connect(&Deadline, &QTimer::timeout, this, [this] {
+        Fetch->Abort();
+        Fail();
+    });
+}
+
+BrowserPane::~BrowserPane() = default;
+
+bool BrowserPane::Loading() const
+{
+    return Deadline.isActive();
+}
+
+void BrowserPane::NavigateBrowserPane(const QString& url, bool force, const QString& note)
+{
+    if (PageShown && !force) {
+        Deadline.stop();
+        Fetch->Abort();
+        clear();
+        PageShown = true; // the blank page is there at once
+        return;
+    }
+    PendingUrl = url;
+    PendingNote = note;
+    const QUrl parsed(url);
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || parsed.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
+        Fail();
+        return;
+    }
+    Deadline.start(LoadWindowMs);
+    Fetch->Start(url, QString(), ProgramInfo::Caption(), LoadWindowMs);
+}
+
+void BrowserPane::OnFetched(const QString& resultText, const QByteArray& body)
+{
+    if (!Deadline.isActive())
+        return; // a page given up on, or a fetch that was replaced
+    Deadline.stop();
+    if (!resultText.isEmpty()) {
+        Fail();
+        return;
+    }
+    setHtml(QString::fromUtf8(body));
+    PageShown = true;
+}
+
+void BrowserPane::Fail()
+{
+    Deadline.stop();
+    QString text;
+    if (!PendingNote.isEmpty())
+        text = PendingNote + QStringLiteral("\r\n\r\n");
+    text += QStringLiteral("Couldn't visit ") + PendingUrl;
+    Shell::Current().ShowMessage(text, MessageIcon::Warning, MessageButtons::Ok);
+    clear();
+    PageShown = false;
+    Q_EMIT PageFailed();
+}
+
+QVariant BrowserPane::loadResource(int, const QUrl&)
+{
+    // Pictures, style sheets and frames of a page are never fetched: the pane shows text only.
+    return QVariant();
+}
