@@ -1,0 +1,90 @@
+#pragma once
+// The storage behind a grid's rows, private to the grid layer. Cells are kept per row in a vector,
+// in the order they were first written, that holds only the cells written so far, so a device row with 30 of 87 columns
+// filled pays for 30 small cells. Rarely used cell settings (own text, colours, font, check) live
+// in a separately allocated block that most cells never get.
+//
+// Row indexes are not stored: each parent keeps, lazily, the positions of its children and the
+// running count of rows nested before each child, so an index is a walk up the few tree levels and
+// a row at an index is a binary search per level. Adding a row as the last child of a parent
+// invalidates only the counts after that parent.
+
+#include "core/Value.h"
+#include "platform/grid/GridTypes.h"
+
+#include <QRgb>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <memory_resource>
+#include <vector>
+
+// Which settings a cell holds itself; the others come from the column's default cell.
+enum GridCellOwn : std::uint16_t {
+    GridOwnIconList = 1,
+    GridOwnIcon = 2,
+    GridOwnExtraIconList = 4,
+    GridOwnExtraIcon = 8,
+    GridOwnForeColor = 16,
+    GridOwnBackColor = 32,
+    GridOwnFont = 64,
+    GridOwnCheck = 128,
+    GridOwnAlign = 256,
+    GridOwnText = 512,
+};
+
+struct GridCellExtras {
+    QString Text;
+    QRgb ForeColor = 0;
+    QRgb BackColor = 0;
+    std::uint8_t FontFlags = 0;
+    GridCheck Check = GridCheck::None;
+    GridAlignH AlignH = GridAlignH::Left;
+};
+
+struct GridCell {
+    std::uint16_t Col = 0; // 0-based column
+    std::uint16_t Own = 0; // GridCellOwn flags
+    std::uint8_t IconList = 0;
+    std::uint8_t ExtraIconList = 0;
+    std::int32_t Icon = 0;
+    std::int32_t ExtraIcon = 0;
+    Value Data;
+    std::unique_ptr<GridCellExtras> Extras;
+
+    GridCellExtras& MutableExtras()
+    {
+        if (!Extras)
+            Extras = std::make_unique<GridCellExtras>();
+        return *Extras;
+    }
+};
+
+struct GridRowData;
+
+struct GridChildList {
+    std::vector<std::unique_ptr<GridRowData>> Rows;
+    // Before[i]: rows nested in Rows[0 .. i-1], subtrees included. Right for i < SumsValidTo.
+    std::vector<int> Before;
+    int SumsValidTo = 0;
+    // Rows[i]->Pos is right for i < PosValidTo.
+    int PosValidTo = 0;
+};
+
+struct GridRowData {
+    explicit GridRowData(std::pmr::memory_resource* cellMemory) : Cells(cellMemory) {}
+
+    QString Key;
+    GridRowData* Parent = nullptr;
+    std::unique_ptr<GridChildList> Kids;
+    int Pos = 0;  // position among siblings (see GridChildList::PosValidTo)
+    int Size = 1; // rows in this subtree, this row included
+    GridTreeButton TreeButton = GridTreeButton::Auto;
+    bool Expanded = true;
+    bool Hidden = false;
+    bool Selected = false;
+    Value Tag;
+    std::pmr::vector<GridCell> Cells; // from the grid's cell pool
+
+    int ChildCount() const { return Kids ? static_cast<int>(Kids->Rows.size()) : 0; }
+};

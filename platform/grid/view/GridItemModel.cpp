@@ -1,0 +1,241 @@
+#include "platform/grid/view/GridItemModel.h"
+
+#include <QBrush>
+#include <QFont>
+
+GridItemModel::GridItemModel(Grid& grid, QObject* parent) : QAbstractItemModel(parent), Table(grid)
+{
+    ChangeTimer.setSingleShot(true);
+    ChangeTimer.setInterval(0);
+    connect(&ChangeTimer, &QTimer::timeout, this, &GridItemModel::FlushChanges);
+    Table.AddObserver(this);
+}
+
+GridItemModel::~GridItemModel()
+{
+    if (!Detached)
+        Table.RemoveObserver(this);
+}
+
+void GridItemModel::GridDestroyed()
+{
+    beginResetModel();
+    Detached = true;
+    ChangeTimer.stop();
+    endResetModel();
+}
+
+const GridRowData* GridItemModel::HandleOf(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<const GridRowData*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex GridItemModel::IndexOfHandle(const GridRowData* row, int column) const
+{
+    if (Detached)
+        return QModelIndex();
+    if (!row)
+        return QModelIndex();
+    return createIndex(Table.HandlePosition(row), column, const_cast<GridRowData*>(row));
+}
+
+QModelIndex GridItemModel::IndexOfRow(int row, int col) const
+{
+    if (Detached)
+        return QModelIndex();
+    return IndexOfHandle(Table.RowHandle(row), col - 1);
+}
+
+int GridItemModel::RowOfIndex(const QModelIndex& index) const { return Detached ? 0 : Table.HandleIndex(HandleOf(index)); }
+
+QModelIndex GridItemModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (Detached)
+        return QModelIndex();
+    if (column < 0 || column >= Table.ColCount() || (parent.isValid() && parent.column() != 0))
+        return QModelIndex();
+    const GridRowData* child = Table.HandleChild(HandleOf(parent), row);
+    return child ? createIndex(row, column, const_cast<GridRowData*>(child)) : QModelIndex();
+}
+
+QModelIndex GridItemModel::parent(const QModelIndex& child) const
+{
+    if (Detached)
+        return QModelIndex();
+    return IndexOfHandle(Table.HandleParent(HandleOf(child)));
+}
+
+int GridItemModel::rowCount(const QModelIndex& parent) const
+{
+    if (Detached)
+        return 0;
+    if (parent.isValid() && parent.column() != 0)
+        return 0;
+    return Table.HandleChildCount(HandleOf(parent));
+}
+
+int GridItemModel::columnCount(const QModelIndex&) const { return Detached ? 0 : Table.ColCount(); }
+
+bool GridItemModel::hasChildren(const QModelIndex& parent) const
+{
+    if (Detached)
+        return false;
+    if (!parent.isValid())
+        return Table.RowCount() > 0;
+    // A row marked as having children shows its expander before the first child exists.
+    return parent.column() == 0 && Table.HandleHasChildren(HandleOf(parent));
+}
+
+QVariant GridItemModel::data(const QModelIndex& index, int role) const
+{
+    if (Detached)
+        return QVariant();
+    const GridRowData* row = HandleOf(index);
+    if (!row)
+        return QVariant();
+    const int col = index.column() + 1;
+    switch (role) {
+    case Qt::DisplayRole:
+        return Table.HandleCellText(row, col);
+    case Qt::ForegroundRole: {
+        const QColor c = Table.HandleCellStyle(row, col).ForeColor;
+        return c.isValid() ? QVariant(QBrush(c)) : QVariant();
+    }
+    case Qt::BackgroundRole: {
+        const QColor c = Table.HandleCellStyle(row, col).BackColor;
+        return c.isValid() ? QVariant(QBrush(c)) : QVariant();
+    }
+    case Qt::CheckStateRole:
+        switch (Table.HandleCellStyle(row, col).Check) {
+        case GridCheck::None:
+            return QVariant();
+        case GridCheck::Unchecked:
+            return Qt::Unchecked;
+        case GridCheck::Checked:
+            return Qt::Checked;
+        }
+        return QVariant();
+    case Qt::TextAlignmentRole:
+        switch (Table.HandleCellStyle(row, col).AlignH) {
+        case GridAlignH::Left:
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        case GridAlignH::Center:
+            return int(Qt::AlignHCenter | Qt::AlignVCenter);
+        case GridAlignH::Right:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant GridItemModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (Detached)
+        return QVariant();
+    if (orientation != Qt::Horizontal)
+        return QVariant();
+    const GridColumn* c = Table.Column(section + 1);
+    if (!c)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return c->Caption;
+    case Qt::ToolTipRole:
+        return c->HeaderToolTip.isEmpty() ? QVariant() : QVariant(c->HeaderToolTip);
+    case Qt::ForegroundRole:
+        return c->HeaderForeColor.isValid() ? QVariant(QBrush(c->HeaderForeColor)) : QVariant();
+    case Qt::TextAlignmentRole: {
+        Qt::Alignment a = c->HeaderAlignVCenter ? Qt::AlignVCenter : Qt::AlignTop;
+        a |= c->HeaderAlignH == GridAlignH::Center ? Qt::AlignHCenter
+            : c->HeaderAlignH == GridAlignH::Right ? Qt::AlignRight
+                                                    : Qt::AlignLeft;
+        return int(a);
+    }
+    case Qt::FontRole:
+        return Table.Look().HeaderFont;
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags GridItemModel::flags(const QModelIndex& index) const
+{
+    if (Detached)
+        return Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!Table.HandleHasChildren(HandleOf(index)))
+        f |= Qt::ItemNeverHasChildren;
+    return f;
+}
+
+void GridItemModel::RowsAboutToBeInserted(const GridRowData* parent, int first, int last)
+{
+    beginInsertRows(IndexOfHandle(parent), first, last);
+}
+
+void GridItemModel::RowsInserted() { endInsertRows(); }
+
+void GridItemModel::RowsAboutToBeRemoved(const GridRowData* parent, int first, int last)
+{
+    beginRemoveRows(IndexOfHandle(parent), first, last);
+}
+
+void GridItemModel::RowsRemoved() { endRemoveRows(); }
+
+void GridItemModel::RowsAboutToBeReordered()
+{
+    emit layoutAboutToBeChanged();
+    ReorderedFrom = persistentIndexList();
+}
+
+void GridItemModel::RowsReordered()
+{
+    // Handles survive a sort; only their positions among siblings changed.
+    QModelIndexList to;
+    to.reserve(ReorderedFrom.size());
+    for (const QModelIndex& from : std::as_const(ReorderedFrom))
+        to.append(IndexOfHandle(HandleOf(from), from.column()));
+    changePersistentIndexList(ReorderedFrom, to);
+    ReorderedFrom.clear();
+    emit layoutChanged();
+}
+
+void GridItemModel::AboutToReset() { beginResetModel(); }
+
+void GridItemModel::Reset() { endResetModel(); }
+
+void GridItemModel::ColumnsAboutToBeInserted(int first, int last) { beginInsertColumns(QModelIndex(), first, last); }
+
+void GridItemModel::ColumnsInserted() { endInsertColumns(); }
+
+void GridItemModel::RowChanged(const GridRowData*)
+{
+    if (!ChangeTimer.isActive())
+        ChangeTimer.start();
+}
+
+void GridItemModel::FlushChanges()
+{
+    if (Detached)
+        return;
+    ChangeTimer.stop();
+    const int rows = rowCount();
+    const int cols = columnCount();
+    if (rows > 0 && cols > 0)
+        emit dataChanged(index(0, 0), index(rows - 1, cols - 1));
+}
+
+void GridItemModel::ColumnChanged(int col)
+{
+    if (Detached)
+        return;
+    if (Table.ColCount() == 0)
+        return;
+    const int first = col > 0 ? col - 1 : 0;
+    const int last = col > 0 ? col - 1 : Table.ColCount() - 1;
+    emit headerDataChanged(Qt::Horizontal, first, last);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The Qt item model over a Grid: a thin adapter that keeps no data of its own. Model rows are the
+// grid's rows in their current order (the grid sorts itself, so there is no proxy in between);
+// an index's internal pointer is the grid's row handle, which stays valid while the row exists.
+// Cell changes are many during a scan, so they are announced once per event-loop turn.
+
+#include "platform/grid/Grid.h"
+#include "platform/grid/GridObserver.h"
+
+#include <QAbstractItemModel>
+#include <QTimer>
+
+class GridItemModel : public QAbstractItemModel, public GridObserver {
+    Q_OBJECT
+public:
+    explicit GridItemModel(Grid& grid, QObject* parent = nullptr);
+    ~GridItemModel() override;
+
+    Grid& Source() const { return Table; }
+    const GridRowData* HandleOf(const QModelIndex& index) const;
+    QModelIndex IndexOfHandle(const GridRowData* row, int column = 0) const;
+    // Grid row index (1-based) <-> model index; an invalid index for row 0.
+    QModelIndex IndexOfRow(int row, int col = 1) const;
+    int RowOfIndex(const QModelIndex& index) const;
+    // Announces pending cell changes now.
+    void FlushChanges();
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // GridObserver
+    void RowsAboutToBeInserted(const GridRowData* parent, int first, int last) override;
+    void RowsInserted() override;
+    void RowsAboutToBeRemoved(const GridRowData* parent, int first, int last) override;
+    void RowsRemoved() override;
+    void RowsAboutToBeReordered() override;
+    void RowsReordered() override;
+    void AboutToReset() override;
+    void Reset() override;
+    void ColumnsAboutToBeInserted(int first, int last) override;
+    void ColumnsInserted() override;
+    void RowChanged(const GridRowData* row) override;
+    void ColumnChanged(int col) override;
+    void GridDestroyed() override;
+    // True once the grid is gone: the model is empty from then on.
+    bool IsDetached() const { return Detached; }
+
+private:
+    Grid& Table;
+    QTimer ChangeTimer;
+    QModelIndexList ReorderedFrom;
+    bool Detached = false;
+};

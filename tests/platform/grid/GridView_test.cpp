@@ -1,0 +1,361 @@
+#include "platform/grid/view/GridView.h"
+
+#include "core/Shell.h"
+#include "platform/grid/Grid.h"
+#include "platform/grid/view/GridItemModel.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+// A small picture list drawn in code: picture n is a filled shape in its own colour.
+struct Pictures {
+    explicit Pictures(QSize size, std::vector<QColor> colors, bool round) : Size(size)
+    {
+        for (const QColor& c : colors) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(c);
+            p.setPen(c.darker());
+            if (round)
+                p.drawEllipse(QRectF(1, 1, size.width() - 2, size.height() - 2));
+            else
+                p.drawRect(QRectF(1, 1, size.width() - 3, size.height() - 3));
+            Images.push_back(image);
+        }
+    }
+    GridImageList Hook() const
+    {
+        return GridImageList{Size,
+                             [this](int n) { return n >= 1 && n <= int(Images.size()) ? Images[size_t(n - 1)] : QImage(); },
+                             [](const QString&) { return 0; }};
+    }
+    QSize Size;
+    std::vector<QImage> Images;
+};
+
+class View : public ::testing::Test {
+protected:
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        grid.AddCol(S("MachineNameNB"), S("Device Name"), 200, GridSortType::TextNoCase);
+        grid.AddCol(S("NBIP"), S("IP Address"), 120, GridSortType::Custom);
+        grid.AddCol(S("NBPingMS"), S("Ping(ms)"), 90);
+        grid.AddCol(S("NBBrand"), S("Brand"), 90);
+        GridLook look = grid.Look();
+        look.TreeCol = 1;
+        look.ForeColor = QColor(80, 80, 90);
+        look.BackColor = QColor(247, 247, 247);
+        look.BackColorOddRows = QColor(240, 240, 240);
+        look.VerticalGridLines = true;
+        look.SelectionAlphaBlend = 64;
+        grid.SetLook(look);
+        GridCellStyle name;
+        name.IconList = 1;
+        grid.SetColDefaultCell(S("MachineNameNB"), name);
+        GridCellStyle ip;
+        ip.IconList = 2;
+        ip.ExtraIconList = 2;
+        ip.BackColor = QColor(240, 240, 240);
+        grid.SetColDefaultCell(S("NBIP"), ip);
+        GridCellStyle ping;
+        ping.Format = S("#,###;;0\"\"");
+        ping.AlignH = GridAlignH::Right;
+        grid.SetColDefaultCell(S("NBPingMS"), ping);
+        GridCellStyle brand;
+        brand.IconList = 1;
+        brand.ExtraIconList = 3;
+        grid.SetColDefaultCell(S("NBBrand"), brand);
+        grid.SetImageList(1, icons16.Hook());
+        grid.SetImageList(2, pipes.Hook());
+        grid.SetImageList(3, flags.Hook());
+
+        grid.AddRow(S("192.168.1."), 0, true);
+        grid.SetCellValue(S("192.168.1."), 1, Value(S("192.168.1.0 (3 devices)")));
+        grid.SetCellIcon(S("192.168.1."), 1, 1);
+        grid.SetCellFontFlags(S("192.168.1."), 1, GridFontBold);
+        const char* ips[] = {"192.168.1.1", "192.168.1.7", "192.168.1.20"};
+        const std::int32_t pings[] = {0, 1234567, 12};
+        for (int i = 0; i < 3; ++i) {
+            const QString key = S("*") + S(ips[i]);
+            grid.AddRow(key, S("192.168.1."));
+            grid.SetCellValue(key, 1, Value(i == 1 ? S("nas-storage") : S(ips[i])));
+            grid.SetCellIcon(key, 1, 2 + i);
+            grid.SetCellValue(key, 2, Value(S(ips[i])));
+            grid.SetCellIcon(key, 2, i == 0 ? 1 : i == 2 ? 3 : 2);
+            grid.SetCellExtraIcon(key, 2, 4);
+            grid.SetCellValue(key, 3, Value(pings[i]));
+            grid.SetCellValue(key, 4, Value(S("Brand")));
+            grid.SetCellIcon(key, 4, 5);
+            grid.SetCellExtraIcon(key, 4, 1 + i);
+        }
+        grid.SetCellForeColor(S("*192.168.1.7"), 1, QColor(0, 0, 200));
+        grid.SetCellFontFlags(S("*192.168.1.7"), 1, GridFontUnderline);
+        // A group marked as having children before any exists, collapsed.
+        const int empty = grid.AddRow(S("10.0.0."), 0, false);
+        grid.SetRowTreeButton(empty, GridTreeButton::Visible);
+        grid.SetCellValue(empty, 1, Value(S("10.0.0.0 (not scanned)")));
+        grid.SetCellIcon(empty, 1, 1);
+    }
+
+    Pictures icons16{QSize(16, 16), {QColor(70, 130, 220), QColor(60, 170, 80), QColor(230, 150, 40), QColor(200, 60, 60), QColor(130, 80, 190)}, false};
+    Pictures pipes{QSize(9, 17), {QColor(150, 150, 150), QColor(90, 90, 90), QColor(40, 40, 40), QColor(240, 180, 0)}, false};
+    Pictures flags{QSize(16, 11), {QColor(220, 30, 30), QColor(30, 30, 220), QColor(30, 160, 30)}, false};
+    Grid grid;
+};
+
+TEST_F(View, AdapterMirrorsRowsColumnsAndCells)
+{
+    GridItemModel model(grid);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.columnCount(), 4);
+    const QModelIndex group = model.index(0, 0);
+    EXPECT_EQ(model.rowCount(group), 3);
+    EXPECT_TRUE(model.hasChildren(group));
+    const QModelIndex marked = model.index(1, 0);
+    EXPECT_EQ(model.rowCount(marked), 0);
+    EXPECT_TRUE(model.hasChildren(marked)) << "the expander shows before the first child";
+    const QModelIndex device = model.index(1, 2, group);
+    EXPECT_EQ(model.data(device).toString(), S("1,234,567"));
+    EXPECT_EQ(model.parent(device), group);
+    EXPECT_EQ(model.RowOfIndex(device), 3);
+    EXPECT_EQ(model.IndexOfRow(3, 3), device);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), S("IP Address"));
+
+    // Sorting the grid reorders the model's rows; persistent indexes follow their rows.
+    const QPersistentModelIndex nas(model.index(1, 0, group));
+    grid.SetCustomSortHandler([](int, const QString&, const QString&, const Value& a, const Value& b) {
+        return QString::compare(b.ToText(), a.ToText());
+    });
+    grid.SortObjectAddItem(S("NBIP"), GridSortOrder::Ascending);
+    grid.SortRowChildNodes(S("192.168.1."));
+    EXPECT_EQ(model.data(model.index(0, 1, group)).toString(), S("192.168.1.7"));
+    EXPECT_EQ(nas.row(), 0);
+    EXPECT_EQ(model.data(nas).toString(), S("nas-storage"));
+
+    // Removal and insertion go through the model's announcements.
+    int inserted = 0;
+    int removed = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&inserted] { ++inserted; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&removed] { ++removed; });
+    grid.RemoveRow(S("*192.168.1.7"));
+    EXPECT_FALSE(nas.isValid());
+    grid.AddRow(S("*10.0.0.1"), S("10.0.0."));
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(model.rowCount(model.index(1, 0)), 1);
+}
+
+TEST_F(View, PaintingStopsWhileTheGridIsSuspended)
+{
+    GridView view(grid);
+    view.resize(560, 200);
+    view.show();
+    int drawn = 0;
+    QObject::connect(&view, &GridView::AfterCellDraw, [&drawn] { ++drawn; });
+    QApplication::processEvents();
+    view.viewport()->repaint();
+    EXPECT_GT(drawn, 0);
+
+    grid.BeginUpdate();
+    grid.BeginUpdate();
+    EXPECT_FALSE(view.updatesEnabled());
+    drawn = 0;
+    grid.SetCellValue(S("*192.168.1.1"), 1, Value(S("router")));
+    view.viewport()->update();
+    QApplication::processEvents();
+    EXPECT_EQ(drawn, 0);
+    grid.EndUpdate();
+    EXPECT_FALSE(view.updatesEnabled()) << "one batch is still open";
+    grid.EndUpdate();
+    EXPECT_TRUE(view.updatesEnabled());
+    view.viewport()->repaint();
+    EXPECT_GT(drawn, 0);
+}
+
+TEST_F(View, SelectionExpansionAndColumnsStayInStepWithTheGrid)
+{
+    GridView view(grid);
+    view.resize(560, 200);
+    view.show();
+    GridItemModel& model = view.Model();
+
+    // Grid -> view and view -> grid selection.
+    grid.SetRowSelected(S("*192.168.1.7"), true);
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(1, model.index(0, 0)));
+    view.selectionModel()->select(model.IndexOfRow(4), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(grid.SelectedRows(), std::vector<int>{4});
+
+    // Expanding asks the owner first; a veto keeps the row as it was.
+    bool veto = true;
+    int asked = 0;
+    QObject::connect(&grid, &Grid::BeforeRowCollapseExpand, [&](int row, bool nowExpanded, bool* doDefault) {
+        ++asked;
+        EXPECT_EQ(row, 5);
+        EXPECT_FALSE(nowExpanded);
+        *doDefault = !veto;
+    });
+    grid.AddRow(S("*10.0.0.1"), S("10.0.0."));
+    const QModelIndex empty = model.IndexOfRow(5);
+    view.expand(empty);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(view.isExpanded(empty));
+    EXPECT_FALSE(grid.RowExpanded(5));
+    veto = false;
+    view.expand(empty);
+    EXPECT_TRUE(view.isExpanded(empty));
+    EXPECT_TRUE(grid.RowExpanded(5));
+    grid.SetRowExpanded(5, false);
+    EXPECT_FALSE(view.isExpanded(empty));
+
+    // Columns: visibility, display position, minimum width, sort indicator.
+    grid.SetColVisible(S("NBBrand"), false);
+    EXPECT_TRUE(view.isColumnHidden(3));
+    grid.SetColPos(S("NBIP"), 1);
+    EXPECT_EQ(view.header()->visualIndex(1), 0);
+    view.header()->moveSection(view.header()->visualIndex(2), 0);
+    EXPECT_EQ(grid.ColPos(S("NBPingMS")), 1);
+    grid.SetColMinWidth(S("NBIP"), 100);
+    view.header()->resizeSection(1, 40);
+    EXPECT_EQ(view.header()->sectionSize(1), 100);
+    EXPECT_EQ(grid.ColWidth(S("NBIP")), 100);
+    grid.SetColSortKey(S("NBPingMS"), 1);
+    grid.SetColSortOrder(S("NBPingMS"), GridSortOrder::Descending);
+    EXPECT_EQ(view.header()->sortIndicatorSection(), 2);
+    EXPECT_EQ(view.header()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // Hidden rows leave the view.
+    grid.SetRowVisible(S("*192.168.1.20"), false);
+    EXPECT_TRUE(view.isRowHidden(2, model.index(0, 0)));
+}
+
+TEST_F(View, AHandlerMayRemoveTheRowItIsAskedAbout)
+{
+    GridView view(grid);
+    QObject::connect(&grid, &Grid::BeforeRowCollapseExpand, [&](int row, bool, bool*) { grid.RemoveRow(row); });
+    view.expand(view.Model().IndexOfRow(5));
+    EXPECT_EQ(grid.RowIndex(S("10.0.0.")), 0);
+    EXPECT_EQ(view.Model().rowCount(), 1);
+    view.collapse(view.Model().IndexOfRow(1));
+    EXPECT_EQ(grid.RowCount(), 0);
+}
+
+TEST_F(View, CopyKeyAndFillingTheWidth)
+{
+    GridView view(grid);
+    view.resize(700, 200);
+    view.show();
+    grid.SetRowSelected(S("*192.168.1.7"), true);
+    Shell::Current().SetClipboardText(S("before"));
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, S("\x03"));
+    QApplication::sendEvent(&view, &copy);
+    EXPECT_EQ(Shell::Current().ClipboardText(), S("before")) << "copying is off by default";
+    GridLook look = grid.Look();
+    look.CopyEnabled = true;
+    grid.SetLook(look);
+    QApplication::sendEvent(&view, &copy);
+    EXPECT_EQ(Shell::Current().ClipboardText(), S("nas-storage\t192.168.1.7\t1,234,567\tBrand\n"));
+
+    ASSERT_TRUE(view.ResizeColToFillSpace(4));
+    EXPECT_EQ(grid.ColWidth(1) + grid.ColWidth(2) + grid.ColWidth(3) + grid.ColWidth(4), view.viewport()->width());
+    grid.SetColVisible(4, false);
+    EXPECT_FALSE(view.ResizeColToFillSpace(4));
+}
+
+TEST_F(View, HeaderClickSortsUnlessTheOwnerTakesIt)
+{
+    GridView view(grid);
+    bool takeIt = true;
+    int clicks = 0;
+    QObject::connect(&view, &GridView::ColHeaderClick, [&](int col, bool* doDefault, Qt::KeyboardModifiers, const QPoint&) {
+        ++clicks;
+        EXPECT_EQ(col, 3);
+        *doDefault = !takeIt;
+    });
+    emit view.header()->sectionClicked(2);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(grid.ColSortKey(3), 0);
+    EXPECT_EQ(grid.RowKey(2), S("*192.168.1.1"));
+    takeIt = false;
+    emit view.header()->sectionClicked(2);
+    EXPECT_EQ(grid.ColSortKey(3), 1);
+    EXPECT_EQ(grid.RowKey(2), S("*192.168.1.1")) << "0 first";
+    EXPECT_EQ(grid.RowKey(4), S("*192.168.1.7"));
+    emit view.header()->sectionClicked(2);
+    EXPECT_EQ(grid.ColSortOrder(3), GridSortOrder::Descending);
+    EXPECT_EQ(grid.RowKey(2), S("*192.168.1.7"));
+}
+
+TEST_F(View, AHiddenGridHasNoView)
+{
+    EXPECT_FALSE(grid.Visible());
+    {
+        GridView view(grid);
+        view.show();
+        EXPECT_TRUE(grid.Visible());
+        grid.SetVisible(false);
+        EXPECT_TRUE(view.isHidden());
+        grid.SetVisible(true);
+        EXPECT_FALSE(view.isHidden());
+    }
+    EXPECT_FALSE(grid.Visible());
+    grid.SetVisible(true); // no view to notify; must not touch the destroyed one
+    EXPECT_EQ(grid.AddRow(S("after")), 6);
+}
+
+TEST(ViewLifetime, AViewOutlivingItsGridLetsGoOfIt)
+{
+    auto grid = std::make_unique<Grid>();
+    grid->AddCol(S("c"), S("c"), 50);
+    grid->AddRow(S("g"));
+    grid->AddRow(S("d"), S("g"));
+    grid->SetRowSelected(S("d"), true);
+    GridView view(*grid);
+    view.show();
+    QApplication::processEvents();
+    grid.reset();
+    EXPECT_EQ(view.model()->rowCount(), 0);
+    EXPECT_EQ(view.model()->columnCount(), 0);
+    view.viewport()->repaint();
+    view.hide();
+    view.show();
+    EXPECT_FALSE(view.ResizeColToFillSpace(1));
+}
+
+// Renders the tree with icons and extra icons; the picture goes to $QUARVELIN_SCREENSHOT_DIR.
+TEST_F(View, ScreenshotOfATreeWithIcons)
+{
+    GridView view(grid);
+    view.resize(560, 140);
+    view.show();
+    grid.SetRowSelected(S("*192.168.1.20"), true);
+    int badges = 0;
+    QObject::connect(&view, &GridView::AfterCellDraw, [&](QPainter* p, int row, int col, const QRect& rect, bool) {
+        // Custom drawing on top, as the browser's status badge does.
+        if (col == 1 && grid.RowLevel(row) == 1) {
+            p->fillRect(QRect(rect.right() - 8, rect.top() + 5, 6, 6), QColor(0, 180, 0));
+            ++badges;
+        }
+    });
+    QApplication::processEvents();
+    badges = 0;
+    const QImage shot = view.grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_EQ(badges, 3);
+    const QByteArray dir = qgetenv("QUARVELIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + S("/gridview.png")));
+    }
+}
+
+} // namespace
