@@ -1,9 +1,713 @@
 #include "app/Form1.h"
 
+#include "app/ActivityLog.h"
+#include "app/BrowserPane.h"
+#include "app/SettingsForm.h"
+#include "app/frmSysTray.h"
+#include "core/Clock.h"
+#include "core/FileExistsAPIModule.h"
+#include "core/FileHelpers.h"
+#include "core/IP_Addresses.h"
+#include "core/NodeStatusQuery.h"
 #include "core/ProgramInfo.h"
+#include "core/Shell.h"
+#include "core/TranspWin.h"
+#include "core/modGenUUID.h"
+#include "core/modGetComputerInfo.h"
+#include "core/modKillProcess.h"
+#include "core/modTaskList.h"
+#include "core/modWinsockAPI.h"
+#include "platform/grid/Grid.h"
+#include "platform/grid/GridRoutines.h"
+#include "platform/grid/view/GridView.h"
+#include "platform/icmp/IcmpService.h"
+#include "platform/netinfo/GetMACFromARPTable.h"
+#include "platform/netinfo/GetNICInfo.h"
+#include "platform/netinfo/NetworkAdapters.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QThread>
+#include <QVBoxLayout>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <sys/resource.h>
+
+namespace {
+
+QString Reversed(const QString& text)
+{
+    QString result = text;
+    std::reverse(result.begin(), result.end());
+    return result;
+}
+
+QColor Rgb(int r, int g, int b)
+{
+    return QColor(r, g, b);
+}
+
+// How long shutdown waits for busy workers to stop before the process ends anyway.
+constexpr int WorkerStopBoundMs = 1500;
+
+} // namespace
 
 Form1::Form1(QWidget* parent) : QMainWindow(parent)
 {
-    setWindowTitle(ProgramInfo::Caption());
-    resize(1280, 800);
+    EndProcess = [] { modKillProcess::KillOwnProcess(); };
+    setObjectName(QStringLiteral("Form1"));
+    BuildWidgets();
+}
+
+Form1::~Form1()
+{
+    if (NodeStatusThread) {
+        NodeStatusThread->wait(100);
+    }
+    if (AssetDbConnection)
+        sqlite3_close_v2(AssetDbConnection);
+    modWinsockAPI::CloseSocket(UDPSocket);
+}
+
+// ---- Widgets ----
+
+QWidget* Form1::AddPane(const QString& name, const QColor& background)
+{
+    auto* pane = new QWidget(centralWidget());
+    pane->setObjectName(name);
+    pane->setAutoFillBackground(true);
+    QPalette palette = pane->palette();
+    palette.setColor(QPalette::Window, background);
+    pane->setPalette(palette);
+    pane->setGeometry(PaneLayout::ParkedPosition, PaneLayout::ParkedPosition, 10, 10);
+    Widgets.insert(name, pane);
+    return pane;
+}
+
+void Form1::BuildWidgets()
+{
+    setCentralWidget(new QWidget(this));
+    const QColor paneGrey = Rgb(220, 220, 220);
+    for (const char* name : {"LeftPaneTesterPB", "CenterPaneTesterPB", "RightPaneTesterPB"})
+        AddPane(QString::fromLatin1(name), Rgb(200, 205, 215))->hide();
+    for (const char* name : {"SourcesPanePB", "NetBrowserPanePB", "DetailPB"})
+        AddPane(QString::fromLatin1(name), Qt::white)->hide();
+
+    QWidget* logPane = AddPane(QStringLiteral("ListGridPB"), paneGrey);
+    logPane->hide();
+    ListGrid = new Grid(this);
+    ListGrid->setObjectName(QStringLiteral("ListGrid"));
+    ListGrid->AddCol(QStringLiteral("OnlyCol"), QString(), 280);
+    ListGridView = new GridView(*ListGrid, logPane);
+    ListGridView->setHeaderHidden(true);
+    auto* copyButton = new QPushButton(QStringLiteral("Copy Log To Clipboard"), logPane);
+    copyButton->setObjectName(QStringLiteral("CopyListGridBtn"));
+    connect(copyButton, &QPushButton::clicked, this, &Form1::CopyListGridBtn_Click);
+    auto* logLayout = new QVBoxLayout(logPane);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->addWidget(ListGridView);
+    logLayout->addWidget(copyButton);
+    Log = std::make_unique<ActivityLog>(
+        *ListGrid, [this] { return Layout.RightPaneWidth == 0; },
+        [this] {
+            Layout.RightPaneWidth = 300;
+            Layout.SwapPane(QStringLiteral("ListGridPB"), Layout.SlotPane(PaneLayout::RightSlot), false);
+            Layout.PlaceRightSizer(300, false);
+            Form_Resize();
+        });
+
+    QWidget* browserPane = AddPane(QStringLiteral("IEBrowserPanePB"), paneGrey);
+    browserPane->hide();
+    WebBrowser1 = new BrowserPane(browserPane);
+    auto* browserLayout = new QVBoxLayout(browserPane);
+    browserLayout->setContentsMargins(0, 20, 0, 0);
+    browserLayout->addWidget(WebBrowser1);
+    connect(WebBrowser1, &BrowserPane::PageFailed, this, [this] {
+        Layout.SwapPane(QStringLiteral("DetailPB"), Layout.SlotPane(PaneLayout::RightSlot), true);
+    });
+
+    for (const char* name : {"LeftSizerPB", "RightSizerPB"}) {
+        QWidget* bar = AddPane(QString::fromLatin1(name), Rgb(120, 130, 145));
+        bar->setCursor(QString::fromLatin1(name) == u"RightSizerPB" ? Qt::SizeHorCursor : Qt::ArrowCursor);
+    }
+    AddPane(PaneLayout::DarkTopBar, Rgb(38, 48, 62));
+    AddPane(PaneLayout::MiniToolbar, paneGrey);
+    QWidget* logo = AddPane(PaneLayout::Logo, Rgb(38, 48, 62));
+    logo->resize(200, 100);
+    logo->setCursor(Qt::PointingHandCursor);
+
+    QWidget* welcome = AddPane(QStringLiteral("WizardPB"), Rgb(245, 245, 245));
+    WelcomeDispStartCB = new QCheckBox(QStringLiteral("Display Welcome Screen at Startup"), welcome);
+    WelcomeDispStartCB->setObjectName(QStringLiteral("WelcomeDispStartCB"));
+}
+
+// ---- Start-up ----
+
+void Form1::RunStep(const char* name, const std::function<void()>& step)
+{
+    StepsRun << QString::fromLatin1(name);
+    try {
+        step();
+    } catch (const std::exception&) {
+        // A failing step is skipped; start-up goes on with the next one.
+    }
+}
+
+bool Form1::EarlyEnd(const char* name)
+{
+    StepsRun << QStringLiteral("EarlyEnd:") + QString::fromLatin1(name);
+    Form_Unload();
+    return false;
+}
+
+bool Form1::Form_Load(const QStringList& arguments)
+{
+    RunStep("FormLoading", [this] { FormLoading = true; });
+    // Raising our own priority needs a privilege most users lack; without it nothing changes.
+    RunStep("RaisePriority", [] { setpriority(PRIO_PROCESS, 0, -5); });
+    RunStep("FindSpiceworks", [this] { FindSpiceworks(); });
+    RunStep("LoadAdapterInfo", [] { GetNICInfo::LoadAdapterInfo(); });
+    RunStep("WelcomeText", [this] { WelcomeText = QStringLiteral("Thank you for using Quarvelin!"); });
+    RunStep("DiscoveryWorkerIndex", [this] { DiscoveryWorkerIndex = 1; });
+    RunStep("NamedObjects", [this] { CreateNamedObjects(); });
+    RunStep("HideListGrid", [this] { ListGridView->hide(); });
+    RunStep("PaneLayout", [this] {
+        Layout.SetSlotPanes(QStringLiteral("LeftPaneTesterPB"), QStringLiteral("CenterPaneTesterPB"),
+                            QStringLiteral("RightPaneTesterPB"));
+        Layout.InitPaneLayout();
+        Layout.LoadPaneLayout(QStringLiteral("QuarvelinisPanes"));
+    });
+    RunStep("ProbeTimerResolution", [] { /* the scan engine's step */ });
+    RunStep("ScanLimits", [this] {
+        LiveScanLimit = 32;
+        PresenceScanLimit = 100;
+    });
+    // There is no old system version to warn about on Linux: that question never appears.
+    RunStep("GlobalThreadLimit", [this] { GlobalThreadLimit = 256; });
+
+    if (!arguments.isEmpty()) {
+        if (arguments == QStringList{ExitAtStartArgument})
+            return EarlyEnd("ExitAtStartArgument");
+        RunStep("RefuseArguments", [] {
+            Shell::Current().ShowMessage(
+                QStringLiteral("Sorry, Quarvelin does not accept command arguments or file associations at this time."),
+                MessageIcon::Warning, MessageButtons::Ok);
+        });
+    }
+
+    RunStep("OpenUDPSocket", [this] { UDPSocket = modWinsockAPI::OpenSocket(2); });
+    RunStep("OpenPingHandle", [this] { OpenPingHandle(); });
+    RunStep("LocalComputerName", [this] { LocalComputerName = modGetComputerInfo::GetComputerNameOfType(0).toUpper(); });
+    // Developer mode only when the marker is found: a failing check leaves it off.
+    RunStep("DeveloperMode", [this] {
+        DeveloperMode = FileExistsAPIModule::FileExistsByFind(ProgramInfo::ProgramFile(DeveloperMarkerFile));
+    });
+
+    const QString database = ProgramInfo::ProgramFile(AssetDatabaseFile);
+    if (!FileHelpers::FileExists(database)) {
+        Shell::Current().ShowMessage(QStringLiteral("ERROR: Couldn't find asset database."), MessageIcon::Error,
+                                     MessageButtons::Ok);
+        return EarlyEnd("AssetDatabaseMissing");
+    }
+    AssetDatabasePath = database;
+
+    RunStep("LoadImageList16", [this] {
+        vbaIL16.LoadFromFile(ProgramInfo::ProgramFile(QStringLiteral("IL16.il")));
+        vbaIL32.LoadFromFile(ProgramInfo::ProgramFile(QStringLiteral("IL32.il")));
+    });
+    RunStep("CreateToolbars", [this] {
+        // Until the toolbars exist, their check buttons start as the toolbar set-up leaves them.
+        ToolbarChecks.insert(QStringLiteral("GridInfoTips16TBtn"), true);
+        ToolbarChecks.insert(QStringLiteral("ColLock16TBtn"), false);
+        Settings.GridInfoTipsOn = true;
+    });
+    RunStep("OpenAssetDatabase", [this] { OpenAssetDatabase(); });
+    RunStep("InitCellGrid", [] { /* the ping sweep's step */ });
+    RunStep("InitPingSubsystem", [] { /* the ping sweep's step */ });
+    RunStep("AnythingBtn_Click", [this] { AnythingBtn_Click(); });
+    RunStep("CreateGrids", [] { /* the network browser's step */ });
+    RunStep("OwnScanGroups", [this] { MakeOwnScanGroups(); });
+    RunStep("Caption", [this] {
+        setWindowTitle(ProgramInfo::Caption());
+        setProperty("Tag", ProgramInfo::Caption());
+    });
+    RunStep("UnloadSplash", [] { TranspWin::UnloadSplash(); });
+    RunStep("SetTrayIcon", [this] { SetTrayIcon(); });
+    RunStep("WindowIcon", [this] {
+        const QIcon icon(QStringLiteral(":/quarvelin/AAA.xpm"));
+        setWindowIcon(icon);
+        SettingsDialog = new SettingsForm(
+            SettingsTargets{&SettingsColPrv, &LiveScanLimit, &PresenceScanLimit, &AppQuitting}, this);
+        SettingsDialog->setWindowIcon(icon);
+    });
+    RunStep("SetIPDiscSettings", [] { /* the scan engine's step */ });
+    RunStep("InstallationId", [this] { ReadInstallationId(); });
+    RunStep("TraceRTSet", [this] { SettingsColPrv.Add(Value(std::int16_t{0}), QStringLiteral("TraceRTSet")); });
+    RunStep("EngineErrorsResume", [this] { EngineErrorsResume = DeveloperMode; });
+    RunStep("BackColour", [this] {
+        QPalette p = centralWidget()->palette();
+        p.setColor(QPalette::Window, Rgb(220, 220, 220));
+        centralWidget()->setAutoFillBackground(true);
+        centralWidget()->setPalette(p);
+    });
+    RunStep("CreateWorkerPool", [] { /* the scan engine's step */ });
+    RunStep("LoadConfig", [this] {
+        ConfigLoaded = true;
+        ConfigFile::LoadConfig(*this, Settings);
+    });
+    RunStep("UpdateCheck", [this] {
+        if (std::llabs(OleDate::HourBoundariesBetween(Settings.LastUpdateCheck, OleDate::Now())) >= 24) {
+            // the update feed's step (CheckWebUpdate)
+        }
+    });
+    RunStep("CloseWelcomePanel", [this] {
+        CloseWelcomePanel();
+        Settings.WelcomeShowFlag = false;
+    });
+    RunStep("Form_Resize", [this] {
+        Form_Resize();
+        Layout.PlaceLeftSizer(Layout.LeftSizerStart);
+    });
+    RunStep("FormLoaded", [this] { FormLoading = false; });
+    RunStep("Show", [this] {
+        // Without a window manager "maximised" means nothing: start at the screen's size.
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            resize(screen->availableGeometry().size());
+        setWindowState(windowState() | Qt::WindowMaximized);
+        show();
+        Form_Resize();
+    });
+    RunStep("PresenceScansOn", [this] {
+        ToolbarChecks.insert(QStringLiteral("IPCheckOkBtn"), true);
+        PresenceScansOn = true;
+        EngineHealthy = true;
+    });
+    RunStep("MasterTmr", [] { /* the scan engine's step */ });
+    return true;
+}
+
+void Form1::FindSpiceworks()
+{
+    SpiceworksDbName = QStringLiteral("spiceworks_prod.db");
+    if (modTaskList::IsProcessRunning(QStringLiteral("spiceworks"), false))
+        SpiceworksPresent = true;
+    // The inventory's installation folders are where its own installer puts them; Linux sets none
+    // of these variables, so normally only a running process is found.
+    for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)"}) {
+        const QString folder = qEnvironmentVariable(variable);
+        int error = 0;
+        SpiceworksDbFolder = folder;
+        if (!folder.isEmpty() && FileExistsAPIModule::PathExistsByShortName(folder + QStringLiteral("/Spiceworks/db"), error)) {
+            SpiceworksDbFolder = folder + QStringLiteral("/Spiceworks/db/");
+            SpiceworksPresent = SpiceworksFolderFound = true;
+            break;
+        }
+    }
+    if (!SpiceworksPresent)
+        return;
+    if (FileExistsAPIModule::FileExistsByFind(SpiceworksDbFolder + SpiceworksDbName))
+        SpiceworksFolderFound = SpiceworksDbFound = true;
+}
+
+void Form1::CreateNamedObjects()
+{
+    using namespace modMainAppMutex;
+    if (AcquireNamedMutex(MutexHandle, QString::fromLatin1(AppMutexName), 1000, true))
+        ReleaseNamedMutex(MutexHandle);
+    else
+        Shell::Current().ShowMessage(QStringLiteral("Couldn't acquire intial mutex."), MessageIcon::None,
+                                     MessageButtons::Ok);
+    for (const SemaphoreInfo& info : ScannerSemaphores) {
+        KernelHandle handle = 0;
+        if (!CreateNamedSemaphore(handle, QString::fromLatin1(info.Name), info.Maximum, info.Maximum))
+            Shell::Current().ShowMessage(
+                QStringLiteral("Couldn't acquire intial semaphore.  Please contact Varkel Labs about this error."),
+                MessageIcon::None, MessageButtons::Ok);
+        SemaphoreHandles.insert(QString::fromLatin1(info.Name), handle);
+    }
+    for (const SemaphoreInfo& info : ScannerSemaphores) {
+        KernelHandle& handle = SemaphoreHandles[QString::fromLatin1(info.Name)];
+        if (handle != 0)
+            TopUpSemaphore(handle);
+    }
+}
+
+void Form1::OpenPingHandle()
+{
+    PingIcmpHandle = new IcmpService(IcmpService::Preference::Automatic, IcmpService::WantedSendBufferBytes, this);
+    if (PingIcmpHandle->IsValid())
+        return;
+    const int error = PingIcmpHandle->OpenErrno();
+    Shell::Current().ShowMessage(
+        QStringLiteral("WARNING: Ping handle could not be created, preventing Quarvelin from working properly. \r\n"
+                       "Error: %1 - %2 - %1")
+            .arg(error)
+            .arg(QString::fromLocal8Bit(std::strerror(error))),
+        MessageIcon::Error, MessageButtons::Ok);
+}
+
+void Form1::OpenAssetDatabase()
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(AssetDatabasePath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    AssetDbConnection = db;
+}
+
+void Form1::MakeOwnScanGroups()
+{
+    // The computer's own addresses come from its interfaces: resolving the host name gives the
+    // loopback alias 127.0.1.1 on Debian, which is no network to scan.
+    LocalAddresses = NetworkAdapters::LocalIPv4Addresses();
+    if (LocalAddresses.isEmpty()) {
+        Shell::Current().ShowMessage(QStringLiteral("Warning: Failed to detect any IP addresses on this computer."),
+                                     MessageIcon::Warning, MessageButtons::Ok);
+        return;
+    }
+    LocalAddress = LocalAddresses.first();
+    // Each address becomes a scan group through the network browser's AddScanSource, once it exists.
+    // The node-status query to our own first address learns nothing the program reads; it runs
+    // beside start-up instead of holding the window for up to five seconds.
+    const int socket = UDPSocket;
+    const QString first = LocalAddress;
+    NodeStatusThread = QThread::create([socket, first] {
+        if (socket > 0)
+            NodeStatusQuery::QueryLocalNodeStatus(socket, first, 0, &GetMACFromARPTable::GetMACFromARP);
+    });
+    NodeStatusThread->setParent(this);
+    NodeStatusThread->start();
+}
+
+void Form1::ReadInstallationId()
+{
+    QSettings store(QStringLiteral("Quarvelin"), QStringLiteral("Quarvelin"));
+    const QString stored = store.value(QStringLiteral("Settings/DI")).toString();
+    if (!stored.isEmpty()) {
+        InstallationId = Reversed(stored);
+        return;
+    }
+    QString id;
+    if (modGenUUID::NewUUID(id))
+        id.remove(u'-');
+    InstallationId = id;
+    store.setValue(QStringLiteral("Settings/DI"), Reversed(id));
+    store.sync();
+}
+
+void Form1::SetTrayIcon()
+{
+    Tray = new frmSysTray(this);
+    Tray->AddMenuItem(QStringLiteral("-"), QString(), false);
+    Tray->SetToolTip(QStringLiteral("Quarvelin Professional: ") + OleDate::Now().ToText());
+    const QImage radar = vbaIL16.Picture(QStringLiteral("Radar16"));
+    if (!radar.isNull())
+        Tray->SetIconHandle(QIcon(QPixmap::fromImage(radar)), vbaIL16.Position(QStringLiteral("Radar16")));
+}
+
+void Form1::AnythingBtn_Click()
+{
+    // The dark status bar and everything on it take its colours.
+    QWidget* bar = Widget(PaneLayout::DarkTopBar);
+    QPalette p = bar->palette();
+    p.setColor(QPalette::Window, Rgb(38, 48, 62));
+    p.setColor(QPalette::WindowText, Rgb(154, 174, 202));
+    bar->setPalette(p);
+    Widget(PaneLayout::Logo)->setPalette(p);
+}
+
+void Form1::CloseWelcomePanel()
+{
+    Widget(QStringLiteral("WizardPB"))->hide();
+}
+
+// ---- Shutdown ----
+
+bool Form1::Form_QueryUnload()
+{
+    if (!Settings.WelcomeShowFlag)
+        FileHelpers::KillFile(ConfigFile::WelcomePath());
+    else if (!Settings.WelcomeText.isEmpty())
+        FileHelpers::WriteTextFile(ConfigFile::WelcomePath(), Settings.WelcomeText, false);
+
+    // Every kind of running task counts: quitting under a busy scan risks the asset database.
+    const int running = CountRunningTasks();
+    if (running > 0) {
+        const QString text = QStringLiteral("There are %1 scans still running.\r\n\r\n"
+                                            "Quitting while scans are running in the beta is currently disabled to "
+                                            "prevent database corruption.\r\n\r\n"
+                                            "Are you sure you want to quit and kill all threads?")
+                                 .arg(running);
+        if (Shell::Current().ShowMessage(text, MessageIcon::Warning, MessageButtons::YesNoCancel) != MessageAnswer::Yes)
+            return false;
+    }
+    if (DeveloperMode) {
+        const int busy = CountBusyWorkers();
+        if (busy >= 1
+            && Shell::Current().ShowMessage(QStringLiteral("%1 busy threads, do you want to kill them all?").arg(busy),
+                                            MessageIcon::None, MessageButtons::YesNo)
+                   == MessageAnswer::No)
+            return false;
+    }
+    AppQuitting = true;
+    return true;
+}
+
+void Form1::Form_Unload()
+{
+    if (Unloading)
+        return;
+    Unloading = true;
+    // Settings are written only once they were read in this run: an early end must not replace the
+    // saved layout with an empty one.
+    RunStep("SaveConfig", [this] {
+        if (ConfigLoaded)
+            ConfigFile::SaveConfig(*this, Settings);
+    });
+    RunStep("Hide", [this] {
+        if (!DeveloperMode)
+            hide();
+    });
+    RunStep("StopTimers", [] { /* the scan engine's timers */ });
+    RunStep("CloseNamedObjects", [this] {
+        modMainAppMutex::CloseNamedHandle(MutexHandle);
+        for (auto it = SemaphoreHandles.begin(); it != SemaphoreHandles.end(); ++it)
+            modMainAppMutex::CloseNamedHandle(it.value());
+    });
+    // Workers are told to stop and joined with a bound before the database they write closes.
+    RunStep("StopWorkers", [this] { StopWorkers(WorkerStopBoundMs); });
+    RunStep("RemoveTrayIcon", [this] {
+        delete Tray;
+        Tray = nullptr;
+    });
+    RunStep("CloseSocketAndPingHandle", [this] {
+        modWinsockAPI::CloseSocket(UDPSocket);
+        delete PingIcmpHandle;
+        PingIcmpHandle = nullptr;
+    });
+    RunStep("CloseAssetDatabase", [this] {
+        if (AssetDbConnection)
+            sqlite3_close_v2(AssetDbConnection);
+        AssetDbConnection = nullptr;
+    });
+    RunStep("UnloadOtherWindows", [this] {
+        if (SettingsDialog)
+            SettingsDialog->close();
+    });
+    RunStep("EndProcess", [this] {
+        if (EndProcess)
+            EndProcess();
+    });
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    if (Unloading) {
+        event->accept();
+        return;
+    }
+    if (!Form_QueryUnload()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Form_Unload();
+}
+
+// ---- Small handlers ----
+
+void Form1::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        AbortCommand();
+    QMainWindow::keyPressEvent(event);
+}
+
+void Form1::AddListGridInfo(const QString& text, bool addAlways, bool writeLog)
+{
+    Log->AddListGridInfo(text, addAlways, writeLog);
+}
+
+void Form1::CopyListGridBtn_Click()
+{
+    QStringList lines;
+    for (int row = 1; row <= ListGrid->RowCount(); ++row)
+        lines << ListGrid->CellValue(row, 1).value_or(Value()).ToText();
+    // One log line per text line, so the copy reads like the log.
+    const QString text = lines.join(u'\n');
+    QString readBack;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Shell::Current().SetClipboardText(text);
+        readBack = Shell::Current().ClipboardText();
+        if (readBack == text) {
+            Shell::Current().ShowMessage(QStringLiteral("Log copied to clipboard successfully."),
+                                         MessageIcon::Information, MessageButtons::Ok);
+            return;
+        }
+        Clock::Current().SleepMs(32);
+    }
+    Shell::Current().ShowMessage(QStringLiteral("Can't copy to clipboard, please try again."), MessageIcon::Warning,
+                                 MessageButtons::Ok);
+}
+
+void Form1::QuarvelinLogoBluePB_Click()
+{
+    Shell::Current().OpenLink(QUrl(ProgramInfo::WebSite()));
+}
+
+void Form1::Form_Resize()
+{
+    const QSize client = centralWidget()->size();
+    Layout.FormResize(client.width(), client.height(), 0);
+}
+
+std::vector<Grid*> Form1::AllGrids() const
+{
+    return {ListGrid};
+}
+
+void Form1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates states = windowState();
+    const WindowState state = states.testFlag(Qt::WindowMinimized) ? WindowState::Minimised
+                              : states.testFlag(Qt::WindowMaximized) ? WindowState::Maximised
+                                                                     : WindowState::Normal;
+    if (state == Layout.LastWindowState)
+        return;
+    // A minimised window draws nothing: its grids stop drawing until it comes back.
+    std::vector<Grid*> visible;
+    for (Grid* grid : AllGrids())
+        if (grid->Visible())
+            visible.push_back(grid);
+    GridRoutines::BalanceAllGridsRedraw(state != WindowState::Minimised, false, visible);
+    Layout.LastWindowState = state;
+    LastBrowserActivityTick = Clock::Current().NowMs();
+}
+
+void Form1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!FormLoading)
+        Form_Resize();
+}
+
+// ---- PaneHost ----
+
+void Form1::BeginPlacement()
+{
+    centralWidget()->setUpdatesEnabled(false);
+}
+
+void Form1::EndPlacement()
+{
+    centralWidget()->setUpdatesEnabled(true);
+}
+
+void Form1::SetGeometry(const QString& name, const QRect& rect)
+{
+    if (QWidget* w = Widget(name))
+        w->setGeometry(rect.x(), rect.y(), std::max(0, rect.width()), std::max(0, rect.height()));
+}
+
+void Form1::Resize(const QString& name, const QSize& size)
+{
+    if (QWidget* w = Widget(name))
+        w->resize(std::max(0, size.width()), std::max(0, size.height()));
+}
+
+void Form1::Move(const QString& name, const QPoint& position)
+{
+    if (QWidget* w = Widget(name))
+        w->move(position);
+}
+
+int Form1::Width(const QString& name) const
+{
+    const QWidget* w = Widget(name);
+    return w ? w->width() : 0;
+}
+
+void Form1::SetVisible(const QString& name, bool visible)
+{
+    if (QWidget* w = Widget(name))
+        w->setVisible(visible);
+}
+
+void Form1::Repaint(const QString& name)
+{
+    if (QWidget* w = Widget(name))
+        w->update();
+}
+
+void Form1::PaneEntering(const QString& pane)
+{
+    if (pane == u"ListGridPB") {
+        ListGrid->EndUpdate();
+        ListGridView->show();
+    }
+}
+
+void Form1::PaneLeaving(const QString& pane)
+{
+    if (pane == u"ListGridPB") {
+        ListGridView->hide();
+        if (ListGrid->BeginUpdateCount() == 0)
+            ListGrid->BeginUpdate();
+    }
+}
+
+// ---- ConfigHost: the network browser's and the toolbars' parts arrive with their subsystems ----
+
+QString Form1::GetColPosFromList()
+{
+    return QString();
+}
+
+void Form1::SetColPosFromList(const QString&) {}
+
+void Form1::SetDefaultCols(bool) {}
+
+void Form1::SetHeaderTextColors() {}
+
+void Form1::CreateStartTBsReBar(bool) {}
+
+std::optional<bool> Form1::ToolbarButtonChecked(const QString& key)
+{
+    if (!ToolbarChecks.contains(key))
+        return std::nullopt;
+    return ToolbarChecks.value(key);
+}
+
+void Form1::SetToolbarButtonChecked(const QString& key, bool checked)
+{
+    ToolbarChecks.insert(key, checked);
+}
+
+void Form1::LockBrowserColumns() {}
+
+std::optional<bool> Form1::WelcomeCheckBoxTicked()
+{
+    return WelcomeDispStartCB->isChecked();
+}
+
+void Form1::SetWelcomeCheckBox(bool ticked)
+{
+    WelcomeDispStartCB->setChecked(ticked);
 }

@@ -1,8 +1,6 @@
 #include "app/Form1.h"
 #include "platform/shell/QtShell.h"
 
-#include "core/ProgramInfo.h"
-
 #include <QApplication>
 
 int main(int argc, char* argv[])
@@ -14,10 +12,12 @@ int main(int argc, char* argv[])
     QtShell shell;
     Shell::Install(&shell);
 
-    Form1 window;
-    shell.SetMainWindow(&window);
-    window.show();
-    const int code = QApplication::exec();
-    Shell::Install(nullptr);
-    return code;
+    auto* window = new Form1;
+    shell.SetMainWindow(window);
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    window->Form_Load(arguments);
+    // The process ends in the window's shutdown sequence; this returns only if the event loop
+    // ends some other way.
+    return QApplication::exec();
 }

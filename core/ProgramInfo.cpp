@@ -21,6 +21,11 @@ QString Caption()
         .arg(BuildInfo::VersionRevision);
 }
 
+QString WebSite()
+{
+    return QStringLiteral("https://quarvelin.example/");
+}
+
 QString ProgramFolder()
 {
     const QString home = qEnvironmentVariable("QUARVELIN_HOME");

@@ -16,6 +16,9 @@ QString Caption();
 // executable. Always ends without a slash.
 QString ProgramFolder();
 
+// The maker's web site, opened from the logo.
+QString WebSite();
+
 // A file in the program folder.
 QString ProgramFile(const QString& name);
 

@@ -1,0 +1,28 @@
+#pragma once
+// The activity log: one line per call in the log grid, optionally appended with a time stamp to
+// "ErrorLog.txt" in the program folder.
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class Grid;
+
+class ActivityLog {
+public:
+    // `openPane` is called before a line is added while the right pane is closed; it opens the log
+    // pane there (the main window's layout does that).
+    ActivityLog(Grid& listGrid, std::function<bool()> rightPaneClosed, std::function<void()> openPane);
+
+    // `addAlways` is not read: every call adds its line.
+    void AddListGridInfo(const QString& text, bool addAlways, bool writeLog);
+
+    // "<local date and time>:<text>", the date and time in the user's locale, to the second.
+    static QString ErrorLogLine(const QDateTime& now, const QString& text);
+    static QString ErrorLogPath();
+
+private:
+    Grid& ListGrid;
+    std::function<bool()> RightPaneClosed;
+    std::function<void()> OpenPane;
+};
