@@ -177,7 +177,7 @@ bool Form1::Form_Load(const QStringList& arguments)
     RunStep("RaisePriority", [] { setpriority(PRIO_PROCESS, 0, -5); });
     RunStep("FindSpiceworks", [this] { FindSpiceworks(); });
     RunStep("LoadAdapterInfo", [] { GetNICInfo::LoadAdapterInfo(); });
-    RunStep("WelcomeText", [this] { WelcomeText = QStringLiteral("Thank you for using Quarvelin!"); });
+    RunStep("WelcomeText", [this] { Settings.WelcomeText = QStringLiteral("Thank you for using Quarvelin!"); });
     RunStep("DiscoveryWorkerIndex", [this] { DiscoveryWorkerIndex = 1; });
     RunStep("NamedObjects", [this] { CreateNamedObjects(); });
     RunStep("HideListGrid", [this] { ListGridView->hide(); });
@@ -439,11 +439,6 @@ void Form1::CloseWelcomePanel()
 
 bool Form1::Form_QueryUnload()
 {
-    if (!Settings.WelcomeShowFlag)
-        FileHelpers::KillFile(ConfigFile::WelcomePath());
-    else if (!Settings.WelcomeText.isEmpty())
-        FileHelpers::WriteTextFile(ConfigFile::WelcomePath(), Settings.WelcomeText, false);
-
     // Every kind of running task counts: quitting under a busy scan risks the asset database.
     const int running = CountRunningTasks();
     if (running > 0) {
@@ -463,6 +458,11 @@ bool Form1::Form_QueryUnload()
                    == MessageAnswer::No)
             return false;
     }
+    // The welcome file is settled only once the close goes ahead: a cancelled close keeps it.
+    if (!Settings.WelcomeShowFlag)
+        FileHelpers::KillFile(ConfigFile::WelcomePath());
+    else if (!Settings.WelcomeText.isEmpty())
+        FileHelpers::WriteTextFile(ConfigFile::WelcomePath(), Settings.WelcomeText, false);
     AppQuitting = true;
     return true;
 }

@@ -72,7 +72,6 @@ public:
     bool SpiceworksDbFound = false;
     QString SpiceworksDbName;
     QString SpiceworksDbFolder;
-    QString WelcomeText;
     QString LocalComputerName;
     QString LocalAddress;
     QString AssetDatabasePath;

@@ -159,6 +159,28 @@ TEST_F(Form1Test, TheQuitQuestionCountsRunningTasksOfAnyKind)
     EXPECT_EQ(order, QStringList{u"StopWorkers"_qs});
 }
 
+TEST_F(Form1Test, OnlyAConfirmedCloseSettlesTheWelcomeFile)
+{
+    CreateDatabase();
+    QFile welcome(Home.filePath(u"Welcome.dat"_qs));
+    ASSERT_TRUE(welcome.open(QIODevice::WriteOnly));
+    welcome.write("Hello");
+    welcome.close();
+    QFile cfg(Home.filePath(u"Quarvelin.cfg"_qs));
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+    cfg.write("QuarvelinConfig\r\nWelcomeShow True\r\n");
+    cfg.close();
+    ASSERT_TRUE(Window.Form_Load({}));
+    ASSERT_EQ(Window.Settings.WelcomeText, u"Hello");
+    Window.CountRunningTasks = [] { return 2; };
+    Shell.Answers = {MessageAnswer::Cancel};
+    EXPECT_FALSE(Window.close());
+    EXPECT_TRUE(QFile::exists(welcome.fileName())); // a cancelled close deletes nothing
+    Window.CountRunningTasks = [] { return 0; };
+    EXPECT_TRUE(Window.close()); // start-up switched the welcome screen off: the file goes
+    EXPECT_FALSE(QFile::exists(welcome.fileName()));
+}
+
 TEST_F(Form1Test, TheLogOpensItsPaneOnTheFirstLine)
 {
     CreateDatabase();
