@@ -98,19 +98,19 @@ QImage IconListBuilder::Source(const IconSource& source, QSize size, QString* er
     return {};
 }
 
-std::optional<KeyedImageList> IconListBuilder::Build(const IconListSpec& spec, QString* error) const
+std::optional<KeyedImageList> IconListBuilder::Build(const IconListSpec& listDef, QString* error) const
 {
-    KeyedImageList list(spec.Size);
-    for (const IconEntry& entry : spec.Entries) {
+    KeyedImageList list(listDef.Size);
+    for (const IconEntry& entry : listDef.Entries) {
         const IconEntry* origin = &entry;
         if (entry.Source.Type == IconSource::Kind::Same)
-            origin = spec.Find(entry.Source.Name);
+            origin = listDef.Find(entry.Source.Name);
         QString why;
-        const QImage picture = origin ? Source(origin->Source, spec.Size, &why) : QImage();
+        const QImage picture = origin ? Source(origin->Source, listDef.Size, &why) : QImage();
         if (picture.isNull() || list.Add(entry.Key, picture) == 0) {
             if (error)
                 *error = QStringLiteral("%1, key \"%2\" (manifest line %3): %4")
-                             .arg(spec.Name, entry.Key)
+                             .arg(listDef.Name, entry.Key)
                              .arg(entry.Line)
                              .arg(why.isEmpty() ? QStringLiteral("cannot be added") : why);
             return std::nullopt;
@@ -122,17 +122,17 @@ std::optional<KeyedImageList> IconListBuilder::Build(const IconListSpec& spec, Q
 bool IconListBuilder::WriteAll(const IconManifest& manifest, const QString& programFolder,
                                const QString& builtinFolder, QString* error) const
 {
-    for (const IconListSpec& spec : manifest.Lists()) {
-        const std::optional<KeyedImageList> list = Build(spec, error);
+    for (const IconListSpec& listDef : manifest.Lists()) {
+        const std::optional<KeyedImageList> list = Build(listDef, error);
         if (!list)
             return false;
-        const QString folder = spec.Builtin ? builtinFolder : programFolder;
+        const QString folder = listDef.Builtin ? builtinFolder : programFolder;
         if (!QDir().mkpath(folder)) {
             if (error)
                 *error = QStringLiteral("cannot create %1").arg(folder);
             return false;
         }
-        const QString path = QDir(folder).filePath(spec.OutputName());
+        const QString path = QDir(folder).filePath(listDef.OutputName());
         if (!list->SaveToFile(path)) {
             if (error)
                 *error = QStringLiteral("cannot write %1").arg(path);

@@ -30,11 +30,11 @@ IconManifest Manifest()
 }
 
 // The list as the program gets it: from its file in the program folder, or compiled in.
-std::optional<KeyedImageList> Loaded(const IconListSpec& spec)
+std::optional<KeyedImageList> Loaded(const IconListSpec& listDef)
 {
-    KeyedImageList list(spec.Size);
-    const bool ok = spec.Builtin ? ProgramResources::LoadImageList(list, spec.Name)
-                                 : list.LoadFromFile(QDir(QStringLiteral(QUARVELIN_PROGRAM_DIR)).filePath(spec.File));
+    KeyedImageList list(listDef.Size);
+    const bool ok = listDef.Builtin ? ProgramResources::LoadImageList(list, listDef.Name)
+                                 : list.LoadFromFile(QDir(QStringLiteral(QUARVELIN_PROGRAM_DIR)).filePath(listDef.File));
     return ok ? std::optional(list) : std::nullopt;
 }
 
@@ -46,13 +46,13 @@ TEST(IconListBuilder, BuiltListsHoldEveryManifestKeyInOrder)
         GTEST_SKIP() << "the icon lists are not built without famfamfam-silk";
     const IconManifest manifest = Manifest();
     ASSERT_FALSE(manifest.Lists().isEmpty());
-    for (const IconListSpec& spec : manifest.Lists()) {
-        SCOPED_TRACE(spec.Name.toStdString() + (spec.Builtin ? " (built in)" : " (file)"));
-        const std::optional<KeyedImageList> list = Loaded(spec);
+    for (const IconListSpec& listDef : manifest.Lists()) {
+        SCOPED_TRACE(listDef.Name.toStdString() + (listDef.Builtin ? " (built in)" : " (file)"));
+        const std::optional<KeyedImageList> list = Loaded(listDef);
         ASSERT_TRUE(list.has_value());
-        ASSERT_EQ(list->Count(), spec.Entries.size());
-        for (int i = 0; i < spec.Entries.size(); ++i) {
-            const IconEntry& entry = spec.Entries[i];
+        ASSERT_EQ(list->Count(), listDef.Entries.size());
+        for (int i = 0; i < listDef.Entries.size(); ++i) {
+            const IconEntry& entry = listDef.Entries[i];
             EXPECT_EQ(list->Position(entry.Key), i + 1) << entry.Key.toStdString();
             const QImage picture = list->PictureAt(i + 1);
             // Only the blank fillers are meant to show nothing.
