@@ -71,9 +71,6 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
 
 Form1::~Form1()
 {
-    if (NodeStatusThread) {
-        NodeStatusThread->wait(100);
-    }
     if (AssetDbConnection)
         sqlite3_close_v2(AssetDbConnection);
     modWinsockAPI::CloseSocket(UDPSocket);
@@ -389,7 +386,8 @@ void Form1::MakeOwnScanGroups()
         if (socket > 0)
             NodeStatusQuery::QueryLocalNodeStatus(socket, first, 0, &GetMACFromARPTable::GetMACFromARP);
     });
-    NodeStatusThread->setParent(this);
+    // Not owned by the window: it may outlive it by a few seconds and then deletes itself.
+    connect(NodeStatusThread, &QThread::finished, NodeStatusThread, &QObject::deleteLater);
     NodeStatusThread->start();
 }
 

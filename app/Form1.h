@@ -151,7 +151,7 @@ private:
     QHash<QString, modMainAppMutex::KernelHandle> SemaphoreHandles;
     IcmpService* PingIcmpHandle = nullptr;
     sqlite3* AssetDbConnection = nullptr;
-    QThread* NodeStatusThread = nullptr;
+    QPointer<QThread> NodeStatusThread;
     bool ConfigLoaded = false;
     bool Unloading = false;
     std::int64_t LastBrowserActivityTick = 0;
