@@ -1,8 +1,7 @@
 #include "app/BrowserPane.h"
+#include "support/EventLoopWait.h"
 #include "support/ScriptedShell.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -34,15 +33,6 @@ private:
     bool Silent;
 };
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
 } // namespace
 
 TEST(BrowserPane, ShowsThePageAndClosesOnTheNextUnforcedCall)
@@ -51,7 +41,7 @@ TEST(BrowserPane, ShowsThePageAndClosesOnTheNextUnforcedCall)
     PageServer server("<html><body><h1>News</h1><img src=\"file:///etc/hostname\"></body></html>");
     BrowserPane pane;
     pane.NavigateBrowserPane(server.Url(), false, QString());
-    ASSERT_TRUE(WaitFor([&] { return pane.PageVisible(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return pane.PageVisible(); }));
     EXPECT_TRUE(pane.toPlainText().contains(u"News"_qs));
     EXPECT_TRUE(shell.Messages.isEmpty());
 
@@ -78,7 +68,7 @@ TEST(BrowserPane, APageThatCannotBeVisitedIsReportedAndTheProgramGoesOn)
         int failed = 0;
         QObject::connect(&pane, &BrowserPane::PageFailed, [&] { ++failed; });
         pane.NavigateBrowserPane(c.Url, true, c.Note);
-        ASSERT_TRUE(WaitFor([&] { return failed > 0; })) << c.Url.toStdString();
+        ASSERT_TRUE(RunEventsUntil([&] { return failed > 0; })) << c.Url.toStdString();
         ASSERT_EQ(shell.Messages.size(), 1);
         EXPECT_EQ(shell.Messages[0].Text, c.Message);
         EXPECT_FALSE(pane.PageVisible());
@@ -94,7 +84,7 @@ TEST(BrowserPane, AServerThatNeverAnswersRunsOutOfTime)
     int failed = 0;
     QObject::connect(&pane, &BrowserPane::PageFailed, [&] { ++failed; });
     pane.NavigateBrowserPane(server.Url(), true, QString());
-    ASSERT_TRUE(WaitFor([&] { return failed > 0; }));
+    ASSERT_TRUE(RunEventsUntil([&] { return failed > 0; }));
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(shell.Messages.size(), 1);
 }
