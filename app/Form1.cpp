@@ -4,7 +4,11 @@
 #include "app/BrowserPane.h"
 #include "app/SettingsForm.h"
 #include "app/frmSysTray.h"
+#include "browser/ColumnLayout.h"
+#include "browser/NetBrowserColumns.h"
 #include "core/Clock.h"
+#include "engine/ScanSources.h"
+#include "resources/ProgramResources.h"
 #include "core/FileExistsAPIModule.h"
 #include "core/FileHelpers.h"
 #include "core/IP_Addresses.h"
@@ -91,14 +95,55 @@ QWidget* Form1::AddPane(const QString& name, const QColor& background)
     return pane;
 }
 
+GridView* Form1::AddGridPane(const QString& paneName, const QString& caption, Grid& grid)
+{
+    QWidget* pane = AddPane(paneName, Rgb(241, 241, 241));
+    pane->hide();
+    auto* title = new QLabel(caption, pane);
+    title->setTextFormat(Qt::PlainText);
+    QFont font = title->font();
+    font.setPointSize(10);
+    font.setBold(true);
+    title->setFont(font);
+    title->setFixedHeight(20);
+    QPalette p = title->palette();
+    p.setColor(QPalette::WindowText, Rgb(130, 130, 130));
+    title->setPalette(p);
+    auto* view = new GridView(grid, pane);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(title);
+    layout->addWidget(view);
+    return view;
+}
+
+void Form1::CreateGrids()
+{
+    ScanSources::InitSourcesGrid(*SourcesGrid);
+    SourcesGrid->SetImageList(ScanSources::IconList16, GridImagesOf(vbaIL16));
+    SourcesGridView->setHeaderHidden(true);
+    ProgramResources::LoadImageList(vbaIL17, QStringLiteral("vbaIL17"));
+    ProgramResources::LoadImageList(PingIml16x11Flags, QStringLiteral("PingIml16x11Flags"));
+    NetBrowserColumns::InitNetBrowserGrid(
+        *NetBrowserGrid, DeveloperMode,
+        NetBrowserColumns::NetBrowserImageLists{GridImagesOf(vbaIL16), GridImagesOf(vbaIL17),
+                                                GridImagesOf(PingIml16x11Flags)});
+}
+
 void Form1::BuildWidgets()
 {
     setCentralWidget(new QWidget(this));
     const QColor paneGrey = Rgb(220, 220, 220);
     for (const char* name : {"LeftPaneTesterPB", "CenterPaneTesterPB", "RightPaneTesterPB"})
         AddPane(QString::fromLatin1(name), Rgb(200, 205, 215))->hide();
-    for (const char* name : {"SourcesPanePB", "NetBrowserPanePB", "DetailPB"})
-        AddPane(QString::fromLatin1(name), Qt::white)->hide();
+    SourcesGrid = new Grid(this);
+    SourcesGrid->setObjectName(QStringLiteral("SourcesGrid"));
+    SourcesGridView = AddGridPane(QStringLiteral("SourcesPanePB"), QStringLiteral(" Scan Sources"), *SourcesGrid);
+    NetBrowserGrid = new Grid(this);
+    NetBrowserGrid->setObjectName(QStringLiteral("NetBrowserGrid"));
+    NetBrowserGridView = AddGridPane(QStringLiteral("NetBrowserPanePB"), QStringLiteral(" Network"), *NetBrowserGrid);
+    AddPane(QStringLiteral("DetailPB"), Qt::white)->hide();
 
     QWidget* logPane = AddPane(QStringLiteral("ListGridPB"), paneGrey);
     logPane->hide();
@@ -142,6 +187,10 @@ void Form1::BuildWidgets()
     QWidget* logo = AddPane(PaneLayout::Logo, Rgb(38, 48, 62));
     logo->resize(200, 100);
     logo->setCursor(Qt::PointingHandCursor);
+
+    // The panes lie over the lower part of the toolbar strip; only its top 25 pixels show.
+    Widget(PaneLayout::MiniToolbar)->lower();
+    Widget(PaneLayout::DarkTopBar)->lower();
 
     QWidget* welcome = AddPane(QStringLiteral("WizardPB"), Rgb(245, 245, 245));
     WelcomeDispStartCB = new QCheckBox(QStringLiteral("Display Welcome Screen at Startup"), welcome);
@@ -232,7 +281,7 @@ bool Form1::Form_Load(const QStringList& arguments)
     RunStep("InitCellGrid", [] { /* the ping sweep's step */ });
     RunStep("InitPingSubsystem", [] { /* the ping sweep's step */ });
     RunStep("AnythingBtn_Click", [this] { AnythingBtn_Click(); });
-    RunStep("CreateGrids", [] { /* the network browser's step */ });
+    RunStep("CreateGrids", [this] { CreateGrids(); });
     RunStep("OwnScanGroups", [this] { MakeOwnScanGroups(); });
     RunStep("Caption", [this] {
         setWindowTitle(ProgramInfo::Caption());
@@ -258,6 +307,10 @@ bool Form1::Form_Load(const QStringList& arguments)
         centralWidget()->setPalette(p);
     });
     RunStep("CreateWorkerPool", [] { /* the scan engine's step */ });
+    RunStep("SetDefaultCols", [this] {
+        if (!DeveloperMode)
+            NetBrowserColumns::SetDefaultCols(*NetBrowserGrid, false);
+    });
     RunStep("LoadConfig", [this] {
         ConfigLoaded = true;
         ConfigFile::LoadConfig(*this, Settings);
@@ -267,6 +320,7 @@ bool Form1::Form_Load(const QStringList& arguments)
             // the update feed's step (CheckWebUpdate)
         }
     });
+    RunStep("SetHeaderTextColors", [this] { SetHeaderTextColors(); });
     RunStep("CloseWelcomePanel", [this] {
         CloseWelcomePanel();
         Settings.WelcomeShowFlag = false;
@@ -274,6 +328,10 @@ bool Form1::Form_Load(const QStringList& arguments)
     RunStep("Form_Resize", [this] {
         Form_Resize();
         Layout.PlaceLeftSizer(Layout.LeftSizerStart);
+    });
+    RunStep("ShowNetBrowser", [this] {
+        GridRoutines::AutowidthGrid(*NetBrowserGrid, true, false, false);
+        GridRoutines::BalanceGridRedraw(true, *NetBrowserGrid, true);
     });
     RunStep("FormLoaded", [this] { FormLoading = false; });
     RunStep("Show", [this] {
@@ -377,7 +435,9 @@ void Form1::MakeOwnScanGroups()
         return;
     }
     LocalAddress = LocalAddresses.first();
-    // Each address becomes a scan group through the network browser's AddScanSource, once it exists.
+    for (const QString& address : LocalAddresses)
+        ScanSources::AddScanSource({*SourcesGrid, *NetBrowserGrid, BrowserGroupRows}, address,
+                                   QStringLiteral("Expand to Scan"));
     // The node-status query to our own first address learns nothing the program reads; it runs
     // beside start-up instead of holding the window for up to five seconds.
     const int socket = UDPSocket;
@@ -575,7 +635,7 @@ void Form1::Form_Resize()
 
 std::vector<Grid*> Form1::AllGrids() const
 {
-    return {ListGrid};
+    return {ListGrid, SourcesGrid, NetBrowserGrid};
 }
 
 void Form1::changeEvent(QEvent* event)
@@ -675,14 +735,24 @@ void Form1::PaneLeaving(const QString& pane)
 
 QString Form1::GetColPosFromList()
 {
-    return QString();
+    QString layout;
+    return ColumnLayout::GetColPosFromList(*NetBrowserGrid, layout);
 }
 
-void Form1::SetColPosFromList(const QString&) {}
+void Form1::SetColPosFromList(const QString& layout)
+{
+    ColumnLayout::SetColPosFromList(*NetBrowserGrid, layout);
+}
 
-void Form1::SetDefaultCols(bool) {}
+void Form1::SetDefaultCols(bool restoreOrder)
+{
+    NetBrowserColumns::SetDefaultCols(*NetBrowserGrid, restoreOrder);
+}
 
-void Form1::SetHeaderTextColors() {}
+void Form1::SetHeaderTextColors()
+{
+    ColumnLayout::SetHeaderTextColors(*NetBrowserGrid, Settings.GridInfoTipsOn);
+}
 
 void Form1::CreateStartTBsReBar(bool) {}
 

@@ -88,8 +88,13 @@ public:
 
     PaneLayout Layout{*this};
     Grid* ListGrid = nullptr;
+    Grid* SourcesGrid = nullptr;
+    Grid* NetBrowserGrid = nullptr;
+    int BrowserGroupRows = 0;
     KeyedImageList vbaIL16{QSize(16, 16)};
     KeyedImageList vbaIL32{QSize(32, 32)};
+    KeyedImageList vbaIL17{QSize(9, 17)};
+    KeyedImageList PingIml16x11Flags{QSize(16, 16)};
     frmSysTray* Tray = nullptr;
     QPointer<SettingsForm> SettingsDialog;
     BrowserPane* WebBrowser1 = nullptr;
@@ -127,6 +132,9 @@ private:
 
     void BuildWidgets();
     QWidget* AddPane(const QString& name, const QColor& background);
+    // A grid pane: the caption strip at its top, the grid's view below it.
+    GridView* AddGridPane(const QString& pane, const QString& caption, Grid& grid);
+    void CreateGrids();
     QWidget* Widget(const QString& name) const { return Widgets.value(name); }
     // Runs one named step; a step that throws is skipped and the sequence goes on.
     void RunStep(const char* name, const std::function<void()>& step);
@@ -147,6 +155,8 @@ private:
     QHash<QString, bool> ToolbarChecks; // the browser toolbar's check buttons until the toolbars exist
     std::unique_ptr<ActivityLog> Log;
     GridView* ListGridView = nullptr;
+    GridView* SourcesGridView = nullptr;
+    GridView* NetBrowserGridView = nullptr;
     modMainAppMutex::KernelHandle MutexHandle = 0;
     QHash<QString, modMainAppMutex::KernelHandle> SemaphoreHandles;
     IcmpService* PingIcmpHandle = nullptr;

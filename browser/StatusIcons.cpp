@@ -1,0 +1,118 @@
+#include "browser/StatusIcons.h"
+
+#include <QStringList>
+
+namespace StatusIcons {
+
+NBOnState ClassifyNBOn(const Value& nbOn)
+{
+    const QString text = nbOn.ToText();
+    if (text == u"1")
+        return NBOnState::PresenceFound;
+    if (text == u"2")
+        return NBOnState::PresenceFoundNoTTL;
+    if (text == u"4")
+        return NBOnState::Phantom;
+    if (ValuesEqual(nbOn, Value(true)))
+        return NBOnState::Online;
+    if (ValuesEqual(nbOn, Value(false)))
+        return NBOnState::Offline;
+    if (nbOn.IsNumeric() && !nbOn.IsBoolean() && !nbOn.IsDate() && nbOn.TryDouble() == 3.0)
+        return NBOnState::Aborted;
+    return NBOnState::Checking;
+}
+
+QString StatusIconKey(NBOnState state)
+{
+    switch (state) {
+    case NBOnState::Online:
+    case NBOnState::PresenceFound:
+    case NBOnState::PresenceFoundNoTTL:
+        return QStringLiteral("user-online");
+    case NBOnState::Offline:
+    case NBOnState::Phantom:
+        return QStringLiteral("user-offline");
+    case NBOnState::Aborted:
+    case NBOnState::Checking:
+        break;
+    }
+    return QStringLiteral("user-checking");
+}
+
+QString BadgeKey(NBOnState state)
+{
+    switch (state) {
+    case NBOnState::PresenceFound:
+    case NBOnState::PresenceFoundNoTTL:
+        return QStringLiteral("Ruby16");
+    case NBOnState::Phantom:
+        return QStringLiteral("Phantom16");
+    default:
+        return QString();
+    }
+}
+
+int ScanEaseRank(const Value& value)
+{
+    static const QString ranks[] = {QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High"),
+                                    QStringLiteral("Very High"), QStringLiteral("Extreme")};
+    const QString text = value.ToText();
+    for (int i = 0; i < 5; ++i) {
+        if (text == ranks[i])
+            return i + 1;
+    }
+    return 0;
+}
+
+QString fsNormalizeIPAddress(const Value& value)
+{
+    const QString text = value.ToText();
+    if (text.isEmpty())
+        return text;
+    QStringList parts = text.split(u'.');
+    for (QString& part : parts)
+        part = (QStringLiteral("00") + part).right(3);
+    return parts.join(u'.');
+}
+
+int CompareAddresses(const Value& a, const Value& b)
+{
+    const int c = QString::compare(fsNormalizeIPAddress(a), fsNormalizeIPAddress(b), Qt::CaseSensitive);
+    return (c > 0) - (c < 0);
+}
+
+int CompareScanEase(const Value& a, const Value& b)
+{
+    return ScanEaseRank(a) - ScanEaseRank(b);
+}
+
+int CustomSortResult(const QString& columnKey, const Value& a, const Value& b, int passedResult)
+{
+    if (columnKey == u"NBIP")
+        return CompareAddresses(a, b);
+    if (columnKey == u"NBScanEase")
+        return CompareScanEase(a, b);
+    return passedResult;
+}
+
+GridSortOrder NextSortOrder(int sortKeyNumber, GridSortOrder lastOrder)
+{
+    if (sortKeyNumber < 1)
+        return GridSortOrder::Ascending;
+    return lastOrder == GridSortOrder::Ascending ? GridSortOrder::Descending : GridSortOrder::Ascending;
+}
+
+int SortKeyNumberAfter(GridSortOrder order)
+{
+    return order == GridSortOrder::Ascending ? 1 : 2;
+}
+
+int SnappedScrollValue(int requested, int maximum)
+{
+    constexpr int RowHeight = 17;
+    if (requested == maximum)
+        return requested;
+    return requested / RowHeight * RowHeight;
+}
+
+} // namespace StatusIcons
