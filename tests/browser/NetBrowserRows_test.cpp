@@ -1,0 +1,97 @@
+#include "browser/NetBrowserColumns.h"
+#include "browser/NetBrowserRows.h"
+#include "platform/grid/Grid.h"
+#include "platform/imagelist/KeyedImageList.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+class AddIPTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* key : {"Unknown16", "FadedHorzLine16", "Intel"}) {
+            QImage picture(16, 16, QImage::Format_ARGB32);
+            picture.fill(Qt::gray);
+            Icons.Add(QString::fromLatin1(key), picture);
+        }
+        NetBrowserColumns::InitNetBrowserGrid(Browser, false, {GridImagesOf(Icons), {}, {}});
+        AddTask = [this](const NetBrowserRows::ProbeRequest& r) { Requests.push_back(r); };
+    }
+    static Value Record(const QString& vendor)
+    {
+        ValueArray a = ValueArray::Sized(0, 10);
+        a.Items[3] = Value(std::int32_t{2});
+        a.Items[4] = Value(std::int32_t{64});
+        a.Items[5] = Value(u"00-1B-21-0A-0B-0C"_qs);
+        a.Items[8] = Value(vendor);
+        a.Items[10] = Value(std::int16_t{1});
+        return Value(a);
+    }
+    QString Text(const QString& row, const QString& col) { return Browser.CellText(row, col).value_or(u"<none>"_qs); }
+
+    KeyedImageList Icons{QSize(16, 16)};
+    Grid Browser;
+    std::vector<NetBrowserRows::ProbeRequest> Requests;
+    NetBrowserRows::AddTaskFn AddTask;
+};
+
+} // namespace
+
+TEST_F(AddIPTest, TheFirstDeviceMakesItsGroup)
+{
+    const int row = NetBrowserRows::AddIP(Browser, u"*192.168.1.20"_qs, u"192.168.1."_qs, u"192.168.1.20"_qs, true,
+                                          u"LiveScans"_qs, Record(u"Intel"_qs), AddTask);
+    EXPECT_EQ(row, 2);
+    EXPECT_TRUE(Browser.RowExpanded(u"192.168.1."_qs));
+    EXPECT_EQ(Text(u"192.168.1."_qs, u"MachineNameNB"_qs), u"192.168.1.x (1 device)");
+    EXPECT_EQ(Text(u"*192.168.1.20"_qs, u"MachineNameNB"_qs), u"192.168.1.20");
+    EXPECT_EQ(Browser.CellIcon(row, u"MachineNameNB"_qs), Icons.Position(u"Unknown16"_qs));
+    EXPECT_EQ(Browser.CellExtraIcon(row, u"MachineNameNB"_qs), Icons.Position(u"Unknown16"_qs));
+    EXPECT_EQ(Text(u"*192.168.1.20"_qs, u"NBStat"_qs), u"*");
+    EXPECT_EQ(Browser.CellValue(row, u"NBPingTTL"_qs), Value(std::int32_t{64}));
+    EXPECT_EQ(Text(u"*192.168.1.20"_qs, u"NBBrand"_qs), u"Intel");
+    EXPECT_EQ(Browser.CellIcon(row, u"NBBrand"_qs), Icons.Position(u"Intel"_qs));
+    EXPECT_EQ(Text(u"*192.168.1.20"_qs, u"NBScanStat"_qs), u"Queued to scan");
+    EXPECT_EQ(Browser.CellForeColor(row, u"MachineNameNB"_qs), QColor(75, 115, 180));
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0].Kind, u"ProbeDev");
+    EXPECT_EQ(Requests[0].Case, u"192.168.1.");
+    EXPECT_EQ(Requests[0].BrowserRowKey, u"*192.168.1.20");
+    EXPECT_EQ(Requests[0].Queue, u"LiveScans");
+    EXPECT_TRUE(Requests[0].Arguments.has_value());
+}
+
+TEST_F(AddIPTest, ARefreshKeepsTheRowItsNameAndTheUnpingableCount)
+{
+    NetBrowserRows::AddIP(Browser, u"*10.0.0.5"_qs, u"10.0.0."_qs, u"10.0.0.5"_qs, false, {}, Record(u"Intel"_qs), AddTask);
+    Browser.SetCellValue(u"*10.0.0.5"_qs, u"MachineNameNB"_qs, Value(u"printer"_qs));
+    Browser.SetCellValue(u"10.0.0."_qs, u"NBOn"_qs, Value(std::int32_t{2})); // two found by presence only
+    const int row = NetBrowserRows::AddIP(Browser, u"*10.0.0.5"_qs, u"10.0.0."_qs, u"10.0.0.5"_qs, false, {},
+                                          std::nullopt, AddTask);
+    EXPECT_EQ(Browser.RowCount(), 2);
+    EXPECT_EQ(Text(u"*10.0.0.5"_qs, u"MachineNameNB"_qs), u"printer");
+    EXPECT_EQ(Text(u"*10.0.0.5"_qs, u"NBBrand"_qs), u"Intel"); // no record: kept
+    EXPECT_EQ(Text(u"10.0.0."_qs, u"MachineNameNB"_qs), u"10.0.0.x (1 device, 2 unpingable)");
+    EXPECT_TRUE(Requests.empty()); // not asked to queue
+    EXPECT_EQ(Text(u"*10.0.0.5"_qs, u"NBScanStat"_qs), u"");
+    EXPECT_EQ(row, 2);
+}
+
+TEST_F(AddIPTest, AnUnknownVendorKeepsTheFadedLine)
+{
+    const int row = NetBrowserRows::AddIP(Browser, u"*10.0.0.6"_qs, u"10.0.0."_qs, u"10.0.0.6"_qs, false, {},
+                                          Record(u"Nobody Inc"_qs), AddTask);
+    EXPECT_EQ(Browser.CellIcon(row, u"NBBrand"_qs), Icons.Position(u"FadedHorzLine16"_qs));
+}
+
+TEST_F(AddIPTest, NoProbeIsAskedForARowThatDoesNotExist)
+{
+    // An empty key names no row: the call gives 0 and asks for nothing.
+    const int row = NetBrowserRows::AddIP(Browser, QString(), u"10.0.0."_qs, u"10.0.0.7"_qs, true, u"LiveScans"_qs,
+                                          std::nullopt, AddTask);
+    EXPECT_EQ(row, 0);
+    EXPECT_TRUE(Requests.empty());
+}
