@@ -2,6 +2,7 @@
 // whole four-pass sweeps of a /24 at 128 requests in flight.
 
 #include "platform/icmp/IcmpService.h"
+#include "platform/netinfo/NeighbourTable.h"
 
 #include "support/EventLoopWait.h"
 #include "support/Lab.h"
@@ -95,7 +96,9 @@ TEST_P(IcmpLab, RoutersReportUnreachableNetworksAndExpiredTtl)
 
 TEST_P(IcmpLab, AnAbsentHostEndsAsUnreachableOnceArpGivesUp)
 {
-    // The kernel asks three times, a second apart, then reports the host unreachable to us.
+    // The kernel asks three times, a second apart, then reports the host unreachable to us. An
+    // entry an earlier sweep left in the failed state would answer at once, so start afresh.
+    NeighbourTable::DeleteNetwork(Lab::Empty(200));
     const auto collector = PingEach(*Service, {Lab::Empty(200)}, 6000);
     const auto& reply = collector.Replies.at(0).at(0);
     EXPECT_EQ(reply.Status, IcmpStatus::DestinationHostUnreachable);
