@@ -51,6 +51,10 @@ protected:
     void SetUp() override
     {
         QUARVELIN_REQUIRE_LAB();
+        // An absent host pinged by an earlier test stays in the failed state for a while, and the
+        // kernel then reports it unreachable at once instead of letting the request time out.
+        NeighbourTable::DeleteNetwork(Lab::Net(0));
+        NeighbourTable::DeleteNetwork(Lab::Empty(0));
         Service = std::make_unique<IcmpService>(GetParam());
         if (!Service->IsValid())
             GTEST_SKIP() << "this kind of ICMP socket is not allowed here (errno " << Service->OpenErrno() << ")";
@@ -96,9 +100,7 @@ TEST_P(IcmpLab, RoutersReportUnreachableNetworksAndExpiredTtl)
 
 TEST_P(IcmpLab, AnAbsentHostEndsAsUnreachableOnceArpGivesUp)
 {
-    // The kernel asks three times, a second apart, then reports the host unreachable to us. An
-    // entry an earlier sweep left in the failed state would answer at once, so start afresh.
-    NeighbourTable::DeleteNetwork(Lab::Empty(200));
+    // The kernel asks three times, a second apart, then reports the host unreachable to us.
     const auto collector = PingEach(*Service, {Lab::Empty(200)}, 6000);
     const auto& reply = collector.Replies.at(0).at(0);
     EXPECT_EQ(reply.Status, IcmpStatus::DestinationHostUnreachable);
