@@ -2,9 +2,12 @@
 
 #include "app/ActivityLog.h"
 #include "app/BrowserPane.h"
+#include "app/NetBrowserHandlers.h"
 #include "app/SettingsForm.h"
 #include "app/frmSysTray.h"
 #include "browser/ColumnLayout.h"
+#include "browser/DetailPane.h"
+#include "browser/MainWindowGrids.h"
 #include "browser/NetBrowserColumns.h"
 #include "core/Clock.h"
 #include "engine/ScanSources.h"
@@ -100,6 +103,7 @@ GridView* Form1::AddGridPane(const QString& paneName, const QString& caption, Gr
     QWidget* pane = AddPane(paneName, Rgb(241, 241, 241));
     pane->hide();
     auto* title = new QLabel(caption, pane);
+    title->setObjectName(paneName + QStringLiteral("Caption"));
     title->setTextFormat(Qt::PlainText);
     QFont font = title->font();
     font.setPointSize(10);
@@ -120,15 +124,78 @@ GridView* Form1::AddGridPane(const QString& paneName, const QString& caption, Gr
 
 void Form1::CreateGrids()
 {
-    ScanSources::InitSourcesGrid(*SourcesGrid);
-    SourcesGrid->SetImageList(ScanSources::IconList16, GridImagesOf(vbaIL16));
-    SourcesGridView->setHeaderHidden(true);
-    ProgramResources::LoadImageList(vbaIL17, QStringLiteral("vbaIL17"));
-    ProgramResources::LoadImageList(PingIml16x11Flags, QStringLiteral("PingIml16x11Flags"));
-    NetBrowserColumns::InitNetBrowserGrid(
-        *NetBrowserGrid, DeveloperMode,
-        NetBrowserColumns::NetBrowserImageLists{GridImagesOf(vbaIL16), GridImagesOf(vbaIL17),
-                                                GridImagesOf(PingIml16x11Flags)});
+    // Each grid is set up in a step of its own, so one failing set-up leaves the others whole. The
+    // engine's status strip and tables come with the engine, in their places between these.
+    RunStep("CreateGrids:SourcesGrid", [this] {
+        ScanSources::InitSourcesGrid(*SourcesGrid);
+        SourcesGrid->SetImageList(ScanSources::IconList16, GridImagesOf(vbaIL16));
+        SourcesGridView->setHeaderHidden(true);
+    });
+    RunStep("CreateGrids:NetBrowserGrid", [this] {
+        ProgramResources::LoadImageList(vbaIL17, QStringLiteral("vbaIL17"));
+        ProgramResources::LoadImageList(PingIml16x11Flags, QStringLiteral("PingIml16x11Flags"));
+        NetBrowserColumns::InitNetBrowserGrid(
+            *NetBrowserGrid, DeveloperMode,
+            NetBrowserColumns::NetBrowserImageLists{GridImagesOf(vbaIL16), GridImagesOf(vbaIL17),
+                                                    GridImagesOf(PingIml16x11Flags)});
+        BindNetBrowser();
+    });
+    RunStep("CreateGrids:ListGrid", [this] { MainWindowGrids::InitListGrid(*ListGrid); });
+    // The browser toolbar's "network browser" button: showing the browser ends the redraw
+    // suspension its set-up left open.
+    RunStep("CreateGrids:NetBrowseKey", [this] { GridRoutines::BalanceGridRedraw(true, *NetBrowserGrid, true); });
+    RunStep("CreateGrids:DarkBarStatsGrid", [] { /* the engine's status strip */ });
+    RunStep("CreateGrids:ScanGroupQGrid", [] { /* the engine's scan group table */ });
+    RunStep("CreateGrids:DiscGrid", [this] { MainWindowGrids::InitDiscGrid(*DiscGrid); });
+    RunStep("CreateGrids:DeadIPGrid", [this] { MainWindowGrids::InitDeadIPGrid(*DeadIPGrid); });
+    RunStep("CreateGrids:TQGrid", [] { /* the engine's task queue */ });
+    RunStep("CreateGrids:TWGrid", [] { /* the engine's running tasks */ });
+}
+
+void Form1::BindNetBrowser()
+{
+    NetBrowserHandlers::Hooks hooks;
+    hooks.QueueScanGroup = [this](const QString& prefix) { QueueScanGroup(prefix); };
+    hooks.MasterTmr_Timer = [this] { MasterTmr_Timer(); };
+    hooks.FillDetailGrid = [this](int row) {
+        DetailPane::FillDetailGrid(*NetBrowserGrid, *DetailGrid, row, vbaIL16.Position(QStringLiteral("Blank16")));
+    };
+    hooks.SetToolbarButtonEnabled = [this](const QString& key, bool enabled) { ToolbarEnabled.insert(key, enabled); };
+    hooks.PaintPaneCaption = [this](bool focused) {
+        PaintPaneCaption(QStringLiteral("NetBrowserPanePB"), focused ? Rgb(90, 140, 110) : Rgb(130, 130, 130));
+    };
+    hooks.SetLinkPointer = [this](bool hand) {
+        if (hand)
+            NetBrowserGridView->viewport()->setCursor(Qt::PointingHandCursor);
+        else
+            NetBrowserGridView->viewport()->unsetCursor();
+    };
+    BrowserHandlers = new NetBrowserHandlers(
+        *NetBrowserGrid, vbaIL16,
+        NetBrowserHandlers::WindowState{FormLoading, Settings.GridInfoTipsOn, Layout.RightPaneWidth}, std::move(hooks),
+        this);
+    BrowserHandlers->Bind(*NetBrowserGridView);
+}
+
+void Form1::PaintPaneCaption(const QString& pane, const QColor& color)
+{
+    QWidget* host = Widget(pane);
+    auto* caption = host ? host->findChild<QLabel*>(pane + QStringLiteral("Caption")) : nullptr;
+    if (!caption)
+        return;
+    QPalette p = caption->palette();
+    p.setColor(QPalette::WindowText, color);
+    caption->setPalette(p);
+}
+
+void Form1::QueueScanGroup(const QString&)
+{
+    // The scan engine's queue of /24 groups.
+}
+
+void Form1::MasterTmr_Timer()
+{
+    // The scan engine's main loop.
 }
 
 void Form1::BuildWidgets()
@@ -143,13 +210,19 @@ void Form1::BuildWidgets()
     NetBrowserGrid = new Grid(this);
     NetBrowserGrid->setObjectName(QStringLiteral("NetBrowserGrid"));
     NetBrowserGridView = AddGridPane(QStringLiteral("NetBrowserPanePB"), QStringLiteral(" Network"), *NetBrowserGrid);
-    AddPane(QStringLiteral("DetailPB"), Qt::white)->hide();
+    DetailGrid = new Grid(this);
+    DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
+    DetailGridView = AddGridPane(QStringLiteral("DetailPB"), QStringLiteral(" Detail"), *DetailGrid);
+    DetailGridView->setHeaderHidden(true);
+    DiscGrid = new Grid(this);
+    DiscGrid->setObjectName(QStringLiteral("DiscGrid"));
+    DeadIPGrid = new Grid(this);
+    DeadIPGrid->setObjectName(QStringLiteral("DeadIPGrid"));
 
     QWidget* logPane = AddPane(QStringLiteral("ListGridPB"), paneGrey);
     logPane->hide();
     ListGrid = new Grid(this);
     ListGrid->setObjectName(QStringLiteral("ListGrid"));
-    ListGrid->AddCol(QStringLiteral("OnlyCol"), QString(), 280);
     ListGridView = new GridView(*ListGrid, logPane);
     ListGridView->setHeaderHidden(true);
     auto* copyButton = new QPushButton(QStringLiteral("Copy Log To Clipboard"), logPane);
@@ -307,6 +380,9 @@ bool Form1::Form_Load(const QStringList& arguments)
         centralWidget()->setPalette(p);
     });
     RunStep("CreateWorkerPool", [] { /* the scan engine's step */ });
+    RunStep("InitDetailGrid", [this] {
+        DetailPane::InitDetailGrid(*NetBrowserGrid, *DetailGrid, GridImagesOf(vbaIL16));
+    });
     RunStep("SetDefaultCols", [this] {
         if (!DeveloperMode)
             NetBrowserColumns::SetDefaultCols(*NetBrowserGrid, false);
@@ -319,6 +395,11 @@ bool Form1::Form_Load(const QStringList& arguments)
         if (std::llabs(OleDate::HourBoundariesBetween(Settings.LastUpdateCheck, OleDate::Now())) >= 24) {
             // the update feed's step (CheckWebUpdate)
         }
+    });
+    RunStep("CurrentRow", [this] {
+        if (BrowserHandlers)
+            BrowserHandlers->ActiveGrid = ActiveGridKind::NetBrowser;
+        NetBrowserGrid->SetCurRow(1);
     });
     RunStep("SetHeaderTextColors", [this] { SetHeaderTextColors(); });
     RunStep("CloseWelcomePanel", [this] {
@@ -348,6 +429,11 @@ bool Form1::Form_Load(const QStringList& arguments)
         EngineHealthy = true;
     });
     RunStep("MasterTmr", [] { /* the scan engine's step */ });
+    RunStep("PaneCaptionsUnfocused", [this] {
+        PaintPaneCaption(QStringLiteral("SourcesPanePB"), Rgb(130, 130, 130));
+        if (BrowserHandlers)
+            BrowserHandlers->NetBrowserGrid_LostFocus();
+    });
     return true;
 }
 
@@ -635,7 +721,7 @@ void Form1::Form_Resize()
 
 std::vector<Grid*> Form1::AllGrids() const
 {
-    return {ListGrid, SourcesGrid, NetBrowserGrid};
+    return {ListGrid, SourcesGrid, NetBrowserGrid, DetailGrid};
 }
 
 void Form1::changeEvent(QEvent* event)
@@ -656,7 +742,8 @@ void Form1::changeEvent(QEvent* event)
             visible.push_back(grid);
     GridRoutines::BalanceAllGridsRedraw(state != WindowState::Minimised, false, visible);
     Layout.LastWindowState = state;
-    LastBrowserActivityTick = Clock::Current().NowMs();
+    if (BrowserHandlers)
+        BrowserHandlers->LastBrowserActivityTick = Clock::Current().NowMs();
 }
 
 void Form1::resizeEvent(QResizeEvent* event)

@@ -21,6 +21,7 @@ class BrowserPane;
 class Grid;
 class GridView;
 class IcmpService;
+class NetBrowserHandlers;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -52,6 +53,10 @@ public:
     void Form_Resize();
     void CopyListGridBtn_Click();
     void QuarvelinLogoBluePB_Click();
+    // The scan engine's entry points the browser calls: queue a /24 group for scanning, and run
+    // one turn of the engine's main loop. They do nothing until the engine exists.
+    void QueueScanGroup(const QString& prefix);
+    void MasterTmr_Timer();
 
     // Replaceable for tests: how the process ends, and what the engine reports and does at shutdown.
     std::function<void()> EndProcess;
@@ -90,6 +95,11 @@ public:
     Grid* ListGrid = nullptr;
     Grid* SourcesGrid = nullptr;
     Grid* NetBrowserGrid = nullptr;
+    Grid* DetailGrid = nullptr;
+    // Holding tables of the scanner's own sweep results; only the engine's debug view shows them.
+    Grid* DiscGrid = nullptr;
+    Grid* DeadIPGrid = nullptr;
+    NetBrowserHandlers* BrowserHandlers = nullptr;
     int BrowserGroupRows = 0;
     KeyedImageList vbaIL16{QSize(16, 16)};
     KeyedImageList vbaIL32{QSize(32, 32)};
@@ -135,6 +145,8 @@ private:
     // A grid pane: the caption strip at its top, the grid's view below it.
     GridView* AddGridPane(const QString& pane, const QString& caption, Grid& grid);
     void CreateGrids();
+    void BindNetBrowser();
+    void PaintPaneCaption(const QString& pane, const QColor& color);
     QWidget* Widget(const QString& name) const { return Widgets.value(name); }
     // Runs one named step; a step that throws is skipped and the sequence goes on.
     void RunStep(const char* name, const std::function<void()>& step);
@@ -153,10 +165,12 @@ private:
 
     QHash<QString, QWidget*> Widgets;
     QHash<QString, bool> ToolbarChecks; // the browser toolbar's check buttons until the toolbars exist
+    QHash<QString, bool> ToolbarEnabled; // the browser toolbar's enabled buttons until the toolbars exist
     std::unique_ptr<ActivityLog> Log;
     GridView* ListGridView = nullptr;
     GridView* SourcesGridView = nullptr;
     GridView* NetBrowserGridView = nullptr;
+    GridView* DetailGridView = nullptr;
     modMainAppMutex::KernelHandle MutexHandle = 0;
     QHash<QString, modMainAppMutex::KernelHandle> SemaphoreHandles;
     IcmpService* PingIcmpHandle = nullptr;
@@ -164,7 +178,6 @@ private:
     QPointer<QThread> NodeStatusThread;
     bool ConfigLoaded = false;
     bool Unloading = false;
-    std::int64_t LastBrowserActivityTick = 0;
     // Every grid of the window, for suspending and releasing their drawing together.
     std::vector<Grid*> AllGrids() const;
 };

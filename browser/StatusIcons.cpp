@@ -1,5 +1,8 @@
 #include "browser/StatusIcons.h"
 
+#include <array>
+#include <optional>
+
 #include <QStringList>
 
 namespace StatusIcons {
@@ -75,9 +78,45 @@ QString fsNormalizeIPAddress(const Value& value)
     return parts.join(u'.');
 }
 
+namespace {
+
+// The four parts of a text of exactly four "."-separated runs of 1 to 3 digits. Padded to three
+// characters such parts compare as text exactly as their numbers do, so sorting the browser by
+// address (a million comparisons for a large network) needs no padded copies.
+std::optional<std::array<int, 4>> ShortDigitParts(QStringView text)
+{
+    std::array<int, 4> parts{};
+    int part = 0;
+    int digits = 0;
+    for (const QChar c : text) {
+        if (c == u'.') {
+            if (digits == 0 || ++part > 3)
+                return std::nullopt;
+            digits = 0;
+        } else if (c >= u'0' && c <= u'9' && digits < 3) {
+            parts[static_cast<std::size_t>(part)] = parts[static_cast<std::size_t>(part)] * 10 + (c.unicode() - u'0');
+            ++digits;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (part != 3 || digits == 0)
+        return std::nullopt;
+    return parts;
+}
+
+} // namespace
+
 int CompareAddresses(const Value& a, const Value& b)
 {
-    const int c = QString::compare(fsNormalizeIPAddress(a), fsNormalizeIPAddress(b), Qt::CaseSensitive);
+    const QString textA = a.ToText();
+    const QString textB = b.ToText();
+    const auto partsA = ShortDigitParts(textA);
+    const auto partsB = partsA ? ShortDigitParts(textB) : std::nullopt;
+    if (partsA && partsB)
+        return (*partsA > *partsB) - (*partsA < *partsB);
+    const int c = QString::compare(fsNormalizeIPAddress(Value(textA)), fsNormalizeIPAddress(Value(textB)),
+                                   Qt::CaseSensitive);
     return (c > 0) - (c < 0);
 }
 

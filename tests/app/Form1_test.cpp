@@ -110,7 +110,16 @@ TEST_F(Form1Test, StartUpRunsInOrderAndLeavesTheProgramReady)
     EXPECT_LT(steps.indexOf(u"NamedObjects"_qs), steps.indexOf(u"PaneLayout"_qs));
     EXPECT_LT(steps.indexOf(u"OpenAssetDatabase"_qs), steps.indexOf(u"OwnScanGroups"_qs));
     EXPECT_LT(steps.indexOf(u"LoadConfig"_qs), steps.indexOf(u"Show"_qs));
-    EXPECT_EQ(steps.last(), u"MasterTmr");
+    EXPECT_EQ(steps.indexOf(u"MasterTmr"_qs), steps.size() - 2);
+    EXPECT_EQ(steps.last(), u"PaneCaptionsUnfocused");
+    // Every grid is set up, and the browser draws although its own set-up left it suspended.
+    EXPECT_EQ(Window.NetBrowserGrid->BeginUpdateCount(), 0);
+    EXPECT_TRUE(Window.NetBrowserGrid->Visible());
+    EXPECT_EQ(Window.ListGrid->ColCount(), 1);
+    EXPECT_EQ(Window.DiscGrid->ColCount(), 11);
+    EXPECT_EQ(Window.DeadIPGrid->ColCount(), 6);
+    EXPECT_GT(Window.DetailGrid->RowCount(), 0);
+    EXPECT_EQ(Window.DetailGrid->RowIndex(u"NBPingDateTime"_qs), 0);
 
     // The installation id: 32 hex digits, stored reversed, the same at the next start.
     ASSERT_EQ(Window.InstallationId.size(), 32);

@@ -84,6 +84,22 @@ TEST(StatusIcons, AddressOrderIsNumericAndEmptyComesFirst)
     EXPECT_EQ(StatusIcons::CompareAddresses(Value(u"10.0.0.10"), Value(u"10.0.0.9")), 1);
 }
 
+TEST(StatusIcons, AddressComparisonAlwaysAgreesWithThePaddedTexts)
+{
+    // Plain addresses take a shortcut; every pair, odd forms included, must order as the padded
+    // texts do, or a sort mixing both kinds would be inconsistent.
+    const char16_t* texts[] = {u"10.0.0.9",  u"10.0.0.10", u"010.0.0.10", u"10.0.0.1234", u"10.0.0.",
+                               u"10..0.1",   u"1.2.3",     u"1.2.3.4.5",  u"255.255.255.255", u"999.0.0.1",
+                               u"a.b.c.d",   u"",          u"7",          u"10.0.0.9 "};
+    for (const char16_t* a : texts)
+        for (const char16_t* b : texts) {
+            const int padded = QString::compare(StatusIcons::fsNormalizeIPAddress(Value(a)),
+                                                StatusIcons::fsNormalizeIPAddress(Value(b)));
+            EXPECT_EQ(StatusIcons::CompareAddresses(Value(a), Value(b)), (padded > 0) - (padded < 0))
+                << QString::fromUtf16(a).toStdString() << " vs " << QString::fromUtf16(b).toStdString();
+        }
+}
+
 TEST(StatusIcons, ScanEaseRanksExactTextsOnly)
 {
     struct Case {

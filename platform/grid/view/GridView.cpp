@@ -14,6 +14,7 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QTextDocument>
 #include <QToolTip>
 
 GridView::GridView(Grid& grid, QWidget* parent) : QTreeView(parent), Table(grid)
@@ -443,7 +444,12 @@ bool GridView::viewportEvent(QEvent* event)
         QString text = Table.HandleCellText(Adapter->HandleOf(index), index.column() + 1);
         if (QFontMetrics(Table.Look().Font).horizontalAdvance(text) <= cell.width() - 2 * Table.Look().DefaultIndent)
             text.clear();
+        const QString ownText = text;
         emit RequestCellToolTip(Adapter->RowOfIndex(index), index.column() + 1, &text);
+        // A cell's own text is data (often from the network) and shows as the characters it is
+        // made of; a handler's answer may be rich text.
+        if (!ownText.isEmpty() && text == ownText)
+            text = Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
         if (text.isEmpty())
             QToolTip::hideText();
         else

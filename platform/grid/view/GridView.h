@@ -37,6 +37,7 @@ public:
 signals:
     void AfterCellDraw(QPainter* painter, int row, int col, const QRect& rect, bool selected);
     // *text is pre-filled with the cell's text when it is clipped; an empty answer shows no tip.
+    // An unchanged pre-filled text shows as plain text; any other answer may be rich text.
     void RequestCellToolTip(int row, int col, QString* text);
     // *text is pre-filled with the column's header tooltip.
     void RequestColHeaderToolTip(int col, QString* text);
