@@ -36,6 +36,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -130,6 +131,8 @@ void Form1::CreateGrids()
         ScanSources::InitSourcesGrid(*SourcesGrid);
         SourcesGrid->SetImageList(ScanSources::IconList16, GridImagesOf(vbaIL16));
         SourcesGridView->setHeaderHidden(true);
+        // Its pane decides whether it is seen; the grid itself is always shown in it.
+        SourcesGrid->SetVisible(true);
     });
     RunStep("CreateGrids:NetBrowserGrid", [this] {
         ProgramResources::LoadImageList(vbaIL17, QStringLiteral("vbaIL17"));
@@ -253,7 +256,8 @@ void Form1::BuildWidgets()
 
     for (const char* name : {"LeftSizerPB", "RightSizerPB"}) {
         QWidget* bar = AddPane(QString::fromLatin1(name), Rgb(120, 130, 145));
-        bar->setCursor(QString::fromLatin1(name) == u"RightSizerPB" ? Qt::SizeHorCursor : Qt::ArrowCursor);
+        bar->setCursor(Qt::SizeHorCursor);
+        bar->installEventFilter(this);
     }
     AddPane(PaneLayout::DarkTopBar, Rgb(38, 48, 62));
     AddPane(PaneLayout::MiniToolbar, paneGrey);
@@ -422,6 +426,9 @@ bool Form1::Form_Load(const QStringList& arguments)
         setWindowState(windowState() | Qt::WindowMaximized);
         show();
         Form_Resize();
+        // Fitting measures the rows on screen, and there are none until the shown window has been
+        // laid out: fit once more to the rows there are (at start only the group rows).
+        GridRoutines::AutowidthGrid(*NetBrowserGrid, true, false, true);
     });
     RunStep("PresenceScansOn", [this] {
         ToolbarChecks.insert(QStringLiteral("IPCheckOkBtn"), true);
@@ -717,6 +724,9 @@ void Form1::Form_Resize()
 {
     const QSize client = centralWidget()->size();
     Layout.FormResize(client.width(), client.height(), 0);
+    // The left bar and slot take the new height too; left alone they kept the height of the
+    // window's first layout, before it was shown at its full size.
+    Layout.PlaceLeftSizer(Layout.LeftPaneWidth);
 }
 
 std::vector<Grid*> Form1::AllGrids() const
@@ -746,6 +756,36 @@ void Form1::changeEvent(QEvent* event)
         BrowserHandlers->LastBrowserActivityTick = Clock::Current().NowMs();
 }
 
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool left = watched == Widget(QStringLiteral("LeftSizerPB"));
+    const bool right = watched == Widget(QStringLiteral("RightSizerPB"));
+    if (!left && !right)
+        return QMainWindow::eventFilter(watched, event);
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        SizerGrabOffset = mouse->position().toPoint().x();
+        return false;
+    }
+    if (mouse->buttons() != Qt::LeftButton)
+        return false;
+    const int x = static_cast<QWidget*>(watched)->mapToParent(mouse->position().toPoint()).x() - SizerGrabOffset;
+    if (left) {
+        Layout.PlaceLeftSizer(std::max(x, Layout.LeftSizerStart));
+        Layout.PlaceRightSizer(Layout.RightSizerLeft, false);
+    } else {
+        // Dragged to the window's edge the right slot closes; anywhere else it keeps that width
+        // through later resizes.
+        const int edge = Layout.ClientWidth - Layout.SizerWidth;
+        const int placed = std::min(x, edge);
+        Layout.RightPaneWidth = placed >= edge ? 0 : Layout.ClientWidth - placed;
+        Layout.PlaceRightSizer(placed, false);
+    }
+    return true;
+}
+
 void Form1::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
@@ -762,6 +802,10 @@ void Form1::BeginPlacement()
 
 void Form1::EndPlacement()
 {
+    // The bars lie over the panes' edges, so they can be grabbed even while a side slot is closed.
+    for (const char* bar : {"LeftSizerPB", "RightSizerPB"})
+        if (QWidget* w = Widget(QString::fromLatin1(bar)))
+            w->raise();
     centralWidget()->setUpdatesEnabled(true);
 }
 

@@ -115,6 +115,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Dragging the sizer bars with the left button moves them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // PaneHost
@@ -177,6 +179,7 @@ private:
     sqlite3* AssetDbConnection = nullptr;
     QPointer<QThread> NodeStatusThread;
     bool ConfigLoaded = false;
+    int SizerGrabOffset = 0; // where in the bar the pointer took it
     bool Unloading = false;
     // Every grid of the window, for suspending and releasing their drawing together.
     std::vector<Grid*> AllGrids() const;

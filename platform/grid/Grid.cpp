@@ -312,6 +312,9 @@ int Grid::MeasureRow(GridRowData* row, int col, int level, const QFontMetrics* p
     } else {
         width = 7 * static_cast<int>(text.size()); // no fonts without a GUI application
     }
+    // Advances are fractional and the view elides text that is a fraction wider than its room:
+    // round up and keep a pixel to spare.
+    width += 2;
     const int indent = LookSettings.DefaultIndent;
     width += (style.IndentLeft >= 0 ? style.IndentLeft : indent) + (style.IndentRight >= 0 ? style.IndentRight : indent);
     const auto iconWidth = [&](int list, int picture) {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -240,4 +241,32 @@ TEST_F(Form1Test, EscapeAborts)
     QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
     QCoreApplication::sendEvent(&Window, &other);
     EXPECT_EQ(aborts, 1);
+}
+
+TEST_F(Form1Test, DraggingTheSizerBarsOpensAndClosesTheSidePanes)
+{
+    CreateDatabase();
+    ASSERT_TRUE(Window.Form_Load({}));
+    const auto drag = [&](const char* bar, int toX) {
+        auto* widget = Window.findChild<QWidget*>(QString::fromLatin1(bar));
+        ASSERT_NE(widget, nullptr);
+        const QPointF grab(2, 10);
+        QMouseEvent press(QEvent::MouseButtonPress, grab, widget->mapToGlobal(grab), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &press);
+        const QPointF to = widget->mapFromParent(QPointF(toX + 2, widget->y() + 10));
+        QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    };
+    // The bars span the panes' height once the window has its size, so they can be grabbed.
+    EXPECT_EQ(Window.findChild<QWidget*>(u"LeftSizerPB"_qs)->height(), Window.Layout.PaneHeight);
+    drag("LeftSizerPB", 250);
+    EXPECT_EQ(Window.Layout.LeftSizerX(), 250);
+    EXPECT_EQ(Window.findChild<QWidget*>(u"SourcesPanePB"_qs)->width(), 250);
+    const int client = Window.Layout.ClientWidth;
+    drag("RightSizerPB", client - 400);
+    EXPECT_EQ(Window.Layout.RightPaneWidth, 400);
+    drag("RightSizerPB", client + 50);
+    EXPECT_EQ(Window.Layout.RightPaneWidth, 0);
 }
