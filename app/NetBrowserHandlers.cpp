@@ -256,7 +256,9 @@ QString NetBrowserHandlers::NetBrowserGrid_RequestCellToolTip(int row, int col, 
 
 void NetBrowserHandlers::NetBrowserGrid_AfterCellDraw(QPainter& painter, int row, int col, const QRect& cellRect)
 {
-    if (Window.FormLoading || col != 1 || Browser.RowTreeButton(row) == GridTreeButton::Visible)
+    // Group rows are the top-level rows, whether or not they show an expander yet.
+    if (Window.FormLoading || col != 1 || Browser.RowTreeButton(row) == GridTreeButton::Visible
+        || Browser.RowParent(row) == 0)
         return;
     // The status icon covers the name cell's check box; the badge sits in the tree indent to its
     // left.

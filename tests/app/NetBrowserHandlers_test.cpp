@@ -272,6 +272,9 @@ TEST_F(NetBrowserHandlersTest, DeviceRowsGetTheirPresenceIconsAndGroupRowsNone)
     EXPECT_EQ(colourAt(surface, 40 + indent + 1), IL16.Picture(u"user-checking"_qs).pixelColor(1, 8));
     EXPECT_EQ(colourAt(surface, 40 + indent - 15), QColor(Qt::white));
 
-    surface = draw(Row(u"192.168.7."_qs));
-    EXPECT_EQ(colourAt(surface, 40 + indent + 1), QColor(Qt::white));
+    // Neither a group a scan source offered nor one the first device made gets an icon.
+    for (const QString& group : {u"192.168.7."_qs, u"10.0.0."_qs}) {
+        surface = draw(Row(group));
+        EXPECT_EQ(colourAt(surface, 40 + indent + 1), QColor(Qt::white)) << group.toStdString();
+    }
 }
