@@ -216,7 +216,6 @@ void Form1::BuildWidgets()
     DetailGrid = new Grid(this);
     DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
     DetailGridView = AddGridPane(QStringLiteral("DetailPB"), QStringLiteral(" Detail"), *DetailGrid);
-    DetailGridView->setHeaderHidden(true);
     DiscGrid = new Grid(this);
     DiscGrid->setObjectName(QStringLiteral("DiscGrid"));
     DeadIPGrid = new Grid(this);
