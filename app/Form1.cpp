@@ -133,6 +133,7 @@ void Form1::CreateGrids()
         SourcesGridView->setHeaderHidden(true);
         // Its pane decides whether it is seen; the grid itself is always shown in it.
         SourcesGrid->SetVisible(true);
+        BindSourcesGrid();
     });
     RunStep("CreateGrids:NetBrowserGrid", [this] {
         ProgramResources::LoadImageList(vbaIL17, QStringLiteral("vbaIL17"));
@@ -178,6 +179,27 @@ void Form1::BindNetBrowser()
         NetBrowserHandlers::WindowState{FormLoading, Settings.GridInfoTipsOn, Layout.RightPaneWidth}, std::move(hooks),
         this);
     BrowserHandlers->Bind(*NetBrowserGridView);
+}
+
+void Form1::BindSourcesGrid()
+{
+    const auto setActive = [this] {
+        if (BrowserHandlers)
+            BrowserHandlers->ActiveGrid = ActiveGridKind::Sources;
+    };
+    connect(SourcesGridView, &GridView::GotFocus, this, [this, setActive] {
+        PaintPaneCaption(QStringLiteral("SourcesPanePB"), Rgb(90, 140, 110));
+        setActive();
+    });
+    connect(SourcesGridView, &GridView::LostFocus, this,
+            [this] { PaintPaneCaption(QStringLiteral("SourcesPanePB"), Rgb(130, 130, 130)); });
+    connect(SourcesGrid, &Grid::AfterSelectionChange, this, setActive);
+    // The tree keeps its order: a header click sorts nothing.
+    connect(SourcesGridView, &GridView::ColHeaderClick, this,
+            [](int, bool* doDefault, Qt::KeyboardModifiers, const QPoint&) { *doDefault = false; });
+    connect(SourcesGrid, &Grid::AfterRowCollapseExpand, this, [this](int row, bool expanded) {
+        ScanSources::SourcesGrid_AfterRowCollapseExpand(*SourcesGrid, row, expanded);
+    });
 }
 
 void Form1::PaintPaneCaption(const QString& pane, const QColor& color)

@@ -148,6 +148,7 @@ private:
     GridView* AddGridPane(const QString& pane, const QString& caption, Grid& grid);
     void CreateGrids();
     void BindNetBrowser();
+    void BindSourcesGrid();
     void PaintPaneCaption(const QString& pane, const QColor& color);
     QWidget* Widget(const QString& name) const { return Widgets.value(name); }
     // Runs one named step; a step that throws is skipped and the sequence goes on.
