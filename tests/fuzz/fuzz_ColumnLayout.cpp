@@ -27,15 +27,14 @@ void Check(const QString& layout)
                            && *positions.rbegin() == grid.ColCount(),
                        "the positions are a permutation");
 
-    // What the grid shows now, written and applied again, changes nothing.
+    // What the grid shows now, written and applied again, shows the same columns in the same order
+    // (hidden columns may move behind them: the layout does not list them).
     QString written;
     ColumnLayout::GetColPosFromList(grid, written);
-    std::vector<int> before;
-    for (int col = 1; col <= grid.ColCount(); ++col)
-        before.push_back(grid.ColPos(col));
     ColumnLayout::SetColPosFromList(grid, written);
-    for (int col = 1; col <= grid.ColCount(); ++col)
-        FuzzInput::Require(grid.ColPos(col) == before[static_cast<std::size_t>(col - 1)], "a written layout round-trips");
+    QString again;
+    ColumnLayout::GetColPosFromList(grid, again);
+    FuzzInput::Require(again == written, "a written layout round-trips");
 }
 
 } // namespace
