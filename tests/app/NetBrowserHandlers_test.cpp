@@ -10,6 +10,7 @@
 
 #include "support/FakeClock.h"
 #include "support/ScriptedShell.h"
+#include "support/PlainPictures.h"
 
 #include <QImage>
 #include <QPainter>
@@ -32,8 +33,7 @@ protected:
         for (const char* key : {"Unknown16", "FadedHorzLine16", "Ruby16", "Phantom16", "user-online", "user-offline",
                                 "user-checking"})
             IL16.Add(QString::fromLatin1(key), Solid(QSize(16, 16), QColor(shade += 30, 0, 0)));
-        for (const char* key : {"Blank17", "HTTP9x17", "HTTPS9x17", "HTTPHTTPS9x17"})
-            IL17.Add(QString::fromLatin1(key), Solid(QSize(9, 17), Qt::blue));
+        AddPlainPictures(IL17, {"Blank17", "HTTP9x17", "HTTPS9x17", "HTTPHTTPS9x17"}, Qt::blue);
         NetBrowserColumns::InitNetBrowserGrid(Browser, false, {GridImagesOf(IL16), GridImagesOf(IL17), {}});
         Browser.EndUpdate();
         ColumnLayout::SetHeaderTextColors(Browser, true);

@@ -2,6 +2,7 @@
 #include "browser/NetBrowserColumns.h"
 #include "platform/grid/Grid.h"
 #include "platform/imagelist/KeyedImageList.h"
+#include "support/PlainPictures.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -14,13 +15,8 @@ class DetailPaneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (QSize size : {QSize(16, 16), QSize(9, 17)}) {
-            KeyedImageList& list = size.width() == 16 ? IL16 : IL17;
-            QImage picture(size, QImage::Format_ARGB32);
-            picture.fill(Qt::gray);
-            for (const char* key : {"Unknown16", "Blank16", "Intel", "Blank17", "PipeStraight"})
-                list.Add(QString::fromLatin1(key), picture);
-        }
+        for (KeyedImageList* list : {&IL16, &IL17})
+            AddPlainPictures(*list, {"Unknown16", "Blank16", "Intel", "Blank17", "PipeStraight"});
         NetBrowserColumns::InitNetBrowserGrid(Browser, false, {GridImagesOf(IL16), GridImagesOf(IL17), {}});
         Browser.EndUpdate();
         Group = Browser.AddRow(u"10.0.0."_qs);

@@ -1,5 +1,6 @@
 #include "browser/DeviceTypeIcons.h"
 #include "platform/imagelist/KeyedImageList.h"
+#include "support/PlainPictures.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -56,10 +57,7 @@ TEST(DeviceTypeIcons, KeyForEveryKindOfType)
 TEST(DeviceTypeIcons, IndexIsThePositionInTheListOrZero)
 {
     KeyedImageList list(QSize(16, 16));
-    QImage picture(16, 16, QImage::Format_ARGB32);
-    picture.fill(Qt::gray);
-    for (const char* key : {"Blank16", "ServerOn", "UnderCon16", "NAS16"})
-        list.Add(QString::fromLatin1(key), picture);
+    AddPlainPictures(list, {"Blank16", "ServerOn", "UnderCon16", "NAS16"});
 
     EXPECT_EQ(DeviceTypeIcons::DevTypeIconIndex(u"Server"_qs, true, QString(), list), 2);
     EXPECT_EQ(DeviceTypeIcons::DevTypeIconIndex(u"NAS"_qs, true, QString(), list), 4);

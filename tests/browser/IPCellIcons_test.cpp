@@ -2,6 +2,7 @@
 #include "browser/NetBrowserColumns.h"
 #include "platform/grid/Grid.h"
 #include "platform/imagelist/KeyedImageList.h"
+#include "support/PlainPictures.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -16,10 +17,7 @@ class ClearIPCellIconsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QImage picture(9, 17, QImage::Format_ARGB32);
-        picture.fill(Qt::white);
-        for (const char* key : {"PipeElbowTop", "Blank17", "PipeStraight"})
-            Pipes.Add(QString::fromLatin1(key), picture);
+        AddPlainPictures(Pipes, {"PipeElbowTop", "Blank17", "PipeStraight"}, Qt::white);
         NetBrowserColumns::InitNetBrowserGrid(Browser, false, {{}, GridImagesOf(Pipes), {}});
         Browser.EndUpdate();
         Browser.AddRow(u"10.0.0."_qs);

@@ -2,6 +2,7 @@
 #include "browser/NetBrowserRows.h"
 #include "platform/grid/Grid.h"
 #include "platform/imagelist/KeyedImageList.h"
+#include "support/PlainPictures.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -12,11 +13,7 @@ class AddIPTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* key : {"Unknown16", "FadedHorzLine16", "Intel"}) {
-            QImage picture(16, 16, QImage::Format_ARGB32);
-            picture.fill(Qt::gray);
-            Icons.Add(QString::fromLatin1(key), picture);
-        }
+        AddPlainPictures(Icons, {"Unknown16", "FadedHorzLine16", "Intel"});
         NetBrowserColumns::InitNetBrowserGrid(Browser, false, {GridImagesOf(Icons), {}, {}});
         AddTask = [this](const NetBrowserRows::ProbeRequest& r) { Requests.push_back(r); };
     }

@@ -4,6 +4,7 @@
 #include "platform/grid/Grid.h"
 #include "platform/grid/GridObserver.h"
 #include "platform/imagelist/KeyedImageList.h"
+#include "support/PlainPictures.h"
 
 #include <QImage>
 #include <QStringList>
@@ -37,12 +38,8 @@ class NetBrowserSortTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* key : {"Blank17", "PipeElbowTop", "PipeElbowBot", "PipeStraight", "HTTP9x17", "1-LonelyIP",
-                                "3-LonelyIP", "6-LonelyIP", "5-LonelyIP", "7-LonelyIP"}) {
-            QImage picture(9, 17, QImage::Format_ARGB32);
-            picture.fill(Qt::gray);
-            Pipes.Add(QString::fromLatin1(key), picture);
-        }
+        AddPlainPictures(Pipes, {"Blank17", "PipeElbowTop", "PipeElbowBot", "PipeStraight", "HTTP9x17", "1-LonelyIP",
+                                 "3-LonelyIP", "6-LonelyIP", "5-LonelyIP", "7-LonelyIP"});
         NetBrowserColumns::InitNetBrowserGrid(Browser, false, {{}, GridImagesOf(Pipes), {}});
         NetBrowserSort::InstallCustomSort(Browser);
     }

@@ -1,6 +1,7 @@
 #include "engine/ScanSources.h"
 #include "platform/grid/Grid.h"
 #include "platform/imagelist/KeyedImageList.h"
+#include "support/PlainPictures.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -11,12 +12,8 @@ class ScanSourcesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* key : {"Ethernet16", "FolderClosed16", "FolderOpen16", "StartIP16", "EndIP16", "Broom16",
-                                "Radar16", "Ruby16", "UserOnline16", "UserOffline16"}) {
-            QImage picture(16, 16, QImage::Format_ARGB32);
-            picture.fill(Qt::gray);
-            Icons.Add(QString::fromLatin1(key), picture);
-        }
+        AddPlainPictures(Icons, {"Ethernet16", "FolderClosed16", "FolderOpen16", "StartIP16", "EndIP16", "Broom16",
+                                 "Radar16", "Ruby16", "UserOnline16", "UserOffline16"});
         ScanSources::InitSourcesGrid(Sources);
         Sources.SetImageList(ScanSources::IconList16, GridImagesOf(Icons));
         Browser.AddCol(u"MachineNameNB"_qs);
