@@ -176,13 +176,13 @@ void NetBrowserHandlers::NetBrowserGrid_MouseLeave(int row, int col)
     }
 }
 
-void NetBrowserHandlers::LaunchLink(const std::optional<QUrl>& link, bool* launched)
+bool NetBrowserHandlers::LaunchLink(const std::optional<QUrl>& link)
 {
     if (!link)
-        return;
+        return false;
     LastLinkLaunchTick = LastBrowserActivityTick;
     WebLinks::Launch(link);
-    *launched = true;
+    return true;
 }
 
 bool NetBrowserHandlers::NetBrowserGrid_MouseUp(Qt::MouseButton button, int rowIfAny, int colIfAny)
@@ -194,7 +194,6 @@ bool NetBrowserHandlers::NetBrowserGrid_MouseUp(Qt::MouseButton button, int rowI
     LastBrowserActivityTick = now;
     const bool hasCell = rowIfAny > 0 && colIfAny > 0;
     const QString text = hasCell ? Browser.CellText(rowIfAny, colIfAny).value_or(QString()) : QString();
-    bool launched = false;
     if (button == Qt::LeftButton) {
         if (!hasCell) {
             Browser.ClearSelection();
@@ -202,12 +201,11 @@ bool NetBrowserHandlers::NetBrowserGrid_MouseUp(Qt::MouseButton button, int rowI
         }
         if (key == u"NBIP") {
             LaunchLink(WebLinks::AddressClickLink(text, ExtraIconKey(Browser, rowIfAny, colIfAny),
-                                                  WebLinks::ClickButton::Left),
-                       &launched);
+                                                  WebLinks::ClickButton::Left));
             return false;
         }
         if (key == u"NBAccessBy" && !text.isEmpty()) {
-            LaunchLink(WebLinks::ShareLink(text), &launched);
+            LaunchLink(WebLinks::ShareLink(text));
             return false;
         }
         return true;
@@ -215,10 +213,8 @@ bool NetBrowserHandlers::NetBrowserGrid_MouseUp(Qt::MouseButton button, int rowI
     if (button == Qt::RightButton && hasCell) {
         if (Browser.SelectedCount() == 1)
             Browser.SetCurRow(rowIfAny);
-        LaunchLink(WebLinks::AddressClickLink(text, ExtraIconKey(Browser, rowIfAny, colIfAny),
-                                              WebLinks::ClickButton::Right),
-                   &launched);
-        return !launched;
+        return !LaunchLink(WebLinks::AddressClickLink(text, ExtraIconKey(Browser, rowIfAny, colIfAny),
+                                                      WebLinks::ClickButton::Right));
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QUrl>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -88,7 +89,8 @@ public:
 
 private:
     QString ColumnKey(int col) const;
-    void LaunchLink(const std::optional<QUrl>& link, bool* launched);
+    // Opens the link, if there is one, and notes the launch time; true when it was opened.
+    bool LaunchLink(const std::optional<QUrl>& link);
 
     Grid& Browser;
     const KeyedImageList& IL16;
