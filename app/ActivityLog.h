@@ -2,20 +2,21 @@
 // The activity log: one line per call in the log grid, optionally appended with a time stamp to
 // "ErrorLog.txt" in the program folder.
 
+#include "core/ActivityLogger.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
 
 class Grid;
 
-class ActivityLog {
+class ActivityLog final : public ActivityLogger {
 public:
     // `openPane` is called before a line is added while the right pane is closed; it opens the log
     // pane there (the main window's layout does that).
     ActivityLog(Grid& listGrid, std::function<bool()> rightPaneClosed, std::function<void()> openPane);
 
-    // `addAlways` is not read: every call adds its line.
-    void AddListGridInfo(const QString& text, bool addAlways, bool writeLog);
+    void AddListGridInfo(const QString& text, bool addAlways, bool writeLog) override;
 
     // "<local date and time>:<text>", the date and time in the user's locale, to the second.
     static QString ErrorLogLine(const QDateTime& now, const QString& text);

@@ -85,7 +85,9 @@ void PaneLayout::PlaceLeftSizer(int x)
     // A left bar at or past a placed right bar would leave the centre pane no room.
     if (RightSizerLeft != 0 && CenterPaneLeft >= RightSizerLeft)
         return;
-    LeftBarX = x < 0 ? 0 : x;
+    // A bar left of the window's edge stays there, partly outside: the bars lie above the panes, so
+    // at 0 it would cover the first pixels of the centre pane.
+    LeftBarX = x;
 
     const PaneSlot& left = Slots[LeftSlot];
     const PaneSlot& center = Slots[CenterSlot];

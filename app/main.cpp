@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "app/Program.h"
 #include "platform/shell/QtShell.h"
 
 #include <QApplication>
@@ -12,12 +13,12 @@ int main(int argc, char* argv[])
     QtShell shell;
     Shell::Install(&shell);
 
-    auto* window = new Form1;
-    shell.SetMainWindow(window);
+    Program program;
+    shell.SetMainWindow(&program.Window());
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
-    window->Form_Load(arguments);
-    // The process ends in the window's shutdown sequence; this returns only if the event loop
-    // ends some other way.
+    program.Form_Load(arguments);
+    // The process ends in the shutdown sequence; this returns only if the event loop ends some
+    // other way.
     return QApplication::exec();
 }

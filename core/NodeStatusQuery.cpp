@@ -84,17 +84,21 @@ bool ParseNodeStatusNames(const QByteArray& bytes, QString& computer, QString& m
     return result;
 }
 
-Result QueryLocalNodeStatus(int udpSocket, const QString& ipText, int attempts, const MacLookup& macFromArp)
+Result QueryLocalNodeStatus(int udpSocket, const QString& ipText, int attempts, const MacLookup& macFromArp,
+                            const std::atomic<bool>* stop)
 {
+    const auto stopped = [stop] { return stop && stop->load(); };
     Result result;
     const QByteArray request = RemoteNetBIOS::NodeStatusRequest(RemoteNetBIOS::NodeStatusTransactionId);
     const int rounds = attempts == 0 ? DefaultAttempts : attempts;
     for (int attempt = 0; attempt < rounds; ++attempt) {
         Clock::Current().SleepMs(AttemptPauseMs);
-        if (!modWinsockAPI::SendDatagram(udpSocket, ipText, RemoteNetBIOS::NetBIOSNamePort, request))
+        if (stopped() || !modWinsockAPI::SendDatagram(udpSocket, ipText, RemoteNetBIOS::NetBIOSNamePort, request))
             return result;
         for (int poll = 0; poll < PollsPerAttempt; ++poll) {
             Clock::Current().SleepMs(AttemptPauseMs);
+            if (stopped())
+                return result;
             switch (Poll(udpSocket, ipText, result)) {
             case PollOutcome::Nothing:
                 break;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 namespace NodeStatusQuery {
@@ -45,7 +46,9 @@ struct Result {
 // cannot be read, are passed over. A reply with a zero unit id takes the hardware address from
 // macFromArp ("00-00-00-00-00-00" when it knows none). The query ends at the first reply that names
 // the computer, when a send fails, or when the socket fails. Waits go through Clock; blocks the
-// calling thread for up to attempts x 1.1 s.
-Result QueryLocalNodeStatus(int udpSocket, const QString& ipText, int attempts, const MacLookup& macFromArp = {});
+// calling thread for up to attempts x 1.1 s. When `stop` is given and becomes true, the query ends
+// before its next send or poll (within 100 ms), so its owner can close the socket after it.
+Result QueryLocalNodeStatus(int udpSocket, const QString& ipText, int attempts, const MacLookup& macFromArp = {},
+                            const std::atomic<bool>* stop = nullptr);
 
 } // namespace NodeStatusQuery

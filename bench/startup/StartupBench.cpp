@@ -2,7 +2,7 @@
 // same run. Runs on the offscreen platform with the build's program folder; message boxes go to
 // standard error.
 
-#include "app/Form1.h"
+#include "app/Program.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,9 +46,9 @@ int main(int argc, char** argv)
         }
         t.restart();
         {
-            Form1 window;
-            window.EndProcess = [] {};
-            window.Form_Load({});
+            Program program;
+            program.Engine().EndProcess = [] {};
+            program.Form_Load({});
             QCoreApplication::processEvents();
             ours.push_back(t.nsecsElapsed() / 1e6);
         }

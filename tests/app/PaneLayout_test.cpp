@@ -66,6 +66,8 @@ TEST_F(PaneLayoutTest, StartUpGivesTheBrowserTheWholeWidth)
     EXPECT_EQ(Host.Geometry[u"SourcesPanePB"_qs].width(), 0);                          // left slot closed
     EXPECT_EQ(Host.Geometry[u"NetBrowserPanePB"_qs], QRect(1, 149, 1599, 826));       // centre up to the bar
     EXPECT_EQ(Host.Geometry[u"RightSizerPB"_qs], QRect(1600, 149, 8, 826));            // just outside
+    // The left bar's last pixel shows at the window's edge, beside the centre pane, not over it.
+    EXPECT_EQ(Host.Geometry[u"LeftSizerPB"_qs], QRect(-7, 149, 8, 826));
     EXPECT_EQ(Host.Geometry[u"LeftPaneTesterPB"_qs].topLeft(), QPoint(-10000, -10000)); // placeholders parked
     EXPECT_FALSE(Host.Visible[u"CenterPaneTesterPB"_qs]);
 }
@@ -94,7 +96,7 @@ TEST_F(PaneLayoutTest, PlacementsThatLeaveTheCentreNoRoomMoveNothing)
     EXPECT_EQ(Layout.RightSizerLeft, 1); // the values are still taken
     EXPECT_EQ(Layout.RightPaneLeft, 9);
     Layout.PlaceLeftSizer(200); // refused too until the window grows again
-    EXPECT_EQ(Layout.LeftSizerX(), 0);
+    EXPECT_EQ(Layout.LeftSizerX(), -7);
     EXPECT_EQ(Layout.CenterPaneLeft, 208);
     Layout.FormResize(1600, 1000, 0);
     Layout.PlaceLeftSizer(200);

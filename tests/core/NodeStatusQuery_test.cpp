@@ -256,6 +256,20 @@ TEST_F(NodeStatusOnLoopback, NoReplyMeansFiveRequestsAboutASecondApartAndNoAnswe
     EXPECT_EQ(Peer.Requests.size(), 2);
 }
 
+TEST_F(NodeStatusOnLoopback, AStopRequestEndsTheQueryAtItsNextPoll)
+{
+    std::atomic<bool> stop = false;
+    Clock.OnSleep = [&] {
+        Peer.Serve();
+        if (Clock.Now == 300)
+            stop = true;
+    };
+    const Result r = QueryLocalNodeStatus(Socket, Ip(), 0, {}, &stop);
+    EXPECT_FALSE(r.Answered);
+    EXPECT_EQ(Peer.Requests.size(), 1);
+    EXPECT_EQ(Clock.Now, 300);
+}
+
 TEST(NodeStatusQuery, AFailedSendEndsTheQuery)
 {
     RespondingClock clock;

@@ -4,8 +4,8 @@
 // sort the devices inside each group, device rows get their presence icons, cells explain
 // themselves in tooltips, and address and share cells open the device's web page or share.
 //
-// The handlers take plain rows, columns and buttons, so tests drive them without a window; Bind
-// connects them to the browser's view.
+// The handlers take plain rows, columns and buttons, so tests drive them without a window; the
+// window connects its view's events to them. The grid's own selection events are connected here.
 
 #include "core/Value.h"
 
@@ -18,7 +18,6 @@
 #include <optional>
 
 class Grid;
-class GridView;
 class KeyedImageList;
 class QPainter;
 class QRect;
@@ -50,9 +49,6 @@ public:
 
     NetBrowserHandlers(Grid& netBrowserGrid, const KeyedImageList& vbaIL16, WindowState window, Hooks hooks,
                        QObject* parent = nullptr);
-
-    // Connects the view's events to the handlers below.
-    void Bind(GridView& view);
 
     // State shared with the rest of the window.
     ActiveGridKind ActiveGrid = ActiveGridKind::NetBrowser;
@@ -87,7 +83,17 @@ public:
     void NetBrowserGrid_ScrollBarBeforeScroll(bool vertical, bool mouseWheel);
     void NetBrowserGrid_ScrollBarEndScroll();
 
+    // The pointer moved to the cell (row, col) (0 for none) with only the left button down or not:
+    // leaving the previous cell and entering a new one run their handlers, then the move's own.
+    void PointerMoved(int row, int col, bool leftButtonOnly);
+    // The pointer left the grid.
+    void PointerLeft();
+
 private:
+    // A click changes the selection and the current row one after the other: the selection
+    // handler runs once, after both, from the event loop.
+    void SelectionMoved();
+
     QString ColumnKey(int col) const;
     // Opens the link, if there is one, and notes the launch time; true when it was opened.
     bool LaunchLink(const std::optional<QUrl>& link);
@@ -98,4 +104,5 @@ private:
     Hooks Call;
     int PointerRow = 0; // the cell under the pointer, for enter and leave
     int PointerCol = 0;
+    bool SelectionPending = false;
 };

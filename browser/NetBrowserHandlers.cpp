@@ -1,4 +1,4 @@
-#include "app/NetBrowserHandlers.h"
+#include "browser/NetBrowserHandlers.h"
 
 #include "browser/CellToolTips.h"
 #include "browser/ColumnLayout.h"
@@ -10,7 +10,6 @@
 #include "core/Clock.h"
 #include "core/IP_Addresses.h"
 #include "platform/grid/Grid.h"
-#include "platform/grid/view/GridView.h"
 #include "platform/imagelist/KeyedImageList.h"
 
 #include <QPainter>
@@ -52,6 +51,24 @@ NetBrowserHandlers::NetBrowserHandlers(Grid& netBrowserGrid, const KeyedImageLis
     : QObject(parent), Browser(netBrowserGrid), IL16(vbaIL16), Window(window), Call(std::move(hooks))
 {
     NetBrowserSort::InstallCustomSort(Browser);
+    connect(&Browser, &Grid::AfterSelectionChange, this, &NetBrowserHandlers::SelectionMoved);
+    connect(&Browser, &Grid::AfterCurrentChange, this, [this](int, int) { SelectionMoved(); });
+    connect(&Browser, &Grid::BeforeRowCollapseExpand, this,
+            [this](int row, bool nowExpanded, bool*) { NetBrowserGrid_BeforeRowCollapseExpand(row, nowExpanded); });
+}
+
+void NetBrowserHandlers::SelectionMoved()
+{
+    if (SelectionPending)
+        return;
+    SelectionPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            SelectionPending = false;
+            NetBrowserGrid_AfterSelectionChange();
+        },
+        Qt::QueuedConnection);
 }
 
 QString NetBrowserHandlers::ColumnKey(int col) const
@@ -285,57 +302,24 @@ void NetBrowserHandlers::NetBrowserGrid_ScrollBarEndScroll()
     LastBrowserActivityTick = Now();
 }
 
-// ---- The view ----
+// ---- Pointer ----
 
-void NetBrowserHandlers::Bind(GridView& view)
+void NetBrowserHandlers::PointerMoved(int row, int col, bool leftButtonOnly)
 {
-    connect(&Browser, &Grid::AfterSelectionChange, this, &NetBrowserHandlers::NetBrowserGrid_AfterSelectionChange);
-    connect(&Browser, &Grid::AfterCurrentChange, this, [this](int, int) { NetBrowserGrid_AfterSelectionChange(); });
-    connect(&Browser, &Grid::BeforeRowCollapseExpand, this,
-            [this](int row, bool nowExpanded, bool*) { NetBrowserGrid_BeforeRowCollapseExpand(row, nowExpanded); });
-    connect(&view, &GridView::KeyPress, this, [this](int* key) { NetBrowserGrid_KeyPress(*key); });
-    connect(&view, &GridView::GotFocus, this, &NetBrowserHandlers::NetBrowserGrid_GotFocus);
-    connect(&view, &GridView::LostFocus, this, &NetBrowserHandlers::NetBrowserGrid_LostFocus);
-    connect(&view, &GridView::MouseMove, this,
-            [this, &view](Qt::MouseButtons buttons, Qt::KeyboardModifiers, const QPoint& pos) {
-                const int row = view.RowAt(pos);
-                const int col = view.ColAt(pos);
-                if (row != PointerRow || col != PointerCol) {
-                    if (PointerRow > 0 && PointerCol > 0)
-                        NetBrowserGrid_MouseLeave(PointerRow, PointerCol);
-                    PointerRow = row;
-                    PointerCol = col;
-                    if (row > 0 && col > 0)
-                        NetBrowserGrid_MouseEnter(row, col);
-                }
-                NetBrowserGrid_MouseMove(buttons == Qt::LeftButton, row);
-            });
-    connect(&view, &GridView::MouseLeave, this, [this] {
+    if (row != PointerRow || col != PointerCol) {
         if (PointerRow > 0 && PointerCol > 0)
             NetBrowserGrid_MouseLeave(PointerRow, PointerCol);
-        PointerRow = PointerCol = 0;
-    });
-    connect(&view, &GridView::MouseUp, this,
-            [this, &view](Qt::MouseButton button, Qt::KeyboardModifiers, const QPoint& pos) {
-                NetBrowserGrid_MouseUp(button, view.RowAt(pos), view.ColAt(pos));
-            });
-    connect(&view, &GridView::RequestCellToolTip, this, [this](int row, int col, QString* text) {
-        *text = NetBrowserGrid_RequestCellToolTip(row, col, *text, OleDate::Now().Year());
-    });
-    connect(&view, &GridView::RequestColHeaderToolTip, this,
-            [this](int col, QString* text) { *text = NetBrowserGrid_RequestColHeaderToolTip(col); });
-    connect(&view, &GridView::AfterCellDraw, this,
-            [this](QPainter* painter, int row, int col, const QRect& rect, bool) {
-                NetBrowserGrid_AfterCellDraw(*painter, row, col, rect);
-            });
-    connect(&view, &GridView::ColHeaderClick, this,
-            [this](int col, bool* doDefault, Qt::KeyboardModifiers, const QPoint&) {
-                *doDefault = false;
-                NetBrowserGrid_ColHeaderClick(col);
-            });
-    connect(&view, &GridView::ScrollBarBeforeScroll, this, [this](Qt::Orientation bar, bool wheel) {
-        NetBrowserGrid_ScrollBarBeforeScroll(bar == Qt::Vertical, wheel);
-    });
-    connect(&view, &GridView::ScrollBarEndScroll, this,
-            [this](Qt::Orientation) { NetBrowserGrid_ScrollBarEndScroll(); });
+        PointerRow = row;
+        PointerCol = col;
+        if (row > 0 && col > 0)
+            NetBrowserGrid_MouseEnter(row, col);
+    }
+    NetBrowserGrid_MouseMove(leftButtonOnly, row);
+}
+
+void NetBrowserHandlers::PointerLeft()
+{
+    if (PointerRow > 0 && PointerCol > 0)
+        NetBrowserGrid_MouseLeave(PointerRow, PointerCol);
+    PointerRow = PointerCol = 0;
 }

@@ -1,7 +1,7 @@
 // The network browser's event handlers on a browser grid without a window: selection, expansion,
 // keys, links, tooltips and the presence icons.
 
-#include "app/NetBrowserHandlers.h"
+#include "browser/NetBrowserHandlers.h"
 #include "browser/ColumnLayout.h"
 #include "browser/NetBrowserColumns.h"
 #include "browser/NetBrowserRows.h"
@@ -12,6 +12,7 @@
 #include "support/ScriptedShell.h"
 #include "support/PlainPictures.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -277,4 +278,18 @@ TEST_F(NetBrowserHandlersTest, DeviceRowsGetTheirPresenceIconsAndGroupRowsNone)
         surface = draw(Row(group));
         EXPECT_EQ(colourAt(surface, 40 + indent + 1), QColor(Qt::white)) << group.toStdString();
     }
+}
+
+TEST_F(NetBrowserHandlersTest, AClickRunsTheSelectionHandlerOnceForTheNewRow)
+{
+    // A click selects the row and then makes it current: one run, after both, for that row.
+    const int row = Row(u"*10.0.0.38"_qs);
+    Browser.ClearSelection();
+    Browser.SetRowSelected(row, true);
+    Browser.SetCurRow(row);
+    EXPECT_TRUE(DetailRows.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(DetailRows, std::vector<int>{row});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(DetailRows.size(), 1u);
 }

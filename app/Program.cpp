@@ -1,0 +1,568 @@
+#include "app/Program.h"
+
+#include "app/ActivityLog.h"
+#include "app/Form1.h"
+#include "app/NetBrowserBinding.h"
+#include "app/SettingsForm.h"
+#include "app/frmSysTray.h"
+#include "browser/ColumnLayout.h"
+#include "browser/DetailPane.h"
+#include "browser/MainWindowGrids.h"
+#include "browser/NetBrowserColumns.h"
+#include "browser/NetBrowserHandlers.h"
+#include "core/Clock.h"
+#include "core/FileExistsAPIModule.h"
+#include "core/FileHelpers.h"
+#include "core/ProgramInfo.h"
+#include "core/Shell.h"
+#include "core/modGenUUID.h"
+#include "core/modGetComputerInfo.h"
+#include "core/modKillProcess.h"
+#include "core/modTaskList.h"
+#include "engine/ScanSources.h"
+#include "platform/grid/GridRoutines.h"
+#include "platform/grid/view/GridView.h"
+#include "platform/netinfo/GetNICInfo.h"
+#include "platform/netinfo/NetworkAdapters.h"
+#include "resources/ProgramResources.h"
+
+#include <QCheckBox>
+#include <QSettings>
+
+#include <algorithm>
+#include <sys/resource.h>
+
+namespace {
+
+// How long shutdown waits for busy workers to stop before the process ends anyway.
+constexpr int WorkerStopBoundMs = 1500;
+
+// The scan groups developer mode adds after the window is shown, for testing the engine on a lab
+// network of known shape.
+constexpr const char* DeveloperTestAddresses[] = {"10.18.10.1",  "10.18.11.1", "10.18.12.1",
+                                                  "10.18.29.1", "10.18.28.1", "10.18.185.1"};
+
+QString Reversed(const QString& text)
+{
+    QString result = text;
+    std::reverse(result.begin(), result.end());
+    return result;
+}
+
+} // namespace
+
+Program::Program()
+{
+    Links.EndProcess = [] { modKillProcess::KillOwnProcess(); };
+    for (auto [grid, name] : {std::pair{&ListGrid, "ListGrid"}, {&SourcesGrid, "SourcesGrid"},
+                              {&NetBrowserGrid, "NetBrowserGrid"}, {&DetailGrid, "DetailGrid"},
+                              {&DiscGrid, "DiscGrid"}, {&DeadIPGrid, "DeadIPGrid"}})
+        grid->setObjectName(QString::fromLatin1(name));
+    MainWindow = std::make_unique<Form1>(*this, Form1::Grids{ListGrid, SourcesGrid, NetBrowserGrid, DetailGrid});
+    ActivityLogPane = std::make_unique<ActivityLog>(
+        ListGrid, [this] { return MainWindow->Layout().RightPaneWidth == 0; }, [this] { MainWindow->OpenLogPane(); });
+}
+
+Program::~Program()
+{
+    // The handlers and the tray refer to the window and the tables: they go first.
+    BrowserHandlers.reset();
+    Tray.reset();
+    delete SettingsDialog;
+}
+
+ActivityLogger& Program::Log()
+{
+    return *ActivityLogPane;
+}
+
+// ---- Start-up ----
+
+bool Program::Form_Load(const QStringList& arguments)
+{
+    const QString endedBy = StartupSteps(arguments).Run(ActivityLogPane.get(), Ran);
+    if (endedBy.isEmpty())
+        return true;
+    Form_Unload();
+    return false;
+}
+
+StepSequence Program::StartupSteps(const QStringList& arguments)
+{
+    ProgramState& s = Values;
+    Form1& w = *MainWindow;
+    StepSequence steps(QStringLiteral("Start-up"));
+    steps.Add(QStringLiteral("FormLoading"), [&s] { s.FormLoading = true; });
+    // Raising our own priority needs a privilege most users lack; without it nothing changes.
+    steps.Add(QStringLiteral("RaisePriority"), [] { setpriority(PRIO_PROCESS, 0, -5); });
+    steps.Add(QStringLiteral("FindSpiceworks"), [this] { FindSpiceworks(); });
+    steps.Add(QStringLiteral("LoadAdapterInfo"), [] { GetNICInfo::LoadAdapterInfo(); });
+    steps.Add(QStringLiteral("WelcomeText"),
+              [&s] { s.Settings.WelcomeText = QStringLiteral("Thank you for using Quarvelin!"); });
+    steps.Add(QStringLiteral("DiscoveryWorkerIndex"), [&s] { s.DiscoveryWorkerIndex = 1; });
+    steps.Add(QStringLiteral("NamedObjects"), [this] { System.CreateNamedObjects(); });
+    steps.Add(QStringLiteral("HideListGrid"), [&w] { w.HideListGrid(); });
+    steps.Add(QStringLiteral("PaneLayout"), [&w] {
+        w.Layout().SetSlotPanes(PaneName::LeftPlaceholder, PaneName::CenterPlaceholder, PaneName::RightPlaceholder);
+        w.Layout().InitPaneLayout();
+        w.Layout().LoadPaneLayout(QStringLiteral("QuarvelinisPanes"));
+    });
+    steps.Add(QStringLiteral("ScanLimits"), [&s] {
+        s.LiveScanLimit = 32;
+        s.PresenceScanLimit = 100;
+    });
+    steps.Add(QStringLiteral("GlobalThreadLimit"), [&s] { s.GlobalThreadLimit = 256; });
+    steps.Add(QStringLiteral("CommandLine"), [arguments] {
+        if (arguments.isEmpty())
+            return StepStatus::Done();
+        if (arguments == QStringList{ExitAtStartArgument})
+            return StepStatus::EndProgram();
+        Shell::Current().ShowMessage(
+            QStringLiteral("Sorry, Quarvelin does not accept command arguments or file associations at this time."),
+            MessageIcon::Warning, MessageButtons::Ok);
+        return StepStatus::Done();
+    });
+    steps.Add(QStringLiteral("OpenUDPSocket"), [this] { System.OpenUDPSocket(); });
+    steps.Add(QStringLiteral("OpenPingHandle"), [this] { System.OpenPingHandle(); });
+    steps.Add(QStringLiteral("LocalComputerName"),
+              [&s] { s.LocalComputerName = modGetComputerInfo::GetComputerNameOfType(0).toUpper(); });
+    // Developer mode only when the marker is found: a failing check leaves it off.
+    steps.Add(QStringLiteral("DeveloperMode"), [&s] {
+        s.DeveloperMode = FileExistsAPIModule::FileExistsByFind(ProgramInfo::ProgramFile(DeveloperMarkerFile));
+    });
+    steps.Add(QStringLiteral("FindAssetDatabase"), [&s] {
+        const QString database = ProgramInfo::ProgramFile(AssetDatabaseFile);
+        if (!FileHelpers::FileExists(database)) {
+            Shell::Current().ShowMessage(QStringLiteral("ERROR: Couldn't find asset database."), MessageIcon::Error,
+                                         MessageButtons::Ok);
+            return StepStatus::EndProgram();
+        }
+        s.AssetDatabasePath = database;
+        return StepStatus::Done();
+    });
+    steps.Add(QStringLiteral("LoadImageList16"), [this] {
+        vbaIL16.LoadFromFile(ProgramInfo::ProgramFile(QStringLiteral("IL16.il")));
+        vbaIL32.LoadFromFile(ProgramInfo::ProgramFile(QStringLiteral("IL32.il")));
+    });
+    steps.Add(QStringLiteral("ToolbarCheckDefaults"), [this, &s] {
+        ToolbarChecks.insert(QString::fromUtf16(ConfigFile::GridInfoTipsButton), true);
+        ToolbarChecks.insert(QString::fromUtf16(ConfigFile::ColumnLockButton), false);
+        s.Settings.GridInfoTipsOn = true;
+    });
+    steps.Add(QStringLiteral("OpenAssetDatabase"), [this] { return OpenAssetDatabase(); });
+    steps.Add(QStringLiteral("ColourStatusBar"), [&w] { w.AnythingBtn_Click(); });
+    AddGridSteps(steps);
+    steps.Add(QStringLiteral("OwnScanGroups"), [this] { MakeOwnScanGroups(); });
+    steps.Add(QStringLiteral("Caption"), [&w] {
+        w.setWindowTitle(ProgramInfo::Caption());
+        w.setProperty("Tag", ProgramInfo::Caption());
+    });
+    steps.Add(QStringLiteral("SetTrayIcon"), [this] { SetTrayIcon(); });
+    steps.Add(QStringLiteral("WindowIconAndSettingsDialog"), [this] { CreateSettingsDialog(); });
+    steps.Add(QStringLiteral("InstallationId"), [this] { ReadInstallationId(); });
+    steps.Add(QStringLiteral("ToolbarToggles"), [this] { SetToolbarToggles(); });
+    steps.Add(QStringLiteral("TraceRTSet"),
+              [&s] { s.SettingsColPrv.Add(Value(std::int16_t{0}), QStringLiteral("TraceRTSet")); });
+    steps.Add(QStringLiteral("EngineErrorsResume"), [&s] { s.EngineErrorsResume = s.DeveloperMode; });
+    steps.Add(QStringLiteral("BackColour"), [&w] { w.SetBackColour(); });
+    steps.Add(QStringLiteral("InitDetailGrid"),
+              [this] { DetailPane::InitDetailGrid(NetBrowserGrid, DetailGrid, GridImagesOf(vbaIL16)); });
+    steps.Add(QStringLiteral("SetDefaultCols"), [this, &s] {
+        if (!s.DeveloperMode)
+            NetBrowserColumns::SetDefaultCols(NetBrowserGrid, false);
+    });
+    steps.Add(QStringLiteral("LoadConfig"), [this, &s] {
+        s.ConfigLoaded = true;
+        ConfigFile::LoadConfig(*this, s.Settings);
+    });
+    steps.Add(QStringLiteral("CurrentRow"), [this] {
+        if (BrowserHandlers)
+            BrowserHandlers->ActiveGrid = ActiveGridKind::NetBrowser;
+        NetBrowserGrid.SetCurRow(1);
+    });
+    steps.Add(QStringLiteral("SetHeaderTextColors"), [this] { SetHeaderTextColors(); });
+    steps.Add(QStringLiteral("CloseWelcomePanel"), [&w, &s] {
+        w.CloseWelcomePanel();
+        s.Settings.WelcomeShowFlag = false;
+    });
+    steps.Add(QStringLiteral("Form_Resize"), [&w] {
+        w.Form_Resize();
+        w.Layout().PlaceLeftSizer(w.Layout().LeftSizerStart);
+    });
+    steps.Add(QStringLiteral("ShowNetBrowser"), [this] {
+        GridRoutines::AutowidthGrid(NetBrowserGrid, true, false, false);
+        GridRoutines::BalanceGridRedraw(true, NetBrowserGrid, true);
+    });
+    steps.Add(QStringLiteral("FormLoaded"), [&s] { s.FormLoading = false; });
+    steps.Add(QStringLiteral("Show"), [this, &w] {
+        w.ShowMaximised();
+        // Fitting measures the rows on screen, and there are none until the shown window has been
+        // laid out: fit once more to the rows there are (at start only the group rows).
+        GridRoutines::AutowidthGrid(NetBrowserGrid, true, false, true);
+    });
+    steps.Add(QStringLiteral("DeveloperTestGroups"), [this] { AddDeveloperTestGroups(); });
+    steps.Add(QStringLiteral("PresenceScansOn"), [this, &s] {
+        ToolbarChecks.insert(QStringLiteral("IPCheckOkBtn"), true);
+        s.PresenceScansOn = true;
+        s.EngineHealthy = true;
+    });
+    steps.Add(QStringLiteral("PaneCaptionsUnfocused"), [this, &w] {
+        w.PaintPaneCaption(PaneName::Sources, false);
+        if (BrowserHandlers)
+            BrowserHandlers->NetBrowserGrid_LostFocus();
+    });
+    return steps;
+}
+
+void Program::AddGridSteps(StepSequence& steps)
+{
+    // Each grid is set up in a step of its own, so one failing set-up leaves the others whole.
+    steps.Add(QStringLiteral("CreateGrids:SourcesGrid"), [this] {
+        ScanSources::InitSourcesGrid(SourcesGrid);
+        SourcesGrid.SetImageList(ScanSources::IconList16, GridImagesOf(vbaIL16));
+        MainWindow->SourcesView().setHeaderHidden(true);
+        // Its pane decides whether it is seen; the grid itself is always shown in it.
+        SourcesGrid.SetVisible(true);
+        BindSourcesGrid();
+    });
+    steps.Add(QStringLiteral("CreateGrids:NetBrowserGrid"), [this] {
+        ProgramResources::LoadImageList(vbaIL17, QStringLiteral("vbaIL17"));
+        ProgramResources::LoadImageList(PingIml16x11Flags, QStringLiteral("PingIml16x11Flags"));
+        NetBrowserColumns::InitNetBrowserGrid(
+            NetBrowserGrid, Values.DeveloperMode,
+            NetBrowserColumns::NetBrowserImageLists{GridImagesOf(vbaIL16), GridImagesOf(vbaIL17),
+                                                    GridImagesOf(PingIml16x11Flags)});
+        CreateBrowserHandlers();
+    });
+    steps.Add(QStringLiteral("CreateGrids:ListGrid"), [this] { MainWindowGrids::InitListGrid(ListGrid); });
+    // Showing the browser ends the redraw suspension its set-up left open.
+    steps.Add(QStringLiteral("CreateGrids:ShowNetBrowser"),
+              [this] { GridRoutines::BalanceGridRedraw(true, NetBrowserGrid, true); });
+    steps.Add(QStringLiteral("CreateGrids:DiscGrid"), [this] { MainWindowGrids::InitDiscGrid(DiscGrid); });
+    steps.Add(QStringLiteral("CreateGrids:DeadIPGrid"), [this] { MainWindowGrids::InitDeadIPGrid(DeadIPGrid); });
+}
+
+void Program::CreateBrowserHandlers()
+{
+    NetBrowserHandlers::Hooks hooks;
+    hooks.FillDetailGrid = [this](int row) {
+        DetailPane::FillDetailGrid(NetBrowserGrid, DetailGrid, row, vbaIL16.Position(QStringLiteral("Blank16")));
+    };
+    hooks.SetToolbarButtonEnabled = [this](const QString& key, bool enabled) { ToolbarEnabled.insert(key, enabled); };
+    hooks.PaintPaneCaption = [this](bool focused) { MainWindow->PaintPaneCaption(PaneName::NetBrowser, focused); };
+    hooks.SetLinkPointer = [this](bool hand) { MainWindow->SetLinkPointer(hand); };
+    BrowserHandlers = std::make_unique<NetBrowserHandlers>(
+        NetBrowserGrid, vbaIL16,
+        NetBrowserHandlers::WindowState{Values.FormLoading, Values.Settings.GridInfoTipsOn,
+                                        MainWindow->Layout().RightPaneWidth},
+        std::move(hooks));
+    BindNetBrowserView(*BrowserHandlers, MainWindow->NetBrowserView());
+}
+
+void Program::BindSourcesGrid()
+{
+    GridView& view = MainWindow->SourcesView();
+    const auto setActive = [this] {
+        if (BrowserHandlers)
+            BrowserHandlers->ActiveGrid = ActiveGridKind::Sources;
+    };
+    connect(&view, &GridView::GotFocus, this, [this, setActive] {
+        MainWindow->PaintPaneCaption(PaneName::Sources, true);
+        setActive();
+    });
+    connect(&view, &GridView::LostFocus, this, [this] { MainWindow->PaintPaneCaption(PaneName::Sources, false); });
+    connect(&SourcesGrid, &Grid::AfterSelectionChange, this, setActive);
+    // The tree keeps its order: a header click sorts nothing.
+    connect(&view, &GridView::ColHeaderClick, this,
+            [](int, bool* doDefault, Qt::KeyboardModifiers, const QPoint&) { *doDefault = false; });
+    connect(&SourcesGrid, &Grid::AfterRowCollapseExpand, this, [this](int row, bool expanded) {
+        ScanSources::SourcesGrid_AfterRowCollapseExpand(SourcesGrid, row, expanded);
+    });
+}
+
+void Program::FindSpiceworks()
+{
+    ProgramState& s = Values;
+    s.SpiceworksDbName = QStringLiteral("spiceworks_prod.db");
+    if (modTaskList::IsProcessRunning(QStringLiteral("spiceworks"), false))
+        s.SpiceworksPresent = true;
+    // The inventory's installation folders are where its own installer puts them; Linux sets none
+    // of these variables, so normally only a running process is found.
+    for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)"}) {
+        const QString folder = qEnvironmentVariable(variable);
+        int error = 0;
+        s.SpiceworksDbFolder = folder;
+        if (!folder.isEmpty()
+            && FileExistsAPIModule::PathExistsByShortName(folder + QStringLiteral("/Spiceworks/db"), error)) {
+            s.SpiceworksDbFolder = folder + QStringLiteral("/Spiceworks/db/");
+            s.SpiceworksPresent = s.SpiceworksFolderFound = true;
+            break;
+        }
+    }
+    if (!s.SpiceworksPresent)
+        return;
+    if (FileExistsAPIModule::FileExistsByFind(s.SpiceworksDbFolder + s.SpiceworksDbName))
+        s.SpiceworksFolderFound = s.SpiceworksDbFound = true;
+}
+
+StepStatus Program::OpenAssetDatabase()
+{
+    if (System.OpenAssetDatabase(Values.AssetDatabasePath))
+        return StepStatus::Done();
+    return StepStatus::Failed(QStringLiteral("the asset database could not be opened"));
+}
+
+void Program::MakeOwnScanGroups()
+{
+    // The computer's own addresses come from its interfaces: resolving the host name gives the
+    // loopback alias 127.0.1.1 on Debian, which is no network to scan.
+    Values.LocalAddresses = NetworkAdapters::LocalIPv4Addresses();
+    if (Values.LocalAddresses.isEmpty()) {
+        Shell::Current().ShowMessage(QStringLiteral("Warning: Failed to detect any IP addresses on this computer."),
+                                     MessageIcon::Warning, MessageButtons::Ok);
+        return;
+    }
+    Values.LocalAddress = Values.LocalAddresses.first();
+    for (const QString& address : Values.LocalAddresses)
+        ScanSources::AddScanSource({SourcesGrid, NetBrowserGrid, BrowserGroupRows}, address,
+                                   QStringLiteral("Expand to Scan"));
+    System.StartNodeStatusQuery(Values.LocalAddress);
+}
+
+void Program::AddDeveloperTestGroups()
+{
+    if (!Values.DeveloperMode)
+        return;
+    for (const char* address : DeveloperTestAddresses)
+        ScanSources::AddScanSource({SourcesGrid, NetBrowserGrid, BrowserGroupRows}, QString::fromLatin1(address),
+                                   QStringLiteral("Test range"));
+}
+
+void Program::ReadInstallationId()
+{
+    QSettings store(QStringLiteral("Quarvelin"), QStringLiteral("Quarvelin"));
+    const QString stored = store.value(QStringLiteral("Settings/DI")).toString();
+    if (!stored.isEmpty()) {
+        Values.InstallationId = Reversed(stored);
+        return;
+    }
+    QString id;
+    if (modGenUUID::NewUUID(id))
+        id.remove(u'-');
+    Values.InstallationId = id;
+    store.setValue(QStringLiteral("Settings/DI"), Reversed(id));
+    store.sync();
+}
+
+void Program::SetTrayIcon()
+{
+    Tray = std::make_unique<frmSysTray>();
+    Tray->AddMenuItem(QStringLiteral("-"), QString(), false);
+    Tray->SetToolTip(QStringLiteral("Quarvelin Professional: ") + OleDate::Now().ToText());
+    const QImage radar = vbaIL16.Picture(QStringLiteral("Radar16"));
+    if (!radar.isNull())
+        Tray->SetIconHandle(QIcon(QPixmap::fromImage(radar)), vbaIL16.Position(QStringLiteral("Radar16")));
+}
+
+void Program::CreateSettingsDialog()
+{
+    const QIcon icon(QStringLiteral(":/quarvelin/AAA.xpm"));
+    MainWindow->setWindowIcon(icon);
+    SettingsDialog = new SettingsForm(SettingsTargets{&Values.SettingsColPrv, &Values.LiveScanLimit,
+                                                      &Values.PresenceScanLimit, &Values.AppQuitting},
+                                      MainWindow.get());
+    SettingsDialog->setWindowIcon(icon);
+}
+
+void Program::SetToolbarToggles()
+{
+    // Each toggle's button starts checked and its task setting on: progress detection, socket
+    // reuse and organisational units.
+    static constexpr std::pair<const char*, const char*> Toggles[] = {
+        {"DetProgBtn", "SetDetProg"}, {"ReuseTBButton", "ResuseSock"}, {"OUsTBButton", "ShowOUs"}};
+    for (const auto& [button, setting] : Toggles) {
+        ToolbarChecks.insert(QString::fromLatin1(button), true);
+        const QString key = QString::fromLatin1(setting);
+        Values.SettingsColPrv.Remove(key);
+        Values.SettingsColPrv.Add(Value(true), key);
+    }
+}
+
+// ---- Shutdown ----
+
+bool Program::Form_QueryUnload()
+{
+    // Every kind of running task counts: quitting under a busy scan risks the asset database.
+    const int running = Links.CountRunningTasks();
+    if (running > 0) {
+        const QString text = QStringLiteral("There are %1 scans still running.\r\n\r\n"
+                                            "Quitting while scans are running in the beta is currently disabled to "
+                                            "prevent database corruption.\r\n\r\n"
+                                            "Are you sure you want to quit and kill all threads?")
+                                 .arg(running);
+        if (Shell::Current().ShowMessage(text, MessageIcon::Warning, MessageButtons::YesNoCancel) != MessageAnswer::Yes)
+            return false;
+    }
+    if (Values.DeveloperMode) {
+        const int busy = Links.CountBusyWorkers();
+        if (busy >= 1
+            && Shell::Current().ShowMessage(QStringLiteral("%1 busy threads, do you want to kill them all?").arg(busy),
+                                            MessageIcon::None, MessageButtons::YesNo)
+                   == MessageAnswer::No)
+            return false;
+    }
+    // The welcome file is settled only once the close goes ahead: a cancelled close keeps it.
+    if (!Values.Settings.WelcomeShowFlag)
+        FileHelpers::KillFile(ConfigFile::WelcomePath());
+    else if (!Values.Settings.WelcomeText.isEmpty())
+        FileHelpers::WriteTextFile(ConfigFile::WelcomePath(), Values.Settings.WelcomeText, false);
+    Values.AppQuitting = true;
+    return true;
+}
+
+void Program::Form_Unload()
+{
+    if (Unloading)
+        return;
+    Unloading = true;
+    ShutdownSteps().Run(ActivityLogPane.get(), Ran);
+}
+
+StepSequence Program::ShutdownSteps()
+{
+    StepSequence steps(QStringLiteral("Shutdown"));
+    // Settings are written only once they were read in this run: an early end must not replace the
+    // saved layout with an empty one.
+    steps.Add(QStringLiteral("SaveConfig"), [this] {
+        if (Values.ConfigLoaded && !ConfigFile::SaveConfig(*this, Values.Settings))
+            return StepStatus::Failed(QStringLiteral("the settings file could not be written"));
+        return StepStatus::Done();
+    });
+    steps.Add(QStringLiteral("Hide"), [this] {
+        if (!Values.DeveloperMode)
+            MainWindow->hide();
+    });
+    steps.Add(QStringLiteral("CloseNamedObjects"), [this] { System.CloseNamedObjects(); });
+    // Workers are told to stop and joined with a bound before the database they write closes.
+    steps.Add(QStringLiteral("StopWorkers"), [this] { Links.StopWorkers(WorkerStopBoundMs); });
+    steps.Add(QStringLiteral("RemoveTrayIcon"), [this] { Tray.reset(); });
+    steps.Add(QStringLiteral("CloseSocketAndPingHandle"), [this] { System.CloseSocketAndPingHandle(); });
+    steps.Add(QStringLiteral("CloseAssetDatabase"), [this] { System.CloseAssetDatabase(); });
+    steps.Add(QStringLiteral("UnloadOtherWindows"), [this] {
+        if (SettingsDialog)
+            SettingsDialog->close();
+    });
+    steps.Add(QStringLiteral("EndProcess"), [this] {
+        if (Links.EndProcess)
+            Links.EndProcess();
+    });
+    return steps;
+}
+
+// ---- The window's events ----
+
+bool Program::CloseRequested()
+{
+    if (Unloading)
+        return true;
+    if (!Form_QueryUnload())
+        return false;
+    Form_Unload();
+    return true;
+}
+
+void Program::EscapePressed()
+{
+    Links.AbortCommand();
+}
+
+std::vector<Grid*> Program::AllGrids()
+{
+    return {&ListGrid, &SourcesGrid, &NetBrowserGrid, &DetailGrid};
+}
+
+void Program::WindowStateChanged(WindowState state)
+{
+    // A minimised window draws nothing: its grids stop drawing until it comes back.
+    std::vector<Grid*> visible;
+    for (Grid* grid : AllGrids())
+        if (grid->Visible())
+            visible.push_back(grid);
+    GridRoutines::BalanceAllGridsRedraw(state != WindowState::Minimised, false, visible);
+    if (BrowserHandlers)
+        BrowserHandlers->LastBrowserActivityTick = Clock::Current().NowMs();
+}
+
+void Program::CopyListGridBtn_Click()
+{
+    QStringList lines;
+    for (int row = 1; row <= ListGrid.RowCount(); ++row)
+        lines << ListGrid.CellValue(row, 1).value_or(Value()).ToText();
+    // One log line per text line, so the copy reads like the log.
+    const QString text = lines.join(u'\n');
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Shell::Current().SetClipboardText(text);
+        if (Shell::Current().ClipboardText() == text) {
+            Shell::Current().ShowMessage(QStringLiteral("Log copied to clipboard successfully."),
+                                         MessageIcon::Information, MessageButtons::Ok);
+            return;
+        }
+        Clock::Current().SleepMs(32);
+    }
+    Shell::Current().ShowMessage(QStringLiteral("Can't copy to clipboard, please try again."), MessageIcon::Warning,
+                                 MessageButtons::Ok);
+}
+
+void Program::QuarvelinLogoBluePB_Click()
+{
+    Shell::Current().OpenLink(QUrl(ProgramInfo::WebSite()));
+}
+
+// ---- ConfigHost: the browser's column layout, the toolbar checks and the welcome check box ----
+
+QString Program::GetColPosFromList()
+{
+    QString layout;
+    return ColumnLayout::GetColPosFromList(NetBrowserGrid, layout);
+}
+
+void Program::SetColPosFromList(const QString& layout)
+{
+    ColumnLayout::SetColPosFromList(NetBrowserGrid, layout);
+}
+
+void Program::SetDefaultCols(bool restoreOrder)
+{
+    NetBrowserColumns::SetDefaultCols(NetBrowserGrid, restoreOrder);
+}
+
+void Program::SetHeaderTextColors()
+{
+    ColumnLayout::SetHeaderTextColors(NetBrowserGrid, Values.Settings.GridInfoTipsOn);
+}
+
+void Program::CreateStartTBsReBar(bool) {}
+
+std::optional<bool> Program::ToolbarButtonChecked(const QString& key)
+{
+    if (!ToolbarChecks.contains(key))
+        return std::nullopt;
+    return ToolbarChecks.value(key);
+}
+
+void Program::SetToolbarButtonChecked(const QString& key, bool checked)
+{
+    ToolbarChecks.insert(key, checked);
+}
+
+void Program::LockBrowserColumns() {}
+
+std::optional<bool> Program::WelcomeCheckBoxTicked()
+{
+    return MainWindow->WelcomeDispStartCB().isChecked();
+}
+
+void Program::SetWelcomeCheckBox(bool ticked)
+{
+    MainWindow->WelcomeDispStartCB().setChecked(ticked);
+}

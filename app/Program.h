@@ -1,0 +1,128 @@
+#pragma once
+// The program: builds its parts in order (state, system handles, image lists, tables, activity log,
+// window, browser handlers), connects them, and runs start-up (`Form_Load`) and shutdown
+// (`Form_Unload`) as sequences of named steps. A part that is added later puts its own steps at
+// their places in StartupSteps and ShutdownSteps and connects its interfaces here.
+
+#include "app/MainWindowHost.h"
+#include "app/SystemHandles.h"
+#include "core/ConfigFile.h"
+#include "core/ProgramState.h"
+#include "core/StepSequence.h"
+#include "platform/grid/Grid.h"
+#include "platform/imagelist/KeyedImageList.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class ActivityLog;
+class ActivityLogger;
+class Form1;
+class NetBrowserHandlers;
+class SettingsForm;
+class frmSysTray;
+
+class Program final : public QObject, public MainWindowHost, private ConfigHost {
+    Q_OBJECT
+public:
+    // The command-line argument that ends the program at once without a message (for scripts that
+    // only check that it starts).
+    static inline const QString ExitAtStartArgument = QStringLiteral("--exit-at-start");
+    static inline const QString DeveloperMarkerFile = QStringLiteral("Kp7Rw2Xq9Lm4Tz8Vb5.dat");
+    static inline const QString AssetDatabaseFile = QStringLiteral("QuarvelinDetect.db");
+
+    // What the scan engine reports and does for start-up and shutdown, and how the process ends;
+    // tests replace them.
+    struct EngineLinks {
+        std::function<int()> CountRunningTasks = [] { return 0; };
+        std::function<int()> CountBusyWorkers = [] { return 0; };
+        std::function<void(int boundMs)> StopWorkers = [](int) {};
+        std::function<void()> AbortCommand = [] {};
+        std::function<void()> EndProcess;
+    };
+
+    Program();
+    ~Program() override;
+
+    StepSequence StartupSteps(const QStringList& arguments);
+    StepSequence ShutdownSteps();
+    // Start-up; false when it ended the program early (the shutdown then ran).
+    bool Form_Load(const QStringList& arguments);
+    // The close request: false when the user chose to keep the program running.
+    bool Form_QueryUnload();
+    // Shutdown; its last step ends the process.
+    void Form_Unload();
+
+    ProgramState& State() { return Values; }
+    EngineLinks& Engine() { return Links; }
+    Form1& Window() { return *MainWindow; }
+    ActivityLogger& Log();
+    const SystemHandles& Handles() const { return System; }
+    // The names of the start-up and shutdown steps, in the order they ran.
+    const QStringList& StepsRun() const { return Ran; }
+
+    Grid ListGrid;
+    Grid SourcesGrid;
+    Grid NetBrowserGrid;
+    Grid DetailGrid;
+    // Holding tables of the scanner's own sweep results; only the engine's debug view shows them.
+    Grid DiscGrid;
+    Grid DeadIPGrid;
+
+    // MainWindowHost
+    bool CloseRequested() override;
+    bool FormLoading() const override { return Values.FormLoading; }
+    void EscapePressed() override;
+    void WindowStateChanged(WindowState state) override;
+    void QuarvelinLogoBluePB_Click() override;
+    void CopyListGridBtn_Click() override;
+
+private:
+    // ConfigHost
+    QString GetColPosFromList() override;
+    void SetColPosFromList(const QString& layout) override;
+    void SetDefaultCols(bool restoreOrder) override;
+    void SetHeaderTextColors() override;
+    void CreateStartTBsReBar(bool show) override;
+    std::optional<bool> ToolbarButtonChecked(const QString& key) override;
+    void SetToolbarButtonChecked(const QString& key, bool checked) override;
+    void LockBrowserColumns() override;
+    std::optional<bool> WelcomeCheckBoxTicked() override;
+    void SetWelcomeCheckBox(bool ticked) override;
+
+    void AddGridSteps(StepSequence& steps);
+    void FindSpiceworks();
+    StepStatus OpenAssetDatabase();
+    void MakeOwnScanGroups();
+    void ReadInstallationId();
+    void SetTrayIcon();
+    void CreateSettingsDialog();
+    void SetToolbarToggles();
+    void AddDeveloperTestGroups();
+    void BindSourcesGrid();
+    void CreateBrowserHandlers();
+    std::vector<Grid*> AllGrids();
+
+    ProgramState Values;
+    EngineLinks Links;
+    SystemHandles System;
+    KeyedImageList vbaIL16{QSize(16, 16)};
+    KeyedImageList vbaIL32{QSize(32, 32)};
+    KeyedImageList vbaIL17{QSize(9, 17)};
+    KeyedImageList PingIml16x11Flags{QSize(16, 16)};
+    int BrowserGroupRows = 0;
+    // The browser toolbar's check and enabled states, kept until the toolbars exist.
+    QHash<QString, bool> ToolbarChecks;
+    QHash<QString, bool> ToolbarEnabled;
+    std::unique_ptr<ActivityLog> ActivityLogPane;
+    std::unique_ptr<Form1> MainWindow;
+    std::unique_ptr<NetBrowserHandlers> BrowserHandlers;
+    std::unique_ptr<frmSysTray> Tray;
+    QPointer<SettingsForm> SettingsDialog;
+    QStringList Ran;
+    bool Unloading = false;
+};

@@ -1,0 +1,118 @@
+#include "app/SystemHandles.h"
+
+#include "core/NodeStatusQuery.h"
+#include "core/Shell.h"
+#include "core/modWinsockAPI.h"
+#include "platform/icmp/IcmpService.h"
+#include "platform/netinfo/GetMACFromARPTable.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+#include <cstring>
+
+SystemHandles::SystemHandles() = default;
+
+SystemHandles::~SystemHandles()
+{
+    CloseNamedObjects();
+    CloseSocketAndPingHandle();
+    CloseAssetDatabase();
+}
+
+void SystemHandles::CreateNamedObjects()
+{
+    using namespace modMainAppMutex;
+    if (AcquireNamedMutex(MutexHandle, QString::fromLatin1(AppMutexName), 1000, true))
+        ReleaseNamedMutex(MutexHandle);
+    else
+        Shell::Current().ShowMessage(QStringLiteral("Couldn't acquire intial mutex."), MessageIcon::None,
+                                     MessageButtons::Ok);
+    for (const SemaphoreInfo& info : ScannerSemaphores) {
+        KernelHandle handle = 0;
+        if (!CreateNamedSemaphore(handle, QString::fromLatin1(info.Name), info.Maximum, info.Maximum))
+            Shell::Current().ShowMessage(
+                QStringLiteral("Couldn't acquire intial semaphore.  Please contact Varkel Labs about this error."),
+                MessageIcon::None, MessageButtons::Ok);
+        SemaphoreHandles.insert(QString::fromLatin1(info.Name), handle);
+    }
+    // An earlier run that ended while its scanners held counts left a semaphore short.
+    for (const SemaphoreInfo& info : ScannerSemaphores) {
+        KernelHandle& handle = SemaphoreHandles[QString::fromLatin1(info.Name)];
+        if (handle != 0)
+            TopUpSemaphore(handle);
+    }
+}
+
+void SystemHandles::OpenUDPSocket()
+{
+    Socket = modWinsockAPI::OpenSocket(modWinsockAPI::SocketModeUdp);
+}
+
+void SystemHandles::OpenPingHandle()
+{
+    Icmp = std::make_unique<IcmpService>(IcmpService::Preference::Automatic, IcmpService::WantedSendBufferBytes);
+    if (Icmp->IsValid())
+        return;
+    const int error = Icmp->OpenErrno();
+    Shell::Current().ShowMessage(
+        QStringLiteral("WARNING: Ping handle could not be created, preventing Quarvelin from working properly. \r\n"
+                       "Error: %1 - %2 - %1")
+            .arg(error)
+            .arg(QString::fromLocal8Bit(std::strerror(error))),
+        MessageIcon::Error, MessageButtons::Ok);
+}
+
+bool SystemHandles::OpenAssetDatabase(const QString& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    AssetDb = db;
+    return true;
+}
+
+void SystemHandles::StartNodeStatusQuery(const QString& ownAddress)
+{
+    if (Socket <= 0 || NodeStatusThread.joinable())
+        return;
+    NodeStatusStop = false;
+    NodeStatusThread = std::thread([socket = Socket, ownAddress, stop = &NodeStatusStop] {
+        NodeStatusQuery::QueryLocalNodeStatus(socket, ownAddress, 0, &GetMACFromARPTable::GetMACFromARP, stop);
+    });
+}
+
+void SystemHandles::StopNodeStatusQuery()
+{
+    if (!NodeStatusThread.joinable())
+        return;
+    NodeStatusStop = true;
+    NodeStatusThread.join();
+}
+
+void SystemHandles::CloseNamedObjects()
+{
+    modMainAppMutex::CloseNamedHandle(MutexHandle);
+    for (auto it = SemaphoreHandles.begin(); it != SemaphoreHandles.end(); ++it)
+        modMainAppMutex::CloseNamedHandle(it.value());
+    SemaphoreHandles.clear();
+}
+
+void SystemHandles::CloseSocketAndPingHandle()
+{
+    StopNodeStatusQuery();
+    modWinsockAPI::CloseSocket(Socket);
+    Socket = 0;
+    Icmp.reset();
+}
+
+void SystemHandles::CloseAssetDatabase()
+{
+    if (AssetDb)
+        sqlite3_close_v2(AssetDb);
+    AssetDb = nullptr;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The system resources the program holds while it runs: the named mutex and semaphores the
+// scanner shares, the UDP socket, the ICMP echo service, the asset database connection and the
+// thread of the start-up node-status query. Closing them follows one order, and destroying this
+// object closes whatever is still open in that same order: named objects first, then the socket
+// (after the query thread that uses it has stopped) and the ICMP service, the database last.
+
+#include "platform/kernelobj/modMainAppMutex.h"
+
+#include <QHash>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class IcmpService;
+struct sqlite3;
+
+class SystemHandles {
+public:
+    SystemHandles();
+    SystemHandles(const SystemHandles&) = delete;
+    SystemHandles& operator=(const SystemHandles&) = delete;
+    ~SystemHandles();
+
+    // Proves the named mutex can be taken and creates the scanner's semaphores at their full
+    // counts, topping up any left short by an earlier run; each failure is reported by a message.
+    void CreateNamedObjects();
+    void OpenUDPSocket();
+    // A warning names the error when neither a raw nor a datagram ICMP socket is allowed.
+    void OpenPingHandle();
+    // False when the database cannot be opened (the connection stays closed).
+    bool OpenAssetDatabase(const QString& path);
+    // Asks our own address for its NetBIOS names on a thread of its own: nothing waits for the
+    // answer, and on the window's thread it would hold start-up for up to five seconds.
+    void StartNodeStatusQuery(const QString& ownAddress);
+
+    void CloseNamedObjects();
+    // Stops the node-status query first: it reads from the socket.
+    void CloseSocketAndPingHandle();
+    void CloseAssetDatabase();
+
+    int UDPSocket() const { return Socket; }
+    IcmpService* PingIcmpHandle() const { return Icmp.get(); }
+    sqlite3* AssetDbConnection() const { return AssetDb; }
+
+private:
+    void StopNodeStatusQuery();
+
+    modMainAppMutex::KernelHandle MutexHandle = 0;
+    QHash<QString, modMainAppMutex::KernelHandle> SemaphoreHandles;
+    int Socket = 0;
+    std::unique_ptr<IcmpService> Icmp;
+    sqlite3* AssetDb = nullptr;
+    std::atomic<bool> NodeStatusStop = false;
+    std::thread NodeStatusThread;
+};
