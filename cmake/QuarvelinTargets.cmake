@@ -21,9 +21,22 @@ function(quarvelin_target_defaults target)
   target_link_options(${target} PRIVATE ${QUARVELIN_INSTRUMENT_FLAGS})
 endfunction()
 
-# One static library per source folder, from every .cpp in it.
-function(quarvelin_folder_library target folder)
-  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
+# The static library of the folder whose CMakeLists.txt calls this, from every .cpp and .h in that
+# folder (not its subfolders), found again whenever a source file comes or goes:
+#   quarvelin_folder_library(<target> [EXCLUDE <file>...] [PUBLIC <library>...] [PRIVATE <library>...])
+# EXCLUDE leaves out files of the folder that belong to another target (an executable's main.cpp).
+# Headers are included by their path from the project root ("core/IP_Range.h").
+function(quarvelin_folder_library target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCLUDE;PUBLIC;PRIVATE")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "quarvelin_folder_library(${target}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(file IN LISTS arg_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
   add_library(${target} STATIC ${sources})
   quarvelin_target_defaults(${target})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
 endfunction()

@@ -98,7 +98,7 @@ QImage IconListBuilder::Source(const IconSource& source, QSize size, QString* er
     return {};
 }
 
-std::optional<KeyedImageList> IconListBuilder::Build(const IconListSpec& listDef, QString* error) const
+std::optional<KeyedImageList> IconListBuilder::Build(const IconListDefinition& listDef, QString* error) const
 {
     KeyedImageList list(listDef.Size);
     for (const IconEntry& entry : listDef.Entries) {
@@ -122,7 +122,7 @@ std::optional<KeyedImageList> IconListBuilder::Build(const IconListSpec& listDef
 bool IconListBuilder::WriteAll(const IconManifest& manifest, const QString& programFolder,
                                const QString& builtinFolder, QString* error) const
 {
-    for (const IconListSpec& listDef : manifest.Lists()) {
+    for (const IconListDefinition& listDef : manifest.Lists()) {
         const std::optional<KeyedImageList> list = Build(listDef, error);
         if (!list)
             return false;

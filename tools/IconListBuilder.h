@@ -17,10 +17,10 @@ public:
 
     // The list of one manifest section, or nothing with `error` set when a source is missing or
     // unusable.
-    std::optional<KeyedImageList> Build(const IconListSpec& listDef, QString* error = nullptr) const;
+    std::optional<KeyedImageList> Build(const IconListDefinition& listDef, QString* error = nullptr) const;
 
     // Writes every list of the manifest: program lists into `programFolder` under their file
-    // names, built-in lists into `builtinFolder` under IconListSpec::OutputName().
+    // names, built-in lists into `builtinFolder` under IconListDefinition::OutputName().
     bool WriteAll(const IconManifest& manifest, const QString& programFolder, const QString& builtinFolder,
                   QString* error = nullptr) const;
 

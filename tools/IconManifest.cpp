@@ -72,7 +72,7 @@ std::optional<IconSource> ParseSource(const QString& text, QString* what)
 
 } // namespace
 
-const IconEntry* IconListSpec::Find(const QString& key) const
+const IconEntry* IconListDefinition::Find(const QString& key) const
 {
     for (const IconEntry& entry : Entries)
         if (entry.Key == key)
@@ -80,9 +80,9 @@ const IconEntry* IconListSpec::Find(const QString& key) const
     return nullptr;
 }
 
-const IconListSpec* IconManifest::Find(const QString& name, bool builtin) const
+const IconListDefinition* IconManifest::Find(const QString& name, bool builtin) const
 {
-    for (const IconListSpec& list : AllLists)
+    for (const IconListDefinition& list : AllLists)
         if (list.Name == name && list.Builtin == builtin)
             return &list;
     return nullptr;
@@ -102,7 +102,7 @@ std::optional<IconManifest> IconManifest::Parse(const QString& text, QString* er
             continue;
         if (line.startsWith(QLatin1Char('@'))) {
             const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            IconListSpec list;
+            IconListDefinition list;
             const std::optional<QSize> size = words.size() >= 4 ? ParseSize(words[2]) : std::nullopt;
             if (words[0] != QLatin1String("@list") || !size) {
                 err = LineError(lineNo, QStringLiteral("expected \"@list <name> <w>x<h> program <file>\" or \"... builtin\""));
@@ -147,7 +147,7 @@ std::optional<IconManifest> IconManifest::Parse(const QString& text, QString* er
             return std::nullopt;
         }
         entry.Source = *source;
-        IconListSpec& list = manifest.AllLists.last();
+        IconListDefinition& list = manifest.AllLists.last();
         if (list.Find(entry.Key)) {
             err = LineError(lineNo, QStringLiteral("key \"%1\" given twice in %2").arg(entry.Key, list.Name));
             return std::nullopt;
@@ -155,7 +155,7 @@ std::optional<IconManifest> IconManifest::Parse(const QString& text, QString* er
         list.Entries.append(entry);
     }
     // Every shared picture must name a key of its own list that has a picture of its own.
-    for (const IconListSpec& list : manifest.AllLists) {
+    for (const IconListDefinition& list : manifest.AllLists) {
         for (const IconEntry& entry : list.Entries) {
             if (entry.Source.Type != IconSource::Kind::Same)
                 continue;

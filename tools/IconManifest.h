@@ -25,7 +25,7 @@ struct IconEntry {
     int Line = 0;
 };
 
-struct IconListSpec {
+struct IconListDefinition {
     QString Name;   // the list's name in the program ("vbaIL16")
     QSize Size;
     bool Builtin = false;
@@ -44,10 +44,10 @@ public:
     static std::optional<IconManifest> Parse(const QString& text, QString* error = nullptr);
     static std::optional<IconManifest> Load(const QString& path, QString* error = nullptr);
 
-    const QList<IconListSpec>& Lists() const { return AllLists; }
+    const QList<IconListDefinition>& Lists() const { return AllLists; }
     // The section of a list by name and kind (the 32 px list has both a file and built-in pictures).
-    const IconListSpec* Find(const QString& name, bool builtin) const;
+    const IconListDefinition* Find(const QString& name, bool builtin) const;
 
 private:
-    QList<IconListSpec> AllLists;
+    QList<IconListDefinition> AllLists;
 };

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMainWindow>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>

@@ -30,7 +30,7 @@ IconManifest Manifest()
 }
 
 // The list as the program gets it: from its file in the program folder, or compiled in.
-std::optional<KeyedImageList> Loaded(const IconListSpec& listDef)
+std::optional<KeyedImageList> Loaded(const IconListDefinition& listDef)
 {
     KeyedImageList list(listDef.Size);
     const bool ok = listDef.Builtin ? ProgramResources::LoadImageList(list, listDef.Name)
@@ -46,7 +46,7 @@ TEST(IconListBuilder, BuiltListsHoldEveryManifestKeyInOrder)
         GTEST_SKIP() << "the icon lists are not built without famfamfam-silk";
     const IconManifest manifest = Manifest();
     ASSERT_FALSE(manifest.Lists().isEmpty());
-    for (const IconListSpec& listDef : manifest.Lists()) {
+    for (const IconListDefinition& listDef : manifest.Lists()) {
         SCOPED_TRACE(listDef.Name.toStdString() + (listDef.Builtin ? " (built in)" : " (file)"));
         const std::optional<KeyedImageList> list = Loaded(listDef);
         ASSERT_TRUE(list.has_value());

@@ -50,7 +50,7 @@ IconManifest LoadManifest()
     return manifest.value_or(IconManifest());
 }
 
-QStringList KeysOf(const IconListSpec& list)
+QStringList KeysOf(const IconListDefinition& list)
 {
     QStringList keys;
     for (const IconEntry& entry : list.Entries)
@@ -68,7 +68,7 @@ TEST(IconManifest, EveryListHoldsExactlyTheKeysTheProgramUses)
     ASSERT_EQ(manifest.Lists().size(), expected.size());
     for (const ExpectedList& want : expected) {
         SCOPED_TRACE(want.Name.toStdString() + (want.Builtin ? " (built in)" : " (file)"));
-        const IconListSpec* list = manifest.Find(want.Name, want.Builtin);
+        const IconListDefinition* list = manifest.Find(want.Name, want.Builtin);
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->Size, want.Size);
         const QStringList have = KeysOf(*list);
@@ -100,7 +100,7 @@ TEST(IconManifest, PicturesTakenByPositionAreWhereTheyAreTaken)
 TEST(IconManifest, KeysThatShareAPictureShareItsSource)
 {
     const IconManifest manifest = LoadManifest();
-    const IconListSpec& il16 = *manifest.Find("vbaIL16", false);
+    const IconListDefinition& il16 = *manifest.Find("vbaIL16", false);
     const QList<QPair<QString, QString>> pairs = {
         {"Mobile Phone16", "Web Server16"}, {"Router16", "Gateway16"}, {"HP", "3Com"}, {"BBOS", "RIM"},
         {"Microsoft", "Windows"}, {"Apple", "iOS"}, {"WinXP", "XP x64"}, {"Raspberry Pi", "Raspberry Pi16"},
@@ -124,7 +124,7 @@ TEST(IconManifest, EverySourceExists)
     if (silk.isEmpty() || flags.isEmpty())
         GTEST_SKIP() << "famfamfam-silk or famfamfam-flag-png is not installed";
     const QStringList recipes = IconPainter::Recipes();
-    for (const IconListSpec& list : manifest.Lists()) {
+    for (const IconListDefinition& list : manifest.Lists()) {
         for (const IconEntry& entry : list.Entries) {
             const IconSource& source = entry.Source;
             const std::string where = list.Name.toStdString() + " " + entry.Key.toStdString();
@@ -185,7 +185,7 @@ TEST(IconManifest, MalformedManifestsAreRefusedWithTheLine)
                                           "Windows? | silk key overlay lock\n",
                                           &error);
     ASSERT_TRUE(good.has_value()) << error.toStdString();
-    const IconListSpec& list = good->Lists().first();
+    const IconListDefinition& list = good->Lists().first();
     EXPECT_EQ(KeysOf(list), (QStringList{"Win2012/8_38x16", "Mobile Phone16", "Web Server16", "Windows?"}));
     EXPECT_EQ(list.Entries[0].Source.Arguments, QStringList{"2012/8"});
     EXPECT_TRUE(list.Entries[1].Source.Grey);
