@@ -5,7 +5,9 @@
 //
 // QStandardItemModel has no keys of its own; its side keeps a QHash from row key to the row's first
 // item and from column key to column, which is what a program built on it would do. For the flat
-// lookup its own search (findItems) is measured, and the hash-indexed form is printed as well.
+// lookup its own search (findItems) is measured, and the hash-indexed form is printed as well; that
+// index is keyed by the folded key and folds the key of every lookup, since the grid's lookups
+// ignore case too.
 //
 // A second set runs the real network browser: 65,024 device rows handed to AddIP (the row writer
 // the sweep and the result handlers use) in a grid set up with the browser's 87 columns, then one
@@ -300,22 +302,40 @@ void Lookup_ItemModel(benchmark::State& state)
     }
 }
 
+// The key a case-insensitive index is keyed by. It folds the way the grid's keys do: a key without
+// capitals or characters beyond ASCII is its own folded form and is used as it is, with no copy;
+// any other key goes through Qt's case folding.
+const QString& FoldedKey(const QString& key, QString& folded)
+{
+    for (QChar c : key) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || (u >= u'A' && u <= u'Z')) {
+            folded = key.toCaseFolded();
+            return folded;
+        }
+    }
+    return key;
+}
+
 void Lookup_ItemModelWithHash(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     const QStringList keys = FlatKeys(n);
     QStandardItemModel model(0, 1);
     QHash<QString, QStandardItem*> byKey;
+    QString folded;
     for (const QString& k : keys) {
         auto* item = new QStandardItem(k);
         model.appendRow(item);
-        byKey.insert(k, item);
+        byKey.insert(FoldedKey(k, folded), item);
     }
     const auto probes = Probes(n);
     size_t i = 0;
     for (auto _ : state) {
         const int p = probes[i++ % probes.size()];
-        QStandardItem* item = byKey.value(keys[p]);
+        // Keys compare ignoring case, like the grid's: the index holds folded keys and every
+        // lookup folds the key it is given.
+        QStandardItem* item = byKey.value(FoldedKey(keys[p], folded));
         const int index = item ? item->row() + 1 : 0;
         benchmark::DoNotOptimize(index);
     }

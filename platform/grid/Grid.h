@@ -22,6 +22,7 @@
 
 #include "core/Value.h"
 #include "platform/grid/GridKey.h"
+#include "platform/grid/GridKeyTable.h"
 #include "platform/grid/GridRef.h"
 #include "platform/grid/GridTypes.h"
 
@@ -282,9 +283,10 @@ private:
     void SortChildren(GridRowData* parent, bool recursive);
     void RenumberColPositions();
     QString FormatValue(const Value& value, const GridCellStyle& style) const;
-    QString TextOf(GridRowData* row, int col) const;
-    int MeasureRow(GridRowData* row, int col, int level, const class QFontMetrics* plain) const;   // 0-based column, must exist
-    GridCellStyle StyleOf(GridRowData* row, int col) const;
+    QString TextOf(const GridRowData* row, int col) const;
+    // `col` is 0-based and must exist.
+    int MeasureRow(const GridRowData* row, int col, int level, const class QFontMetrics* plain) const;
+    GridCellStyle StyleOf(const GridRowData* row, int col) const;
     void NotifyRowChanged(const GridRowData* row);
 
     template <class F>
@@ -294,12 +296,19 @@ private:
             f(o);
     }
 
+    static bool ValidListNumber(int list) { return list >= 0 && list <= MaxImageLists; }
+
     // Callers write many cells of one row, and name columns with the same few strings, one after
-    // another: a lookup by the very same string data skips hashing. Each entry holds its string,
-    // so the data cannot be freed and reused for another text while it is cached.
+    // another: a lookup by the very same string data skips hashing.
+    //
+    // The row entry remembers where the caller's text was without holding it (holding it would
+    // cost two atomic reference counts on every lookup that misses); a hit is confirmed against the
+    // row's own key, so other text at a reused address is looked up afresh. A column entry holds
+    // its string, so its data cannot be freed and reused while it is cached.
     struct RowCacheEntry {
-        QString Key;
-        GridRowData* Row = nullptr;
+        const QChar* Data = nullptr;
+        qsizetype Size = 0;
+        GridRowData* Row = nullptr; // null, or a row that exists
     };
     struct ColCacheEntry {
         QString Key;
@@ -314,7 +323,7 @@ private:
     // Declared before the rows, so it outlives them: it holds every row's cell array.
     std::unique_ptr<GridCellArena> CellPool;
     std::unique_ptr<GridRowData> Root;
-    QHash<GridKeyRef, GridRowData*> RowsByKey; // keys point at each row's own key text
+    GridKeyTable RowsByKey;
     std::vector<GridColumn> Columns;
     QHash<GridKey, int> ColsByKey;          // key -> 0-based column
     std::vector<int> ColsByPosition;        // display position - 1 -> 0-based column

@@ -4,26 +4,23 @@
 
 namespace GridRoutines {
 
-void AutowidthGrid(Grid& grid, bool bRedraw, bool bColOnlyShorter, bool bHiddenToo)
+void AutowidthGrid(Grid& grid, bool redraw, bool colOnlyShorter, bool hiddenToo)
 {
-    // 1. Which cells are measured.
-    const GridCellFilter filter = bHiddenToo ? GridCellFilter::AllCells : GridCellFilter::CurrentlyVisible;
+    const GridCellFilter filter = hiddenToo ? GridCellFilter::AllCells : GridCellFilter::CurrentlyVisible;
 
-    // 2. One redraw for all columns. The batch is ended below only when it was begun here, so the
-    //    grid's suspension count stays balanced.
-    const bool suspended = bRedraw && grid.Visible();
+    // One redraw for all columns. The batch is ended below only when it was begun here, so the
+    // grid's suspension count stays balanced.
+    const bool suspended = redraw && grid.Visible();
     if (suspended)
         grid.BeginUpdate();
 
-    // 3. Last column first, shown columns only; with bColOnlyShorter the current width is the floor.
     for (int col = grid.ColCount(); col >= 1; --col) {
         if (!grid.ColVisible(col))
             continue;
-        const int minWidth = bColOnlyShorter ? grid.ColWidth(col) : -1;
+        const int minWidth = colOnlyShorter ? grid.ColWidth(col) : -1;
         grid.AutoWidthCol(col, minWidth, -1, filter);
     }
 
-    // 4.
     if (suspended)
         grid.EndUpdate();
 }
@@ -56,25 +53,18 @@ void BalanceAllGridsRedraw(bool release, bool show, std::span<Grid* const> grids
 
 bool SaveSelectedRows(const Grid& grid, bool visibleOnly, SavedSelection& saved)
 {
-    // 1-2. The selected rows, one entry per row, in the grid's order.
     const std::vector<int> selected = grid.SelectedRows();
-    saved.SavedSelRowCount = static_cast<int>(selected.size());
-
-    // 3. Nothing selected.
-    if (saved.SavedSelRowCount <= 0) {
-        saved.SavedSelRows.assign(1, 0);
-        return false;
-    }
-
-    // 4. Slot 0 unused; rows from slot 1, only the unfolded ones when asked.
+    // Slot 0 is never used: a command reads the rows from 1 to SavedSelRowCount.
     saved.SavedSelRows.assign(1, 0);
+    saved.SavedSelRowCount = 0;
+    if (selected.empty())
+        return false;
+
     saved.SavedSelRows.reserve(selected.size() + 1);
     for (int row : selected)
         if (!visibleOnly || grid.RowVisibleAsChild(row))
             saved.SavedSelRows.push_back(row);
     saved.SavedSelRowCount = static_cast<int>(saved.SavedSelRows.size()) - 1;
-
-    // 5.
     return saved.SavedSelRowCount > 0;
 }
 

@@ -18,10 +18,10 @@ struct SavedSelection {
 };
 
 // Sizes every shown column to its contents, from the last column to the first. With
-// `bColOnlyShorter` a column only grows (its width is the minimum), despite the name. With
-// `bHiddenToo` every row is measured, else only the rows on screen. With `bRedraw` a visible
+// `colOnlyShorter` a column only grows (its width is the minimum), despite the name. With
+// `hiddenToo` every row is measured, else only the rows on screen. With `redraw` a visible
 // grid is redrawn once, after all columns are sized.
-void AutowidthGrid(Grid& grid, bool bRedraw, bool bColOnlyShorter, bool bHiddenToo);
+void AutowidthGrid(Grid& grid, bool redraw, bool colOnlyShorter, bool hiddenToo);
 
 // With `release`: ends every redraw suspension of the grid, then, with `show`, shows it and
 // (unless its Tag is "*") brings it to the front. Without `release`: suspends the grid's redraw

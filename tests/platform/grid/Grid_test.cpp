@@ -72,6 +72,115 @@ TEST_F(BrowserGrid, KeysLookUpBothWaysAndIgnoreCase)
     EXPECT_EQ(tasks.RowIndex(S("straße-ä")), 2);
 }
 
+// Keys are hashed four characters at a time with only A-Z folded in place; the neighbours of the
+// letters must stay apart, and every key length and a character beyond ASCII anywhere in the key
+// must still find the row.
+TEST(GridKeys, FoldOnlyLettersAtEveryLengthAndPosition)
+{
+    struct Case {
+        const char* Stored;
+        const char* Probe;
+        bool Found;
+    };
+    const Case cases[] = {
+        {"a", "A", true},
+        {"ab", "AB", true},
+        {"abc", "aBc", true},
+        {"abcd", "ABCD", true},
+        {"abcde", "ABCDE", true},
+        {"ProbeDev&Office", "probedev&OFFICE", true},
+        {"NBMachineNameNB", "nbmachinenamenb", true},
+        {"Zebra-Az", "zEBRA-aZ", true},
+        {"@", "`", false},  // 0x40 and 0x60 differ only in the bit that folds letters
+        {"[", "{", false},
+        {"]", "}", false},
+        {"^", "~", false},
+        {"Z_", "z\x7f", false},
+        {"*10.0.0.1", "*10.0.0.2", false},
+        {"abcd1", "ABCD2", false},
+        {"abcdefghi", "ABCDEFGHI", true},
+        {"abcdÄ", "ABCDä", true},    // beyond ASCII in the last, short word
+        {"Äbcde", "äBCDE", true},    // and in the first, full word
+        {"k", "\u212a", true},       // the Kelvin sign folds to k
+    };
+    for (const Case& c : cases) {
+        Grid grid;
+        ASSERT_EQ(grid.AddRow(S(c.Stored)), 1) << c.Stored;
+        EXPECT_EQ(grid.RowIndex(S(c.Probe)), c.Found ? 1 : 0) << c.Stored << " / " << c.Probe;
+        EXPECT_EQ(grid.AddRow(S(c.Probe)), c.Found ? 0 : 2) << c.Stored << " / " << c.Probe;
+        EXPECT_EQ(grid.AddCol(S(c.Stored)), 1);
+        EXPECT_EQ(grid.ColIndex(S(c.Probe)), c.Found ? 1 : 0) << c.Stored << " / " << c.Probe;
+    }
+}
+
+// The table of keyed rows grows, closes the gaps that removals leave and starts over after Clear;
+// thousands of keys that differ in one character collide often enough to exercise all of it.
+TEST(GridKeys, ManyKeysSurviveGrowthRemovalAndClear)
+{
+    Grid grid;
+    grid.AddCol(S("c"));
+    constexpr int Count = 5000;
+    const auto key = [](int i) { return S("*Dev-10.0.") + QString::number(i / 256) + u'.' + QString::number(i % 256); };
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < Count; ++i)
+            ASSERT_EQ(grid.AddRow(key(i)), i + 1);
+        std::vector<int> doomed;
+        for (int i = 0; i < Count; i += 3)
+            doomed.push_back(i);
+        std::shuffle(doomed.begin(), doomed.end(), std::mt19937(round + 1));
+        for (int i : doomed)
+            ASSERT_TRUE(grid.RemoveRow(key(i)));
+        int index = 0;
+        for (int i = 0; i < Count; ++i) {
+            if (i % 3 == 0) {
+                ASSERT_EQ(grid.RowIndex(key(i)), 0) << i;
+            } else {
+                ASSERT_EQ(grid.RowIndex(key(i).toLower()), ++index) << i;
+                ASSERT_EQ(grid.RowKey(index), key(i));
+            }
+        }
+        ASSERT_EQ(grid.AddRow(key(0)), index + 1) << "a removed key is free again";
+        grid.Clear();
+        ASSERT_EQ(grid.RowIndex(key(1)), 0);
+        grid.ReserveRows(Count);
+    }
+}
+
+// The grid remembers the string data of the last key it looked up, without holding the string. A
+// caller that changes its string in place, or a new string at the freed address, must not be
+// taken for the remembered key.
+TEST(GridKeys, ALookupByTheSameStringDataStillComparesTheKey)
+{
+    Grid grid;
+    grid.AddCol(S("c"));
+    grid.AddRow(S("r1"));
+    grid.AddRow(S("r2"));
+    QString probe = S("r1");
+    ASSERT_EQ(grid.RowIndex(probe), 1);
+    const QChar* data = probe.constData();
+    probe[1] = u'2';
+    ASSERT_EQ(probe.constData(), data) << "the string was changed in place";
+    EXPECT_EQ(grid.RowIndex(probe), 2);
+    probe[1] = u'3';
+    EXPECT_EQ(grid.RowIndex(probe), 0);
+    EXPECT_FALSE(grid.SetCellValue(probe, 1, Value(1)));
+
+    // A row added by a string that is then changed.
+    QString added = S("r4");
+    ASSERT_EQ(grid.AddRow(added), 3);
+    added[1] = u'1';
+    EXPECT_EQ(grid.RowIndex(added), 1);
+
+    // A renamed row is not found by its old key any more, even through the string that found it.
+    QString old = S("r2");
+    ASSERT_EQ(grid.RowIndex(old), 2);
+    ASSERT_TRUE(grid.SetRowKey(2, S("renamed")));
+    EXPECT_EQ(grid.RowIndex(old), 0);
+    EXPECT_EQ(grid.RowIndex(S("RENAMED")), 2);
+    ASSERT_TRUE(grid.RemoveRow(S("renamed")));
+    EXPECT_EQ(grid.RowIndex(S("renamed")), 0);
+}
+
 TEST_F(BrowserGrid, RowsAreNumberedDepthFirstAndRenumberAfterChanges)
 {
     EXPECT_EQ(KeysInOrder(grid), (QStringList{S("192.168.1."), S("*192.168.1.20"), S("*192.168.1.3"),
@@ -457,6 +566,7 @@ TEST(Grid, IndexBookkeepingMatchesAReferenceTree)
     for (int step = 0; step < 3000; ++step) {
         QStringList order = flatten(root);
         const int op = static_cast<int>(random() % 10);
+        bool sorted = false;
         if (op < 6 || order.isEmpty()) {
             const QString key = S("k") + QString::number(serial++);
             QString parentKey;
@@ -492,9 +602,16 @@ TEST(Grid, IndexBookkeepingMatchesAReferenceTree)
                 return grid.CellValue(a.Key, 1)->TryInt32() < grid.CellValue(b.Key, 1)->TryInt32();
             });
             ASSERT_TRUE(grid.SortRowChildNodes(key));
+            sorted = true;
+        }
+        if (sorted || step % 50 == 0 || step > 2950) {
+            // Key lookups alone, from the first row down, so that no other lookup brings a stale
+            // count up to date before it is read.
+            order = flatten(root);
+            for (int i = 0; i < order.size(); ++i)
+                ASSERT_EQ(grid.RowIndex(order[i]), i + 1) << "step " << step;
         }
         if (step % 50 == 0 || step > 2950) {
-            order = flatten(root);
             ASSERT_EQ(grid.RowCount(), order.size());
             for (int i = 0; i < order.size(); ++i) {
                 ASSERT_EQ(grid.RowKey(i + 1), order[i]) << "step " << step;

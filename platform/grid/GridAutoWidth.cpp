@@ -1,0 +1,102 @@
+#include "platform/grid/Grid.h"
+
+#include "platform/grid/GridRowData.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <algorithm>
+
+int Grid::MeasureCell(const GridRef& row, const GridRef& col) const
+{
+    GridRowData* r = Find(row);
+    const int c = ColOf(col);
+    if (!r || c < 0)
+        return 0;
+    int level = 0;
+    for (const GridRowData* p = r->Parent; p && p != Root.get(); p = p->Parent)
+        ++level;
+    return MeasureRow(r, c, level, nullptr);
+}
+
+int Grid::MeasureRow(const GridRowData* row, int col, int level, const QFontMetrics* plain) const
+{
+    const GridCellStyle style = StyleOf(row, col);
+    const QString text = TextOf(row, col);
+    int width = 0;
+    if (qGuiApp) {
+        if (plain && (style.FontFlags & (GridFontBold | GridFontItalic)) == 0) {
+            width = plain->horizontalAdvance(text);
+        } else {
+            QFont font = LookSettings.Font;
+            font.setBold(style.FontFlags & GridFontBold);
+            font.setItalic(style.FontFlags & GridFontItalic);
+            width = QFontMetrics(font).horizontalAdvance(text);
+        }
+    } else {
+        width = 7 * static_cast<int>(text.size()); // no fonts without a GUI application
+    }
+    // Advances are fractional and the view elides text that is a fraction wider than its room:
+    // round up and keep a pixel to spare.
+    width += 2;
+    const int indent = LookSettings.DefaultIndent;
+    width += (style.IndentLeft >= 0 ? style.IndentLeft : indent) + (style.IndentRight >= 0 ? style.IndentRight : indent);
+    const auto iconWidth = [&](int list, int picture) {
+        const GridImageList* images = ImageList(list);
+        return (images && picture > 0) ? images->PictureSize.width() + LookSettings.CellIconGap : 0;
+    };
+    width += iconWidth(style.IconList, style.Icon) + iconWidth(style.ExtraIconList, style.ExtraIcon);
+    if (style.Check != GridCheck::None)
+        width += 16 + LookSettings.CellIconGap;
+    if (col + 1 == LookSettings.TreeCol)
+        width += (level + 1) * LookSettings.LevelIndent;
+    return width;
+}
+
+bool Grid::AutoWidthCol(const GridRef& col, int minWidth, int maxWidth, GridCellFilter filter)
+{
+    const int c = ColOf(col);
+    if (c < 0)
+        return false;
+    int width = 0;
+    std::optional<QFontMetrics> plain;
+    if (qGuiApp) {
+        width = QFontMetrics(LookSettings.HeaderFont).horizontalAdvance(Columns[static_cast<size_t>(c)].Caption) + 12;
+        plain.emplace(LookSettings.Font);
+    }
+    const bool onScreenOnly = filter == GridCellFilter::CurrentlyVisible;
+    int first = 1;
+    int last = RowCount();
+    if (onScreenOnly && VisibleRows) {
+        const auto shown = VisibleRows();
+        first = std::max(first, shown.first);
+        last = std::min(last, shown.second);
+    }
+    // Walk the rows in display order; on screen only, hidden rows and folded subtrees are skipped.
+    int index = 0;
+    std::vector<std::pair<GridRowData*, size_t>> stack{{Root.get(), 0}};
+    while (!stack.empty() && index < last) {
+        auto& [node, next] = stack.back();
+        if (!node->Kids || next >= node->Kids->Rows.size()) {
+            stack.pop_back();
+            continue;
+        }
+        GridRowData* row = node->Kids->Rows[next++].get();
+        ++index;
+        const int level = static_cast<int>(stack.size()) - 1;
+        if (onScreenOnly && row->Hidden) {
+            index += row->Size - 1;
+            continue;
+        }
+        if (index >= first)
+            width = std::max(width, MeasureRow(row, c, level, plain ? &*plain : nullptr));
+        if (!onScreenOnly || row->Expanded)
+            stack.emplace_back(row, 0);
+        else
+            index += row->Size - 1;
+    }
+    if (minWidth >= 0)
+        width = std::max(width, minWidth);
+    if (maxWidth >= 0)
+        width = std::min(width, maxWidth);
+    return SetColWidth(c + 1, width);
+}
