@@ -7,6 +7,7 @@
 #include "app/frmSysTray.h"
 #include "browser/ColumnLayout.h"
 #include "browser/DetailPane.h"
+#include "browser/GridStyle.h"
 #include "browser/MainWindowGrids.h"
 #include "browser/NetBrowserColumns.h"
 #include "browser/NetBrowserHandlers.h"
@@ -27,6 +28,8 @@
 #include "resources/ProgramResources.h"
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QHeaderView>
 #include <QSettings>
 
 #include <algorithm>
@@ -219,7 +222,7 @@ void Program::AddGridSteps(StepSequence& steps)
     // Each grid is set up in a step of its own, so one failing set-up leaves the others whole.
     steps.Add(QStringLiteral("CreateGrids:SourcesGrid"), [this] {
         ScanSources::InitSourcesGrid(SourcesGrid);
-        SourcesGrid.SetImageList(ScanSources::IconList16, GridImagesOf(vbaIL16));
+        SourcesGrid.SetImageList(GridStyle::IconList16, GridImagesOf(vbaIL16));
         MainWindow->SourcesView().setHeaderHidden(true);
         // Its pane decides whether it is seen; the grid itself is always shown in it.
         SourcesGrid.SetVisible(true);
@@ -275,9 +278,22 @@ void Program::BindSourcesGrid()
     // The tree keeps its order: a header click sorts nothing.
     connect(&view, &GridView::ColHeaderClick, this,
             [](int, bool* doDefault, Qt::KeyboardModifiers, const QPoint&) { *doDefault = false; });
-    connect(&SourcesGrid, &Grid::AfterRowCollapseExpand, this, [this](int row, bool expanded) {
-        ScanSources::SourcesGrid_AfterRowCollapseExpand(SourcesGrid, row, expanded);
+    connect(&SourcesGrid, &Grid::AfterRowCollapseExpand, this, [this, &view](int row, bool expanded) {
+        ScanSources::SourcesGrid_AfterRowCollapseExpand(SourcesGrid, row, expanded, view.viewport()->width());
     });
+    connect(view.header(), &QHeaderView::sectionResized, this, [this, &view](int section, int, int width) {
+        ScanSources::SourcesGrid_ColWidthChanging(SourcesGrid, section + 1, width, view.viewport()->width());
+    });
+    // The last column fills what the pane leaves, so the totals stay readable at any width.
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.viewport()->installEventFilter(this);
+}
+
+bool Program::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == MainWindow->SourcesView().viewport())
+        ScanSources::FillLastColumn(SourcesGrid, MainWindow->SourcesView().viewport()->width());
+    return QObject::eventFilter(watched, event);
 }
 
 void Program::FindSpiceworks()
@@ -326,6 +342,7 @@ void Program::MakeOwnScanGroups()
     for (const QString& address : Values.LocalAddresses)
         ScanSources::AddScanSource({SourcesGrid, NetBrowserGrid, BrowserGroupRows}, address,
                                    QStringLiteral("Expand to Scan"));
+    ScanSources::FillLastColumn(SourcesGrid, MainWindow->SourcesView().viewport()->width());
     System.StartNodeStatusQuery(Values.LocalAddress);
 }
 
@@ -336,6 +353,7 @@ void Program::AddDeveloperTestGroups()
     for (const char* address : DeveloperTestAddresses)
         ScanSources::AddScanSource({SourcesGrid, NetBrowserGrid, BrowserGroupRows}, QString::fromLatin1(address),
                                    QStringLiteral("Test range"));
+    ScanSources::FillLastColumn(SourcesGrid, MainWindow->SourcesView().viewport()->width());
 }
 
 void Program::ReadInstallationId()

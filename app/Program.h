@@ -81,6 +81,10 @@ public:
     void QuarvelinLogoBluePB_Click() override;
     void CopyListGridBtn_Click() override;
 
+protected:
+    // Refills the sources tree's last column when its pane changes width.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // ConfigHost
     QString GetColPosFromList() override;

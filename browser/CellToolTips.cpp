@@ -1,5 +1,7 @@
 #include "browser/CellToolTips.h"
 
+#include "browser/NetBrowserColumns.h"
+
 namespace CellToolTips {
 
 namespace {
@@ -160,15 +162,16 @@ std::optional<ToolTip> ScanEaseToolTip(const Value& scanEase)
 std::optional<ToolTip> CellToolTip(const QString& columnKey, const TipCells& cells, int currentYear,
                                    const QString& passedText)
 {
-    if (columnKey == u"MachineNameNB" || columnKey == u"NBScanStat")
+    namespace Key = NetBrowserColumns::Key;
+    if (columnKey == Key::DeviceName || columnKey == Key::ScanStatus)
         return StatusToolTip(cells.NBOn, cells.MachineName);
-    if (columnKey == u"NBIP")
+    if (columnKey == Key::IP)
         return AddressToolTip(cells.AddressExtraIcon, cells.StillProbing);
-    if (columnKey == u"NBDevDispType")
+    if (columnKey == Key::DeviceTypeHint)
         return DeviceTypeToolTip(cells.DeviceTypeHeader);
-    if (columnKey == u"NBMacDate")
+    if (columnKey == Key::MacDate)
         return MacDateToolTip(cells.MacDateAccuracy, cells.MacDate, currentYear, passedText);
-    if (columnKey == u"NBScanEase")
+    if (columnKey == Key::ScanEase)
         return ScanEaseToolTip(cells.ScanEase);
     return std::nullopt;
 }

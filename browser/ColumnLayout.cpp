@@ -8,19 +8,10 @@
 
 #include <array>
 #include <cmath>
-#include <vector>
 
 namespace ColumnLayout {
 
 namespace {
-
-constexpr std::array<const char*, 7> Tooltips{"MachineNameNB", "NBScanStat", "NBScanEase", "NBIP",
-                                               "NBDevDispType", "NBMacDate", "NBOSNew"};
-
-struct Entry {
-    int Col = 0;      // column index
-    int Position = 0; // 0 when the entry's number is unusable
-};
 
 // The display position an entry asks for: the number its second field starts with, rounded half
 // to even; 0 (refused by the grid) when there is none or it does not fit an int.
@@ -34,9 +25,15 @@ int PositionOf(const QString& field)
 
 } // namespace
 
-std::span<const char* const> TooltipColumns() { return Tooltips; }
+std::span<const QString> TooltipColumns()
+{
+    namespace Key = NetBrowserColumns::Key;
+    static const std::array<QString, 7> columns{Key::DeviceName,     Key::ScanStatus, Key::ScanEase,  Key::IP,
+                                                Key::DeviceTypeHint, Key::MacDate,    Key::OSCombined};
+    return columns;
+}
 
-QString GetColPosFromList(const Grid& grid, QString& sList)
+QString GetColPosFromList(const Grid& grid, QString& layout)
 {
     int count = 0;
     for (int position = 1; position <= grid.ColCount(); ++position) {
@@ -44,37 +41,29 @@ QString GetColPosFromList(const Grid& grid, QString& sList)
         if (col == 0 || !grid.ColVisible(col))
             continue;
         ++count;
-        sList += grid.ColKey(col) + QLatin1Char('|') + QString::number(count) + QLatin1Char('*');
+        layout += grid.ColKey(col) + QLatin1Char('|') + QString::number(count) + QLatin1Char('*');
     }
-    return sList;
+    return layout;
 }
 
-void SetColPosFromList(Grid& grid, const QString& sList)
+void SetColPosFromList(Grid& grid, const QString& layout)
 {
-    // Read every entry before moving anything: a damaged line falls back to the defaults as a
-    // whole instead of leaving some columns moved by it.
-    const QStringList pieces = sList.split(QLatin1Char('*'));
-    std::vector<Entry> entries;
-    bool unknownKey = false;
+    const QStringList pieces = layout.split(QLatin1Char('*'));
+    grid.BeginUpdate();
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const QString& piece = pieces[i];
         if (i == pieces.size() - 1 && piece.isEmpty())
             break; // the text after the final "*"
         const QString key = TextHelpers::PieceOf(piece, 1, QLatin1Char('|'));
         const int col = key.isEmpty() ? 0 : grid.ColIndex(key);
+        // A key this program does not know (a column of another version, or a damaged line): the
+        // entries before it stay applied, the default columns come back and the rest is ignored.
         if (col == 0) {
-            unknownKey = true;
+            NetBrowserColumns::SetDefaultCols(grid, true);
             break;
         }
-        entries.push_back({col, PositionOf(TextHelpers::PieceOf(piece, 2, QLatin1Char('|')))});
-    }
-
-    grid.BeginUpdate();
-    if (unknownKey) {
-        NetBrowserColumns::SetDefaultCols(grid, true);
-    } else {
-        for (const Entry& entry : entries)
-            grid.SetColPos(entry.Col, entry.Position); // refused outside 1..ColCount
+        // The grid refuses a position outside 1..ColCount.
+        grid.SetColPos(col, PositionOf(TextHelpers::PieceOf(piece, 2, QLatin1Char('|'))));
     }
     GridRoutines::BalanceGridRedraw(true, grid, true);
 }
@@ -82,7 +71,7 @@ void SetColPosFromList(Grid& grid, const QString& sList)
 void SetHeaderTextColors(Grid& grid, bool gridInfoTipsOn)
 {
     const QColor color = gridInfoTipsOn ? TooltipHeaderColor() : QColor();
-    for (const char* key : Tooltips)
+    for (const QString& key : TooltipColumns())
         grid.SetColHeaderForeColor(key, color);
     grid.EndUpdate();
 }

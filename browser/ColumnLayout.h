@@ -18,18 +18,19 @@ namespace ColumnLayout {
 inline QColor TooltipHeaderColor() { return QColor(60, 80, 140); }
 
 // The seven columns whose cells offer information tooltips.
-std::span<const char* const> TooltipColumns();
+std::span<const QString> TooltipColumns();
 
-// Appends the layout of the shown columns to sList and returns the extended text.
-QString GetColPosFromList(const Grid& grid, QString& sList);
+// Appends the layout of the shown columns to `layout` and returns the extended text.
+QString GetColPosFromList(const Grid& grid, QString& layout);
 
-// Applies a layout string: entry k moves its column to display position k, so the listed columns
-// end up first, in the saved order, and the others follow in their previous relative order.
-// Entries with a position outside 1..ColCount, or no number, change nothing. When any entry names
-// a key the grid does not have, the string is applied not at all and the default columns are
-// restored instead (NetBrowserColumns::SetDefaultCols with the default order). Afterwards every
-// redraw suspension of the grid is released and the grid is shown.
-void SetColPosFromList(Grid& grid, const QString& sList);
+// Applies a layout string entry by entry: entry k moves its column to display position k, so the
+// listed columns end up first, in the saved order, and the others follow in their previous
+// relative order. Entries with a position outside 1..ColCount, or no number, change nothing. An
+// entry that names a key the grid does not have (an empty entry included) restores the default
+// columns (NetBrowserColumns::SetDefaultCols with the default order); the entries before it stay
+// applied and the rest is ignored. Afterwards every redraw suspension of the grid is released and
+// the grid is shown.
+void SetColPosFromList(Grid& grid, const QString& layout);
 
 // Colours the tooltip columns' headers: TooltipHeaderColor while tooltips are on, the grid's
 // default otherwise. Then ends one redraw suspension, if any is open.

@@ -44,34 +44,34 @@ constexpr std::array<TypeIcon, 16> ExactTypes{{
 
 } // namespace
 
-QString DevTypeIconKey(const QString& sDevType, bool bOnline, const QString& sSubType, const HasKeyFn& hasKey)
+QString DevTypeIconKey(const QString& devType, bool online, const QString& subType, const HasKeyFn& hasKey)
 {
     for (const TypeIcon& rule : ContainedWords)
-        if (sDevType.contains(QStringView(rule.Type)))
+        if (devType.contains(QStringView(rule.Type)))
             return QString::fromUtf16(rule.Key);
-    if (sDevType.isEmpty())
+    if (devType.isEmpty())
         return QStringLiteral("Unknown16");
-    if (sDevType == u"Desktop")
-        return bOnline ? QStringLiteral("WorkstationMonOn") : QStringLiteral("WorkstationMonOff");
-    if (sDevType == u"Server") {
-        if (sSubType == u"Primary Domain Controller")
+    if (devType == u"Desktop")
+        return online ? QStringLiteral("WorkstationMonOn") : QStringLiteral("WorkstationMonOff");
+    if (devType == u"Server") {
+        if (subType == u"Primary Domain Controller")
             return QStringLiteral("ServerPDC");
-        return bOnline ? QStringLiteral("ServerOn") : QStringLiteral("ServerOff");
+        return online ? QStringLiteral("ServerOn") : QStringLiteral("ServerOff");
     }
     for (const TypeIcon& rule : ExactTypes)
-        if (sDevType == QStringView(rule.Type))
+        if (devType == QStringView(rule.Type))
             return QString::fromUtf16(rule.Key);
 
     // Any other type is its own key, so new types need only a picture in the list file.
-    const QString ownKey = sDevType + QStringLiteral("16");
+    const QString ownKey = devType + QStringLiteral("16");
     if (hasKey && hasKey(ownKey))
         return ownKey;
     return QStringLiteral("UnderCon16");
 }
 
-int DevTypeIconIndex(const QString& sDevType, bool bOnline, const QString& sSubType, const KeyedImageList& vbaIL16)
+int DevTypeIconIndex(const QString& devType, bool online, const QString& subType, const KeyedImageList& vbaIL16)
 {
-    const QString key = DevTypeIconKey(sDevType, bOnline, sSubType,
+    const QString key = DevTypeIconKey(devType, online, subType,
                                        [&vbaIL16](const QString& k) { return vbaIL16.KeyExists(k); });
     return vbaIL16.Position(key);
 }

@@ -7,7 +7,7 @@ namespace IPCellIcons {
 
 namespace {
 
-const QString IPCol = QStringLiteral("NBIP");
+namespace Key = NetBrowserColumns::Key;
 const QString Blank17 = QStringLiteral("Blank17");
 
 // A cell reads every setting it was not given from its column's default cell, so changing the
@@ -18,10 +18,10 @@ void KeepOutsideRows(Grid& grid, int firstRow, int lastRow)
     for (int row = 1; row <= grid.RowCount(); ++row) {
         if (row >= firstRow && row <= lastRow)
             continue;
-        const int list = grid.CellExtraIconList(row, IPCol);
-        const int picture = grid.CellExtraIcon(row, IPCol);
-        grid.SetCellExtraIconList(row, IPCol, list);
-        grid.SetCellExtraIcon(row, IPCol, picture);
+        const int list = grid.CellExtraIconList(row, Key::IP);
+        const int picture = grid.CellExtraIcon(row, Key::IP);
+        grid.SetCellExtraIconList(row, Key::IP, list);
+        grid.SetCellExtraIcon(row, Key::IP, picture);
     }
 }
 
@@ -29,37 +29,35 @@ void KeepOutsideRows(Grid& grid, int firstRow, int lastRow)
 
 void ClearIPCellIcons(Grid& netBrowserGrid, int firstRow, int lastRow)
 {
-    constexpr int SlotList = NetBrowserColumns::IconList9x17;
+    constexpr int SlotList = GridStyle::IconList9x17;
     const GridImageList* images = netBrowserGrid.ImageList(SlotList);
     const int blank = (images != nullptr && images->Position) ? images->Position(Blank17) : 0;
 
-    // 1.
     netBrowserGrid.BeginUpdate();
 
-    std::optional<GridCellStyle> defaults = netBrowserGrid.ColDefaultCell(IPCol);
+    std::optional<GridCellStyle> defaults = netBrowserGrid.ColDefaultCell(Key::IP);
     const bool defaultHasSlot = defaults && defaults->ExtraIconList == SlotList && defaults->ExtraIcon == blank;
     if (defaults && !defaultHasSlot)
         KeepOutsideRows(netBrowserGrid, firstRow, lastRow);
 
-    // 2. The list first: the icon is looked up by key in the cell's own extra-icon list.
+    // The list first: the icon is looked up by key in the cell's own extra-icon list.
     for (int row = firstRow; row <= lastRow; ++row) {
-        netBrowserGrid.SetCellExtraIconList(row, IPCol, SlotList);
-        netBrowserGrid.SetCellExtraIcon(row, IPCol, Blank17);
+        netBrowserGrid.SetCellExtraIconList(row, Key::IP, SlotList);
+        netBrowserGrid.SetCellExtraIcon(row, Key::IP, Blank17);
     }
 
-    // 3. Rows added from now on take the slot from here. A list without "Blank17" keeps the old
-    //    picture, as the key lookup on the cells does.
+    // Rows added from now on take the slot from here. A list without "Blank17" keeps the old
+    // picture, as the key lookup on the cells does.
     if (defaults) {
         defaults->ExtraIconList = SlotList;
         if (blank > 0)
             defaults->ExtraIcon = blank;
-        netBrowserGrid.SetColDefaultCell(IPCol, *defaults);
+        netBrowserGrid.SetColDefaultCell(Key::IP, *defaults);
     }
 
-    // 4. The width now includes the slot.
-    netBrowserGrid.AutoWidthCol(IPCol);
+    // The width now includes the slot.
+    netBrowserGrid.AutoWidthCol(Key::IP);
 
-    // 5.
     netBrowserGrid.EndUpdate();
 }
 

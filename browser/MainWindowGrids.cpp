@@ -1,5 +1,6 @@
 #include "browser/MainWindowGrids.h"
 
+#include "browser/GridStyle.h"
 #include "platform/grid/Grid.h"
 
 #include <array>
@@ -51,21 +52,16 @@ void InitSweepTable(Grid& grid, std::span<const TableColumn> columns)
 {
     grid.BeginUpdate();
 
-    GridLook look = grid.Look();
-    look.CopyEnabled = false;
+    GridLook look = GridStyle::BaseLook();
     // Where "Small Fonts" is not installed, font matching picks the system's default face.
     look.Font = QFont(QStringLiteral("Small Fonts"));
     look.Font.setPointSizeF(6.75);
     look.HeaderFont = look.Font;
     look.RowHeight = 11;
-    look.ForeColor = QColor(80, 80, 90);
+    // Every other row yellow, the rest on the plain grid's background.
+    look.BackColor = GridLook().BackColor;
     look.BackColorOddRows = QColor(252, 238, 124);
-    look.VerticalGridLines = true;
-    look.HorizontalGridLines = false;
-    look.MultiSelect = true;
-    look.HighlightBackColor = QColor(48, 95, 205);
-    look.SelectionAlphaBlend = 50 * 255 / 100;
-    look.CellIconGap = 3;
+    look.CopyEnabled = false;
     grid.SetLook(look);
 
     for (const TableColumn& column : columns)
@@ -81,15 +77,18 @@ void InitListGrid(Grid& listGrid)
 {
     listGrid.BeginUpdate();
 
-    GridLook look = listGrid.Look();
-    look.CopyEnabled = false;
-    // Where Tahoma is not installed, font matching picks the system's sans-serif face.
-    look.Font = QFont(QStringLiteral("Tahoma"));
+    // The log shares the program's face, in a smaller size, and keeps the plain grid's colours and
+    // selection.
+    const GridLook plain;
+    GridLook look = GridStyle::BaseLook();
     look.Font.setPointSizeF(6.75);
-    look.MultiSelect = true;
-    look.VerticalGridLines = false;
-    look.HorizontalGridLines = false;
+    look.ForeColor = plain.ForeColor;
+    look.BackColor = plain.BackColor;
     look.BackColorOddRows = QColor(245, 245, 245);
+    look.VerticalGridLines = false;
+    look.HighlightBackColor = plain.HighlightBackColor;
+    look.SelectionAlphaBlend = plain.SelectionAlphaBlend;
+    look.CopyEnabled = false;
     listGrid.SetLook(look);
 
     // The caption is never seen (no header). A column that already exists keeps its place and still

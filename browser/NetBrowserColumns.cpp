@@ -114,9 +114,6 @@ constexpr std::array<NetBrowserColumn, ColumnCount> Table{{
     {"NBRefreshTime", "Scan Completed", 180, V, HD, 3, S, Txt, No},
 }};
 
-// Bookkeeping and diagnostic columns nobody but a developer needs to see.
-constexpr std::array<const char*, 5> DevColumns{"NBThrdID", "NBStat", "NBAssetKey", "NBOSOk", "NBIsWinPC"};
-
 constexpr std::array<const char*, 50> Hidden{
     "NBOn", "NBTraceRtOk", "NBTraceBehindRtr", "NBFirstRouter", "NBTraceRtMS", "NBTraceRetries",
     "NBDomDesc", "NBIsWinPC", "NBLastLogonAD", "NBPwdLastSetAD", "NBLogonCountAD", "NBOUPathAD",
@@ -214,69 +211,51 @@ void AttachImageList(Grid& grid, int number, const GridImageList& list)
 QString NumberFormatText() { return QStringLiteral("#,###;;0\"\""); }
 
 std::span<const NetBrowserColumn> Columns() { return Table; }
-std::span<const char* const> DeveloperColumns() { return DevColumns; }
 std::span<const char* const> HiddenByDefault() { return Hidden; }
 std::span<const char* const> DefaultOrder() { return Order; }
 
 void InitNetBrowserGrid(Grid& grid, bool developerMode, const NetBrowserImageLists& lists)
 {
-    // 1. Held until the browser is shown for the first time, so the 87 columns paint once.
+    // Held until the browser is shown for the first time, so the 87 columns paint once.
     grid.BeginUpdate();
 
-    // 2.-5. Fonts, row height, image lists and colours.
-    GridLook look = grid.Look();
-    // Where Tahoma is not installed, font matching picks the system's sans-serif face.
-    look.Font = QFont(QStringLiteral("Tahoma"));
-    look.Font.setPointSize(9);
+    GridLook look = GridStyle::BaseLook();
     look.HeaderFont = look.Font;
-    look.SortIconColor = QColor(100, 100, 100);
-    look.RowHeight = 17;
     look.HeaderImageList = IconList16;
-    look.ForeColor = QColor(80, 80, 90);
-    look.GridLineColor = QColor(210, 210, 210);
-    look.VerticalGridLines = true;
-    look.HorizontalGridLines = false;
-    look.MultiSelect = true;
+    // The browser marks its selection in a lighter blue, blended more faintly than the other grids.
     look.HighlightBackColor = QColor(140, 180, 255);
     look.SelectionAlphaBlend = 64;
-    look.CopyEnabled = true;
-    look.CellIconGap = 3;
-    look.BackColor = QColor(247, 247, 247);
+    look.BackColorOddRows = QColor(240, 240, 240);
     AttachImageList(grid, IconList16, lists.IL16);
     AttachImageList(grid, IconList9x17, lists.IL17);
     AttachImageList(grid, FlagList16x11, lists.Flags);
 
-    // 6. The columns, each with its default cell.
+    // Developer columns are created shown only in developer mode.
     for (const NetBrowserColumn& column : Table)
         AddColumn(grid, column, developerMode);
 
-    // 7. Odd rows and the tree.
-    look.BackColorOddRows = QColor(240, 240, 240);
-    look.TreeCol = grid.ColIndex("MachineNameNB");
-    look.TreeLinesColor = QColor(200, 200, 200);
+    look.TreeCol = grid.ColIndex(Key::DeviceName);
     grid.SetLook(look);
 
-    // 8. The developer columns were created shown only in developer mode (see the table).
-
-    // 9. A scan adds many device rows at once.
+    // A scan adds many device rows at once.
     grid.ReserveRows(FreeRowsKept);
 
-    // 10. The device names decide the tree column's width, never below its initial width.
-    grid.AutoWidthCol("MachineNameNB", TreeColumnMinWidth);
+    // The device names decide the tree column's width, never below its initial width.
+    grid.AutoWidthCol(Key::DeviceName, TreeColumnMinWidth);
 
-    // 11. Default sort: by address, with the custom comparison.
+    // Default sort: by address, with the custom comparison.
     grid.SortObjectClear();
-    grid.SortObjectAddItem("NBIP", GridSortOrder::Ascending, GridSortType::Custom);
+    grid.SortObjectAddItem(Key::IP, GridSortOrder::Ascending, GridSortType::Custom);
 }
 
-void SetDefaultCols(Grid& grid, bool bSetDefaults)
+void SetDefaultCols(Grid& grid, bool restoreOrder)
 {
     grid.BeginUpdate();
     for (int col = 1; col <= grid.ColCount(); ++col)
         grid.SetColVisible(col, true);
     for (const char* key : Hidden)
         grid.SetColVisible(key, false);
-    if (bSetDefaults) {
+    if (restoreOrder) {
         int position = 1;
         for (const char* key : Order)
             grid.SetColPos(key, position++);

@@ -3,6 +3,7 @@
 // set-up of the grid from it, and the default column set. Every writer and reader of the browser
 // addresses cells by the keys of this table.
 
+#include "browser/GridStyle.h"
 #include "platform/grid/GridTypes.h"
 
 #include <QString>
@@ -11,6 +12,31 @@
 class Grid;
 
 namespace NetBrowserColumns {
+
+// Keys of the columns that code addresses by name. The table in NetBrowserColumns.cpp lists every
+// column; each of these names one of its rows.
+namespace Key {
+inline const QString DeviceName = QStringLiteral("MachineNameNB"); // the tree: device name or group caption
+inline const QString ScanStatus = QStringLiteral("NBScanStat");
+inline const QString IP = QStringLiteral("NBIP");
+inline const QString DeviceTypeHint = QStringLiteral("NBDevDispType");
+inline const QString OSCombined = QStringLiteral("NBOSNew");
+inline const QString Brand = QStringLiteral("NBBrand"); // the MAC vendor, with its brand icon
+inline const QString PingMS = QStringLiteral("NBPingMS");
+inline const QString PingAttempts = QStringLiteral("NBPingAttempts");
+inline const QString PingTTL = QStringLiteral("NBPingTTL");
+inline const QString PingDateTime = QStringLiteral("NBPingDateTime");
+inline const QString ScanEase = QStringLiteral("NBScanEase"); // scan difficulty
+inline const QString Mac = QStringLiteral("NBMac");
+inline const QString MacVendor = QStringLiteral("NBMacVend");
+inline const QString MacDate = QStringLiteral("NBMacDate");
+inline const QString MacDateAccuracy = QStringLiteral("NBMacDateAcc");
+inline const QString ResultPending = QStringLiteral("NBStat"); // "*" until a probe's result is written
+inline const QString ThreadID = QStringLiteral("NBThrdID");    // not empty while a probe runs
+inline const QString AccessBy = QStringLiteral("NBAccessBy");
+// A device's presence state; on a group row, the group's count of unpingable devices.
+inline const QString Presence = QStringLiteral("NBOn");
+} // namespace Key
 
 // Whether a column is shown right after the set-up.
 enum class ShownAtCreation : std::uint8_t {
@@ -45,10 +71,10 @@ struct NetBrowserColumn {
     CellExtras Extras;
 };
 
-// Image list numbers the browser's cells refer to.
-constexpr int IconList16 = 1;    // 16-pixel icons; also the header's list
-constexpr int IconList9x17 = 2;  // adjacent-address pipes and web-access icons
-constexpr int FlagList16x11 = 3; // country flags
+// The browser's image lists.
+using GridStyle::FlagList16x11;
+using GridStyle::IconList16;
+using GridStyle::IconList9x17;
 
 constexpr int ColumnCount = 87;
 constexpr int TreeColumnMinWidth = 240;
@@ -60,8 +86,6 @@ QString NumberFormatText();
 
 // The 87 columns in creation order (which is also the first display order).
 std::span<const NetBrowserColumn> Columns();
-// Columns that only developer mode shows after the set-up.
-std::span<const char* const> DeveloperColumns();
 // The 50 columns `SetDefaultCols` hides, in the order it hides them.
 std::span<const char* const> HiddenByDefault();
 // The 36 columns `SetDefaultCols`(true) puts at display positions 1..36, in that order.
@@ -81,9 +105,9 @@ struct NetBrowserImageLists {
 void InitNetBrowserGrid(Grid& grid, bool developerMode, const NetBrowserImageLists& lists = {});
 
 // Back to the default column set: every column shown except the 50 of HiddenByDefault; with
-// `bSetDefaults` the 36 of DefaultOrder also move to positions 1..36 (the others follow in their
+// `restoreOrder` the 36 of DefaultOrder also move to positions 1..36 (the others follow in their
 // previous relative order). Then the shown columns are sized to their contents. Unknown keys are
 // skipped.
-void SetDefaultCols(Grid& grid, bool bSetDefaults);
+void SetDefaultCols(Grid& grid, bool restoreOrder);
 
 } // namespace NetBrowserColumns

@@ -20,6 +20,8 @@
 
 namespace {
 
+namespace Key = NetBrowserColumns::Key;
+
 // The IP map shows one /24 as 8 rows of 32 hosts.
 constexpr int IPMapRows = 8;
 constexpr int IPMapCols = 32;
@@ -103,7 +105,7 @@ void NetBrowserHandlers::NetBrowserGrid_AfterSelectionChange()
         group = IP_Addresses::IPPrefixOf(key.mid(1));
         children = Browser.RowChildCount(group);
         if (Call.SetHostLabel)
-            Call.SetHostLabel(QStringLiteral("IP ") + Browser.CellValue(row, "NBIP").value_or(Value()).ToText());
+            Call.SetHostLabel(QStringLiteral("IP ") + Browser.CellValue(row, Key::IP).value_or(Value()).ToText());
     } else {
         group = key;
         children = Browser.RowChildCount(row);
@@ -186,7 +188,7 @@ void NetBrowserHandlers::NetBrowserGrid_MouseLeave(int row, int col)
         return;
     }
     const QString key = ColumnKey(col);
-    if ((key == u"NBIP" || key == u"NBAccessBy") && (Browser.CellFontFlags(row, col) & GridFontUnderline)) {
+    if ((key == Key::IP || key == Key::AccessBy) && (Browser.CellFontFlags(row, col) & GridFontUnderline)) {
         if (Call.SetLinkPointer)
             Call.SetLinkPointer(false);
         Browser.SetCellFontFlags(row, col, Browser.CellFontFlags(row, col) & ~GridFontUnderline);
@@ -206,7 +208,7 @@ bool NetBrowserHandlers::NetBrowserGrid_MouseUp(Qt::MouseButton button, int rowI
 {
     const QString key = colIfAny > 0 ? ColumnKey(colIfAny) : QString();
     const std::int64_t now = Now();
-    if (!WebLinks::ClickAllowed(key == u"NBIP", now, LinkHoverStartTick, LastLinkLaunchTick))
+    if (!WebLinks::ClickAllowed(key == Key::IP, now, LinkHoverStartTick, LastLinkLaunchTick))
         return true;
     LastBrowserActivityTick = now;
     const bool hasCell = rowIfAny > 0 && colIfAny > 0;
@@ -216,12 +218,12 @@ bool NetBrowserHandlers::NetBrowserGrid_MouseUp(Qt::MouseButton button, int rowI
             Browser.ClearSelection();
             return true;
         }
-        if (key == u"NBIP") {
+        if (key == Key::IP) {
             LaunchLink(WebLinks::AddressClickLink(text, ExtraIconKey(Browser, rowIfAny, colIfAny),
                                                   WebLinks::ClickButton::Left));
             return false;
         }
-        if (key == u"NBAccessBy" && !text.isEmpty()) {
+        if (key == Key::AccessBy && !text.isEmpty()) {
             LaunchLink(WebLinks::ShareLink(text));
             return false;
         }
@@ -251,16 +253,16 @@ QString NetBrowserHandlers::NetBrowserGrid_RequestCellToolTip(int row, int col, 
     const bool blue = Browser.ColHeaderForeColor(col) == ColumnLayout::TooltipHeaderColor();
     if (!CellToolTips::WantsCellTip(Window.GridInfoTipsOn, row, blue, Browser.RowLevel(row)))
         return passedText;
-    const auto cell = [&](const char* key) { return Browser.CellValue(row, key).value_or(Value()); };
+    const auto cell = [&](const QString& key) { return Browser.CellValue(row, key).value_or(Value()); };
     CellToolTips::TipCells cells;
-    cells.NBOn = cell("NBOn");
-    cells.MachineName = Browser.CellText(row, "MachineNameNB").value_or(QString());
-    cells.AddressExtraIcon = ExtraIconKey(Browser, row, Browser.ColIndex("NBIP"));
-    cells.StillProbing = !cell("NBThrdID").ToText().isEmpty();
-    cells.DeviceTypeHeader = Browser.ColHeaderText("NBDevDispType");
-    cells.MacDateAccuracy = cell("NBMacDateAcc");
-    cells.MacDate = cell("NBMacDate");
-    cells.ScanEase = cell("NBScanEase");
+    cells.NBOn = cell(Key::Presence);
+    cells.MachineName = Browser.CellText(row, Key::DeviceName).value_or(QString());
+    cells.AddressExtraIcon = ExtraIconKey(Browser, row, Browser.ColIndex(Key::IP));
+    cells.StillProbing = !cell(Key::ThreadID).ToText().isEmpty();
+    cells.DeviceTypeHeader = Browser.ColHeaderText(Key::DeviceTypeHint);
+    cells.MacDateAccuracy = cell(Key::MacDateAccuracy);
+    cells.MacDate = cell(Key::MacDate);
+    cells.ScanEase = cell(Key::ScanEase);
     const auto tip = CellToolTips::CellToolTip(ColumnKey(col), cells, currentYear, passedText);
     return tip ? CellToolTips::ToolTipRichText(*tip) : passedText;
 }
@@ -278,7 +280,7 @@ void NetBrowserHandlers::NetBrowserGrid_AfterCellDraw(QPainter& painter, int row
     const auto style = Browser.CellStyle(row, col);
     const int indent = style && style->IndentLeft >= 0 ? style->IndentLeft : Browser.Look().DefaultIndent;
     const QPoint at(cellRect.left() + indent, cellRect.top() + (cellRect.height() - 16) / 2);
-    const StatusIcons::NBOnState state = StatusIcons::ClassifyNBOn(Browser.CellValue(row, "NBOn").value_or(Value()));
+    const StatusIcons::NBOnState state = StatusIcons::ClassifyNBOn(Browser.CellValue(row, Key::Presence).value_or(Value()));
     const QString badge = StatusIcons::BadgeKey(state);
     if (!badge.isEmpty())
         IL16.Draw(painter, at - QPoint(16, 0), badge);

@@ -1,13 +1,13 @@
 #include "browser/NetBrowserRows.h"
 
 #include "browser/GroupCaptions.h"
-#include "browser/NetBrowserColumns.h"
-#include "platform/grid/Grid.h"
 
 namespace NetBrowserRows {
 namespace {
 
-const QString NameCol = QStringLiteral("MachineNameNB");
+namespace Key = NetBrowserColumns::Key;
+using GridStyle::IconSlot;
+using GridStyle::SetIconByKey;
 
 // A slot of the discovery record by its number, Empty when the record has no such slot.
 Value Slot(const Value& record, int slot)
@@ -21,63 +21,56 @@ Value Slot(const Value& record, int slot)
     return a->Items[static_cast<std::size_t>(i)];
 }
 
-void SetIconByKey(Grid& grid, const QString& row, const QString& col, const QString& key, bool extra)
+void WriteRecord(Grid& grid, const QString& key, const Value& record)
 {
-    if (extra) {
-        grid.SetCellExtraIconList(row, col, NetBrowserColumns::IconList16);
-        grid.SetCellExtraIcon(row, col, key);
-    } else {
-        grid.SetCellIconList(row, col, NetBrowserColumns::IconList16);
-        grid.SetCellIcon(row, col, key);
-    }
+    grid.SetCellValue(key, Key::PingMS, Slot(record, 3));
+    grid.SetCellValue(key, Key::PingAttempts, Slot(record, 10));
+    grid.SetCellValue(key, Key::PingTTL, Slot(record, 4));
+    grid.SetCellValue(key, Key::PingDateTime, Slot(record, 6));
+    grid.SetCellValue(key, Key::Mac, Slot(record, 5));
+    const Value vendor = Slot(record, 8);
+    grid.SetCellValue(key, Key::MacVendor, vendor);
+    grid.SetCellValue(key, Key::Brand, vendor);
+    SetIconByKey(grid, key, Key::Brand, IconSlot::Icon, QStringLiteral("FadedHorzLine16"));
+    const QString vendorKey = vendor.ToText();
+    if (!vendorKey.isEmpty())
+        SetIconByKey(grid, key, Key::Brand, IconSlot::Icon, vendorKey); // kept when no such icon
 }
 
 } // namespace
 
-int AddIP(Grid& grid, const QString& sKey, const QString& sParentKey, const QString& sTarget, bool bQueueProbe,
-          const QString& sQueue, const std::optional<Value>& vRecord, const AddTaskFn& addTask)
+int AddIP(Grid& grid, const QString& key, const QString& parentKey, const QString& target, bool queueProbe,
+          const QString& queue, const std::optional<Value>& record, const AddTaskFn& addTask)
 {
-    if (grid.RowIndex(sParentKey) == 0 && grid.AddRow(sParentKey, 0, true) > 0)
-        grid.SetCellValue(sParentKey, NameCol, Value(sParentKey + u'x'));
+    AddGroupRow(grid, parentKey, true);
 
-    if (grid.RowIndex(sKey) == 0 && grid.AddRow(sKey, sParentKey) > 0) {
-        SetIconByKey(grid, sKey, NameCol, QStringLiteral("Unknown16"), false);
-        SetIconByKey(grid, sKey, NameCol, QStringLiteral("Unknown16"), true);
+    if (grid.RowIndex(key) == 0 && grid.AddRow(key, parentKey) > 0) {
+        SetIconByKey(grid, key, Key::DeviceName, IconSlot::Icon, QStringLiteral("Unknown16"));
+        SetIconByKey(grid, key, Key::DeviceName, IconSlot::ExtraIcon, QStringLiteral("Unknown16"));
     }
 
-    if (grid.CellText(sKey, NameCol).value_or(QString()).isEmpty())
-        grid.SetCellValue(sKey, NameCol, Value(sTarget));
-    grid.SetCellValue(sKey, QStringLiteral("NBStat"), Value(QStringLiteral("*")));
-    grid.SetCellValue(sKey, QStringLiteral("NBIP"), Value(sTarget));
+    if (grid.CellText(key, Key::DeviceName).value_or(QString()).isEmpty())
+        grid.SetCellValue(key, Key::DeviceName, Value(target));
+    grid.SetCellValue(key, Key::ResultPending, Value(QStringLiteral("*")));
+    grid.SetCellValue(key, Key::IP, Value(target));
 
-    if (vRecord) {
-        grid.SetCellValue(sKey, QStringLiteral("NBPingMS"), Slot(*vRecord, 3));
-        grid.SetCellValue(sKey, QStringLiteral("NBPingAttempts"), Slot(*vRecord, 10));
-        grid.SetCellValue(sKey, QStringLiteral("NBPingTTL"), Slot(*vRecord, 4));
-        grid.SetCellValue(sKey, QStringLiteral("NBPingDateTime"), Slot(*vRecord, 6));
-        grid.SetCellValue(sKey, QStringLiteral("NBMac"), Slot(*vRecord, 5));
-        const Value vendor = Slot(*vRecord, 8);
-        grid.SetCellValue(sKey, QStringLiteral("NBMacVend"), vendor);
-        grid.SetCellValue(sKey, QStringLiteral("NBBrand"), vendor);
-        SetIconByKey(grid, sKey, QStringLiteral("NBBrand"), QStringLiteral("FadedHorzLine16"), false);
-        const QString vendorKey = vendor.ToText();
-        if (!vendorKey.isEmpty())
-            SetIconByKey(grid, sKey, QStringLiteral("NBBrand"), vendorKey, false); // kept when no such icon
-    }
+    if (record)
+        WriteRecord(grid, key, *record);
 
-    const int devices = grid.RowChildCount(sParentKey);
-    const int unpingable = grid.CellValue(sParentKey, QStringLiteral("NBOn")).value_or(Value()).TryInt32().value_or(0);
-    grid.SetCellValue(sParentKey, NameCol, Value(GroupCaptions::GroupCaption(sParentKey, devices, unpingable)));
+    const int devices = grid.RowChildCount(parentKey);
+    const int unpingable = grid.CellValue(parentKey, Key::Presence).value_or(Value()).TryInt32().value_or(0);
+    grid.SetCellValue(parentKey, Key::DeviceName, Value(GroupCaptions::GroupCaption(parentKey, devices, unpingable)));
 
-    const int row = grid.RowIndex(sKey);
-    if (bQueueProbe && row > 0) {
-        grid.SetCellValue(sKey, QStringLiteral("NBScanStat"), Value(QStringLiteral("Queued to scan")));
-        grid.SetCellForeColor(sKey, NameCol, QColor(75, 115, 180));
+    // Asked for even when the row could not be made: the writer of the probe's result adds the row
+    // of a device it reports that has none.
+    if (queueProbe) {
+        grid.SetCellValue(key, Key::ScanStatus, Value(QStringLiteral("Queued to scan")));
+        grid.SetCellForeColor(key, Key::DeviceName, QColor(75, 115, 180));
         if (addTask)
-            addTask(ProbeRequest{QStringLiteral("ProbeDev"), sParentKey, sTarget, u'*' + sTarget, QString(), vRecord,
-                                 sQueue});
+            addTask(ProbeRequest{QStringLiteral("ProbeDev"), parentKey, target, u'*' + target, QString(), record,
+                                 queue});
     }
-    return row;
+    return grid.RowIndex(key);
 }
 
 } // namespace NetBrowserRows

@@ -1,14 +1,17 @@
 #pragma once
-// The rows of the network browser: one group row per /24 and a device row per host, all device rows
-// made by AddIP.
+// The rows of the network browser: one group row per /24 network, keyed by its prefix with the
+// trailing dot ("192.168.1."), and under it a device row per host, keyed "*" + address. Every
+// device row is made by AddIP; group rows come from AddIP or, for a network that becomes a scan
+// source, from AddScanSourceGroupRow.
 
+#include "browser/GridStyle.h"
+#include "browser/NetBrowserColumns.h"
 #include "core/Value.h"
+#include "platform/grid/Grid.h"
 
 #include <QString>
 #include <functional>
 #include <optional>
-
-class Grid;
 
 namespace NetBrowserRows {
 
@@ -24,13 +27,48 @@ struct ProbeRequest {
 };
 using AddTaskFn = std::function<void(const ProbeRequest&)>;
 
-// Creates or refreshes the device row `sKey` ("*" + `sTarget`) under the group `sParentKey`, writes
-// the discovery facts of `vRecord` (an array: reply ms in slot 3, TTL 4, MAC 5, date found 6, vendor
-// 8, tries 10), rewrites the group caption (keeping the group's unpingable count, held in the group
-// row's `NBOn` cell) and, with `bQueueProbe`, marks the row queued and asks `addTask` for a probe.
-// Returns the device row's index, 0 when it does not exist; no probe is asked for a row that could
-// not be made, since its results would have nowhere to land.
-int AddIP(Grid& grid, const QString& sKey, const QString& sParentKey, const QString& sTarget, bool bQueueProbe,
-          const QString& sQueue, const std::optional<Value>& vRecord, const AddTaskFn& addTask);
+// The engine writes the group rows of its scan sources through these too.
+
+// Adds the top-level group row `prefix` with the caption prefix + "x" in its name cell, unless the
+// browser has that row already. True when this call added it.
+inline bool AddGroupRow(Grid& grid, const QString& prefix, bool expanded)
+{
+    if (grid.RowIndex(prefix) > 0 || grid.AddRow(prefix, 0, expanded) <= 0)
+        return false;
+    grid.SetCellValue(prefix, NetBrowserColumns::Key::DeviceName, Value(prefix + u'x'));
+    return true;
+}
+
+// The group row of a network that has become a scan source: collapsed, with its expander shown
+// before any device row exists (expanding it queues the network), the network icon after its
+// caption, and `status`, when not empty, centred and bold in its scan status cell. A group row the
+// browser has already is left exactly as it is, so only the call that adds the row writes a status.
+// True when this call added the row.
+inline bool AddScanSourceGroupRow(Grid& grid, const QString& prefix, const QString& status)
+{
+    using NetBrowserColumns::Key::DeviceName;
+    using NetBrowserColumns::Key::ScanStatus;
+    if (!AddGroupRow(grid, prefix, false))
+        return false;
+    grid.SetRowTreeButton(prefix, GridTreeButton::Visible);
+    GridStyle::SetIconByKey(grid, prefix, DeviceName, GridStyle::IconSlot::ExtraIcon, QStringLiteral("Ethernet16"));
+    if (!status.isEmpty()) {
+        grid.SetCellValue(prefix, ScanStatus, Value(status));
+        grid.SetCellAlignH(prefix, ScanStatus, GridAlignH::Center);
+        grid.SetCellFontFlags(prefix, ScanStatus, GridFontBold);
+    }
+    return true;
+}
+
+// Creates or refreshes the device row `key` ("*" + `target`) under the group `parentKey`, adding
+// the group row first when it is missing (expanded, no icon). Writes the discovery facts of
+// `record` (an array: reply ms in slot 3, TTL 4, MAC 5, date found 6, vendor 8, tries 10), rewrites
+// the group caption (keeping the group's unpingable count, held in the group row's `NBOn` cell)
+// and, with `queueProbe`, marks the row queued and asks `addTask` for a probe on `queue`. Each write
+// stands alone: one that fails, such as every write to a device row the grid would not make, is
+// skipped and the rest still run, so the probe is asked for even then. Returns the device row's
+// index, 0 when no row has `key` after the call.
+int AddIP(Grid& grid, const QString& key, const QString& parentKey, const QString& target, bool queueProbe,
+          const QString& queue, const std::optional<Value>& record, const AddTaskFn& addTask);
 
 } // namespace NetBrowserRows

@@ -12,7 +12,7 @@
 namespace NetBrowserSort {
 namespace {
 
-const QString IPCol = QStringLiteral("NBIP");
+namespace Key = NetBrowserColumns::Key;
 
 SortState StateOf(const Grid& grid)
 {
@@ -21,14 +21,14 @@ SortState StateOf(const Grid& grid)
     // column's initial order.
     const int sortCol = grid.SortObjectCol(1);
     return SortState{grid.ColSortOrder(sortCol) == GridSortOrder::Ascending,
-                     sortCol != 0 && sortCol == grid.ColIndex(IPCol)};
+                     sortCol != 0 && sortCol == grid.ColIndex(Key::IP)};
 }
 
 // The picture of an icon key in the 9 x 17 list. A pass writes only a handful of distinct keys, so
 // each is looked up once.
 class PipePictures {
 public:
-    explicit PipePictures(const Grid& grid) : List(grid.ImageList(NetBrowserColumns::IconList9x17)) {}
+    explicit PipePictures(const Grid& grid) : List(grid.ImageList(GridStyle::IconList9x17)) {}
     int Of(const QString& key)
     {
         for (const auto& [known, picture] : Known)
@@ -50,7 +50,7 @@ void DrawPipes(Grid& grid, int groupRow, bool sortedByIP, bool beginUpdate)
     const int n = grid.RowChildCount(groupRow);
     if (n == 1)
         return;
-    const int ipCol = grid.ColIndex(IPCol);
+    const int ipCol = grid.ColIndex(Key::IP);
     if (beginUpdate)
         grid.BeginUpdate();
     if (ipCol > 0) {
@@ -70,8 +70,8 @@ void DrawPipes(Grid& grid, int groupRow, bool sortedByIP, bool beginUpdate)
             if (picture <= 0)
                 continue; // a list without the key: the cell keeps its icon
             const int row = rows[i];
-            if (grid.CellIconList(row, ipCol) != NetBrowserColumns::IconList9x17)
-                grid.SetCellIconList(row, ipCol, NetBrowserColumns::IconList9x17);
+            if (grid.CellIconList(row, ipCol) != GridStyle::IconList9x17)
+                grid.SetCellIconList(row, ipCol, GridStyle::IconList9x17);
             grid.SetCellIcon(row, ipCol, picture);
         }
     }
@@ -113,7 +113,7 @@ bool ColHeaderClick(Grid& grid, int col, bool& sortInProgress)
     grid.BeginUpdate();
     grid.SortObjectClear();
     grid.SortObjectAddItem(col, order, grid.ColSortType(col));
-    const bool byIP = col == grid.ColIndex(IPCol);
+    const bool byIP = col == grid.ColIndex(Key::IP);
 
     // Only the devices inside each group move; the groups keep their order, so stepping over a
     // group's nested rows lands on the next group.

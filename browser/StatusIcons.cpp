@@ -1,5 +1,7 @@
 #include "browser/StatusIcons.h"
 
+#include "browser/NetBrowserColumns.h"
+
 #include <array>
 #include <optional>
 
@@ -127,9 +129,9 @@ int CompareScanEase(const Value& a, const Value& b)
 
 int CustomSortResult(const QString& columnKey, const Value& a, const Value& b, int passedResult)
 {
-    if (columnKey == u"NBIP")
+    if (columnKey == NetBrowserColumns::Key::IP)
         return CompareAddresses(a, b);
-    if (columnKey == u"NBScanEase")
+    if (columnKey == NetBrowserColumns::Key::ScanEase)
         return CompareScanEase(a, b);
     return passedResult;
 }

@@ -1,5 +1,6 @@
 #include "browser/WebLinks.h"
 
+#include "core/IP_Addresses.h"
 #include "core/Shell.h"
 
 #include <QStringList>
@@ -8,59 +9,50 @@ namespace WebLinks {
 
 namespace {
 
+constexpr qsizetype LongestHostName = 253;
+constexpr qsizetype LongestHostLabel = 63;
+constexpr qsizetype LongestShareName = 80;
+
 bool IsAsciiAlnum(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
-// Letters, digits and hyphens per label, labels joined by single dots; at most 253 characters.
+// Labels of letters, digits, hyphens and underscores joined by single dots; no label starts or
+// ends with a hyphen. Underscores are not DNS but NetBIOS names carry them ("FILE_SRV01"), and
+// the share a NetBIOS scan finds is reached by that name.
 bool IsPlainHostName(const QString& host)
 {
-    if (host.isEmpty() || host.size() > 253)
+    if (host.isEmpty() || host.size() > LongestHostName)
         return false;
     for (const QString& label : host.split(u'.')) {
-        if (label.isEmpty() || label.size() > 63 || label.front() == u'-' || label.back() == u'-')
+        if (label.isEmpty() || label.size() > LongestHostLabel || label.front() == u'-' || label.back() == u'-')
             return false;
         for (QChar c : label) {
-            if (!IsAsciiAlnum(c) && c != u'-')
+            if (!IsAsciiAlnum(c) && c != u'-' && c != u'_')
                 return false;
         }
     }
     return true;
 }
 
+// Letters, digits, "_", "-", "$", "." and inner blanks ("Shared Docs", "C$"). The name becomes one
+// path segment of the link, so nothing that QUrl or the desktop would read as structure may
+// appear: no separators, "%", "?", "#", "@", ":", no "..", no control or other characters. A
+// leading dot, or a blank at either end, is refused: such names are mistyped or disguised.
 bool IsPlainShareName(const QString& share)
 {
-    if (share.isEmpty() || share.size() > 80 || share.front() == u'.')
+    if (share.isEmpty() || share.size() > LongestShareName || share.front() == u'.' || share.front() == u' '
+        || share.back() == u' ' || share.contains(QStringLiteral("..")))
         return false;
     for (QChar c : share) {
-        if (!IsAsciiAlnum(c) && c != u'_' && c != u'-' && c != u'$' && c != u'.')
+        if (!IsAsciiAlnum(c) && c != u'_' && c != u'-' && c != u'$' && c != u'.' && c != u' ')
             return false;
     }
     return true;
 }
 
 } // namespace
-
-bool IsDottedQuad(const QString& text)
-{
-    const QStringList parts = text.split(u'.');
-    if (parts.size() != 4)
-        return false;
-    for (const QString& part : parts) {
-        if (part.isEmpty() || part.size() > 3)
-            return false;
-        int octet = 0;
-        for (QChar c : part) {
-            if (c < u'0' || c > u'9')
-                return false;
-            octet = octet * 10 + (c.unicode() - u'0');
-        }
-        if (octet > 255)
-            return false;
-    }
-    return true;
-}
 
 std::optional<QString> AddressLinkScheme(const QString& extraIconKey, ClickButton button)
 {
@@ -82,7 +74,7 @@ std::optional<QString> AddressLinkScheme(const QString& extraIconKey, ClickButto
 
 std::optional<QUrl> AddressLink(const QString& scheme, const QString& address)
 {
-    if ((scheme != u"http" && scheme != u"https") || !IsDottedQuad(address))
+    if ((scheme != u"http" && scheme != u"https") || !IP_Addresses::ParseDottedQuad(address))
         return std::nullopt;
     QUrl url;
     url.setScheme(scheme);
@@ -116,7 +108,10 @@ std::optional<QUrl> ShareLink(const QString& cellText)
     url.setScheme(QStringLiteral("smb"));
     url.setHost(parts[0]);
     url.setPath(QStringLiteral("/") + (parts.size() == 2 ? parts[1] : QString()));
-    if (!url.isValid() || url.host().isEmpty())
+    // QUrl reads a host of numbers as an IPv4 address in the classic parser's forms ("2" is
+    // 0.0.0.2, "010.0.0.7" is 8.0.0.7, "0x7f.1" is 127.0.0.1): the link would go elsewhere than
+    // the text says. Only hosts QUrl keeps as written (lower case aside) are taken.
+    if (!url.isValid() || url.host().isEmpty() || url.host() != parts[0].toLower())
         return std::nullopt;
     return url;
 }

@@ -14,26 +14,26 @@ namespace WebLinks {
 
 enum class ClickButton { Left, Right, Other };
 
-// True for exactly four decimal octets 0-255 separated by "." and nothing else ("1.2.3.4"; not
-// "1.2.3", "1.2.3.256", " 1.2.3.4", "1.2.3.4 evil", "0x1.2.3.4" or octets of more than 3 digits).
-bool IsDottedQuad(const QString& text);
-
 // The scheme an `NBIP` click opens by the cell's web icon: the left button prefers plain http when
 // the device offers both ("HTTPS9x17" -> https, "HTTPHTTPS9x17" or "HTTP9x17" -> http), the right
 // button prefers https ("HTTPHTTPS9x17" or "HTTPS9x17" -> https, "HTTP9x17" -> http). nullopt for
 // any other icon or button.
 std::optional<QString> AddressLinkScheme(const QString& extraIconKey, ClickButton button);
 
-// scheme://address/ for a strict dotted quad and the scheme http or https; nullopt otherwise.
+// scheme://address/ for a strict dotted quad (IP_Addresses::ParseDottedQuad: no leading zeros, no
+// short or hex forms) and the scheme http or https; nullopt otherwise.
 std::optional<QUrl> AddressLink(const QString& scheme, const QString& address);
 
 // The link an `NBIP` cell opens on a click: AddressLinkScheme then AddressLink.
 std::optional<QUrl> AddressClickLink(const QString& cellText, const QString& extraIconKey, ClickButton button);
 
 // smb://host/ or smb://host/share for an `NBAccessBy` text "host" or "host\share" (also "host/share",
-// and with a leading "\\"): a host of letters, digits, dots and hyphens (no empty label, none that
-// starts or ends with a hyphen) and a share of letters, digits, "_", "-", "$" and "." that does not
-// start with a dot. nullopt for anything else, the empty text included.
+// and with a leading "\\"): a host of letters, digits, dots, hyphens and underscores (no empty
+// label, none that starts or ends with a hyphen, and none that QUrl would read as an address in a
+// short, octal or hex form, such as "2" or "010.0.0.7": those name another address than they show)
+// and a share of letters, digits, "_", "-", "$", "." and blanks that does not start with a dot,
+// start or end with a blank, or hold "..". Blanks reach the link percent-encoded ("\\nas\Shared
+// Docs" gives smb://nas/Shared%20Docs). nullopt for anything else, the empty text included.
 std::optional<QUrl> ShareLink(const QString& cellText);
 
 // Whether a cell under the pointer is a link: an `NBIP` cell with a web icon other than "Blank17",

@@ -1,5 +1,7 @@
 #include "core/DNSLookupAPI.h"
 
+#include "core/IP_Addresses.h"
+
 #include <arpa/inet.h>
 #include <arpa/nameser.h>
 #include <netinet/in.h>
@@ -68,12 +70,6 @@ private:
     qsizetype Pos = 0;
 };
 
-bool IsDottedQuad(const QString& text, in_addr& address)
-{
-    const QByteArray bytes = text.toLatin1();
-    return !bytes.isEmpty() && inet_pton(AF_INET, bytes.constData(), &address) == 1;
-}
-
 // A private resolver state that asks only the given servers. The state is ours alone, so queries
 // on other threads are not affected.
 class ResolverState {
@@ -120,8 +116,7 @@ QStringList ParseResolverList(const QString& resolvers)
 {
     QStringList servers;
     for (const QString& entry : resolvers.split(QLatin1Char(' '))) {
-        in_addr address{};
-        if (servers.size() < MaxResolvers && IsDottedQuad(entry, address))
+        if (servers.size() < MaxResolvers && IP_Addresses::ParseDottedQuad(entry))
             servers.append(entry);
     }
     return servers;
@@ -173,8 +168,9 @@ QString ResolveARecords(const QString& name, const QString& resolvers)
     std::vector<in_addr> servers;
     if (!resolvers.isEmpty()) {
         for (const QString& entry : ParseResolverList(resolvers)) {
+            // ParseResolverList kept only entries that parse.
             in_addr address{};
-            IsDottedQuad(entry, address);
+            address.s_addr = htonl(*IP_Addresses::ParseDottedQuad(entry));
             servers.push_back(address);
         }
         if (servers.empty())

@@ -14,8 +14,9 @@ constexpr int MaxResolvers = 3;
 // The addresses of the A records of name, in the order of the answer, joined by single blanks;
 // "" when the query fails, the name does not exist or has no A record.
 // resolvers: IPv4 addresses separated by blanks, asked on port 53 in that order instead of the
-// system's configured servers; entries that are not dotted-quad addresses (an empty entry between
-// two blanks included) are skipped, and a list without any valid entry gives "" without a query.
+// system's configured servers; entries that are not strict dotted quads
+// (IP_Addresses::ParseDottedQuad; an empty entry between two blanks included) are skipped, and a
+// list without any valid entry gives "" without a query.
 // An empty resolvers text asks the system's configured servers.
 // Blocks while the query runs, bounded by the resolver's time-out and retry settings.
 QString ResolveARecords(const QString& name, const QString& resolvers);

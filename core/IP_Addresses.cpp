@@ -6,12 +6,28 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <iterator>
 
 namespace IP_Addresses {
 namespace {
 
 constexpr qsizetype MinimumAddressLength = 7;   // "1.2.3.4"
 constexpr qsizetype LongestSearchedText = 32767;
+
+struct AddressBlock {
+    std::uint32_t First;
+    std::uint32_t Last;
+
+    bool Holds(std::uint32_t address) const { return address >= First && address <= Last; }
+};
+
+constexpr AddressBlock PrivateBlocks[] = {
+    {0x0A000000u, 0x0AFFFFFFu}, // 10.0.0.0 - 10.255.255.255
+    {0xAC100000u, 0xAC1FFFFFu}, // 172.16.0.0 - 172.31.255.255
+    {0xC0A80000u, 0xC0A8FFFFu}, // 192.168.0.0 - 192.168.255.255
+};
+
+constexpr AddressBlock LinkLocalBlock = {0xA9FE0000u, 0xA9FEFFFFu}; // 169.254.0.0 - 169.254.255.255
 
 // The characters the classic parser's forms are made of: decimal, octal and hex digits, the "0x"
 // prefix and the dots. Anything else (blanks, words, NULs) would be cut off or skipped by it.
@@ -128,6 +144,45 @@ QString FindIPInText(const QString& text)
         endNumber();
 
     return held.Held() == 4 ? held.Joined() : QString();
+}
+
+std::optional<std::uint32_t> ParseDottedQuad(QStringView text)
+{
+    std::uint32_t address = 0;
+    int parts = 0;
+    qsizetype position = 0;
+    while (parts < 4) {
+        // One part: one to three digits, no leading zero, at most 255.
+        const qsizetype start = position;
+        int octet = 0;
+        while (position < text.size() && IsDigit(text[position]) && position - start < 3)
+            octet = octet * 10 + (text[position++].unicode() - u'0');
+        const qsizetype digits = position - start;
+        if (digits == 0 || octet > 255 || (digits > 1 && text[start] == u'0'))
+            return std::nullopt;
+        address = (address << 8) | std::uint32_t(octet);
+        ++parts;
+        // Then a single dot before the next part, or the end of the text after the fourth.
+        if (parts < 4) {
+            if (position >= text.size() || text[position] != u'.')
+                return std::nullopt;
+            ++position;
+        }
+    }
+    if (position != text.size())
+        return std::nullopt;
+    return address;
+}
+
+bool IsPrivateAddress(std::uint32_t address)
+{
+    return std::any_of(std::begin(PrivateBlocks), std::end(PrivateBlocks),
+                       [address](const AddressBlock& block) { return block.Holds(address); });
+}
+
+bool IsLinkLocalAddress(std::uint32_t address)
+{
+    return LinkLocalBlock.Holds(address);
 }
 
 } // namespace IP_Addresses

@@ -1,9 +1,11 @@
 #pragma once
 // IPv4 addresses as the program keeps them: dotted text. These routines test, cut and find such
-// texts; none of them fails outward, a failure is the empty text, 0 or false.
+// texts; none of them fails outward, a failure is the empty text, 0, false or nullopt.
 
 #include <QString>
+#include <QStringView>
 #include <cstdint>
+#include <optional>
 
 namespace IP_Addresses {
 
@@ -27,5 +29,21 @@ std::int32_t LastOctetOf(const QString& text);
 // and further numbers after single separators push the oldest ones out ("1.2.3.4.5" gives
 // 2.3.4.5). Texts longer than 32767 characters give the empty text.
 QString FindIPInText(const QString& text);
+
+// The address a strict dotted quad names, in host byte order ("10.0.0.1" gives 0x0A000001), or
+// nullopt. Strict means exactly four parts of ASCII decimal digits joined by single dots, each part
+// 0 to 255 and nothing else: no blanks, signs, hex or octal parts, short forms ("1.2.3", "10.1"),
+// empty parts or trailing dot. A part with a leading zero ("010") is refused: the classic parser
+// reads it as octal (8), so such a text names a different host depending on who reads it.
+// Used where outside text becomes an address to send to or link to: resolver lists, datagram
+// targets, web links and the networks devices report.
+std::optional<std::uint32_t> ParseDottedQuad(QStringView text);
+
+// Whether an address (host byte order) lies in a private block: 10.0.0.0/8, 172.16.0.0/12 or
+// 192.168.0.0/16. Loopback and link-local are not private.
+bool IsPrivateAddress(std::uint32_t address);
+
+// Whether an address (host byte order) is link-local: 169.254.0.0/16.
+bool IsLinkLocalAddress(std::uint32_t address);
 
 } // namespace IP_Addresses

@@ -22,17 +22,6 @@ std::optional<int> PartValue(QStringView part)
     return static_cast<int>(whole) & 0xFF;
 }
 
-struct PrivateBlock {
-    std::uint32_t First;
-    std::uint32_t Last;
-};
-
-constexpr PrivateBlock PrivateBlocks[] = {
-    {0x0A000000u, 0x0AFFFFFFu}, // 10.0.0.0 - 10.255.255.255
-    {0xAC100000u, 0xAC1FFFFFu}, // 172.16.0.0 - 172.31.255.255
-    {0xC0A80000u, 0xC0A8FFFFu}, // 192.168.0.0 - 192.168.255.255
-};
-
 } // namespace
 
 std::int64_t IPToNumber(const QString& text)
@@ -70,11 +59,7 @@ bool IsPrivateIP(const QString& text)
         return false;
     // The value the address would actually be contacted at, short and hex forms included.
     const QByteArray ascii = text.toLatin1();
-    const std::uint32_t address = ntohl(inet_addr(ascii.constData()));
-    for (const PrivateBlock& block : PrivateBlocks)
-        if (address >= block.First && address <= block.Last)
-            return true;
-    return false;
+    return IP_Addresses::IsPrivateAddress(ntohl(inet_addr(ascii.constData())));
 }
 
 } // namespace IP_Range

@@ -16,8 +16,9 @@ std::int64_t IPToNumber(const QString& text);
 // IPToNumber(endText) - IPToNumber(startText) + 1; zero or negative when the end lies before the start.
 std::int64_t IPRangeCount(const QString& startText, const QString& endText);
 
-// True for a valid address (IP_Addresses::IsValidIP) whose value, as the system parser reads it,
-// lies in 10.0.0.0/8, 172.16.0.0/12 or 192.168.0.0/16. Loopback and link-local are not private.
+// True for a valid address (IP_Addresses::IsValidIP) whose value, as the system parser reads it
+// (short, octal and hex forms included), lies in a private block (IP_Addresses::IsPrivateAddress:
+// 10.0.0.0/8, 172.16.0.0/12 or 192.168.0.0/16). Loopback and link-local are not private.
 bool IsPrivateIP(const QString& text);
 
 } // namespace IP_Range

@@ -1,6 +1,7 @@
 #include "core/modWinsockAPI.h"
 
 #include "core/FormatErrMsg.h"
+#include "core/IP_Addresses.h"
 #include "core/Shell.h"
 
 #include <arpa/inet.h>
@@ -159,11 +160,13 @@ bool SendDatagram(int sock, const QString& ipText, quint16 port, const QByteArra
 {
     if (sock <= 0)
         return false;
+    const auto address = IP_Addresses::ParseDottedQuad(ipText);
+    if (!address)
+        return false;
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
-    if (inet_pton(AF_INET, ipText.toLatin1().constData(), &to.sin_addr) != 1)
-        return false;
+    to.sin_addr.s_addr = htonl(*address);
     ssize_t sent;
     do {
         sent = sendto(sock, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),

@@ -33,8 +33,8 @@ int ReceiveDatagram(int sock, QByteArray& bytes, int& length, QString* fromAddre
                     quint16* fromPort = nullptr);
 
 // Sends bytes as one datagram to a dotted-quad IPv4 address and port. True when the system took
-// the whole datagram; false for a socket of 0 or below, an address that is not a dotted quad, or a
-// failed send.
+// the whole datagram; false for a socket of 0 or below, an address that is not a strict dotted quad
+// (IP_Addresses::ParseDottedQuad), or a failed send.
 bool SendDatagram(int sock, const QString& ipText, quint16 port, const QByteArray& bytes);
 
 // The description of a socket error number of the classic 10004..11004 numbering

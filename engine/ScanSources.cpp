@@ -1,11 +1,11 @@
 #include "engine/ScanSources.h"
 
+#include "browser/GridStyle.h"
+#include "browser/NetBrowserRows.h"
 #include "core/IP_Addresses.h"
 #include "core/IP_Range.h"
 #include "platform/grid/Grid.h"
 #include "platform/grid/GridRoutines.h"
-
-#include <QRegularExpression>
 
 namespace ScanSources {
 namespace {
@@ -31,16 +31,8 @@ const ChildRow ChildRows[] = {
     {"SGThreads", "Threads In Use", nullptr, QColor()},
 };
 
-void SetIcon(Grid& grid, const QString& row, const QString& col, const char* key, bool extra)
-{
-    if (extra) {
-        grid.SetCellExtraIconList(row, col, IconList16);
-        grid.SetCellExtraIcon(row, col, QString::fromLatin1(key));
-    } else {
-        grid.SetCellIconList(row, col, IconList16);
-        grid.SetCellIcon(row, col, QString::fromLatin1(key));
-    }
-}
+using GridStyle::IconSlot;
+using GridStyle::SetIconByKey;
 
 void FitColumns(Grid& grid)
 {
@@ -48,23 +40,34 @@ void FitColumns(Grid& grid)
     grid.AutoWidthCol(TreeCol);
 }
 
+// Gives the last shown column what a view `viewWidth` pixels wide leaves of the other shown
+// columns, reading `changedCol` as `changedWidth` wide (0: every column as the grid has it). The
+// grid keeps the column at its minimum width or more.
+void SizeLastColumn(Grid& grid, int viewWidth, int changedCol, int changedWidth)
+{
+    const int last = grid.LastVisibleCol();
+    if (last == 0 || viewWidth <= 0)
+        return;
+    int others = 0;
+    for (int col = 1; col <= grid.ColCount(); ++col) {
+        if (col != last && grid.ColVisible(col))
+            others += col == changedCol ? changedWidth : grid.ColWidth(col);
+    }
+    grid.SetColWidth(last, viewWidth - others);
+}
+
 } // namespace
 
 void InitSourcesGrid(Grid& grid)
 {
     grid.BeginUpdate();
-    GridLook look = grid.Look();
+    GridLook look = GridStyle::BaseLook();
+    // The tree keeps the desktop's own face, at the program's size.
+    look.Font = QFont();
     look.Font.setPointSize(9);
-    look.ForeColor = QColor(80, 80, 90);
     look.BackColor = QColor(249, 249, 249);
-    look.CellIconGap = 4;
-    look.TreeLinesColor = QColor(200, 200, 200);
-    look.MultiSelect = true;
-    look.HorizontalGridLines = false;
     look.VerticalGridLines = false;
-    look.HighlightBackColor = QColor(48, 95, 205);
-    look.SelectionAlphaBlend = 50 * 255 / 100;
-    look.CopyEnabled = true;
+    look.CellIconGap = 4;
     grid.AddCol(TreeCol, QString(), 100, GridSortType::TextNoCase);
     grid.AddCol(ValueCol, QString(), 100, GridSortType::Text);
     grid.AddCol(StatusCol, QString(), 100, GridSortType::Text);
@@ -95,8 +98,8 @@ void AddScanSource(Targets targets, const QString& address, const QString& statu
         tree.SetRowTreeButton(prefix, GridTreeButton::Visible);
         tree.SetCellValue(prefix, TreeCol, Value(prefix + u'x'));
         tree.SetCellFontFlags(prefix, TreeCol, GridFontBold);
-        SetIcon(tree, prefix, TreeCol, "Ethernet16", false);
-        SetIcon(tree, prefix, TreeCol, "FolderClosed16", true);
+        SetIconByKey(tree, prefix, TreeCol, IconSlot::Icon, QStringLiteral("Ethernet16"));
+        SetIconByKey(tree, prefix, TreeCol, IconSlot::ExtraIcon, QStringLiteral("FolderClosed16"));
         for (const ChildRow& child : ChildRows) {
             const QString key = prefix + QString::fromLatin1(child.Suffix);
             if (tree.AddRow(key, prefix) <= 0)
@@ -105,7 +108,7 @@ void AddScanSource(Targets targets, const QString& address, const QString& statu
             if (child.CaptionColor.isValid())
                 tree.SetCellForeColor(key, TreeCol, child.CaptionColor);
             if (child.ExtraIcon)
-                SetIcon(tree, key, TreeCol, child.ExtraIcon, true);
+                SetIconByKey(tree, key, TreeCol, IconSlot::ExtraIcon, QString::fromLatin1(child.ExtraIcon));
         }
         tree.SetCellValue(prefix + u"SGStartIP"_qs, ValueCol, Value(prefix + u'1'));
         tree.SetCellValue(prefix + u"SGEndIP"_qs, ValueCol, Value(prefix + u"254"_qs));
@@ -114,43 +117,22 @@ void AddScanSource(Targets targets, const QString& address, const QString& statu
         tree.SetCellForeColor(prefix + u"SGEndIP"_qs, StatusCol, QColor(130, 130, 130));
         const QString sweep = prefix + u"SGPingSweep"_qs;
         tree.SetCellForeColor(sweep, ValueCol, QColor(65, 135, 80));
-        SetIcon(tree, sweep, ValueCol, "UserOnline16", true);
+        SetIconByKey(tree, sweep, ValueCol, IconSlot::ExtraIcon, QStringLiteral("UserOnline16"));
         tree.SetCellForeColor(sweep, StatusCol, QColor(120, 120, 120));
-        SetIcon(tree, sweep, StatusCol, "UserOffline16", true);
+        SetIconByKey(tree, sweep, StatusCol, IconSlot::ExtraIcon, QStringLiteral("UserOffline16"));
         tree.SetCellFontFlags(prefix + u"SGStealthCnt"_qs, ValueCol, GridFontBold);
         tree.SetCellValue(prefix + u"SGThreads"_qs, ValueCol, Value(u"0"_qs));
         FitColumns(tree);
     }
 
-    Grid& browser = targets.NetBrowserGrid;
-    if (browser.RowIndex(prefix) > 0)
-        return;
-    if (browser.AddRow(prefix, 0, false) <= 0)
-        return;
-    ++targets.BrowserGroupRows;
-    browser.SetRowTreeButton(prefix, GridTreeButton::Visible);
-    browser.SetCellValue(prefix, u"MachineNameNB"_qs, Value(prefix + u'x'));
-    browser.SetCellExtraIconList(prefix, u"MachineNameNB"_qs, IconList16);
-    browser.SetCellExtraIcon(prefix, u"MachineNameNB"_qs, u"Ethernet16"_qs);
-    if (!status.isEmpty()) {
-        browser.SetCellValue(prefix, u"NBScanStat"_qs, Value(status));
-        browser.SetCellAlignH(prefix, u"NBScanStat"_qs, GridAlignH::Center);
-        browser.SetCellFontFlags(prefix, u"NBScanStat"_qs, GridFontBold);
-    }
+    if (NetBrowserRows::AddScanSourceGroupRow(targets.NetBrowserGrid, prefix, status))
+        ++targets.BrowserGroupRows;
 }
 
 bool IsAutoDetectableAddress(const QString& address)
 {
-    static const QRegularExpression dottedQuad(
-        QStringLiteral("^(25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])(\\.(25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])){3}$"));
-    if (!dottedQuad.match(address).hasMatch())
-        return false;
-    const qint64 n = IP_Range::IPToNumber(address);
-    const auto within = [n](qint64 first, qint64 last) { return n >= first && n <= last; };
-    return within(167772160LL, 184549375LL)       // 10.0.0.0/8
-        || within(2886729728LL, 2887778303LL)     // 172.16.0.0/12
-        || within(3232235520LL, 3232301055LL)     // 192.168.0.0/16
-        || within(2851995648LL, 2852061183LL);    // 169.254.0.0/16
+    const auto value = IP_Addresses::ParseDottedQuad(address);
+    return value && (IP_Addresses::IsPrivateAddress(*value) || IP_Addresses::IsLinkLocalAddress(*value));
 }
 
 void AddAutoDetectedGroups(Targets targets, const Value& addressList, const QString& status)
@@ -165,11 +147,23 @@ void AddAutoDetectedGroups(Targets targets, const Value& addressList, const QStr
     }
 }
 
-void SourcesGrid_AfterRowCollapseExpand(Grid& grid, int row, bool nowExpanded)
+void FillLastColumn(Grid& grid, int viewWidth)
+{
+    SizeLastColumn(grid, viewWidth, 0, 0);
+}
+
+void SourcesGrid_AfterRowCollapseExpand(Grid& grid, int row, bool nowExpanded, int viewWidth)
 {
     FitColumns(grid);
-    grid.SetCellExtraIconList(row, TreeCol, IconList16);
-    grid.SetCellExtraIcon(row, TreeCol, nowExpanded ? u"FolderOpen16"_qs : u"FolderClosed16"_qs);
+    FillLastColumn(grid, viewWidth);
+    SetIconByKey(grid, row, TreeCol, IconSlot::ExtraIcon,
+                 nowExpanded ? QStringLiteral("FolderOpen16") : QStringLiteral("FolderClosed16"));
+}
+
+void SourcesGrid_ColWidthChanging(Grid& grid, int col, int width, int viewWidth)
+{
+    if (col == 1 && col != grid.LastVisibleCol())
+        SizeLastColumn(grid, viewWidth, col, width);
 }
 
 } // namespace ScanSources

@@ -3,6 +3,7 @@
 // and the matching group row of the network browser. A group is named everywhere by its prefix,
 // the address up to and including its last dot ("192.168.1.").
 
+#include "browser/GridStyle.h"
 #include "core/Value.h"
 
 #include <QString>
@@ -11,9 +12,8 @@ class Grid;
 
 namespace ScanSources {
 
-// Image list numbers the grids attach: the 16-pixel icons and the 38 x 16 system badges.
-inline constexpr int IconList16 = 1;
-inline constexpr int IconList38 = 2;
+// The number under which the caller attaches the 16-pixel list the tree's icons come from.
+using GridStyle::IconList16;
 
 // Columns and look of the sources tree; the caller attaches the image lists.
 void InitSourcesGrid(Grid& sourcesGrid);
@@ -36,7 +36,19 @@ bool IsAutoDetectableAddress(const QString& address);
 // AddScanSource for every acceptable entry of the device's address list (an array value).
 void AddAutoDetectedGroups(Targets targets, const Value& addressList, const QString& status);
 
-// After a group row of the tree expanded or collapsed: fit the columns and switch its folder icon.
-void SourcesGrid_AfterRowCollapseExpand(Grid& sourcesGrid, int row, bool nowExpanded);
+// The tree fills the width of its view: the last shown column takes what the others leave of
+// `viewWidth` (the width of the view's viewport, in pixels), never less than its minimum width. A
+// status such as "(Total: 254)" stays readable as long as the pane leaves it the room. A width of 0
+// or less (no view yet) changes nothing.
+void FillLastColumn(Grid& sourcesGrid, int viewWidth);
+
+// After a group row of the tree expanded or collapsed: fit the value and caption columns to their
+// contents, let the last column fill the rest of `viewWidth` (as FillLastColumn), and switch the
+// row's folder icon.
+void SourcesGrid_AfterRowCollapseExpand(Grid& sourcesGrid, int row, bool nowExpanded, int viewWidth = 0);
+
+// While the user sizes column `col` to `width` pixels: when it is the caption column (the first),
+// the last shown column fills the rest of `viewWidth`. Other columns change nothing.
+void SourcesGrid_ColWidthChanging(Grid& sourcesGrid, int col, int width, int viewWidth);
 
 } // namespace ScanSources

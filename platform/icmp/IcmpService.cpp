@@ -53,6 +53,65 @@ std::uint32_t RoundTrip(std::int64_t sentAt, std::int64_t now)
     return now > sentAt ? static_cast<std::uint32_t>(std::min<std::int64_t>(now - sentAt, UINT32_MAX)) : 0;
 }
 
+enum class ReceiveOutcome {
+    Received,   // one datagram, or one queued error, was read
+    QueueEmpty, // nothing waits
+    Failed,     // the read failed otherwise, such as a pending socket error reported once
+};
+
+// One non-blocking recvmsg from a socket's receive queue or (with MSG_ERRQUEUE) its error queue,
+// with the peer address and the control messages kept for the caller until the next read.
+class SocketMessage {
+public:
+    SocketMessage() = default;
+    SocketMessage(const SocketMessage&) = delete;
+    SocketMessage& operator=(const SocketMessage&) = delete;
+
+    ReceiveOutcome Receive(int socket, std::span<std::uint8_t> buffer, int flags)
+    {
+        Peer = sockaddr_in{};
+        Io = iovec{buffer.data(), buffer.size()};
+        Message = msghdr{};
+        Message.msg_name = &Peer;
+        Message.msg_namelen = sizeof Peer;
+        Message.msg_iov = &Io;
+        Message.msg_iovlen = 1;
+        Message.msg_control = Control;
+        Message.msg_controllen = sizeof Control;
+        const auto received = ::recvmsg(socket, &Message, flags | MSG_DONTWAIT);
+        if (received < 0) {
+            Bytes = {};
+            return errno == EAGAIN || errno == EWOULDBLOCK ? ReceiveOutcome::QueueEmpty : ReceiveOutcome::Failed;
+        }
+        Bytes = buffer.first(std::min(std::size_t(received), buffer.size()));
+        return ReceiveOutcome::Received;
+    }
+
+    std::span<const std::uint8_t> Data() const { return Bytes; }
+
+    // The sender of a reply, or the destination of the request an error queue entry is about
+    // (host byte order).
+    std::uint32_t PeerAddress() const { return ntohl(Peer.sin_addr.s_addr); }
+
+    // Calls visit(data) for every control message of this level and type, data being its payload.
+    template <class Visit>
+    void ForEachControl(int level, int type, Visit&& visit)
+    {
+        for (cmsghdr* c = CMSG_FIRSTHDR(&Message); c; c = CMSG_NXTHDR(&Message, c)) {
+            if (c->cmsg_level != level || c->cmsg_type != type || c->cmsg_len < CMSG_LEN(0))
+                continue;
+            visit(std::span<const std::uint8_t>(CMSG_DATA(c), c->cmsg_len - CMSG_LEN(0)));
+        }
+    }
+
+private:
+    sockaddr_in Peer{};
+    iovec Io{};
+    alignas(cmsghdr) unsigned char Control[512];
+    msghdr Message{};
+    std::span<std::uint8_t> Bytes;
+};
+
 } // namespace
 
 IcmpService::IcmpService(Preference preference, int sendBufferBytes, QObject* parent)
@@ -279,33 +338,22 @@ void IcmpService::Complete(std::uint16_t sequence, int status, std::uint32_t add
 void IcmpService::ReadAvailable()
 {
     const std::int64_t now = Clock::Current().NowMs();
+    SocketMessage message;
     for (int i = 0; i < ReadBatchLimit; ++i) {
-        sockaddr_in from{};
-        iovec io{ReceiveBuffer.data(), ReceiveBuffer.size()};
-        alignas(cmsghdr) char control[256];
-        msghdr message{};
-        message.msg_name = &from;
-        message.msg_namelen = sizeof from;
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const auto received = ::recvmsg(Socket, &message, MSG_DONTWAIT);
-        if (received < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                break;
+        const ReceiveOutcome outcome = message.Receive(Socket, ReceiveBuffer, 0);
+        if (outcome == ReceiveOutcome::QueueEmpty)
+            break;
+        if (outcome == ReceiveOutcome::Failed)
             continue; // a pending socket error is reported once; the queue goes on after it
-        }
-        const std::span bytes(ReceiveBuffer.data(), std::size_t(received));
         if (OpenKind == SocketKind::Raw) {
-            ReadRawPacket(bytes, now);
+            ReadRawPacket(message.Data(), now);
         } else {
             int ttl = -1;
-            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL)
-                    std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
-            }
-            ReadDatagram(bytes, ntohl(from.sin_addr.s_addr), ttl, now);
+            message.ForEachControl(IPPROTO_IP, IP_TTL, [&ttl](std::span<const std::uint8_t> data) {
+                if (data.size() >= sizeof ttl)
+                    std::memcpy(&ttl, data.data(), sizeof ttl);
+            });
+            ReadDatagram(message.Data(), message.PeerAddress(), ttl, now);
         }
         if (Socket < 0)
             return;
@@ -350,39 +398,31 @@ void IcmpService::ReadErrorQueue(std::int64_t now)
 {
     // Errors about a datagram ICMP socket's requests arrive on its error queue: the request we sent
     // as data, the ICMP type and code and the router that sent the error as control message.
+    SocketMessage message;
+    std::uint8_t quoted[576];
     for (int i = 0; i < ReadBatchLimit; ++i) {
-        sockaddr_in original{};
-        std::uint8_t data[576];
-        iovec io{data, sizeof data};
-        alignas(cmsghdr) char control[512];
-        msghdr message{};
-        message.msg_name = &original;
-        message.msg_namelen = sizeof original;
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const auto received = ::recvmsg(Socket, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
-        if (received < 0)
+        if (message.Receive(Socket, quoted, MSG_ERRQUEUE) != ReceiveOutcome::Received)
             return;
-        if (std::size_t(received) < IcmpPacket::HeaderSize || data[0] != IcmpPacket::EchoRequestType)
+        const auto request = message.Data();
+        if (request.size() < IcmpPacket::HeaderSize || request[0] != IcmpPacket::EchoRequestType)
             continue;
-        const auto sequence = static_cast<std::uint16_t>((data[6] << 8) | data[7]);
-        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR)
-                continue;
+        const auto sequence = static_cast<std::uint16_t>((request[6] << 8) | request[7]);
+        message.ForEachControl(IPPROTO_IP, IP_RECVERR, [&](std::span<const std::uint8_t> data) {
             sock_extended_err error{};
-            std::memcpy(&error, CMSG_DATA(c), sizeof error);
+            if (data.size() < sizeof error)
+                return;
+            std::memcpy(&error, data.data(), sizeof error);
             if (error.ee_origin != SO_EE_ORIGIN_ICMP)
-                continue;
-            const auto request = Requests.find(sequence);
-            if (request == Requests.end() || request->second.Destination != ntohl(original.sin_addr.s_addr))
-                continue;
+                return;
+            const auto found = Requests.find(sequence);
+            if (found == Requests.end() || found->second.Destination != message.PeerAddress())
+                return;
+            // The router that sent the error follows the error record.
             sockaddr_in offender{};
-            const auto* offenderAddress = reinterpret_cast<const std::uint8_t*>(CMSG_DATA(c)) + sizeof error;
-            std::memcpy(&offender, offenderAddress, sizeof offender);
+            if (data.size() >= sizeof error + sizeof offender)
+                std::memcpy(&offender, data.data() + sizeof error, sizeof offender);
             const std::uint32_t from = offender.sin_family == AF_INET ? ntohl(offender.sin_addr.s_addr) : 0;
             Complete(sequence, IcmpPacket::StatusOfError(error.ee_type, error.ee_code), from, 0, 0, now);
-        }
+        });
     }
 }

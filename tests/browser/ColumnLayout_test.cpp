@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace ColumnLayout;
@@ -39,12 +40,15 @@ void MakeBrowser(Grid& grid)
     grid.SetColPos("NBOn", 5); // hidden, somewhere in the middle
 }
 
-// The layout a damaged string must fall back to: the default set and order applied to `grid`.
-Layout DefaultsOf(const Grid& original)
+// What a string with an unknown key leaves: the entries before that key applied to a browser like
+// `original`, then the default set and order.
+Layout DefaultsAfter(const Grid& original, const std::vector<std::pair<const char*, int>>& applied)
 {
     Grid grid;
     MakeBrowser(grid);
     EXPECT_EQ(Snapshot(grid), Snapshot(original));
+    for (const auto& [key, position] : applied)
+        grid.SetColPos(key, position);
     NetBrowserColumns::SetDefaultCols(grid, true);
     return Snapshot(grid);
 }
@@ -162,26 +166,40 @@ TEST(ColumnLayout, EntriesThatAreRefusedOrMoveOneColumn)
     }
 }
 
-TEST(ColumnLayout, UnknownKeyRestoresDefaultsWithoutApplyingAnyEntry)
+TEST(ColumnLayout, UnknownKeyKeepsTheEntriesBeforeItThenRestoresTheDefaults)
 {
-    const char* cases[] = {
-        "NBIP|1*MachineNameNB|2*Bogus|3*NBScanStat|4*",
-        "Bogus|1*",
-        "|1*",
-        "*", // an empty entry names no column
-        "NBIP|1**NBScanStat|2*",
-        "NBIP|1*NB IP|2*",
+    // The default order puts its 36 columns first, so what the entries before an unknown key did
+    // shows in the order of the columns behind them: NBChassis, NBOn and NBUUID are none of the 36.
+    struct Case {
+        const char* Text;
+        std::vector<std::pair<const char*, int>> Applied;
     };
-    for (const char* text : cases) {
+    const Case cases[] = {
+        {"NBChassis|1*NBOn|2*Bogus|3*NBUUID|4*", {{"NBChassis", 1}, {"NBOn", 2}}},
+        {"NBChassis|1*NBOn|2*Bogus|3*", {{"NBChassis", 1}, {"NBOn", 2}}},
+        {"Bogus|1*NBUUID|2*", {}},
+        {"|1*", {}},
+        {"*", {}}, // an empty entry names no column
+        {"NBUUID|1**NBChassis|2*", {{"NBUUID", 1}}},
+        {"NBOn|1*NB IP|2*NBChassis|3*", {{"NBOn", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
         Grid grid;
         MakeBrowser(grid);
-        const Layout defaults = DefaultsOf(grid);
+        const Layout expected = DefaultsAfter(grid, c.Applied);
         grid.BeginUpdate();
-        SetColPosFromList(grid, QString::fromUtf8(text));
-        EXPECT_TRUE(Snapshot(grid) == defaults) << text;
-        EXPECT_FALSE(grid.ColVisible("NBOn")) << text;
-        EXPECT_EQ(grid.BeginUpdateCount(), 0) << text;
+        SetColPosFromList(grid, QString::fromUtf8(c.Text));
+        EXPECT_TRUE(Snapshot(grid) == expected);
+        EXPECT_FALSE(grid.ColVisible("NBOn"));
+        EXPECT_EQ(grid.BeginUpdateCount(), 0);
     }
+
+    // The entries before the unknown key really moved their columns: without them the tail order
+    // differs.
+    Grid grid;
+    MakeBrowser(grid);
+    EXPECT_FALSE(DefaultsAfter(grid, {{"NBChassis", 1}, {"NBOn", 2}}) == DefaultsAfter(grid, {}));
 }
 
 TEST(ColumnLayout, RandomDamagedStringsLeaveAConsistentGrid)
@@ -197,15 +215,19 @@ TEST(ColumnLayout, RandomDamagedStringsLeaveAConsistentGrid)
         Grid grid;
         MakeBrowser(grid);
         const Layout before = Snapshot(grid);
-        const Layout defaults = DefaultsOf(grid);
+        const Layout defaults = DefaultsAfter(grid, {});
         SetColPosFromList(grid, text);
         const Layout after = Snapshot(grid);
-        // A permutation of all columns, and visibility either untouched or the default set.
+        // A permutation of all columns, and visibility either untouched or the default set, which
+        // also puts the default order first.
         std::vector<int> sorted = after.ColAtPos;
         std::sort(sorted.begin(), sorted.end());
         for (int i = 0; i < grid.ColCount(); ++i)
             ASSERT_EQ(sorted[static_cast<size_t>(i)], i + 1) << qPrintable(text);
-        EXPECT_TRUE(after.Visible == before.Visible || after == defaults) << qPrintable(text);
+        const std::size_t defaultCount = NetBrowserColumns::DefaultOrder().size();
+        const bool defaultsRestored = after.Visible == defaults.Visible
+            && std::equal(defaults.ColAtPos.begin(), defaults.ColAtPos.begin() + defaultCount, after.ColAtPos.begin());
+        EXPECT_TRUE(after.Visible == before.Visible || defaultsRestored) << qPrintable(text);
     }
 }
 
@@ -229,8 +251,8 @@ TEST(ColumnLayout, HeaderColoursFollowTheTooltipSwitch)
             }
         }
         EXPECT_EQ(coloured, tipsOn ? 7 : 0);
-        for (const char* k : TooltipColumns())
-            EXPECT_EQ(grid.ColHeaderForeColor(k).isValid(), tipsOn) << k;
+        for (const QString& k : TooltipColumns())
+            EXPECT_EQ(grid.ColHeaderForeColor(k).isValid(), tipsOn) << qPrintable(k);
     }
     Grid idle;
     SetHeaderTextColors(idle, false);

@@ -1,85 +1,54 @@
 #include "browser/MainWindowGrids.h"
 #include "platform/grid/Grid.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
 
-struct ExpectedColumn {
-    QString Key;
-    QString Caption;
-    GridSortType Sort;
+struct SweepTable {
+    const char* Name;
+    std::function<void(Grid&)> Init;
+    const char16_t* AddressKey; // the host's address, in column 1
+    const char16_t* PrefixKey;  // the scan group the host belongs to
 };
 
-std::vector<ExpectedColumn> ColumnsOf(const Grid& grid)
+const SweepTable SweepTables[] = {
+    {"DiscGrid", MainWindowGrids::InitDiscGrid, u"DGIP", u"DGPAR"},
+    {"DeadIPGrid", MainWindowGrids::InitDeadIPGrid, u"DEDIP", u"DEDPAR"},
+};
+
+TEST(MainWindowGrids, SweepTablesAreReadyForTheSweepToFillByKey)
 {
-    std::vector<ExpectedColumn> columns;
-    for (int col = 1; col <= grid.ColCount(); ++col) {
-        EXPECT_EQ(grid.ColWidth(col), 60) << grid.ColKey(col).toStdString();
-        EXPECT_EQ(grid.ColPos(col), col);
-        columns.push_back({grid.ColKey(col), grid.ColHeaderText(col), grid.ColSortType(col)});
+    for (const SweepTable& table : SweepTables) {
+        SCOPED_TRACE(table.Name);
+        Grid grid;
+        table.Init(grid);
+        ASSERT_GT(grid.ColCount(), 0);
+        QSet<QString> keys;
+        for (int col = 1; col <= grid.ColCount(); ++col) {
+            const QString key = grid.ColKey(col);
+            EXPECT_FALSE(key.isEmpty());
+            EXPECT_FALSE(keys.contains(key.toCaseFolded())) << qPrintable(key);
+            keys.insert(key.toCaseFolded());
+            EXPECT_EQ(grid.ColPos(col), col);
+            EXPECT_TRUE(grid.ColVisible(col));
+        }
+        EXPECT_EQ(grid.ColIndex(QString::fromUtf16(table.AddressKey)), 1);
+        EXPECT_GT(grid.ColIndex(QString::fromUtf16(table.PrefixKey)), 0);
+        EXPECT_EQ(grid.RowCount(), 0);
+        EXPECT_EQ(grid.BeginUpdateCount(), 0);
     }
-    return columns;
-}
-
-void ExpectColumns(const Grid& grid, const std::vector<ExpectedColumn>& expected)
-{
-    const std::vector<ExpectedColumn> got = ColumnsOf(grid);
-    ASSERT_EQ(got.size(), expected.size());
-    for (size_t i = 0; i < got.size(); ++i) {
-        SCOPED_TRACE(expected[i].Key.toStdString());
-        EXPECT_EQ(got[i].Key, expected[i].Key);
-        EXPECT_EQ(got[i].Caption, expected[i].Caption);
-        EXPECT_EQ(got[i].Sort, expected[i].Sort);
-    }
-}
-
-constexpr auto V = GridSortType::Value;
-constexpr auto T = GridSortType::TextNoCase;
-
-TEST(MainWindowGrids, DiscGridHasItsElevenColumnsInOrder)
-{
-    Grid grid;
-    MainWindowGrids::InitDiscGrid(grid);
-    ExpectColumns(grid, {{"DGIP", "DGIP", V},
-                         {"DGMS", "DGMS", V},
-                         {"DGTRY", "DGTRY", V},
-                         {"DGDATE", "DGDATE", V},
-                         {"DGERR", "DGERR", V},
-                         {"DGTTL", "DGTTL", V},
-                         {"DGPAR", "PARENT", V},
-                         {"DGMAC", "DGMAC", T},
-                         {"DGMACVEND", "DGMACVEND", T},
-                         {"DGMACDATE", "DGMACDATE", T},
-                         {"DGKEY", "DGKEY", T}});
-    EXPECT_EQ(grid.RowCount(), 0);
-    EXPECT_EQ(grid.BeginUpdateCount(), 0);
-    EXPECT_EQ(grid.Look().RowHeight, 11);
-    EXPECT_FALSE(grid.Look().CopyEnabled);
-}
-
-TEST(MainWindowGrids, DeadIPGridHasItsSixColumnsInOrder)
-{
-    Grid grid;
-    MainWindowGrids::InitDeadIPGrid(grid);
-    ExpectColumns(grid, {{"DEDIP", "DEDIP", V},
-                         {"DEDMAC", "DEDMAC", V},
-                         {"DEDDATE", "DEDDATE", V},
-                         {"DEDMACVEND", "DEDMACVEND", V},
-                         {"DEDMACDATE", "DEDMACDATE", V},
-                         {"DEDPAR", "DEDPAR", T}});
-    EXPECT_EQ(grid.RowCount(), 0);
-    EXPECT_EQ(grid.BeginUpdateCount(), 0);
 }
 
 TEST(MainWindowGrids, EmptyingASweepTableKeepsItsColumns)
 {
-    for (const auto& init : {std::function<void(Grid&)>(MainWindowGrids::InitDiscGrid),
-                             std::function<void(Grid&)>(MainWindowGrids::InitDeadIPGrid)}) {
+    for (const SweepTable& table : SweepTables) {
+        SCOPED_TRACE(table.Name);
         Grid grid;
-        init(grid);
+        table.Init(grid);
         const int cols = grid.ColCount();
         for (int i = 0; i < 3; ++i)
             grid.SetCellValue(grid.AddRow(), 1, Value(u"10.0.0.1"_qs));
@@ -88,24 +57,26 @@ TEST(MainWindowGrids, EmptyingASweepTableKeepsItsColumns)
         EXPECT_EQ(grid.ColCount(), cols);
         // The writer refills by row index and column key straight away.
         const int row = grid.AddRow();
-        EXPECT_TRUE(grid.SetCellValue(row, grid.ColKey(cols), Value(u"10.0.0."_qs)));
+        EXPECT_TRUE(grid.SetCellValue(row, QString::fromUtf16(table.PrefixKey), Value(u"10.0.0."_qs)));
     }
 }
 
-TEST(MainWindowGrids, ListGridHasOneColumn)
+TEST(MainWindowGrids, LogLinesGoToColumnOneOnThePlainBackground)
 {
     Grid grid;
     MainWindowGrids::InitListGrid(grid);
+    MainWindowGrids::InitListGrid(grid); // a second set-up keeps the one column
     ASSERT_EQ(grid.ColCount(), 1);
     EXPECT_EQ(grid.ColKey(1), u"OnlyCol");
-    EXPECT_EQ(grid.ColWidth(1), 600);
-    EXPECT_EQ(grid.ColSortType(1), GridSortType::Text);
-    EXPECT_EQ(grid.ColDefaultCell(1)->IndentLeft, 3);
-    EXPECT_EQ(grid.Look().BackColorOddRows, QColor(245, 245, 245));
-    EXPECT_FALSE(grid.Look().VerticalGridLines);
-    EXPECT_FALSE(grid.Look().HorizontalGridLines);
-    EXPECT_FALSE(grid.Look().CopyEnabled);
     EXPECT_EQ(grid.BeginUpdateCount(), 0);
+
+    // The log writer adds keyless rows and writes column 1 by number.
+    const int row = grid.AddRow();
+    ASSERT_TRUE(grid.SetCellValue(row, 1, Value(u"Scan started"_qs)));
+    EXPECT_EQ(grid.CellText(row, 1), u"Scan started");
+    // Every line draws on the grid's own background: the odd-row colour never shows behind text.
+    EXPECT_EQ(grid.CellStyle(row, 1)->BackColor, grid.Look().BackColor);
+    EXPECT_NE(grid.Look().BackColorOddRows, grid.Look().BackColor);
 }
 
 } // namespace

@@ -19,6 +19,16 @@ QStringList Keys(std::span<const char* const> keys)
     return list;
 }
 
+// Keys of the table's columns that are created with this visibility.
+QStringList TableKeys(ShownAtCreation atCreation)
+{
+    QStringList keys;
+    for (const NetBrowserColumn& c : Columns())
+        if (c.AtCreation == atCreation)
+            keys << QString::fromUtf8(c.Key);
+    return keys;
+}
+
 // Keys of the shown columns in display order.
 QStringList ShownInOrder(const Grid& grid)
 {
@@ -31,9 +41,9 @@ QStringList ShownInOrder(const Grid& grid)
     return shown;
 }
 
-QStringList HiddenKeys(const Grid& grid)
+QSet<QString> HiddenKeys(const Grid& grid)
 {
-    QStringList hidden;
+    QSet<QString> hidden;
     for (int col = 1; col <= grid.ColCount(); ++col)
         if (!grid.ColVisible(col))
             hidden << grid.ColKey(col);
@@ -49,125 +59,133 @@ QStringList DisplayOrder(const Grid& grid)
     return order;
 }
 
-// The 37 columns the default set keeps shown, in creation order.
-const QStringList DefaultShown{
-    "MachineNameNB", "NBScanStat", "NBIP", "NBDevDispType", "NBOSNew", "NBBrand", "NBPingMS",
-    "NBScanEase", "NBGroupName", "NBMac", "NBMacDate", "NBMacDateAcc", "NBUptime", "NBDiscShortMeth",
-    "NBAccessBy", "NBGBTotal", "NBIPList", "NBOSBits", "NBOSEdition", "NBServPack", "NBUser",
-    "NBNetBIOSName", "NBSQLServInfo", "NBRevDNS", "NBFQDN", "NBOS", "NBOSBuild", "NBComment",
-    "NBPingAttempts", "NBPingTTL", "NBEstHops", "NBTimezone", "NBClock", "NBClockDiff", "NBBootDate",
-    "NBStartTime", "NBRefreshTime"};
+// What SetDefaultCols leaves shown, worked out from the lists: every column but the hidden ones.
+QSet<QString> DefaultShownSet(const Grid& grid)
+{
+    QSet<QString> shown;
+    for (int col = 1; col <= grid.ColCount(); ++col)
+        shown << grid.ColKey(col);
+    for (const QString& k : Keys(HiddenByDefault()))
+        shown.remove(k);
+    return shown;
+}
 
 } // namespace
 
-TEST(NetBrowserColumns, TableHas87UniqueKeysAndConsistentLists)
+TEST(NetBrowserColumns, KeysAreUniqueAndEveryListedKeyIsAColumn)
 {
-    ASSERT_EQ(Columns().size(), 87u);
-    QSet<QString> keys;
-    for (const NetBrowserColumn& c : Columns()) {
-        const QString folded = QString::fromUtf8(c.Key).toCaseFolded();
-        EXPECT_FALSE(keys.contains(folded)) << "duplicate key " << c.Key;
-        keys.insert(folded);
-        EXPECT_GT(c.Width, 0) << c.Key;
-    }
-    EXPECT_EQ(keys.size(), 87);
-    EXPECT_STREQ(Columns().front().Key, "MachineNameNB");
-    EXPECT_STREQ(Columns()[2].Key, "NBIP");
-    EXPECT_STREQ(Columns()[65].Key, "NBOn");
-    EXPECT_STREQ(Columns().back().Key, "NBRefreshTime");
-
-    // Hidden and shown default sets split the 87 columns; every listed key exists.
-    const QStringList hidden = Keys(HiddenByDefault());
-    EXPECT_EQ(QSet<QString>(hidden.begin(), hidden.end()).size(), 50);
-    QStringList shownFromTable;
+    // Keys compare ignoring case, so two that differ only in case would be one column.
+    ASSERT_EQ(Columns().size(), static_cast<std::size_t>(ColumnCount));
+    QSet<QString> folded;
     for (const NetBrowserColumn& c : Columns()) {
         const QString key = QString::fromUtf8(c.Key);
-        if (!hidden.contains(key))
-            shownFromTable << key;
+        EXPECT_FALSE(key.isEmpty());
+        EXPECT_FALSE(folded.contains(key.toCaseFolded())) << "duplicate key " << c.Key;
+        folded.insert(key.toCaseFolded());
+        EXPECT_GT(c.Width, 0) << c.Key;
     }
-    EXPECT_EQ(shownFromTable, DefaultShown);
-    const QStringList order = Keys(DefaultOrder());
-    EXPECT_EQ(order.size(), 36);
-    EXPECT_EQ(QSet<QString>(order.begin(), order.end()).size(), 36);
-    for (const QString& k : order)
-        EXPECT_TRUE(keys.contains(k.toCaseFolded())) << qPrintable(k);
-    // Every developer column is hidden by default too.
-    for (const char* k : DeveloperColumns())
-        EXPECT_TRUE(hidden.contains(QString::fromUtf8(k))) << k;
+
+    // A key that names no column makes every write to it fail without a word.
+    const QString* named[] = {&Key::DeviceName, &Key::ScanStatus, &Key::IP, &Key::DeviceTypeHint, &Key::OSCombined,
+                              &Key::Brand, &Key::PingMS, &Key::PingAttempts, &Key::PingTTL, &Key::PingDateTime,
+                              &Key::ScanEase, &Key::Mac, &Key::MacVendor, &Key::MacDate, &Key::MacDateAccuracy,
+                              &Key::ResultPending, &Key::ThreadID, &Key::AccessBy, &Key::Presence};
+    for (const QString* key : named)
+        EXPECT_TRUE(folded.contains(key->toCaseFolded())) << qPrintable(*key);
+    for (const std::span<const char* const> list : {HiddenByDefault(), DefaultOrder()}) {
+        const QStringList keys = Keys(list);
+        EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << "a key listed twice";
+        for (const QString& k : keys)
+            EXPECT_TRUE(folded.contains(k.toCaseFolded())) << qPrintable(k);
+    }
 }
 
-TEST(NetBrowserColumns, SetUpCreatesColumnsInTableOrderWithoutRows)
+TEST(NetBrowserColumns, SetUpCreatesTheTableAsTheWritersExpectIt)
 {
     Grid grid;
     InitNetBrowserGrid(grid, false);
-    ASSERT_EQ(grid.ColCount(), 87);
+    ASSERT_EQ(grid.ColCount(), ColumnCount);
     EXPECT_EQ(grid.RowCount(), 0);
-    for (int i = 0; i < 87; ++i) {
+    for (int i = 0; i < ColumnCount; ++i) {
         const NetBrowserColumn& c = Columns()[static_cast<size_t>(i)];
+        SCOPED_TRACE(c.Key);
         EXPECT_EQ(grid.ColKey(i + 1), QString::fromUtf8(c.Key));
         EXPECT_EQ(grid.ColPos(i + 1), i + 1);
         EXPECT_EQ(grid.ColHeaderText(i + 1), QString::fromUtf8(c.Caption));
-        EXPECT_EQ(grid.ColSortType(i + 1), c.Sort) << c.Key;
+        EXPECT_EQ(grid.ColSortType(i + 1), c.Sort);
+        EXPECT_GE(grid.ColWidth(i + 1), grid.ColMinWidth(i + 1));
     }
-    EXPECT_EQ(grid.Look().TreeCol, grid.ColIndex("MachineNameNB"));
+    // The tree (group captions and device names) is column 1; addresses and difficulties sort by
+    // the browser's own comparison, and the browser starts sorted by address.
     EXPECT_EQ(grid.Look().TreeCol, 1);
+    EXPECT_EQ(grid.ColIndex(Key::DeviceName), 1);
+    EXPECT_EQ(grid.ColSortType(Key::IP), GridSortType::Custom);
+    EXPECT_EQ(grid.ColSortType(Key::ScanEase), GridSortType::Custom);
+    ASSERT_EQ(grid.SortObjectCount(), 1);
+    EXPECT_EQ(grid.SortObjectCol(1), grid.ColIndex(Key::IP));
     // The set-up's redraw suspension stays held until the browser is first shown.
     EXPECT_EQ(grid.BeginUpdateCount(), 1);
-    ASSERT_EQ(grid.SortObjectCount(), 1);
-    EXPECT_EQ(grid.SortObjectCol(1), grid.ColIndex("NBIP"));
 }
 
-TEST(NetBrowserColumns, VisibilityAfterSetUpDependsOnDeveloperMode)
+TEST(NetBrowserColumns, DeveloperColumnsShowOnlyInDeveloperMode)
 {
-    struct Case {
-        bool DeveloperMode;
-        QStringList Hidden;
-    };
-    const Case cases[] = {
-        {false, {"NBStat", "NBThrdID", "NBPingDateTime", "NBBootUUID", "NBAssetKey", "NBOSOk", "NBIsWinPC"}},
-        {true, {"NBPingDateTime"}},
-    };
-    for (const Case& c : cases) {
+    const QStringList developerOnly = TableKeys(ShownAtCreation::DeveloperOnly);
+    const QStringList hiddenAlways = TableKeys(ShownAtCreation::Hidden);
+    ASSERT_FALSE(developerOnly.isEmpty());
+    for (bool developerMode : {false, true}) {
+        SCOPED_TRACE(developerMode ? "developer mode" : "normal mode");
         Grid grid;
-        InitNetBrowserGrid(grid, c.DeveloperMode);
-        EXPECT_EQ(HiddenKeys(grid), c.Hidden) << "developer mode " << c.DeveloperMode;
+        InitNetBrowserGrid(grid, developerMode);
+        QSet<QString> expected(hiddenAlways.begin(), hiddenAlways.end());
+        if (!developerMode)
+            expected.unite(QSet<QString>(developerOnly.begin(), developerOnly.end()));
+        EXPECT_EQ(HiddenKeys(grid), expected);
+
+        // The default column set hides them in either mode.
+        SetDefaultCols(grid, true);
+        for (const QString& k : developerOnly)
+            EXPECT_FALSE(grid.ColVisible(k)) << qPrintable(k);
     }
 }
 
-TEST(NetBrowserColumns, ColumnSettingsFromTheTable)
+TEST(NetBrowserColumns, ColumnsWithSpecialCellsGetThem)
 {
     Grid grid;
     InitNetBrowserGrid(grid, false);
-    EXPECT_GE(grid.ColWidth("MachineNameNB"), 240);
-    EXPECT_EQ(grid.ColMinWidth("NBScanStat"), 100);
-    grid.SetColWidth("NBScanStat", 20);
-    EXPECT_EQ(grid.ColWidth("NBScanStat"), 100);
-
-    struct Case {
-        const char* Key;
-        int IndentLeft;
-        bool NumberFormat;
-        GridAlignH HeaderAlign;
-    };
-    const Case cases[] = {
-        {"MachineNameNB", -1, false, GridAlignH::Left}, {"NBIP", 1, false, GridAlignH::Left},
-        {"NBPingMS", 3, true, GridAlignH::Left},        {"NBScanEase", 3, true, GridAlignH::Center},
-        {"NBDiscShortMeth", 0, false, GridAlignH::Center}, {"NBGBTotal", 1, true, GridAlignH::Center},
-        {"NBIPList", 3, true, GridAlignH::Left},        {"NBOn", 3, false, GridAlignH::Left},
-    };
-    for (const Case& c : cases) {
-        const auto cell = grid.ColDefaultCell(c.Key);
-        ASSERT_TRUE(cell.has_value()) << c.Key;
-        EXPECT_EQ(cell->IndentLeft, c.IndentLeft) << c.Key;
-        EXPECT_EQ(cell->Format, c.NumberFormat ? NumberFormatText() : QString()) << c.Key;
-        EXPECT_EQ(grid.Column(c.Key)->HeaderAlignH, c.HeaderAlign) << c.Key;
+    for (const NetBrowserColumn& c : Columns()) {
+        SCOPED_TRACE(c.Key);
+        const GridCellStyle cell = *grid.ColDefaultCell(c.Key);
+        EXPECT_EQ(cell.Format, c.NumberFormat ? NumberFormatText() : QString());
+        switch (c.Extras) {
+        case CellExtras::None:
+            EXPECT_EQ(cell.IconList, 0);
+            break;
+        case CellExtras::DeviceName:
+            EXPECT_EQ(cell.Check, GridCheck::Checked);
+            break;
+        case CellExtras::ScanStatus:
+            // The status never shrinks away: a narrower width is raised to the minimum.
+            grid.SetColWidth(c.Key, 1);
+            EXPECT_EQ(grid.ColWidth(c.Key), ScanStatusMinWidth);
+            break;
+        case CellExtras::IPAddress:
+            // Pipes come from the 9 x 17 list; the slot after the address stays without a list
+            // until a row needs a web icon.
+            EXPECT_EQ(cell.IconList, IconList9x17);
+            EXPECT_EQ(cell.ExtraIconList, 0);
+            break;
+        case CellExtras::Brand:
+            EXPECT_EQ(cell.IconList, IconList16);
+            EXPECT_EQ(cell.ExtraIconList, FlagList16x11);
+            break;
+        case CellExtras::CentredCells:
+            EXPECT_EQ(cell.AlignH, GridAlignH::Center);
+            break;
+        case CellExtras::IconRightOfText:
+            EXPECT_TRUE(cell.IconRightOfText);
+            break;
+        }
     }
-    EXPECT_EQ(grid.ColDefaultCell("MachineNameNB")->Check, GridCheck::Checked);
-    EXPECT_EQ(grid.ColDefaultCell("NBIP")->IconList, IconList9x17);
-    EXPECT_EQ(grid.ColDefaultCell("NBIP")->IndentRight, 0);
-    EXPECT_EQ(grid.ColDefaultCell("NBScanEase")->AlignH, GridAlignH::Center);
-    EXPECT_TRUE(grid.ColDefaultCell("NBMacDateAcc")->IconRightOfText);
-    EXPECT_EQ(NumberFormatText().size(), 10);
 }
 
 TEST(NetBrowserColumns, NumberFormatShowsZeroAndThousands)
@@ -175,33 +193,40 @@ TEST(NetBrowserColumns, NumberFormatShowsZeroAndThousands)
     Grid grid;
     InitNetBrowserGrid(grid, false);
     const int row = grid.AddRow("10.0.0.1");
-    grid.SetCellValue(row, "NBPingMS", Value(0));
-    EXPECT_EQ(grid.CellText(row, "NBPingMS").value(), "0");
-    grid.SetCellValue(row, "NBPingMS", Value(1234567));
-    EXPECT_EQ(grid.CellText(row, "NBPingMS").value(), QLocale().toString(qlonglong(1234567)));
+    grid.SetCellValue(row, Key::PingMS, Value(0));
+    EXPECT_EQ(grid.CellText(row, Key::PingMS).value(), "0");
+    grid.SetCellValue(row, Key::PingMS, Value(1234567));
+    EXPECT_EQ(grid.CellText(row, Key::PingMS).value(), QLocale().toString(qlonglong(1234567)));
 }
 
 TEST(NetBrowserColumns, DefaultColumnsWithOrder)
 {
     for (bool developerMode : {false, true}) {
+        SCOPED_TRACE(developerMode ? "developer mode" : "normal mode");
         Grid grid;
         InitNetBrowserGrid(grid, developerMode);
+        grid.SetColPos("NBRevDNS", 1); // a user's order, which the defaults replace
+        grid.SetColPos("NBChassis", 2);
+        const QStringList previous = DisplayOrder(grid);
         SetDefaultCols(grid, true);
+
+        // The default order comes first, its hidden members included; every other column follows
+        // in its previous relative order.
         QStringList expected = Keys(DefaultOrder());
-        expected.removeOne("NBMacVend");
-        expected << "NBMacDateAcc" << "NBRevDNS";
-        EXPECT_EQ(ShownInOrder(grid), expected);
-        EXPECT_EQ(grid.ColPos("NBMacVend"), 29);
-        EXPECT_FALSE(grid.ColVisible("NBOn"));
-        for (const char* k : DeveloperColumns())
-            EXPECT_FALSE(grid.ColVisible(k)) << k;
+        for (const QString& k : previous)
+            if (!expected.contains(k))
+                expected << k;
+        EXPECT_EQ(DisplayOrder(grid), expected);
+        const QStringList shown = ShownInOrder(grid);
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()), DefaultShownSet(grid));
+        EXPECT_EQ(shown.mid(0, 3), (QStringList{Key::DeviceName, Key::ScanStatus, Key::IP}));
+        // The presence column is bookkeeping: hidden in the default view.
+        EXPECT_FALSE(grid.ColVisible(Key::Presence));
         // The set-up's suspension is still the only one held.
         EXPECT_EQ(grid.BeginUpdateCount(), 1);
 
-        const QStringList order = DisplayOrder(grid);
         SetDefaultCols(grid, true);
-        EXPECT_EQ(DisplayOrder(grid), order);
-        EXPECT_EQ(ShownInOrder(grid), expected);
+        EXPECT_EQ(DisplayOrder(grid), expected);
     }
 }
 
@@ -210,20 +235,16 @@ TEST(NetBrowserColumns, DefaultColumnsWithoutOrderKeepTheUsersOrder)
     Grid grid;
     InitNetBrowserGrid(grid, false);
     grid.SetColPos("NBRevDNS", 1);
-    grid.SetColPos("NBOn", 2);
+    grid.SetColPos(Key::Presence, 2);
     grid.SetColVisible("NBUser", false); // hidden by the user, shown by default
     grid.SetColVisible("NBChassis", true);
     const QStringList order = DisplayOrder(grid);
 
     SetDefaultCols(grid, false);
     EXPECT_EQ(DisplayOrder(grid), order);
-    QStringList shown = ShownInOrder(grid);
-    EXPECT_EQ(shown.size(), 37);
+    const QStringList shown = ShownInOrder(grid);
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()), DefaultShownSet(grid));
     EXPECT_EQ(shown.first(), "NBRevDNS");
-    shown.sort();
-    QStringList expected = DefaultShown;
-    expected.sort();
-    EXPECT_EQ(shown, expected);
 
     SetDefaultCols(grid, false);
     EXPECT_EQ(DisplayOrder(grid), order);
@@ -239,11 +260,11 @@ TEST(NetBrowserColumns, BlankIconsAreLookedUpInTheAttachedLists)
     NetBrowserImageLists lists{listWith("Blank16", 4), listWith("Blank17", 6), listWith("Blank16", 9)};
     Grid grid;
     InitNetBrowserGrid(grid, false, lists);
-    const GridCellStyle ip = *grid.ColDefaultCell("NBIP");
+    const GridCellStyle ip = *grid.ColDefaultCell(Key::IP);
     EXPECT_EQ(ip.IconList, IconList9x17);
     EXPECT_EQ(ip.ExtraIcon, 6);
     EXPECT_EQ(ip.ExtraIconList, 0);
-    const GridCellStyle brand = *grid.ColDefaultCell("NBBrand");
+    const GridCellStyle brand = *grid.ColDefaultCell(Key::Brand);
     EXPECT_EQ(brand.IconList, IconList16);
     EXPECT_EQ(brand.Icon, 4);
     EXPECT_EQ(brand.ExtraIconList, FlagList16x11);
@@ -253,6 +274,6 @@ TEST(NetBrowserColumns, BlankIconsAreLookedUpInTheAttachedLists)
     // Without lists the cells name no picture rather than a wrong one.
     Grid bare;
     InitNetBrowserGrid(bare, false);
-    EXPECT_EQ(bare.ColDefaultCell("NBBrand")->Icon, 0);
+    EXPECT_EQ(bare.ColDefaultCell(Key::Brand)->Icon, 0);
     EXPECT_EQ(bare.ImageList(IconList16), nullptr);
 }

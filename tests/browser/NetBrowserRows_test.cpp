@@ -13,7 +13,7 @@ class AddIPTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        AddPlainPictures(Icons, {"Unknown16", "FadedHorzLine16", "Intel"});
+        AddPlainPictures(Icons, {"Unknown16", "FadedHorzLine16", "Intel", "Ethernet16"});
         NetBrowserColumns::InitNetBrowserGrid(Browser, false, {GridImagesOf(Icons), {}, {}});
         AddTask = [this](const NetBrowserRows::ProbeRequest& r) { Requests.push_back(r); };
     }
@@ -84,11 +84,65 @@ TEST_F(AddIPTest, AnUnknownVendorKeepsTheFadedLine)
     EXPECT_EQ(Browser.CellIcon(row, u"NBBrand"_qs), Icons.Position(u"FadedHorzLine16"_qs));
 }
 
-TEST_F(AddIPTest, NoProbeIsAskedForARowThatDoesNotExist)
+TEST_F(AddIPTest, AProbeIsAskedForEvenWhenTheRowCannotBeMade)
 {
-    // An empty key names no row: the call gives 0 and asks for nothing.
-    const int row = NetBrowserRows::AddIP(Browser, QString(), u"10.0.0."_qs, u"10.0.0.7"_qs, true, u"LiveScans"_qs,
-                                          std::nullopt, AddTask);
+    // The grid keys no row by the empty text, so no device row answers to this key: every write to
+    // it fails, the caption is still rewritten and the probe is still asked for.
+    const int row = NetBrowserRows::AddIP(Browser, QString(), u"10.0.0."_qs, u"10.0.0.7"_qs, true, u"StealthCheck"_qs,
+                                          Record(u"Intel"_qs), AddTask);
     EXPECT_EQ(row, 0);
-    EXPECT_TRUE(Requests.empty());
+    EXPECT_EQ(Browser.RowIndex(QString()), 0);
+    EXPECT_TRUE(Text(u"10.0.0."_qs, u"MachineNameNB"_qs).startsWith(u"10.0.0.x ("));
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0].Kind, u"ProbeDev");
+    EXPECT_EQ(Requests[0].Case, u"10.0.0.");
+    EXPECT_EQ(Requests[0].Target, u"10.0.0.7");
+    EXPECT_EQ(Requests[0].BrowserRowKey, u"*10.0.0.7");
+    EXPECT_EQ(Requests[0].Queue, u"StealthCheck");
+    EXPECT_TRUE(Requests[0].Arguments.has_value());
+
+    // Without the request to queue, nothing is asked for.
+    NetBrowserRows::AddIP(Browser, QString(), u"10.0.0."_qs, u"10.0.0.8"_qs, false, QString(), std::nullopt, AddTask);
+    EXPECT_EQ(Requests.size(), 1u);
+}
+
+// The group row of a network that became a scan source, and what it leaves alone.
+TEST_F(AddIPTest, AScanSourceGroupRowIsAddedOnceWithItsStatus)
+{
+    struct Case {
+        const char16_t* Prefix;
+        const char16_t* Status;
+        bool Added;
+        const char16_t* StatusShown;
+    };
+    const Case cases[] = {
+        {u"192.168.1.", u"Imported", true, u"Imported"},
+        {u"192.168.1.", u"User-added range", false, u"Imported"}, // known: unchanged
+        {u"10.0.0.", u"", true, u""},                              // an empty status writes nothing
+    };
+    for (const Case& c : cases) {
+        const QString prefix = QString::fromUtf16(c.Prefix);
+        SCOPED_TRACE(prefix.toStdString() + " " + QString::fromUtf16(c.Status).toStdString());
+        EXPECT_EQ(NetBrowserRows::AddScanSourceGroupRow(Browser, prefix, QString::fromUtf16(c.Status)), c.Added);
+        EXPECT_EQ(Browser.RowLevel(prefix), 0);
+        EXPECT_FALSE(Browser.RowExpanded(prefix));
+        EXPECT_TRUE(Browser.RowHasChildren(prefix)); // the expander shows before any device row exists
+        EXPECT_EQ(Text(prefix, u"MachineNameNB"_qs), prefix + u'x');
+        EXPECT_EQ(Browser.CellExtraIcon(prefix, u"MachineNameNB"_qs), Icons.Position(u"Ethernet16"_qs));
+        EXPECT_EQ(Text(prefix, u"NBScanStat"_qs), QString::fromUtf16(c.StatusShown));
+    }
+    EXPECT_EQ(Browser.CellFontFlags(u"192.168.1."_qs, u"NBScanStat"_qs), GridFontBold);
+    EXPECT_EQ(Browser.CellStyle(u"192.168.1."_qs, u"NBScanStat"_qs)->AlignH, GridAlignH::Center);
+
+    // A group that a device made first keeps its expansion and icons; AddIP only rewrites its caption.
+    NetBrowserRows::AddIP(Browser, u"*172.16.0.9"_qs, u"172.16.0."_qs, u"172.16.0.9"_qs, false, {}, std::nullopt, AddTask);
+    EXPECT_FALSE(NetBrowserRows::AddScanSourceGroupRow(Browser, u"172.16.0."_qs, u"Imported"_qs));
+    EXPECT_TRUE(Browser.RowExpanded(u"172.16.0."_qs));
+    EXPECT_EQ(Browser.CellExtraIcon(u"172.16.0."_qs, u"MachineNameNB"_qs), 0);
+    EXPECT_EQ(Text(u"172.16.0."_qs, u"NBScanStat"_qs), u"");
+    NetBrowserRows::AddIP(Browser, u"*192.168.1.4"_qs, u"192.168.1."_qs, u"192.168.1.4"_qs, false, {}, std::nullopt,
+                          AddTask);
+    EXPECT_FALSE(Browser.RowExpanded(u"192.168.1."_qs));
+    EXPECT_EQ(Browser.CellExtraIcon(u"192.168.1."_qs, u"MachineNameNB"_qs), Icons.Position(u"Ethernet16"_qs));
+    EXPECT_EQ(Text(u"192.168.1."_qs, u"MachineNameNB"_qs), u"192.168.1.x (1 device)");
 }

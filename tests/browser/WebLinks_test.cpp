@@ -8,27 +8,10 @@ using WebLinks::ClickButton;
 
 namespace {
 
+// The link as the desktop receives it, percent-encoding included.
 QString LinkText(const std::optional<QUrl>& url)
 {
-    return url ? url->toString() : QStringLiteral("(none)");
-}
-
-TEST(WebLinks, DottedQuads)
-{
-    struct Case {
-        QString Text;
-        bool Valid;
-    };
-    const Case cases[] = {
-        {"1.2.3.4", true},         {"0.0.0.0", true},          {"255.255.255.255", true},
-        {"192.168.001.010", true}, {"1.2.3", false},           {"1.2.3.4.5", false},
-        {"1.2.3.256", false},      {"1.2.3.4 evil", false},    {" 1.2.3.4", false},
-        {"1.2.3.4/", false},       {"0x1.2.3.4", false},       {"1.2.3.0004", false},
-        {"1..3.4", false},         {"", false},                {"1.2.3.-4", false},
-        {QString::fromUtf16(u"1.2.3.\u0664"), false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(WebLinks::IsDottedQuad(c.Text), c.Valid) << c.Text.toStdString();
+    return url ? QString::fromLatin1(url->toEncoded()) : QStringLiteral("(none)");
 }
 
 TEST(WebLinks, AddressClicks)
@@ -50,6 +33,7 @@ TEST(WebLinks, AddressClicks)
         {"10.0.0.5", "HTTPS9x17Gold", ClickButton::Left, "(none)"},
         {"10.0.0.5", "HTTP9x17", ClickButton::Other, "(none)"},
         {"1.2.3.4 evil", "HTTP9x17", ClickButton::Left, "(none)"},
+        {"010.0.0.5", "HTTP9x17", ClickButton::Left, "(none)"}, // octal to some readers: 8.0.0.5
         {"1.2.3.4@evil.example", "HTTP9x17", ClickButton::Left, "(none)"},
         {"evil.example/1.2.3.4", "HTTP9x17", ClickButton::Left, "(none)"},
         {"javascript:alert(1)", "HTTP9x17", ClickButton::Left, "(none)"},
@@ -69,34 +53,88 @@ TEST(WebLinks, ShareLinks)
         QString Text;
         const char* Link;
     };
+    const QString control = QStringLiteral("nas\\Sha") + QChar(u'\x01') + QStringLiteral("red");
+    const QString withNul = QStringLiteral("nas\\Public") + QChar(u'\0');
     const Case cases[] = {
+        // Host names, NetBIOS names and addresses.
         {"NAS-1", "smb://nas-1/"},
         {"NAS-1\\Public", "smb://nas-1/Public"},
         {"\\\\NAS-1\\Public", "smb://nas-1/Public"},
         {"nas.lan/C$", "smb://nas.lan/C$"},
         {"10.0.0.7", "smb://10.0.0.7/"},
+        {"\\\\FILE_SRV01\\Public", "smb://file_srv01/Public"},
+        {"_SRV\\x", "smb://_srv/x"},
+        {"a_b.lan", "smb://a_b.lan/"},
+        // Share names: hidden shares, dots, underscores, inner blanks (percent-encoded).
+        {"\\\\nas\\Shared Docs", "smb://nas/Shared%20Docs"},
+        {"nas\\My  Music", "smb://nas/My%20%20Music"},
+        {"SRV\\ADMIN$", "smb://srv/ADMIN$"},
+        {"srv\\print$", "smb://srv/print$"},
+        {"srv\\team_docs-2.old", "smb://srv/team_docs-2.old"},
+        // Empty texts and empty parts.
         {"", "(none)"},
+        {"\\\\", "(none)"},
+        {"\\\\nas\\", "(none)"},
+        {"\\\\\\share", "(none)"},
+        {"\\\\\\\\nas\\share", "(none)"},
+        // More path levels than host and share, and parent steps.
         {"host/../x", "(none)"},
         {"host/..", "(none)"},
         {"host\\a\\b", "(none)"},
+        {"nas\\Shared Docs\\x", "(none)"},
+        {"nas\\a..b", "(none)"},
+        {"nas\\.hidden", "(none)"},
+        {"..\\..\\etc", "(none)"},
+        // Blanks at the ends, blanks in host names, other white space.
+        {" nas\\share", "(none)"},
+        {"nas \\share", "(none)"},
+        {"nas\\ share", "(none)"},
+        {"nas\\share ", "(none)"},
+        {"\\\\nas\\Shared Docs ", "(none)"},
+        {"my host", "(none)"},
+        {"nas\\Shared\tDocs", "(none)"},
+        {QString::fromUtf16(u"nas\\Shared\u00a0Docs"), "(none)"},
+        {control, "(none)"},
+        {withNul, "(none)"},
+        // Anything that could turn the link into another one.
         {"user@host", "(none)"},
         {"user:pw@host", "(none)"},
-        {"my host", "(none)"},
-        {"host\\my share", "(none)"},
+        {"nas\\a@b", "(none)"},
+        {"nas:445\\share", "(none)"},
+        {"nas\\c:", "(none)"},
         {"javascript:alert(1)", "(none)"},
         {"file:///etc/passwd", "(none)"},
         {"http://evil.example", "(none)"},
+        {"smb://nas/share", "(none)"},
+        {"host?x=1", "(none)"},
+        {"nas\\share?x=1", "(none)"},
+        {"host#frag", "(none)"},
+        {"nas\\share#frag", "(none)"},
+        {"host%2f..", "(none)"},
+        {"nas\\Shared%20Docs", "(none)"},
+        {"host\" & calc", "(none)"},
+        {"nas\\a;b", "(none)"},
+        // Host names that are not names.
         {"-host", "(none)"},
+        {"host-", "(none)"},
         {"host.", "(none)"},
         {"a..b", "(none)"},
-        {"host?x=1", "(none)"},
-        {"host#frag", "(none)"},
-        {"host%2f..", "(none)"},
+        {"2", "(none)"},                  // QUrl would open 0.0.0.2
+        {"10.1\\share", "(none)"},        // 10.0.0.1
+        {"010.0.0.7", "(none)"},          // octal: 8.0.0.7
+        {"0x7f.0.0.1\\share", "(none)"},  // 127.0.0.1
+        {"3232235777", "(none)"},         // 192.168.1.1
+        {QString(254, u'a'), "(none)"},
         {QString::fromUtf16(u"h\u00f6st"), "(none)"},
         {QString::fromUtf16(u"host\\\u0161are"), "(none)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LinkText(WebLinks::ShareLink(c.Text)), QString::fromLatin1(c.Link)) << c.Text.toStdString();
+
+    // Share names of up to 80 characters.
+    const QString longest(80, u'x');
+    EXPECT_EQ(LinkText(WebLinks::ShareLink(QStringLiteral("nas\\") + longest)), QStringLiteral("smb://nas/") + longest);
+    EXPECT_EQ(LinkText(WebLinks::ShareLink(QStringLiteral("nas\\") + longest + u'x')), QStringLiteral("(none)"));
 }
 
 TEST(WebLinks, LinkCells)

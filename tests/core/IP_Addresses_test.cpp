@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 QString Text(const char16_t* s)
 {
     return QString::fromUtf16(s);
+}
+
+constexpr std::uint32_t Address(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+{
+    return (a << 24) | (b << 16) | (c << 8) | d;
 }
 
 } // namespace
@@ -130,4 +137,92 @@ TEST(IP_Addresses, FindIPInTextScansAtMost32767Characters)
     EXPECT_EQ(IP_Addresses::FindIPInText(text), QStringLiteral("1.2.3.4"));
     text += u' ';
     EXPECT_EQ(IP_Addresses::FindIPInText(text), QString());
+}
+
+TEST(IP_Addresses, ParseDottedQuadTakesOnlyFourPlainDecimalParts)
+{
+    const QString withNul = QStringLiteral("1.2.3.4") + QChar(u'\0') + QStringLiteral("junk");
+    struct Case {
+        QString Text;
+        std::optional<std::uint32_t> Expected;
+    };
+    const Case cases[] = {
+        // Valid, with each part at its limits.
+        {u"1.2.3.4"_qs, Address(1, 2, 3, 4)},
+        {u"0.0.0.0"_qs, Address(0, 0, 0, 0)},
+        {u"255.255.255.255"_qs, Address(255, 255, 255, 255)},
+        {u"192.168.100.254"_qs, Address(192, 168, 100, 254)},
+        {u"10.0.0.1"_qs, 0x0A000001u},                       // host byte order
+        {u"9.99.199.200"_qs, Address(9, 99, 199, 200)},
+        // Leading zeros: the classic parser would read octal.
+        {u"010.1.2.3"_qs, std::nullopt},
+        {u"192.168.001.010"_qs, std::nullopt},
+        {u"1.2.3.00"_qs, std::nullopt},
+        {u"1.2.3.0004"_qs, std::nullopt},
+        // Out of range and too many digits.
+        {u"1.2.3.256"_qs, std::nullopt},
+        {u"256.0.0.0"_qs, std::nullopt},
+        {u"1.2.3.1000"_qs, std::nullopt},
+        {u"1.2.3.2555"_qs, std::nullopt},
+        // Blanks and other characters around or inside.
+        {u" 1.2.3.4"_qs, std::nullopt},
+        {u"1.2.3.4 "_qs, std::nullopt},
+        {u"1.2 .3.4"_qs, std::nullopt},
+        {u"1.2.3.4\n"_qs, std::nullopt},
+        {u"1.2.3.4\t"_qs, std::nullopt},
+        {u"1.2.3.4 evil"_qs, std::nullopt},
+        {u"1.2.3.4/"_qs, std::nullopt},
+        {withNul, std::nullopt},
+        // Short, long and empty forms.
+        {u"1.2.3"_qs, std::nullopt},
+        {u"10.1"_qs, std::nullopt},
+        {u"3232235777"_qs, std::nullopt},
+        {u"1.2.3.4."_qs, std::nullopt},
+        {u".1.2.3.4"_qs, std::nullopt},
+        {u"1.2.3.4.5"_qs, std::nullopt},
+        {u"1..3.4"_qs, std::nullopt},
+        {u"..."_qs, std::nullopt},
+        {u""_qs, std::nullopt},
+        // Signs, hex and octal notations.
+        {u"+1.2.3.4"_qs, std::nullopt},
+        {u"1.2.3.+4"_qs, std::nullopt},
+        {u"1.2.3.-4"_qs, std::nullopt},
+        {u"0x1.2.3.4"_qs, std::nullopt},
+        {u"0x0A.1.2.3"_qs, std::nullopt},
+        {u"1.2.3.0xff"_qs, std::nullopt},
+        {u"1.2.3.4e0"_qs, std::nullopt},
+        // Digits of other scripts: Arabic-Indic, full-width, superscript.
+        {QString::fromUtf16(u"1.2.3.\u0664"), std::nullopt},
+        {QString::fromUtf16(u"\uFF11.\uFF12.\uFF13.\uFF14"), std::nullopt},
+        {QString::fromUtf16(u"1.2.3.\u00B2"), std::nullopt},
+        {QString::fromUtf16(u"1\u30022.3.4"), std::nullopt},         // ideographic full stop
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IP_Addresses::ParseDottedQuad(c.Text), c.Expected) << c.Text.toStdString();
+}
+
+TEST(IP_Addresses, PrivateAndLinkLocalBlocks)
+{
+    struct Case {
+        std::uint32_t Address;
+        bool Private;
+        bool LinkLocal;
+    };
+    const Case cases[] = {
+        {Address(10, 0, 0, 0), true, false},         {Address(10, 255, 255, 255), true, false},
+        {Address(9, 255, 255, 255), false, false},   {Address(11, 0, 0, 0), false, false},
+        {Address(172, 15, 255, 255), false, false},  {Address(172, 16, 0, 0), true, false},
+        {Address(172, 31, 255, 255), true, false},   {Address(172, 32, 0, 0), false, false},
+        {Address(192, 167, 255, 255), false, false}, {Address(192, 168, 0, 0), true, false},
+        {Address(192, 168, 255, 255), true, false},  {Address(192, 169, 0, 0), false, false},
+        {Address(169, 253, 255, 255), false, false}, {Address(169, 254, 0, 0), false, true},
+        {Address(169, 254, 255, 255), false, true},  {Address(169, 255, 0, 0), false, false},
+        {Address(127, 0, 0, 1), false, false},       {Address(8, 8, 8, 8), false, false},
+        {Address(224, 0, 0, 251), false, false},     {Address(255, 255, 255, 255), false, false},
+        {Address(0, 0, 0, 0), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IP_Addresses::IsPrivateAddress(c.Address), c.Private) << std::hex << c.Address;
+        EXPECT_EQ(IP_Addresses::IsLinkLocalAddress(c.Address), c.LinkLocal) << std::hex << c.Address;
+    }
 }

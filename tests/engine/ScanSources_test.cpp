@@ -101,6 +101,7 @@ TEST_F(ScanSourcesTest, DevicesMayOnlyAddPrivateAndLinkLocalNetworks)
         {u"169.254.10.20", true},  {u"8.8.8.8", false},     {u"172.32.0.1", false},    {u"127.0.1.1", false},
         {u"224.0.0.251", false},   {u"255.255.255.255", false}, {u"0.0.0.0", false},   {u"10.0.256", false},
         {u"0x0A.1.2.3", false},    {u"010.1.2.3", false},   {u"10.1.2.3 ", false},     {u"", false},
+        {u"10.1.2.3\n", false},   {u"169.255.0.1", false}, {u"192.168.1.256", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScanSources::IsAutoDetectableAddress(QString::fromUtf16(c.Address)), c.Accepted)
@@ -125,4 +126,57 @@ TEST_F(ScanSourcesTest, ExpandingSwitchesTheFolderIcon)
     EXPECT_EQ(Sources.CellExtraIcon(1, u"TreeColSG"_qs), Icons.Position(u"FolderOpen16"_qs));
     ScanSources::SourcesGrid_AfterRowCollapseExpand(Sources, 1, false);
     EXPECT_EQ(Sources.CellExtraIcon(1, u"TreeColSG"_qs), Icons.Position(u"FolderClosed16"_qs));
+}
+
+TEST_F(ScanSourcesTest, TheLastColumnFillsWhatTheViewLeaves)
+{
+    ScanSources::AddScanSource(Targets(), u"192.168.1.77"_qs, QString());
+    const QString total = u"192.168.1.SGEndIP"_qs;
+    const auto width = [this](const char16_t* col) { return Sources.ColWidth(QString::fromUtf16(col)); };
+    // Expanding refits the first two columns; the view below is wide enough for "(Total: 254)".
+    ScanSources::SourcesGrid_AfterRowCollapseExpand(Sources, 1, true, 1000);
+    const int fitted = width(u"TreeColSG") + width(u"Column2SG");
+    const int needed = Sources.MeasureCell(total, u"StatusSG"_qs);
+    ASSERT_GT(needed, 0);
+
+    struct Case {
+        int ViewWidth;
+        int StatusWidth;
+        int AfterGrowing; // the pane 20 pixels wider
+    };
+    const Case cases[] = {
+        {fitted + needed + 40, needed + 40, needed + 60}, // the status column takes the rest
+        {fitted + needed, needed, needed + 20},           // just enough for the total
+        {fitted + 10, 10, 30},                            // a narrow pane cuts the text
+        {fitted - 10, 0, 10},                             // never below its minimum width
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ViewWidth);
+        ScanSources::SourcesGrid_AfterRowCollapseExpand(Sources, 1, true, c.ViewWidth);
+        EXPECT_EQ(width(u"TreeColSG") + width(u"Column2SG"), fitted);
+        EXPECT_EQ(width(u"StatusSG"), c.StatusWidth);
+        ScanSources::FillLastColumn(Sources, c.ViewWidth + 20);
+        EXPECT_EQ(width(u"StatusSG"), c.AfterGrowing);
+    }
+
+    // No view yet: the widths stay as they are.
+    ScanSources::FillLastColumn(Sources, 400);
+    const int before = width(u"StatusSG");
+    ScanSources::FillLastColumn(Sources, 0);
+    ScanSources::SourcesGrid_AfterRowCollapseExpand(Sources, 1, false);
+    EXPECT_EQ(width(u"StatusSG"), before);
+}
+
+TEST_F(ScanSourcesTest, SizingTheCaptionColumnResizesTheLastOne)
+{
+    ScanSources::AddScanSource(Targets(), u"192.168.1.77"_qs, QString());
+    const int value = Sources.ColWidth(u"Column2SG"_qs);
+    const int status = Sources.ColWidth(u"StatusSG"_qs);
+    // The view reports the new width before the grid has it.
+    ScanSources::SourcesGrid_ColWidthChanging(Sources, 1, 150, 500);
+    EXPECT_EQ(Sources.ColWidth(u"StatusSG"_qs), 500 - 150 - value);
+    // Sizing the value column leaves the last one alone.
+    ScanSources::SourcesGrid_ColWidthChanging(Sources, 2, 60, 300);
+    EXPECT_EQ(Sources.ColWidth(u"StatusSG"_qs), 500 - 150 - value);
+    EXPECT_NE(status, 500 - 150 - value);
 }

@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace {
 
 void Check(const QString& text)
@@ -34,6 +36,8 @@ void Check(const QString& text)
     FuzzInput::Require(IP_Addresses::IsValidIP(found) || found == QStringLiteral("255.255.255.255"),
                        "a found address is valid");
     FuzzInput::Require(IP_Range::IPToNumber(found) == number, "IPToNumber reads the octets back");
+    FuzzInput::Require(IP_Addresses::ParseDottedQuad(found) == std::optional(std::uint32_t(number)),
+                       "a found address is a strict dotted quad of the same value");
     FuzzInput::Require(IP_Addresses::FindIPInText(found) == found, "searching a found address finds it");
     FuzzInput::Require(IP_Addresses::LastOctetOf(found) == number % 256, "LastOctetOf reads the last octet");
 }

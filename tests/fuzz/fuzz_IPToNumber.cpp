@@ -1,10 +1,14 @@
 // Address texts typed or imported by the user turned into numbers, counts and verdicts: any text
-// gives a number in the IPv4 range, and only texts of the parser's characters are valid.
+// gives a number in the IPv4 range, and only texts of the parser's characters are valid. A strict
+// dotted quad is exactly the canonical form of its address, the form inet_pton takes.
 
 #include "FuzzInput.h"
 
 #include "core/IP_Addresses.h"
 #include "core/IP_Range.h"
+
+#include <arpa/inet.h>
+#include <optional>
 
 namespace {
 
@@ -35,6 +39,25 @@ void Check(const QString& text, const QString& other)
         FuzzInput::Require(text != QStringLiteral("255.255.255.255"), "the failure value is refused");
     }
     FuzzInput::Require(!IP_Range::IsPrivateIP(text) || valid, "only valid addresses are private");
+
+    const auto strict = IP_Addresses::ParseDottedQuad(text);
+    if (strict) {
+        const std::uint32_t a = *strict;
+        const QString canonical =
+            QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF);
+        FuzzInput::Require(text == canonical, "a strict dotted quad is the canonical form of its address");
+        FuzzInput::Require(IP_Range::IsPrivateIP(text) == IP_Addresses::IsPrivateAddress(a),
+                           "both private tests agree on strict dotted quads");
+    }
+    // inet_pton reads a NUL-terminated text; one with a NUL inside is not comparable.
+    const QByteArray latin1 = text.toLatin1();
+    if (QString::fromLatin1(latin1) == text && !latin1.contains('\0')) {
+        in_addr address{};
+        const bool taken = inet_pton(AF_INET, latin1.constData(), &address) == 1;
+        FuzzInput::Require(taken == strict.has_value(), "inet_pton and the strict parser agree");
+        FuzzInput::Require(!taken || ntohl(address.s_addr) == *strict,
+                           "inet_pton and the strict parser read one address");
+    }
 
     const QString prefix = IP_Addresses::IPPrefixOf(text, 0);
     FuzzInput::Require(prefix.isEmpty() || (prefix.endsWith(u'.') && text.startsWith(prefix)),
