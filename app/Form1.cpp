@@ -252,13 +252,13 @@ void Form1::changeEvent(QEvent* event)
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Widget(PaneLayout::Logo)) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton
-            && Widget(PaneLayout::Logo)->rect().contains(mouse->position().toPoint())) {
-            Host.QuarvelinLogoBluePB_Click();
-            return true;
-        }
-        return false;
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !Widget(PaneLayout::Logo)->rect().contains(mouse->position().toPoint()))
+            return false;
+        Host.QuarvelinLogoBluePB_Click();
+        return true;
     }
     if (watched == Widget(LeftSizer) || watched == Widget(RightSizer))
         return DragSizer(static_cast<QWidget*>(watched), event);
