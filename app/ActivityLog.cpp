@@ -2,6 +2,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/ProgramInfo.h"
+#include "core/SafeFile.h"
 #include "platform/grid/Grid.h"
 
 #include <QLocale>
@@ -9,9 +10,23 @@
 ActivityLog::ActivityLog(Grid& listGrid, std::function<bool()> rightPaneClosed, std::function<void()> openPane)
     : ListGrid(listGrid), RightPaneClosed(std::move(rightPaneClosed)), OpenPane(std::move(openPane))
 {
+    PreviousRefusalLog = FileHelpers::InstallRefusalLog(this);
+}
+
+ActivityLog::~ActivityLog()
+{
+    // Logs live one inside another's lifetime (a program inside a test's); hand the report back.
+    FileHelpers::InstallRefusalLog(PreviousRefusalLog);
 }
 
 void ActivityLog::AddListGridInfo(const QString& text, bool /*addAlways*/, bool writeLog)
+{
+    AddRow(text);
+    if (writeLog)
+        AppendToErrorLog(text);
+}
+
+void ActivityLog::AddRow(const QString& text)
 {
     if (RightPaneClosed && RightPaneClosed() && OpenPane)
         OpenPane();
@@ -20,8 +35,18 @@ void ActivityLog::AddListGridInfo(const QString& text, bool /*addAlways*/, bool 
         ListGrid.EnsureVisibleRow(row);
         ListGrid.SetCellValue(row, 1, Value(text));
     }
-    if (writeLog)
-        FileHelpers::WriteTextFile(ErrorLogPath(), ErrorLogLine(QDateTime::currentDateTime(), text), true);
+}
+
+void ActivityLog::AppendToErrorLog(const QString& text)
+{
+    // Failures are ignored: the line is in the pane already. A link or another non-file in the
+    // log's place is never written through; saying so goes to the pane only, so it cannot loop.
+    const QByteArray line = (ErrorLogLine(QDateTime::currentDateTime(), text) + QStringLiteral("\r\n")).toLocal8Bit();
+    const SafeFile::Result written = SafeFile::Append(ErrorLogPath(), line);
+    if (written.Status == SafeFile::Outcome::Refused && !ErrorLogRefusalShown) {
+        ErrorLogRefusalShown = true;
+        AddRow(QStringLiteral("%1 not written: %2.").arg(ErrorLogPath(), written.Reason));
+    }
 }
 
 QString ActivityLog::ErrorLogLine(const QDateTime& now, const QString& text)

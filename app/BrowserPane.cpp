@@ -6,12 +6,31 @@
 
 #include <QUrl>
 
+namespace {
+
+// The longest UTF-8 sequence less its lead byte.
+constexpr int MaxContinuationBytes = 3;
+
+// The page as text, at most the pane's limit of it: cut before a character the limit would split,
+// and ended with a note that says so.
+QString PageText(const QByteArray& body)
+{
+    if (body.size() <= BrowserPane::PageTextLimitBytes)
+        return QString::fromUtf8(body);
+    qsizetype end = BrowserPane::PageTextLimitBytes;
+    for (int i = 0; i < MaxContinuationBytes && (uchar(body[end]) & 0xC0) == 0x80; ++i)
+        --end;
+    return QString::fromUtf8(body.first(end)) + u'\n' + BrowserPane::PageCutNote;
+}
+
+} // namespace
+
 BrowserPane::BrowserPane(QWidget* parent) : QTextBrowser(parent), Fetch(new HttpFetch(this))
 {
     setObjectName(QStringLiteral("WebBrowser1"));
+    // Plain text has no links; should one ever be clicked, the pane does not follow it itself.
     setOpenLinks(false);
     setOpenExternalLinks(false);
-    connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& link) { Shell::Current().OpenLink(link); });
     connect(Fetch, &HttpFetch::Finished, this, &BrowserPane::OnFetched);
     Deadline.setSingleShot(true);
     connect(&Deadline, &QTimer::timeout, this, [this] {
@@ -57,7 +76,7 @@ void BrowserPane::OnFetched(const QString& resultText, const QByteArray& body)
         Fail();
         return;
     }
-    setHtml(QString::fromUtf8(body));
+    setPlainText(PageText(body));
     PageShown = true;
 }
 

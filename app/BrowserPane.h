@@ -1,8 +1,9 @@
 #pragma once
-// The pane that shows the news page and the forum in the main window. It is a plain HTML view fed
-// by the program's own HTTP layer: no scripts, no plug-ins, nothing loaded from the disk or from
-// other hosts, and links open in the desktop's web browser. A page that does not arrive in time is
-// reported and the pane closes; the program goes on.
+// The pane that shows the news page and the forum in the main window. It is a plain-text view fed
+// by the program's own HTTP layer: a page is shown as the text it is, markup included, so nothing
+// of it is interpreted (no scripts, no pictures, nothing loaded from the disk or from other hosts).
+// Only the first PageTextLimitBytes of a page are shown, with a note where it was cut. A page that
+// does not arrive in time is reported and the pane closes; the program goes on.
 
 #include <QString>
 #include <QTextBrowser>
@@ -15,6 +16,9 @@ class BrowserPane final : public QTextBrowser {
 public:
     // How long a page may take to arrive.
     static constexpr int DefaultLoadWindowMs = 3000;
+    // The most of a page the pane lays out; a news page is a few kilobytes.
+    static constexpr qsizetype PageTextLimitBytes = 256 * 1024;
+    static inline const QString PageCutNote = QStringLiteral("[page cut at 256 KiB]");
 
     explicit BrowserPane(QWidget* parent = nullptr);
     ~BrowserPane() override;

@@ -62,6 +62,8 @@ Program::Program()
                               {&DiscGrid, "DiscGrid"}, {&DeadIPGrid, "DeadIPGrid"}})
         grid->setObjectName(QString::fromLatin1(name));
     MainWindow = std::make_unique<Form1>(*this, Form1::Grids{ListGrid, SourcesGrid, NetBrowserGrid, DetailGrid});
+    // The log takes lines from the first step on, so its table is set up before start-up runs.
+    MainWindowGrids::InitListGrid(ListGrid);
     ActivityLogPane = std::make_unique<ActivityLog>(
         ListGrid, [this] { return MainWindow->Layout().RightPaneWidth == 0; }, [this] { MainWindow->OpenLogPane(); });
 }
@@ -133,16 +135,7 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     steps.Add(QStringLiteral("DeveloperMode"), [&s] {
         s.DeveloperMode = FileExistsAPIModule::FileExistsByFind(ProgramInfo::ProgramFile(DeveloperMarkerFile));
     });
-    steps.Add(QStringLiteral("FindAssetDatabase"), [&s] {
-        const QString database = ProgramInfo::ProgramFile(AssetDatabaseFile);
-        if (!FileHelpers::FileExists(database)) {
-            Shell::Current().ShowMessage(QStringLiteral("ERROR: Couldn't find asset database."), MessageIcon::Error,
-                                         MessageButtons::Ok);
-            return StepStatus::EndProgram();
-        }
-        s.AssetDatabasePath = database;
-        return StepStatus::Done();
-    });
+    steps.Add(QStringLiteral("FindAssetDatabase"), [this] { return FindAssetDatabase(); });
     steps.Add(QStringLiteral("LoadImageList16"), [this] {
         vbaIL16.LoadFromFile(ProgramInfo::ProgramFile(QStringLiteral("IL16.il")));
         vbaIL32.LoadFromFile(ProgramInfo::ProgramFile(QStringLiteral("IL32.il")));
@@ -175,8 +168,8 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
             NetBrowserColumns::SetDefaultCols(NetBrowserGrid, false);
     });
     steps.Add(QStringLiteral("LoadConfig"), [this, &s] {
-        s.ConfigLoaded = true;
-        ConfigFile::LoadConfig(*this, s.Settings);
+        // A file that is there but was not read stays byte for byte: it is not written back.
+        s.ConfigLoaded = ConfigFile::LoadConfig(*this, s.Settings) != ConfigFile::LoadResult::Kept;
     });
     steps.Add(QStringLiteral("CurrentRow"), [this] {
         if (BrowserHandlers)
@@ -237,7 +230,6 @@ void Program::AddGridSteps(StepSequence& steps)
                                                     GridImagesOf(PingIml16x11Flags)});
         CreateBrowserHandlers();
     });
-    steps.Add(QStringLiteral("CreateGrids:ListGrid"), [this] { MainWindowGrids::InitListGrid(ListGrid); });
     // Showing the browser ends the redraw suspension its set-up left open.
     steps.Add(QStringLiteral("CreateGrids:ShowNetBrowser"),
               [this] { GridRoutines::BalanceGridRedraw(true, NetBrowserGrid, true); });
@@ -321,11 +313,43 @@ void Program::FindSpiceworks()
         s.SpiceworksFolderFound = s.SpiceworksDbFound = true;
 }
 
+StepStatus Program::FindAssetDatabase()
+{
+    const QString database = ProgramInfo::ProgramFile(AssetDatabaseFile);
+    const AssetDatabase::Verdict verdict = System.OpenAssetDatabase(database);
+    if (verdict.Outcome == AssetDatabase::Finding::Accepted) {
+        Values.AssetDatabasePath = database;
+        return StepStatus::Done();
+    }
+    // A lock held by another program passes; we go on without the database rather than hold the
+    // window up or take an unchecked file.
+    if (verdict.Outcome == AssetDatabase::Finding::Busy) {
+        Values.AssetDatabasePath = database;
+        Log().AddListGridInfo(
+            QStringLiteral("Asset database %1 is in use by another program (%2); starting without it.")
+                .arg(database, verdict.Reason),
+            true, true);
+        Shell::Current().ShowMessage(
+            QStringLiteral("The asset database is in use by another program, so Quarvelin starts without it and "
+                           "cannot store what it finds.\r\n\r\nClose the other program and start Quarvelin again."),
+            MessageIcon::Warning, MessageButtons::Ok);
+        return StepStatus::Done();
+    }
+    Log().AddListGridInfo(QStringLiteral("Asset database %1 refused: %2.").arg(database, verdict.Reason), true, true);
+    Shell::Current().ShowMessage(QStringLiteral("ERROR: Couldn't find asset database."), MessageIcon::Error,
+                                 MessageButtons::Ok);
+    return StepStatus::EndProgram();
+}
+
 StepStatus Program::OpenAssetDatabase()
 {
-    if (System.OpenAssetDatabase(Values.AssetDatabasePath))
+    // Without a connection the database was found busy, which its own step reported.
+    if (!System.AssetDbConnection())
         return StepStatus::Done();
-    return StepStatus::Failed(QStringLiteral("the asset database could not be opened"));
+    QString error;
+    if (System.PrepareAssetDatabase(&error))
+        return StepStatus::Done();
+    return StepStatus::Failed(error);
 }
 
 void Program::MakeOwnScanGroups()
@@ -452,8 +476,9 @@ StepSequence Program::ShutdownSteps()
     // Settings are written only once they were read in this run: an early end must not replace the
     // saved layout with an empty one.
     steps.Add(QStringLiteral("SaveConfig"), [this] {
-        if (Values.ConfigLoaded && !ConfigFile::SaveConfig(*this, Values.Settings))
-            return StepStatus::Failed(QStringLiteral("the settings file could not be written"));
+        QString reason;
+        if (Values.ConfigLoaded && !ConfigFile::SaveConfig(*this, Values.Settings, &reason))
+            return StepStatus::Failed(QStringLiteral("the settings file could not be written: ") + reason);
         return StepStatus::Done();
     });
     steps.Add(QStringLiteral("Hide"), [this] {

@@ -100,6 +100,7 @@ private:
 
     void AddGridSteps(StepSequence& steps);
     void FindSpiceworks();
+    StepStatus FindAssetDatabase();
     StepStatus OpenAssetDatabase();
     void MakeOwnScanGroups();
     void ReadInstallationId();

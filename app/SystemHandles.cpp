@@ -6,9 +6,6 @@
 #include "platform/icmp/IcmpService.h"
 #include "platform/netinfo/GetMACFromARPTable.h"
 
-#include <QFile>
-#include <sqlite3.h>
-
 #include <cstring>
 
 SystemHandles::SystemHandles() = default;
@@ -63,17 +60,22 @@ void SystemHandles::OpenPingHandle()
         MessageIcon::Error, MessageButtons::Ok);
 }
 
-bool SystemHandles::OpenAssetDatabase(const QString& path)
+AssetDatabase::Verdict SystemHandles::OpenAssetDatabase(const QString& path)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
+    CloseAssetDatabase();
+    AssetDatabase::CheckResult checked = AssetDatabase::Check(path);
+    AssetDb = std::move(checked.Db);
+    return checked.Result;
+}
+
+bool SystemHandles::PrepareAssetDatabase(QString* error)
+{
+    if (!AssetDb) {
+        if (error)
+            *error = QStringLiteral("no connection is open");
         return false;
     }
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    AssetDb = db;
-    return true;
+    return AssetDatabase::PrepareForWork(AssetDb.get(), error);
 }
 
 void SystemHandles::StartNodeStatusQuery(const QString& ownAddress)
@@ -112,7 +114,5 @@ void SystemHandles::CloseSocketAndPingHandle()
 
 void SystemHandles::CloseAssetDatabase()
 {
-    if (AssetDb)
-        sqlite3_close_v2(AssetDb);
-    AssetDb = nullptr;
+    AssetDb.reset();
 }

@@ -5,6 +5,7 @@
 // object closes whatever is still open in that same order: named objects first, then the socket
 // (after the query thread that uses it has stopped) and the ICMP service, the database last.
 
+#include "app/AssetDatabase.h"
 #include "platform/kernelobj/modMainAppMutex.h"
 
 #include <QHash>
@@ -29,8 +30,12 @@ public:
     void OpenUDPSocket();
     // A warning names the error when neither a raw nor a datagram ICMP socket is allowed.
     void OpenPingHandle();
-    // False when the database cannot be opened (the connection stays closed).
-    bool OpenAssetDatabase(const QString& path);
+    // Checks the database file and keeps the connection open when it is accepted; otherwise the
+    // connection stays closed and the verdict says why.
+    AssetDatabase::Verdict OpenAssetDatabase(const QString& path);
+    // Switches the open connection to its working mode; false with `error` set when that fails
+    // (the connection stays open) or when no connection is open.
+    bool PrepareAssetDatabase(QString* error);
     // Asks our own address for its NetBIOS names on a thread of its own: nothing waits for the
     // answer, and on the window's thread it would hold start-up for up to five seconds.
     void StartNodeStatusQuery(const QString& ownAddress);
@@ -42,7 +47,7 @@ public:
 
     int UDPSocket() const { return Socket; }
     IcmpService* PingIcmpHandle() const { return Icmp.get(); }
-    sqlite3* AssetDbConnection() const { return AssetDb; }
+    sqlite3* AssetDbConnection() const { return AssetDb.get(); }
 
 private:
     void StopNodeStatusQuery();
@@ -51,7 +56,7 @@ private:
     QHash<QString, modMainAppMutex::KernelHandle> SemaphoreHandles;
     int Socket = 0;
     std::unique_ptr<IcmpService> Icmp;
-    sqlite3* AssetDb = nullptr;
+    AssetDatabase::Connection AssetDb;
     std::atomic<bool> NodeStatusStop = false;
     std::thread NodeStatusThread;
 };

@@ -3,9 +3,14 @@
 #include "core/FileExistsAPIModule.h"
 #include "core/FileHelpers.h"
 #include "core/ProgramInfo.h"
+#include "core/SafeFile.h"
 #include "core/Shell.h"
 
-#include <QSaveFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace ConfigFile {
 namespace {
@@ -16,17 +21,106 @@ const QString GridInfoTipsKey = QStringLiteral("GridInfoTips ");
 const QString ColumnLockKey = QStringLiteral("ColumnLock ");
 const QString WelcomeShowKey = QStringLiteral("WelcomeShow ");
 
+// The keys a line can begin with. None is the start of another, so a line has at most one.
+enum Key { ColLayout, LastUpdateCheck, GridInfoTips, ColumnLock, WelcomeShow, KeyCount, NoKey = KeyCount };
+const QString* const Keys[KeyCount] = {&ColLayoutKey, &LastUpdateCheckKey, &GridInfoTipsKey, &ColumnLockKey,
+                                       &WelcomeShowKey};
+
+const QString KeptNote = QStringLiteral("\r\n\r\nThe file is kept as it is: the settings of this run will not be saved to it.");
+
 QString BoolText(bool b)
 {
     return b ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-// The value after `key` when the line begins with it (case counts), else nullopt.
-std::optional<QString> ValueOf(const QString& line, const QString& key)
+Key KeyOf(const QString& line)
 {
-    if (!line.startsWith(key))
-        return std::nullopt;
-    return line.mid(key.size());
+    for (int k = 0; k < KeyCount; ++k)
+        if (line.startsWith(*Keys[k]))
+            return static_cast<Key>(k);
+    return NoKey;
+}
+
+// The file's lines. CR LF ends a line; so do LF and CR alone, which a copy through another system
+// or an editor may have left. The piece after the last line end is a line too (often empty).
+QStringList SplitLines(const QString& text)
+{
+    static const QRegularExpression LineEnd(QStringLiteral("\r\n|\n|\r"));
+    return text.split(LineEnd);
+}
+
+// What the lines say, one entry per key: where the key first appears and the value of its last
+// line. Each key is applied once, in the order the keys first appear, so a file of many repeated
+// lines costs what one copy costs. Two keys keep the whole file's effect: a date that does not
+// convert leaves the last one that did, and the columns stay locked when any "True" line locked
+// them, as applying line by line would leave them.
+struct Settings {
+    qsizetype Line[KeyCount] = {-1, -1, -1, -1, -1};
+    QString Value[KeyCount];
+    std::optional<OleDate> UpdateCheck;
+    bool AnyLock = false;
+    // The line at which the welcome toolbars are built: the first line, a "ColLayout " line aside,
+    // after which the welcome flag is on. -1: none.
+    qsizetype WelcomeBarsLine = -1;
+};
+
+Settings ReadLines(const QStringList& lines)
+{
+    Settings settings;
+    bool welcomeFlag = true;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        const Key key = KeyOf(line);
+        if (key != NoKey) {
+            if (settings.Line[key] < 0)
+                settings.Line[key] = i;
+            settings.Value[key] = line.mid(Keys[key]->size());
+        }
+        if (key == ColLayout)
+            continue;
+        if (key == LastUpdateCheck) {
+            if (const auto parsed = OleDate::FromIsoText(settings.Value[key]))
+                settings.UpdateCheck = parsed;
+        } else if (key == ColumnLock) {
+            settings.AnyLock = settings.AnyLock || settings.Value[key] == u"True";
+        } else if (key == WelcomeShow) {
+            welcomeFlag = settings.Value[key] == u"True";
+        }
+        if (welcomeFlag && settings.WelcomeBarsLine < 0)
+            settings.WelcomeBarsLine = i;
+    }
+    return settings;
+}
+
+void Apply(Key key, const Settings& settings, ConfigHost& host, ConfigValues& values)
+{
+    const QString& value = settings.Value[key];
+    switch (key) {
+    case ColLayout:
+        host.SetColPosFromList(value);
+        break;
+    case LastUpdateCheck:
+        if (settings.UpdateCheck)
+            values.LastUpdateCheck = *settings.UpdateCheck;
+        break;
+    case GridInfoTips:
+        values.GridInfoTipsOn = value == u"True";
+        host.SetToolbarButtonChecked(QString::fromUtf16(GridInfoTipsButton), values.GridInfoTipsOn);
+        host.SetHeaderTextColors();
+        break;
+    case ColumnLock:
+        // "False" only unchecks the button; the columns stay as they are.
+        host.SetToolbarButtonChecked(QString::fromUtf16(ColumnLockButton), value == u"True");
+        if (settings.AnyLock)
+            host.LockBrowserColumns();
+        break;
+    case WelcomeShow:
+        values.WelcomeShowFlag = value == u"True";
+        host.SetWelcomeCheckBox(values.WelcomeShowFlag);
+        break;
+    case NoKey:
+        break;
+    }
 }
 
 } // namespace
@@ -41,7 +135,7 @@ QString WelcomePath()
     return ProgramInfo::ProgramFile(QStringLiteral("Welcome.dat"));
 }
 
-bool SaveConfig(ConfigHost& host, ConfigValues& values)
+bool SaveConfig(ConfigHost& host, ConfigValues& values, QString* reason)
 {
     // The check box decides the welcome screen; without a readable check box nothing is deleted.
     if (const auto ticked = host.WelcomeCheckBoxTicked(); !ticked) {
@@ -65,63 +159,56 @@ bool SaveConfig(ConfigHost& host, ConfigValues& values)
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
 
-    QSaveFile file(ConfigPath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = text.toLocal8Bit();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const SafeFile::Result written = SafeFile::Replace(ConfigPath(), text.toLocal8Bit());
+    if (!written.Ok() && reason)
+        *reason = ConfigPath() + QStringLiteral(": ") + written.Reason;
+    return written.Ok();
 }
 
-bool LoadConfig(ConfigHost& host, ConfigValues& values)
+LoadResult LoadConfig(ConfigHost& host, ConfigValues& values)
 {
     values.WelcomeShowFlag = true;
     host.SetWelcomeCheckBox(true);
 
-    const QString text = FileHelpers::LoadTextFile(ConfigPath());
+    // A folder of that name, or a link to nothing, counts as no file; writing one at close then
+    // fails and is logged.
+    const QString path = ConfigPath();
+    if (!FileHelpers::FileExists(path))
+        return LoadResult::NoFile;
+    const SafeFile::Result read = SafeFile::Read(path, SafeFile::TextFileLimit);
+    if (read.Status == SafeFile::Outcome::Missing)
+        return LoadResult::NoFile;
+    if (!read.Ok()) {
+        Shell::Current().ShowMessage(QStringLiteral("ERROR loading file: ") + path + QStringLiteral("\r\n")
+                                         + read.Reason + KeptNote,
+                                     MessageIcon::Error, MessageButtons::Ok);
+        return LoadResult::Kept;
+    }
+    const QString text = QString::fromLocal8Bit(read.Bytes);
     if (text.isEmpty())
-        return false;
+        return LoadResult::NoFile;
 
-    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    const QStringList lines = SplitLines(text);
     if (lines.first() != QString::fromUtf16(Header)) {
-        Shell::Current().ShowMessage(QStringLiteral("Error reading config file."), MessageIcon::Error,
+        Shell::Current().ShowMessage(QStringLiteral("Error reading config file.") + KeptNote, MessageIcon::Error,
                                      MessageButtons::Ok);
-        return false;
+        return LoadResult::Kept;
     }
 
-    bool layoutRead = false;
-    bool welcomeBarsBuilt = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString& line = lines[i];
-        if (const auto layout = ValueOf(line, ColLayoutKey)) {
-            host.SetColPosFromList(*layout);
-            layoutRead = true;
-            continue;
-        }
-        if (const auto date = ValueOf(line, LastUpdateCheckKey)) {
-            if (const auto parsed = OleDate::FromIsoText(*date))
-                values.LastUpdateCheck = *parsed;
-        } else if (const auto tips = ValueOf(line, GridInfoTipsKey)) {
-            values.GridInfoTipsOn = *tips == u"True";
-            host.SetToolbarButtonChecked(QString::fromUtf16(GridInfoTipsButton), values.GridInfoTipsOn);
-            host.SetHeaderTextColors();
-        } else if (const auto lock = ValueOf(line, ColumnLockKey)) {
-            const bool locked = *lock == u"True";
-            host.SetToolbarButtonChecked(QString::fromUtf16(ColumnLockButton), locked);
-            if (locked)
-                host.LockBrowserColumns();
-        } else if (const auto welcome = ValueOf(line, WelcomeShowKey)) {
-            values.WelcomeShowFlag = *welcome == u"True";
-            host.SetWelcomeCheckBox(values.WelcomeShowFlag);
-        }
-        if (values.WelcomeShowFlag && !welcomeBarsBuilt) {
+    // Each key once, where it first appears; the welcome toolbars where the lines' order puts them.
+    const Settings settings = ReadLines(lines);
+    std::vector<std::pair<qsizetype, Key>> order;
+    for (int k = 0; k < KeyCount; ++k)
+        if (settings.Line[k] >= 0)
+            order.emplace_back(settings.Line[k], static_cast<Key>(k));
+    if (settings.WelcomeBarsLine >= 0)
+        order.emplace_back(settings.WelcomeBarsLine, NoKey);
+    std::sort(order.begin(), order.end());
+    for (const auto& [line, key] : order) {
+        if (key == NoKey)
             host.CreateStartTBsReBar(true);
-            welcomeBarsBuilt = true;
-        }
+        else
+            Apply(key, settings, host, values);
     }
 
     if (FileExistsAPIModule::FileExistsByFind(WelcomePath())) {
@@ -129,9 +216,9 @@ bool LoadConfig(ConfigHost& host, ConfigValues& values)
         if (!values.WelcomeText.isEmpty())
             values.WelcomeShowFlag = true;
     }
-    if (!layoutRead)
+    if (settings.Line[ColLayout] < 0)
         host.SetDefaultCols(true);
-    return true;
+    return LoadResult::Applied;
 }
 
 } // namespace ConfigFile

@@ -3,7 +3,8 @@
 // The file is text with CR LF line ends: the header line "QuarvelinConfig", then one line per key,
 // the key with its trailing blank followed by the value. Booleans are on only when the value is
 // exactly "True". Dates are ISO 8601 text ("2026-12-14T08:30:00"), so a file read under another
-// locale means the same time.
+// locale means the same time. Reading also takes LF or CR alone as a line end (a file copied
+// through a tool that converted them), and applies each key once: its last line wins.
 
 #include "core/OleDate.h"
 
@@ -51,11 +52,17 @@ QString ConfigPath();
 QString WelcomePath();
 
 // Writes the whole file: a new file first, then renamed over the old one, so a crash or a full disk
-// never leaves half a file. Returns false when it could not be written (the old file stays).
-bool SaveConfig(ConfigHost& host, ConfigValues& values);
+// never leaves half a file, and a link in its place is refused rather than written through.
+// Returns false when it could not be written (the old file stays); `reason` then says why.
+bool SaveConfig(ConfigHost& host, ConfigValues& values, QString* reason = nullptr);
 
-// Reads the file and applies it line by line. Returns true when a file with a valid header was
-// applied (the caller then knows the saved settings are in the program and may be written back).
-bool LoadConfig(ConfigHost& host, ConfigValues& values);
+enum class LoadResult {
+    NoFile,  // none there (or an empty one): nothing applied, writing one at close loses nothing
+    Applied, // read and applied
+    Kept,    // there but not read or rejected: the user was told, and it must stay as it is
+};
+
+// Reads the file and applies it.
+LoadResult LoadConfig(ConfigHost& host, ConfigValues& values);
 
 } // namespace ConfigFile

@@ -1,20 +1,19 @@
 #include "core/FileHelpers.h"
 
+#include "core/ActivityLogger.h"
 #include "core/Shell.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 
 namespace FileHelpers {
 
 namespace {
 
-constexpr qint64 ReadChunk = 64 * 1024;
+ActivityLogger* RefusalLog = nullptr;
 
 void ReportLoadError(const QString& path, const QString& description)
 {
@@ -22,72 +21,36 @@ void ReportLoadError(const QString& path, const QString& description)
                                  MessageIcon::Error, MessageButtons::Ok);
 }
 
-// Writes all bytes, going on after partial writes and interrupted calls.
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
-QString LoadTextFile(const QString& path)
+QString LoadTextFile(const QString& path, qint64 maxBytes)
 {
     if (!FileExists(path))
         return QString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ReportLoadError(path, file.errorString());
-        return QString();
-    }
-    // Read in chunks rather than by the file's size: files under /proc report a size of 0.
-    QByteArray bytes;
-    QByteArray chunk(ReadChunk, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(chunk.data(), ReadChunk);
-        if (n < 0) {
-            const QString description = file.errorString();
-            file.close();
-            ReportLoadError(path, description);
-            break;
-        }
-        if (n == 0)
-            break;
-        bytes.append(chunk.constData(), n);
-    }
-    return QString::fromLocal8Bit(bytes);
+    const SafeFile::Result read = SafeFile::Read(path, maxBytes);
+    if (read.Status == SafeFile::Outcome::Refused || read.Status == SafeFile::Outcome::Failed)
+        ReportLoadError(path, read.Reason);
+    return QString::fromLocal8Bit(read.Bytes);
 }
 
 void WriteTextFile(const QString& path, const QString& text, bool append)
 {
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty())
-        return;
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    const int fd = ::open(name.constData(), flags, S_IRUSR | S_IWUSR);
-    if (fd < 0)
+    if (path.isEmpty())
         return;
     const QByteArray bytes = text.toLocal8Bit() + "\r\n";
-    WriteAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    ::close(fd);
+    const SafeFile::Result written = append ? SafeFile::Append(path, bytes) : SafeFile::Replace(path, bytes);
+    if (written.Status == SafeFile::Outcome::Refused)
+        ReportRefusal(path, QStringLiteral("written"), written.Reason);
 }
 
 void LoadBinaryFile(const QString& path, QByteArray& bytes)
 {
     if (path.isEmpty())
         return;
-    // A folder cannot be read as a file; keep the array as it was, as for any failed open.
+    // Only a regular file of that very name is read: a folder, a link, a FIFO or a device keeps the
+    // array as it was, as for any failed open (a FIFO would hold the program until a writer came).
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISDIR(info.st_mode))
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -115,9 +78,24 @@ bool FileExists(const QString& path)
 
 bool KillFile(const QString& path)
 {
-    if (path.isEmpty())
-        return false;
-    return ::unlink(QFile::encodeName(path).constData()) == 0;
+    const SafeFile::Result removed = SafeFile::Remove(path);
+    if (removed.Status == SafeFile::Outcome::Refused)
+        ReportRefusal(path, QStringLiteral("deleted"), removed.Reason);
+    return removed.Ok();
+}
+
+ActivityLogger* InstallRefusalLog(ActivityLogger* log)
+{
+    return std::exchange(RefusalLog, log);
+}
+
+void ReportRefusal(const QString& path, const QString& done, const QString& reason)
+{
+    const QString line = QStringLiteral("%1 not %2: %3.").arg(path, done, reason);
+    if (RefusalLog)
+        RefusalLog->AddListGridInfo(line, true, true);
+    else
+        qWarning("%s", qUtf8Printable(line));
 }
 
 QString FileNameOfPath(const QString& path)

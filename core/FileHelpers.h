@@ -1,21 +1,28 @@
 #pragma once
 // Whole-file reading and writing and the small path helpers the program's own files go through.
 // Text files are in the system encoding (UTF-8 on Linux); the files the program writes are private
-// to its user (mode 0600 when created).
+// to its user (mode 0600 when created). Reading, writing and deleting go through SafeFile: a link,
+// a FIFO or a device where a file should be is refused, never followed or waited on.
+
+#include "core/SafeFile.h"
 
 #include <QByteArray>
 #include <QString>
 
+class ActivityLogger;
+
 namespace FileHelpers {
 
 // The whole file as text. "" without a message when the path is not a file (missing, or a folder).
-// When opening or reading fails, the user sees "ERROR loading file: <path>" and the system's
-// description of the error, and the text read up to then is returned ("" when the open failed).
-QString LoadTextFile(const QString& path);
+// When it is not a regular file (a link, a FIFO, a device), is larger than `maxBytes`, or opening
+// or reading fails, the user sees "ERROR loading file: <path>" and why, and the text read up to
+// then is returned ("" when nothing was read).
+QString LoadTextFile(const QString& path, qint64 maxBytes = SafeFile::TextFileLimit);
 
 // Writes the text followed by CR LF, replacing the file or, with `append`, adding to its end.
 // A missing file is created with mode 0600. Failures are ignored: callers write best-effort files
-// (the welcome text, the error log) where a failure must not stop them.
+// (the welcome text) where a failure must not stop them. A refusal (a link or something else that
+// is no file in its place) is reported to the activity log.
 void WriteTextFile(const QString& path, const QString& text, bool append);
 
 // Fills `bytes` with the file's L bytes followed by one 0 byte (L + 1 bytes in all). When the file
@@ -26,7 +33,15 @@ void LoadBinaryFile(const QString& path, QByteArray& bytes);
 bool FileExists(const QString& path);
 
 // Deletes the file; True on success. False for a missing file, a folder or no right to delete.
+// A link, a folder or another kind of non-file of that name is left in place, and reported.
 bool KillFile(const QString& path);
+
+// Where refusals of the program's own files are reported: "<path> not <done>: <reason>." The
+// activity log installs itself while it exists and gets the previous log back to put back when it
+// goes; without one the line goes to standard error. User-interface thread only.
+ActivityLogger* InstallRefusalLog(ActivityLogger* log);
+// `done` says what did not happen: "read", "written", "deleted".
+void ReportRefusal(const QString& path, const QString& done, const QString& reason);
 
 // The text after the last "/" or "\"; the whole text when it has neither.
 QString FileNameOfPath(const QString& path);

@@ -145,16 +145,24 @@ size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
 {
     auto* transfer = static_cast<HttpTransfer*>(self);
     const size_t bytes = size * count;
-    const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
-    // A status line starts each response of a redirect chain; its reason phrase follows the code.
-    if (line.startsWith("HTTP/")) {
-        const qsizetype codeAt = line.indexOf(' ');
-        const qsizetype reasonAt = codeAt < 0 ? -1 : line.indexOf(' ', codeAt + 1);
-        transfer->Reason = reasonAt < 0 ? QString() : QString::fromLatin1(line.mid(reasonAt + 1)).trimmed();
+    // A status line starts each response of a redirect chain.
+    if (const auto reason = StatusLineReason(QByteArrayView(data, qsizetype(bytes)))) {
+        transfer->Reason = *reason;
         transfer->Received.clear();
     }
     transfer->LastActivityMs = Clock::Current().NowMs();
     return bytes;
+}
+
+std::optional<QString> HttpTransfer::StatusLineReason(QByteArrayView headerLine)
+{
+    const QByteArrayView line = headerLine.trimmed();
+    if (!line.startsWith("HTTP/"))
+        return std::nullopt;
+    // The reason phrase follows the code.
+    const qsizetype codeAt = line.indexOf(' ');
+    const qsizetype reasonAt = codeAt < 0 ? -1 : line.indexOf(' ', codeAt + 1);
+    return reasonAt < 0 ? QString() : QString::fromLatin1(line.sliced(reasonAt + 1)).trimmed();
 }
 
 void HttpTransfer::Finish(int curlCode)

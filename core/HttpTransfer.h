@@ -6,8 +6,10 @@
 // apply.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class HttpTransfer {
 public:
@@ -40,6 +42,11 @@ public:
 
     // Ends a running transfer as failed ("Couldn't reach: <url>").
     void Abort();
+
+    // Reads one header line as the server sent it: for a status line ("HTTP/1.1 404 Not Found")
+    // its reason phrase, the text after the code without surrounding blanks ("" when there is none);
+    // nullopt for any other line.
+    static std::optional<QString> StatusLineReason(QByteArrayView headerLine);
 
 private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);

@@ -72,8 +72,10 @@ bool ParseNodeStatusNames(const QByteArray& bytes, QString& computer, QString& m
             result = true;
         } else if (group.isEmpty() && key == QLatin1String("00GROUPRegistered")) {
             group = name;
-        } else if (!ownUserNameSeen && key == QLatin1String("03UNIQUERegistered") && name == computer) {
-            // The messenger name of the computer itself comes first; user names follow it.
+        } else if (!ownUserNameSeen && !computer.isEmpty() && key == QLatin1String("03UNIQUERegistered")
+                   && name == computer) {
+            // The messenger name of the computer itself comes first; user names follow it. A blank
+            // name is no computer's, or the computer's own name after it would be taken for a user.
             ownUserNameSeen = true;
             ++count;
         } else if (key == QLatin1String("03UNIQUERegistered") && ownUserNameSeen && count > 0) {

@@ -41,6 +41,7 @@ struct ProgramState {
     ConfigValues Settings;
     // The task settings every probe task carries ("SNMPComStrng", "ScanSpeed", "TraceRTSet", ...).
     KeyedCollection SettingsColPrv;
-    // The settings file was read in this run, so writing it back keeps what it held.
+    // The settings file may be written back at close: it was read in this run, or there was none.
+    // A file that was there but could not be read or was rejected stays as it is.
     bool ConfigLoaded = false;
 };

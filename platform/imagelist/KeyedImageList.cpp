@@ -1,5 +1,7 @@
 #include "platform/imagelist/KeyedImageList.h"
 
+#include "core/FileHelpers.h"
+#include "core/SafeFile.h"
 #include "platform/imagelist/ImageListFile.h"
 
 #include <QFile>
@@ -62,14 +64,23 @@ bool KeyedImageList::Draw(QPainter& painter, QPoint at, const QString& key) cons
 
 bool KeyedImageList::LoadFromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // A real list file is a few hundred kilobytes; refuse anything that could not be one before
-    // reading it into memory.
-    if (file.size() > ImageListFile::MaxFileBytes)
-        return false;
-    const QByteArray bytes = file.readAll();
+    // A real list file is a few hundred kilobytes; anything that could not be one is refused
+    // before it is read into memory.
+    QByteArray bytes;
+    if (path.startsWith(u':')) {
+        // A list built into the executable.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > ImageListFile::MaxFileBytes)
+            return false;
+        bytes = file.readAll();
+    } else {
+        SafeFile::Result read = SafeFile::Read(path, ImageListFile::MaxFileBytes);
+        if (read.Status == SafeFile::Outcome::Refused || read.Status == SafeFile::Outcome::Failed)
+            FileHelpers::ReportRefusal(path, QStringLiteral("read"), read.Reason);
+        if (!read.Ok())
+            return false;
+        bytes = std::move(read.Bytes);
+    }
     std::optional<KeyedImageList> loaded = ImageListFile::Decode(bytes);
     if (!loaded || loaded->PictureSize() != Size)
         return false;

@@ -41,7 +41,9 @@ public:
 
     // Replaces the whole list with the pictures and keys of an ".il" file. The file must hold
     // pictures of this list's size. A missing, unreadable or damaged file changes nothing and
-    // returns false; nothing is shown to the user.
+    // returns false. Only a regular file up to ImageListFile::MaxFileBytes is read; a link, a FIFO,
+    // a device, a larger file or one that cannot be read is reported to the activity log
+    // (FileHelpers::ReportRefusal). Paths beginning with ":" name lists built into the executable.
     bool LoadFromFile(const QString& path);
     // Writes the list as an ".il" file (replacing it atomically). False when it could not.
     bool SaveToFile(const QString& path) const;

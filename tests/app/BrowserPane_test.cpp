@@ -88,3 +88,43 @@ TEST(BrowserPane, AServerThatNeverAnswersRunsOutOfTime)
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(shell.Messages.size(), 1);
 }
+
+TEST(BrowserPane, ShowsAPageAsPlainTextUpToItsLimit)
+{
+    constexpr qsizetype limit = BrowserPane::PageTextLimitBytes;
+    // Lines of 63 letters and a line break, as long as asked.
+    const auto lines = [](qsizetype bytes) {
+        QByteArray text;
+        while (text.size() < bytes)
+            text += QByteArray(63, char('a' + text.size() / 64 % 26)) + '\n';
+        return text.first(bytes);
+    };
+    const QByteArray markup =
+        "<html><body><h1>News</h1><script>alert(1)</script><a href=\"http://x/\">x</a></body></html>";
+    const QByteArray straddling = lines(limit - 1) + "\xc3\xa9" + "tail"; // "é" would be split by the limit
+    struct Case {
+        const char* Name;
+        QByteArray Page;
+        QString Shown;
+    };
+    const Case cases[] = {
+        {"markup is shown as written", markup, QString::fromUtf8(markup)},
+        {"a page of exactly the limit", lines(limit), QString::fromUtf8(lines(limit))},
+        {"one byte over", lines(limit + 1), QString::fromUtf8(lines(limit)) + u'\n' + BrowserPane::PageCutNote},
+        {"a large page", lines(3 * limit), QString::fromUtf8(lines(limit)) + u'\n' + BrowserPane::PageCutNote},
+        {"a character across the limit", straddling,
+         QString::fromUtf8(lines(limit - 1)) + u'\n' + BrowserPane::PageCutNote},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScriptedShell shell;
+        PageServer server(c.Page);
+        BrowserPane pane;
+        pane.NavigateBrowserPane(server.Url(), true, QString());
+        ASSERT_TRUE(RunEventsUntil([&] { return pane.PageVisible(); }));
+        const QString shown = pane.toPlainText();
+        EXPECT_EQ(shown.size(), c.Shown.size());
+        EXPECT_TRUE(shown == c.Shown) << shown.right(80).toStdString();
+        EXPECT_TRUE(shell.Messages.isEmpty());
+    }
+}

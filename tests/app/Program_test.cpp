@@ -3,17 +3,25 @@
 #include "core/ActivityLogger.h"
 #include "core/ProgramInfo.h"
 #include "platform/grid/Grid.h"
+#include "support/AssetDatabaseFiles.h"
 #include "support/FakeClock.h"
+#include "support/HostileFiles.h"
 #include "support/ScriptedShell.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -38,7 +46,8 @@ protected:
         modMainAppMutex::SetObjectNamePrefix(QString());
         qunsetenv("QUARVELIN_HOME");
     }
-    void CreateDatabase() { QFile(Home.filePath(u"QuarvelinDetect.db"_qs)).open(QIODevice::WriteOnly); }
+    QString DatabasePath() const { return Home.filePath(Program::AssetDatabaseFile); }
+    void CreateDatabase() { ASSERT_TRUE(AssetDatabaseFiles::WriteAssetDatabase(DatabasePath())); }
     QStringList MessageTexts() const
     {
         QStringList texts;
@@ -47,6 +56,23 @@ protected:
         return texts;
     }
     bool ConfigWritten() const { return QFile::exists(Home.filePath(u"Quarvelin.cfg"_qs)); }
+    static QStringList LogRows(Program& program)
+    {
+        QStringList rows;
+        for (int row = 1; row <= program.ListGrid.RowCount(); ++row)
+            rows << program.ListGrid.CellValue(row, 1).value_or(Value()).ToText();
+        return rows;
+    }
+    // Everything the user was told, in the log pane or in a message box.
+    QStringList Told(Program& program) const { return LogRows(program) + MessageTexts(); }
+    // A start and a confirmed close of a program of its own, which does not end the test process.
+    void StartAndClose(Program& program)
+    {
+        program.Engine().EndProcess = [] {};
+        EXPECT_TRUE(program.Form_Load({}));
+        program.Log().AddListGridInfo(u"a line for the error log"_qs, true, true);
+        EXPECT_TRUE(program.CloseRequested());
+    }
 
     QTemporaryDir Home;
     QString Prefix;
@@ -56,6 +82,18 @@ protected:
     Form1& Window = P.Window();
     int Ended = 0;
 };
+
+// The lines written to "ErrorLog.txt", time stamps and all.
+QStringList ErrorLogTexts()
+{
+    QFile file(ProgramInfo::ProgramFile(u"ErrorLog.txt"_qs));
+    QStringList texts;
+    if (!file.open(QIODevice::ReadOnly))
+        return texts;
+    for (const QString& line : QString::fromLocal8Bit(file.readAll()).split(u"\r\n"_qs, Qt::SkipEmptyParts))
+        texts << line;
+    return texts;
+}
 
 // Each name appears in `steps`, in this order.
 void ExpectInOrder(const QStringList& steps, std::initializer_list<const char*> names)
@@ -84,6 +122,121 @@ TEST_F(ProgramTest, WithoutTheAssetDatabaseTheProgramEndsAndKeepsItsSettings)
     QFile read(Home.filePath(u"Quarvelin.cfg"_qs));
     ASSERT_TRUE(read.open(QIODevice::ReadOnly));
     EXPECT_EQ(read.readAll(), QByteArray("QuarvelinConfig\r\nColLayout saved\r\n")); // not overwritten
+}
+
+TEST_F(ProgramTest, AnAssetDatabaseThatCannotBeUsedEndsStartUpAndIsLeftAsItWas)
+{
+    const QString path = DatabasePath();
+    QTemporaryDir elsewhere;
+    const QString other = elsewhere.filePath(u"other.db"_qs);
+    ASSERT_TRUE(AssetDatabaseFiles::WriteAssetDatabase(other));
+    struct Case {
+        std::string Name;
+        std::function<bool()> Make;
+        const char* Reason; // in the log line
+        std::optional<HostileFiles::Kind> NonFile;
+    };
+    std::vector<Case> cases = {
+        {"nothing", [] { return true; }, "no such file", {}},
+        {"empty file",
+         [&] {
+             QFile f(path);
+             return f.open(QIODevice::WriteOnly);
+         },
+         "empty", {}},
+        {"garbage",
+         [&] {
+             QFile f(path);
+             return f.open(QIODevice::WriteOnly) && f.write(QByteArray(5000, '\x07')) == 5000;
+         },
+         "not a SQLite database", {}},
+        {"another program's database", [&] { return AssetDatabaseFiles::WriteForeignDatabase(path); },
+         "no table tbl_MACAddresses", {}},
+        {"another program's database with rows in its log",
+         [&] { return AssetDatabaseFiles::WriteForeignDatabaseWithPendingLog(path); }, "no table tbl_MACAddresses",
+         {}},
+        {"link to a valid database", [&] { return QFile::link(other, path); }, "symbolic link", {}},
+    };
+    const QString outside = Home.filePath(u"outside"_qs);
+    for (const HostileFiles::Kind kind : {HostileFiles::Kind::Folder, HostileFiles::Kind::Fifo,
+                                          HostileFiles::Kind::LinkToDevZero})
+        cases.push_back({HostileFiles::NameOf(kind), [&, kind] { return HostileFiles::Make(kind, path, outside).isEmpty(); },
+                         kind == HostileFiles::Kind::Folder ? "folder"
+                             : kind == HostileFiles::Kind::Fifo ? "not a regular file"
+                                                                : "symbolic link",
+                         kind});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        AssetDatabaseFiles::RemoveDatabase(path);
+        QFile::remove(Home.filePath(u"ErrorLog.txt"_qs));
+        ASSERT_TRUE(c.Make());
+        const AssetDatabaseFiles::Snapshot before = AssetDatabaseFiles::TakeSnapshot(path);
+        const AssetDatabaseFiles::Snapshot otherBefore = AssetDatabaseFiles::TakeSnapshot(other);
+        Shell.Messages.clear();
+        Program program;
+        int ended = 0;
+        program.Engine().EndProcess = [&] { ++ended; };
+
+        EXPECT_FALSE(program.Form_Load({}));
+        EXPECT_EQ(MessageTexts(), QStringList{u"ERROR: Couldn't find asset database."_qs});
+        EXPECT_EQ(ended, 1);
+        EXPECT_FALSE(program.Window().isVisible());
+        EXPECT_EQ(program.Handles().AssetDbConnection(), nullptr);
+        const QStringList log = ErrorLogTexts();
+        ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
+        EXPECT_TRUE(log[0].contains(u":Asset database %1 refused: "_qs.arg(path))) << log[0].toStdString();
+        EXPECT_TRUE(log[0].contains(QLatin1String(c.Reason))) << log[0].toStdString();
+        // The pane shows the line too, although the window's grids are not set up yet.
+        ASSERT_GE(program.ListGrid.RowCount(), 1);
+        EXPECT_TRUE(program.ListGrid.CellValue(1, 1)->ToText().contains(u"refused"_qs));
+        EXPECT_TRUE(AssetDatabaseFiles::TakeSnapshot(path) == before);
+        EXPECT_TRUE(AssetDatabaseFiles::TakeSnapshot(other) == otherBefore);
+        if (c.NonFile) {
+            EXPECT_EQ(HostileFiles::Changed(*c.NonFile, path, outside), QString());
+        }
+        EXPECT_FALSE(ConfigWritten());
+    }
+}
+
+TEST_F(ProgramTest, AnAssetDatabaseInUseElsewhereIsReportedAndStartUpGoesOnWithoutIt)
+{
+    ASSERT_TRUE(AssetDatabaseFiles::WriteAssetDatabase(DatabasePath()));
+    AssetDatabaseFiles::Lock lock(DatabasePath());
+    ASSERT_TRUE(lock.Held);
+    const AssetDatabaseFiles::Snapshot before = AssetDatabaseFiles::TakeSnapshot(DatabasePath());
+
+    ASSERT_TRUE(P.Form_Load({}));
+    EXPECT_TRUE(Window.isVisible());
+    EXPECT_EQ(Ended, 0);
+    // (Inside a test's network namespace the warning about no own addresses comes too.)
+    QList<ScriptedShell::Message> inUse;
+    for (const auto& m : Shell.Messages)
+        if (m.Text.contains(u"asset database"_qs, Qt::CaseInsensitive))
+            inUse << m;
+    ASSERT_EQ(inUse.size(), 1);
+    EXPECT_TRUE(inUse[0].Text.startsWith(u"The asset database is in use by another program"_qs));
+    EXPECT_EQ(inUse[0].Icon, MessageIcon::Warning);
+    EXPECT_EQ(P.Handles().AssetDbConnection(), nullptr);
+    EXPECT_EQ(P.State().AssetDatabasePath, DatabasePath());
+    // One line for the lock; the step that puts the connection to work has nothing to add.
+    const QStringList log = ErrorLogTexts();
+    ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log[0].contains(u"in use by another program"_qs)) << log[0].toStdString();
+    EXPECT_TRUE(AssetDatabaseFiles::TakeSnapshot(DatabasePath()) == before);
+}
+
+TEST_F(ProgramTest, AValidAssetDatabaseIsOpenedForWork)
+{
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    sqlite3* db = P.Handles().AssetDbConnection();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(P.State().AssetDatabasePath, DatabasePath());
+    EXPECT_TRUE(ErrorLogTexts().isEmpty()) << ErrorLogTexts().join(u'\n').toStdString();
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO tbl_MACAddresses VALUES ('00-00-0D', 'B', '')", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    // Working in write-ahead log mode: the log file stands beside the database while it is open.
+    EXPECT_TRUE(QFile::exists(DatabasePath() + u"-wal"_qs));
 }
 
 TEST_F(ProgramTest, CommandLineArguments)
@@ -317,4 +470,133 @@ TEST_F(ProgramTest, DraggingTheSizerBarsOpensAndClosesTheSidePanes)
     EXPECT_EQ(Window.Layout().RightPaneWidth, 400);
     drag("RightSizerPB", client + 50);
     EXPECT_EQ(Window.Layout().RightPaneWidth, 0);
+}
+
+// A settings file the program could not read, or read and rejected, is the user's: a start and a
+// close leave it byte for byte, and the message says so. A file that was read is written back.
+TEST_F(ProgramTest, ASettingsFileThatWasNotReadSurvivesAStartAndClose)
+{
+    CreateDatabase();
+    const QString path = Home.filePath(u"Quarvelin.cfg"_qs);
+    QByteArray tooLarge = "QuarvelinConfig\r\n";
+    tooLarge += QByteArray(2 * 1024 * 1024, 'x');
+    struct Case {
+        const char* What;
+        QByteArray Bytes;
+        bool Kept;
+    };
+    const Case cases[] = {
+        {"a header with a blank after it", "QuarvelinConfig \r\nColLayout saved\r\n", true},
+        {"another program's file", "[Settings]\r\nColumns=3\r\n", true},
+        {"binary", QByteArray("\x00\xff\x01QuarvelinConfig\r\n", 20), true},
+        {"larger than 1 MiB", tooLarge, true},
+        {"a good file, written back", "QuarvelinConfig\r\nColLayout saved\r\n", false},
+    };
+    for (const Case& c : cases) {
+        {
+            QFile cfg(path);
+            ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            cfg.write(c.Bytes);
+        }
+        Shell.Messages.clear();
+        Program program;
+        StartAndClose(program);
+        EXPECT_EQ(HostileFiles::Bytes(path) == c.Bytes, c.Kept) << c.What;
+        const bool told = MessageTexts().filter(u"kept as it is"_qs).size() == 1;
+        EXPECT_EQ(told, c.Kept) << c.What << ": " << MessageTexts().join(u'|').toStdString();
+    }
+}
+
+// Links where the program writes its files: the settings, the welcome text, the error log. Each is
+// left pointing where it pointed, its target keeps its bytes, nothing appears outside the program
+// folder, and the user is told about the file.
+TEST_F(ProgramTest, ALinkInPlaceOfAWrittenFileIsLeftAsItWas)
+{
+    CreateDatabase();
+    const QString outside = Home.filePath(u"outside"_qs);
+    for (const char* name : {"Quarvelin.cfg", "Welcome.dat", "ErrorLog.txt"}) {
+        for (const HostileFiles::Kind kind : {HostileFiles::Kind::LinkToFile, HostileFiles::Kind::DanglingLink}) {
+            const std::string what = std::string(name) + ": " + HostileFiles::NameOf(kind);
+            const QString path = Home.filePath(QLatin1String(name));
+            ASSERT_EQ(HostileFiles::Make(kind, path, outside), QString()) << what;
+            Shell.Messages.clear();
+            Program program;
+            StartAndClose(program);
+            EXPECT_EQ(HostileFiles::Changed(kind, path, outside), QString()) << what;
+            EXPECT_FALSE(Told(program).filter(path).isEmpty()) << what << ": " << Told(program).join(u'|').toStdString();
+            HostileFiles::Remove(path);
+            QFile::remove(Home.filePath(u"Quarvelin.cfg"_qs));
+            QFile::remove(Home.filePath(u"ErrorLog.txt"_qs));
+        }
+    }
+}
+
+// FIFOs, device nodes and huge files where the program reads its files hold up nothing: start-up
+// goes on, and each file is named in a message or a log line.
+TEST_F(ProgramTest, NonFilesInPlaceOfReadFilesDoNotHoldUpStartUp)
+{
+    CreateDatabase();
+    const QString outside = Home.filePath(u"outside"_qs);
+    // The welcome text is read only after a settings file that was read.
+    const QList<QStringList> groups = {{u"Quarvelin.cfg"_qs}, {u"Welcome.dat"_qs, u"IL16.il"_qs, u"IL32.il"_qs}};
+    for (const HostileFiles::Kind kind : {HostileFiles::Kind::Fifo, HostileFiles::Kind::LinkToDevZero,
+                                          HostileFiles::Kind::DeviceNode, HostileFiles::Kind::SparseFile}) {
+        for (const QStringList& names : groups) {
+            const std::string what = HostileFiles::NameOf(kind);
+            QFile::remove(Home.filePath(u"Quarvelin.cfg"_qs)); // written back by the run before
+            if (!names.contains(u"Quarvelin.cfg"_qs)) {
+                QFile cfg(Home.filePath(u"Quarvelin.cfg"_qs));
+                ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                cfg.write("QuarvelinConfig\r\n");
+            }
+            QString skip;
+            for (const QString& name : names)
+                if (skip.isEmpty())
+                    skip = HostileFiles::Make(kind, Home.filePath(name), outside);
+            if (!skip.isEmpty()) {
+                std::printf("skipping %s: %s\n", what.c_str(), qPrintable(skip));
+                for (const QString& name : names)
+                    HostileFiles::Remove(Home.filePath(name));
+                continue;
+            }
+            Shell.Messages.clear();
+            QFile::remove(Home.filePath(u"ErrorLog.txt"_qs));
+            Program program;
+            program.Engine().EndProcess = [] {};
+            ASSERT_TRUE(program.Form_Load({})) << what;
+            // Lines logged before the log grid is set up are in the error log only.
+            const QStringList told = Told(program) << QString::fromUtf8(HostileFiles::Bytes(Home.filePath(u"ErrorLog.txt"_qs)));
+            for (const QString& name : names) {
+                const QString path = Home.filePath(name);
+                EXPECT_FALSE(told.filter(path).isEmpty()) << what << ": " << name.toStdString();
+                EXPECT_EQ(HostileFiles::Changed(kind, path, outside), QString()) << what << ": " << name.toStdString();
+            }
+            EXPECT_TRUE(program.CloseRequested());
+            for (const QString& name : names) {
+                const QString path = Home.filePath(name);
+                // A welcome text that is a file is deleted at close when the welcome screen is off.
+                if (kind != HostileFiles::Kind::SparseFile || name != u"Welcome.dat") {
+                    EXPECT_EQ(HostileFiles::Changed(kind, path, outside), QString())
+                        << what << ": " << name.toStdString();
+                }
+                HostileFiles::Remove(path);
+            }
+        }
+    }
+}
+
+// A save that fails is not silent: the failed step, with the reason, reaches the log pane and the
+// error log. (A read-only folder cannot be made for root, so a folder stands where the file goes.)
+TEST_F(ProgramTest, ASettingsSaveThatFailsIsLogged)
+{
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    const QString path = Home.filePath(u"Quarvelin.cfg"_qs);
+    ASSERT_TRUE(QDir(Home.path()).mkdir(u"Quarvelin.cfg"_qs));
+    EXPECT_TRUE(P.CloseRequested());
+    const QString expected = u"Shutdown step SaveConfig failed: the settings file could not be written: "_qs + path
+        + u": it is a folder"_qs;
+    EXPECT_EQ(LogRows(P).count(expected), 1) << LogRows(P).join(u'|').toStdString();
+    EXPECT_TRUE(HostileFiles::Bytes(Home.filePath(u"ErrorLog.txt"_qs)).contains((u':' + expected + u"\r\n"_qs).toUtf8()));
+    EXPECT_TRUE(QFileInfo(path).isDir());
 }

@@ -1,5 +1,8 @@
 #include "core/ConfigFile.h"
+#include "support/HostileFiles.h"
 #include "support/ScriptedShell.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -82,7 +85,7 @@ TEST_F(ConfigFileTest, SavedFileReadsBackTheSameSettings)
 
     RecordingHost fresh;
     ConfigValues read;
-    ASSERT_TRUE(ConfigFile::LoadConfig(fresh, read));
+    ASSERT_EQ(ConfigFile::LoadConfig(fresh, read), ConfigFile::LoadResult::Applied);
     EXPECT_EQ(read.LastUpdateCheck, Values.LastUpdateCheck);
     EXPECT_FALSE(read.GridInfoTipsOn);
     EXPECT_EQ(fresh.Buttons.value(u"GridInfoTips16TBtn"_qs), false);
@@ -97,11 +100,12 @@ TEST_F(ConfigFileTest, ValuesAreTakenLiterally)
     WriteRaw("QuarvelinConfig\r\nGridInfoTips true\r\nColumnLock False\r\nLastUpdateCheck 13/12/2026\r\n"
              "ColLayout a\r\nColLayout b\r\n");
     Values.LastUpdateCheck = OleDate(5.0);
-    ASSERT_TRUE(ConfigFile::LoadConfig(Host, Values));
+    ASSERT_EQ(ConfigFile::LoadConfig(Host, Values), ConfigFile::LoadResult::Applied);
     EXPECT_FALSE(Values.GridInfoTipsOn);               // only "True" is on
     EXPECT_FALSE(Host.Calls.contains(u"LockBrowserColumns"_qs)); // False only unchecks
     EXPECT_EQ(Values.LastUpdateCheck, OleDate(5.0));   // an unreadable date keeps the value
-    EXPECT_TRUE(Host.Calls.contains(u"SetColPosFromList:a"_qs));
+    // Each key is applied once: the last of two layouts wins.
+    EXPECT_FALSE(Host.Calls.contains(u"SetColPosFromList:a"_qs));
     EXPECT_TRUE(Host.Calls.contains(u"SetColPosFromList:b"_qs));
     EXPECT_FALSE(Host.Calls.contains(u"SetDefaultCols"_qs));
 }
@@ -110,26 +114,146 @@ TEST_F(ConfigFileTest, RejectedAndEmptyFilesApplyNothing)
 {
     struct Case {
         QByteArray Bytes;
-        bool Message;
+        ConfigFile::LoadResult Result;
     };
     const Case cases[] = {
-        {"", false},
-        {"QuarvelinConfig \r\nWelcomeShow False\r\n", true},    // blank after the header
-        {"QuarvelinConfig\nWelcomeShow False\nColLayout x\n", true}, // LF alone: one line
+        {"", ConfigFile::LoadResult::NoFile},
+        {"QuarvelinConfig \r\nWelcomeShow False\r\n", ConfigFile::LoadResult::Kept}, // blank after the header
+        {"quarvelinconfig\r\nWelcomeShow False\r\n", ConfigFile::LoadResult::Kept},  // case counts
+        {"\r\nQuarvelinConfig\r\nWelcomeShow False\r\n", ConfigFile::LoadResult::Kept},
     };
     for (const Case& c : cases) {
         RecordingHost host;
         ConfigValues values;
         Shell.Messages.clear();
         WriteRaw(c.Bytes);
-        EXPECT_FALSE(ConfigFile::LoadConfig(host, values));
-        EXPECT_EQ(Shell.Messages.size(), c.Message ? 1 : 0);
-        if (c.Message) {
-            EXPECT_EQ(Shell.Messages.first().Text, u"Error reading config file.");
+        EXPECT_EQ(ConfigFile::LoadConfig(host, values), c.Result) << c.Bytes.constData();
+        if (c.Result == ConfigFile::LoadResult::Kept) {
+            ASSERT_EQ(Shell.Messages.size(), 1) << c.Bytes.constData();
+            // The message says that the file stays as it is.
+            EXPECT_TRUE(Shell.Messages.first().Text.startsWith(u"Error reading config file.\r\n\r\n"_qs));
+            EXPECT_TRUE(Shell.Messages.first().Text.contains(u"kept as it is"_qs));
+            EXPECT_EQ(Shell.Messages.first().Icon, MessageIcon::Error);
+        } else {
+            EXPECT_TRUE(Shell.Messages.isEmpty());
         }
         EXPECT_TRUE(values.WelcomeShowFlag);
         EXPECT_EQ(host.WelcomeBox, true);
         EXPECT_TRUE(host.Calls.isEmpty());
+    }
+    // No file at all: nothing to keep either.
+    QFile::remove(ConfigFile::ConfigPath());
+    EXPECT_EQ(ConfigFile::LoadConfig(Host, Values), ConfigFile::LoadResult::NoFile);
+}
+
+// A file whose line ends were converted on the way (LF alone, CR alone, or a mix after an edit)
+// means the same as the file the program wrote.
+TEST_F(ConfigFileTest, AnyLineEndIsALineEnd)
+{
+    const QByteArray lines[] = {"QuarvelinConfig", "ColLayout NBIP,1,80", "GridInfoTips False", "ColumnLock True",
+                                "WelcomeShow False", ""};
+    const auto joined = [&](const char* end) {
+        QByteArray out;
+        for (const QByteArray& line : lines)
+            out += line + (line.isEmpty() ? "" : end);
+        return out;
+    };
+    WriteRaw(joined("\r\n"));
+    RecordingHost reference;
+    ConfigValues referenceValues;
+    ASSERT_EQ(ConfigFile::LoadConfig(reference, referenceValues), ConfigFile::LoadResult::Applied);
+
+    struct Case {
+        const char* What;
+        QByteArray Bytes;
+    };
+    const Case cases[] = {
+        {"LF", joined("\n")},
+        {"CR", joined("\r")},
+        {"mixed", "QuarvelinConfig\nColLayout NBIP,1,80\r\nGridInfoTips False\rColumnLock True\r\nWelcomeShow False\n"},
+    };
+    for (const Case& c : cases) {
+        RecordingHost host;
+        ConfigValues values;
+        WriteRaw(c.Bytes);
+        EXPECT_EQ(ConfigFile::LoadConfig(host, values), ConfigFile::LoadResult::Applied) << c.What;
+        EXPECT_EQ(host.Calls, reference.Calls) << c.What;
+        EXPECT_EQ(host.Buttons, reference.Buttons) << c.What;
+        EXPECT_EQ(host.WelcomeBox, false) << c.What;
+        EXPECT_FALSE(values.GridInfoTipsOn) << c.What;
+        EXPECT_FALSE(values.WelcomeShowFlag) << c.What;
+    }
+    EXPECT_TRUE(Shell.Messages.isEmpty());
+}
+
+// Start-up cost must not grow with the file: repeated lines are applied once per key, and the end
+// state is what applying them one by one would leave.
+TEST_F(ConfigFileTest, RepeatedLinesCostNoMoreThanOne)
+{
+    const QByteArray once = "QuarvelinConfig\r\nColLayout NBIP,1,80\r\nLastUpdateCheck 2026-12-13T10:59:00\r\n"
+                            "GridInfoTips False\r\nColumnLock True\r\nWelcomeShow False\r\n";
+    WriteRaw(once);
+    RecordingHost single;
+    ConfigValues singleValues;
+    ASSERT_EQ(ConfigFile::LoadConfig(single, singleValues), ConfigFile::LoadResult::Applied);
+
+    QByteArray repeated = "QuarvelinConfig\r\n";
+    for (int i = 0; i < 2000; ++i)
+        repeated += once.mid(once.indexOf('\n') + 1);
+    WriteRaw(repeated);
+    RecordingHost host;
+    ConfigValues values;
+    ASSERT_EQ(ConfigFile::LoadConfig(host, values), ConfigFile::LoadResult::Applied);
+    EXPECT_EQ(host.Calls, single.Calls);
+    EXPECT_EQ(host.Calls.count(u"SetColPosFromList:NBIP,1,80"_qs), 1);
+    EXPECT_EQ(host.Buttons, single.Buttons);
+    EXPECT_EQ(values.LastUpdateCheck, singleValues.LastUpdateCheck);
+    EXPECT_EQ(values.WelcomeShowFlag, singleValues.WelcomeShowFlag);
+
+    // 2,000 layout lines alone: one layout applied, the last.
+    QByteArray layouts = "QuarvelinConfig\r\n";
+    for (int i = 0; i < 2000; ++i)
+        layouts += "ColLayout L" + QByteArray::number(i) + "\r\n";
+    WriteRaw(layouts);
+    RecordingHost layoutHost;
+    ASSERT_EQ(ConfigFile::LoadConfig(layoutHost, values), ConfigFile::LoadResult::Applied);
+    EXPECT_EQ(layoutHost.Calls, (QStringList{u"SetColPosFromList:L1999"_qs, u"CreateStartTBsReBar"_qs}));
+}
+
+TEST_F(ConfigFileTest, TheLastLineOfAKeyWinsAsLineByLineWould)
+{
+    struct Case {
+        const char* What;
+        QByteArray Lines;
+        QStringList Calls;
+        std::optional<bool> LockButton;
+        OleDate UpdateCheck;
+        bool WelcomeFlag;
+    };
+    const OleDate first = *OleDate::FromParts(2026, 1, 2, 3, 4, 5);
+    const Case cases[] = {
+        // A lock stays once made; "False" afterwards only unchecks the button.
+        {"lock then unlock", "ColumnLock True\r\nColumnLock False\r\n",
+         {u"LockBrowserColumns"_qs, u"CreateStartTBsReBar"_qs}, false, OleDate(), true},
+        {"unlock then lock", "ColumnLock False\r\nColumnLock True\r\n",
+         {u"LockBrowserColumns"_qs, u"CreateStartTBsReBar"_qs}, true, OleDate(), true},
+        // A date that does not convert keeps the last one that did.
+        {"good date, bad date", "LastUpdateCheck 2026-01-02T03:04:05\r\nLastUpdateCheck 2/1/2026\r\n",
+         {u"CreateStartTBsReBar"_qs}, std::nullopt, first, true},
+        // The welcome toolbars come with the first line after which the welcome flag is on.
+        {"welcome off, on, off", "WelcomeShow False\r\nWelcomeShow True\r\nWelcomeShow False\r\n",
+         {u"CreateStartTBsReBar"_qs}, std::nullopt, OleDate(), false},
+        {"welcome off only", "WelcomeShow False\r\nWelcomeShow False\r\n", {}, std::nullopt, OleDate(), false},
+    };
+    for (const Case& c : cases) {
+        WriteRaw("QuarvelinConfig\r\nColLayout x\r\n" + c.Lines);
+        RecordingHost host;
+        ConfigValues values;
+        ASSERT_EQ(ConfigFile::LoadConfig(host, values), ConfigFile::LoadResult::Applied) << c.What;
+        EXPECT_EQ(host.Calls, QStringList{u"SetColPosFromList:x"_qs} + c.Calls) << c.What;
+        EXPECT_EQ(host.ToolbarButtonChecked(u"ColLock16TBtn"_qs), c.LockButton) << c.What;
+        EXPECT_EQ(values.LastUpdateCheck, c.UpdateCheck) << c.What;
+        EXPECT_EQ(values.WelcomeShowFlag, c.WelcomeFlag) << c.What;
     }
 }
 
@@ -138,7 +262,7 @@ TEST_F(ConfigFileTest, WelcomeTextOverridesTheSwitch)
     // The header alone: one empty line, which still builds the welcome bars.
     WriteRaw("QuarvelinConfig\r\nWelcomeShow False\r\n");
     WriteRaw("Hello", u"Welcome.dat"_qs);
-    ASSERT_TRUE(ConfigFile::LoadConfig(Host, Values));
+    ASSERT_EQ(ConfigFile::LoadConfig(Host, Values), ConfigFile::LoadResult::Applied);
     EXPECT_TRUE(Values.WelcomeShowFlag);
     EXPECT_EQ(Host.WelcomeBox, false); // the check box keeps what the file said
     EXPECT_EQ(Values.WelcomeText, u"Hello");
@@ -154,7 +278,7 @@ TEST_F(ConfigFileTest, WelcomeTextOverridesTheSwitch)
 TEST_F(ConfigFileTest, HeaderWithoutLineBreakAppliesNoLine)
 {
     WriteRaw("QuarvelinConfig");
-    ASSERT_TRUE(ConfigFile::LoadConfig(Host, Values));
+    ASSERT_EQ(ConfigFile::LoadConfig(Host, Values), ConfigFile::LoadResult::Applied);
     EXPECT_EQ(Host.Calls, QStringList{u"SetDefaultCols"_qs});
 }
 
@@ -166,4 +290,93 @@ TEST_F(ConfigFileTest, AnUnwritableFolderKeepsTheOldFile)
     EXPECT_FALSE(ConfigFile::SaveConfig(Host, Values));
     qputenv("QUARVELIN_HOME", Dir.path().toUtf8());
     EXPECT_EQ(ReadRaw(), QByteArray("QuarvelinConfig\r\nColLayout old\r\n"));
+}
+
+TEST_F(ConfigFileTest, AFolderInPlaceOfTheFileIsASaveThatFails)
+{
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(u"Quarvelin.cfg"_qs));
+    Host.WelcomeBox = true;
+    QString reason;
+    EXPECT_FALSE(ConfigFile::SaveConfig(Host, Values, &reason));
+    EXPECT_EQ(reason, ConfigFile::ConfigPath() + u": it is a folder"_qs);
+    EXPECT_TRUE(QFileInfo(ConfigFile::ConfigPath()).isDir());
+}
+
+// Whatever stands where the settings file or the welcome text should be, start-up reads nothing
+// through it, does not wait on it, says so, and leaves it as it was.
+TEST_F(ConfigFileTest, ReadingRefusesAnythingButAFile)
+{
+    const QString outside = Dir.filePath(u"outside"_qs);
+    for (const HostileFiles::Kind kind : HostileFiles::AllKinds) {
+        const char* what = HostileFiles::NameOf(kind);
+        const QString skip = HostileFiles::Make(kind, ConfigFile::ConfigPath(), outside);
+        if (!skip.isEmpty()) {
+            std::printf("skipping %s: %s\n", what, qPrintable(skip));
+            continue;
+        }
+        RecordingHost host;
+        ConfigValues values;
+        Shell.Messages.clear();
+        const ConfigFile::LoadResult result = ConfigFile::LoadConfig(host, values);
+        // A folder or a link to nothing is no file: nothing to keep, and writing one fails later.
+        const bool noFile = kind == HostileFiles::Kind::Folder || kind == HostileFiles::Kind::DanglingLink;
+        EXPECT_EQ(result, noFile ? ConfigFile::LoadResult::NoFile : ConfigFile::LoadResult::Kept) << what;
+        if (!noFile) {
+            ASSERT_EQ(Shell.Messages.size(), 1) << what;
+            const QString& text = Shell.Messages.first().Text;
+            EXPECT_TRUE(text.startsWith(u"ERROR loading file: "_qs + ConfigFile::ConfigPath() + u"\r\nit is "_qs))
+                << what << ": " << text.toStdString();
+            EXPECT_TRUE(text.contains(u"kept as it is"_qs)) << what;
+        }
+        EXPECT_TRUE(host.Calls.isEmpty()) << what << ": " << host.Calls.join(u' ').toStdString();
+        EXPECT_EQ(HostileFiles::Changed(kind, ConfigFile::ConfigPath(), outside), QString()) << what;
+        HostileFiles::Remove(ConfigFile::ConfigPath());
+    }
+
+    WriteRaw("QuarvelinConfig\r\nWelcomeShow False\r\n");
+    for (const HostileFiles::Kind kind : HostileFiles::AllKinds) {
+        const char* what = HostileFiles::NameOf(kind);
+        const QString skip = HostileFiles::Make(kind, ConfigFile::WelcomePath(), outside);
+        if (!skip.isEmpty())
+            continue;
+        RecordingHost host;
+        ConfigValues values;
+        Shell.Messages.clear();
+        EXPECT_EQ(ConfigFile::LoadConfig(host, values), ConfigFile::LoadResult::Applied) << what;
+        EXPECT_EQ(values.WelcomeText, QString()) << what;
+        EXPECT_FALSE(values.WelcomeShowFlag) << what;
+        const bool noFile = kind == HostileFiles::Kind::Folder || kind == HostileFiles::Kind::DanglingLink;
+        ASSERT_EQ(Shell.Messages.size(), noFile ? 0 : 1) << what;
+        if (!noFile) {
+            EXPECT_TRUE(Shell.Messages.first().Text.startsWith(u"ERROR loading file: "_qs + ConfigFile::WelcomePath()))
+                << what;
+        }
+        EXPECT_EQ(HostileFiles::Changed(kind, ConfigFile::WelcomePath(), outside), QString()) << what;
+        HostileFiles::Remove(ConfigFile::WelcomePath());
+    }
+}
+
+// Saving never writes through a link or into a device or FIFO in the settings file's place: the
+// save fails, says why, and leaves the thing there as it was.
+TEST_F(ConfigFileTest, SavingRefusesAnythingButAFile)
+{
+    const QString outside = Dir.filePath(u"outside"_qs);
+    Host.WelcomeBox = true;
+    for (const HostileFiles::Kind kind : HostileFiles::WriteKinds) {
+        const char* what = HostileFiles::NameOf(kind);
+        const QString skip = HostileFiles::Make(kind, ConfigFile::ConfigPath(), outside);
+        if (!skip.isEmpty()) {
+            std::printf("skipping %s: %s\n", what, qPrintable(skip));
+            continue;
+        }
+        QString reason;
+        EXPECT_FALSE(ConfigFile::SaveConfig(Host, Values, &reason)) << what;
+        EXPECT_TRUE(reason.startsWith(ConfigFile::ConfigPath() + u": it is "_qs)) << what << ": " << reason.toStdString();
+        EXPECT_EQ(HostileFiles::Changed(kind, ConfigFile::ConfigPath(), outside), QString()) << what;
+        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                              QDir::Name),
+                  (QStringList{u"Quarvelin.cfg"_qs, u"outside"_qs}))
+            << what << ": no half-written file is left beside it";
+        HostileFiles::Remove(ConfigFile::ConfigPath());
+    }
 }

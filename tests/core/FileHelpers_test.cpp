@@ -1,5 +1,7 @@
 #include "core/FileHelpers.h"
 
+#include "core/ActivityLogger.h"
+#include "support/HostileFiles.h"
 #include "support/ScriptedShell.h"
 
 #include <QDir>
@@ -57,6 +59,20 @@ public:
 
 private:
     int Fd = -1;
+};
+
+// Records what is reported to the activity log while it is installed.
+class RecordingLog final : public ActivityLogger {
+public:
+    RecordingLog() { Previous = FileHelpers::InstallRefusalLog(this); }
+    ~RecordingLog() override { FileHelpers::InstallRefusalLog(Previous); }
+    RecordingLog(const RecordingLog&) = delete;
+    RecordingLog& operator=(const RecordingLog&) = delete;
+    void AddListGridInfo(const QString& text, bool, bool) override { Lines << text; }
+    QStringList Lines;
+
+private:
+    ActivityLogger* Previous = nullptr;
 };
 
 } // namespace
@@ -196,6 +212,71 @@ TEST_F(FileHelpersTest, FileExistsAndKillFileTellFilesFromFolders)
     EXPECT_FALSE(FileHelpers::KillFile(PathOf(QStringLiteral("folder"))));
     EXPECT_TRUE(QFileInfo(PathOf(QStringLiteral("folder"))).isDir());
     EXPECT_FALSE(FileHelpers::KillFile(QString()));
+}
+
+// A FIFO, a device, a link or a file far too large in a read file's place: the reader says so and
+// returns at once with nothing.
+TEST_F(FileHelpersTest, LoadTextFileRefusesAnythingButAFileOfTextSize)
+{
+    const QString outside = PathOf(QStringLiteral("outside"));
+    for (const HostileFiles::Kind kind : HostileFiles::AllKinds) {
+        const char* what = HostileFiles::NameOf(kind);
+        const QString path = PathOf(QStringLiteral("text.txt"));
+        if (!HostileFiles::Make(kind, path, outside).isEmpty())
+            continue;
+        Shell.Messages.clear();
+        EXPECT_EQ(FileHelpers::LoadTextFile(path), QString()) << what;
+        // A folder and a link to nothing are no file, as before: no message.
+        const bool noFile = kind == HostileFiles::Kind::Folder || kind == HostileFiles::Kind::DanglingLink;
+        ASSERT_EQ(Shell.Messages.size(), noFile ? 0 : 1) << what;
+        if (!noFile) {
+            EXPECT_TRUE(Shell.Messages.first().Text.startsWith(QStringLiteral("ERROR loading file: ") + path
+                                                               + QStringLiteral("\r\nit is ")))
+                << what << ": " << Shell.Messages.first().Text.toStdString();
+        }
+        EXPECT_EQ(HostileFiles::Changed(kind, path, outside), QString()) << what;
+        HostileFiles::Remove(path);
+    }
+    // The limit is the caller's: the same file reads with a larger one.
+    Create(QStringLiteral("two.txt"), QByteArray(2 * 1024 * 1024, 'x'));
+    Shell.Messages.clear();
+    EXPECT_EQ(FileHelpers::LoadTextFile(PathOf(QStringLiteral("two.txt"))), QString());
+    EXPECT_EQ(Shell.Messages.size(), 1);
+    EXPECT_EQ(FileHelpers::LoadTextFile(PathOf(QStringLiteral("two.txt")), 4 * 1024 * 1024).size(), 2 * 1024 * 1024);
+}
+
+// Writing or deleting one of the program's files never goes through a link or into a FIFO or a
+// device in its place; each refusal is one line in the activity log, and the thing stays as it was.
+TEST_F(FileHelpersTest, WritesAndDeletesRefuseNonFilesAndReportIt)
+{
+    const QString outside = PathOf(QStringLiteral("outside"));
+    struct Operation {
+        const char* What;
+        const char* Done;
+        void (*Run)(const QString&);
+    };
+    const Operation operations[] = {
+        {"replace", "written", [](const QString& path) { FileHelpers::WriteTextFile(path, QStringLiteral("x"), false); }},
+        {"append", "written", [](const QString& path) { FileHelpers::WriteTextFile(path, QStringLiteral("x"), true); }},
+        {"delete", "deleted", [](const QString& path) { EXPECT_FALSE(FileHelpers::KillFile(path)); }},
+    };
+    for (const Operation& operation : operations) {
+        for (const HostileFiles::Kind kind : HostileFiles::WriteKinds) {
+            const std::string what = std::string(operation.What) + " over a " + HostileFiles::NameOf(kind);
+            const QString path = PathOf(QStringLiteral("Welcome.dat"));
+            if (!HostileFiles::Make(kind, path, outside).isEmpty())
+                continue;
+            RecordingLog log;
+            operation.Run(path);
+            ASSERT_EQ(log.Lines.size(), 1) << what;
+            EXPECT_TRUE(log.Lines.first().startsWith(path + QStringLiteral(" not ") + QLatin1String(operation.Done)
+                                                     + QStringLiteral(": it is ")))
+                << what << ": " << log.Lines.first().toStdString();
+            EXPECT_EQ(HostileFiles::Changed(kind, path, outside), QString()) << what;
+            HostileFiles::Remove(path);
+        }
+    }
+    EXPECT_TRUE(Shell.Messages.isEmpty());
 }
 
 TEST(FileHelpers, PathSplitting)

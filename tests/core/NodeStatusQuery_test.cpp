@@ -47,6 +47,17 @@ TEST(NodeStatusQuery, PicksComputerGroupUserAndMacFromAReply)
     EXPECT_EQ(user2, QString()); // no 03 name of the computer itself precedes ALICE
 }
 
+TEST(NodeStatusQuery, ABlankMessengerNameBeforeTheComputerNameIsNotTheComputers)
+{
+    // Were the blank name taken for the computer's own, "PC1" 03 after it would read as a user.
+    const std::vector<NameEntry> names = {
+        {"", 0x03, Active}, {"PC1", 0x00, Active}, {"WORKGROUP", 0x00, Group | Active}, {"PC1", 0x03, Active}};
+    QString computer, mac, group, user;
+    EXPECT_TRUE(ParseNodeStatusNames(NodeStatusReply(0xA248, names, Pc1Mac), computer, mac, group, user));
+    EXPECT_EQ(computer, QStringLiteral("PC1"));
+    EXPECT_EQ(user, QString());
+}
+
 TEST(NodeStatusQuery, UnreadableAndShortDatagramsChangeNothing)
 {
     QString computer = QStringLiteral("c"), mac = QStringLiteral("m"), group = QStringLiteral("g"), user = QStringLiteral("u");

@@ -1,8 +1,11 @@
 // The keyed image list: positions in load order, exact key lookups, drawing by key, and the ".il"
 // file with what a missing or damaged file leaves behind.
 
+#include "core/ActivityLogger.h"
+#include "core/FileHelpers.h"
 #include "platform/imagelist/ImageListFile.h"
 #include "platform/imagelist/KeyedImageList.h"
+#include "support/HostileFiles.h"
 
 #include <QFile>
 #include <QPainter>
@@ -277,4 +280,59 @@ TEST(KeyedImageListFile, WriterRefusesWhatTheFormatCannotHold)
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->Count(), 0);
     EXPECT_EQ(decoded->PictureSize(), QSize(6, 6));
+}
+
+namespace {
+
+class RecordingLog final : public ActivityLogger {
+public:
+    RecordingLog() { Previous = FileHelpers::InstallRefusalLog(this); }
+    ~RecordingLog() override { FileHelpers::InstallRefusalLog(Previous); }
+    RecordingLog(const RecordingLog&) = delete;
+    RecordingLog& operator=(const RecordingLog&) = delete;
+    void AddListGridInfo(const QString& text, bool, bool) override { Lines << text; }
+    QStringList Lines;
+
+private:
+    ActivityLogger* Previous = nullptr;
+};
+
+} // namespace
+
+// A link (even to a good list), a FIFO, a device or a file past the size limit in a list file's
+// place: nothing is read through it or waited on, the list keeps what it had, and the activity log
+// says why.
+TEST(KeyedImageListFile, OnlyARegularFileWithinTheLimitIsRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString outside = dir.filePath("outside");
+    const QString path = dir.filePath("IL16.il");
+    for (const HostileFiles::Kind kind : HostileFiles::AllKinds) {
+        const char* what = HostileFiles::NameOf(kind);
+        if (!HostileFiles::Make(kind, path, outside).isEmpty())
+            continue;
+        RecordingLog log;
+        KeyedImageList list(QSize(16, 16));
+        list.Add("Kept16", Solid(Qt::red));
+        EXPECT_FALSE(list.LoadFromFile(path)) << what;
+        EXPECT_EQ(list.Keys(), QStringList{"Kept16"}) << what;
+        ASSERT_EQ(log.Lines.size(), 1) << what;
+        EXPECT_TRUE(log.Lines.first().startsWith(path + " not read: it is ")) << what << ": "
+                                                                               << log.Lines.first().toStdString();
+        EXPECT_EQ(HostileFiles::Changed(kind, path, outside), QString()) << what;
+        HostileFiles::Remove(path);
+    }
+
+    // A link to a list that would load is refused all the same.
+    const QString good = dir.filePath("outside/good.il");
+    ASSERT_TRUE(ListOfOddKeys().SaveToFile(good));
+    ASSERT_TRUE(QFile::link(good, path));
+    RecordingLog log;
+    KeyedImageList list(QSize(16, 16));
+    EXPECT_FALSE(list.LoadFromFile(path));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(log.Lines.size(), 1);
+    KeyedImageList direct(QSize(16, 16));
+    EXPECT_TRUE(direct.LoadFromFile(good));
 }

@@ -1,0 +1,187 @@
+#include "core/SafeFile.h"
+
+#include "support/HostileFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+using HostileFiles::Kind;
+
+class SafeFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("program")));
+    }
+    QString Program(const QString& name) const { return Dir.filePath(QStringLiteral("program/") + name); }
+    QString Outside() const { return Dir.filePath(QStringLiteral("outside")); }
+    QStringList ProgramFolderEntries() const
+    {
+        return QDir(Dir.filePath(QStringLiteral("program"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                        QDir::NoDotAndDotDot,
+                                                                       QDir::Name);
+    }
+    static mode_t ModeOf(const QString& path)
+    {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+    }
+
+    QTemporaryDir Dir;
+};
+
+const char* ReasonFor(Kind kind)
+{
+    switch (kind) {
+    case Kind::LinkToFile:
+    case Kind::DanglingLink:
+    case Kind::LinkToDevZero: return "it is a symbolic link";
+    case Kind::Folder: return "it is a folder";
+    case Kind::SparseFile: return "it is larger than 1 MiB";
+    case Kind::DeviceNode:
+    case Kind::Fifo: return "it is not a regular file";
+    }
+    return "";
+}
+
+} // namespace
+
+// Each kind of non-file is refused without being opened through, waited on or read into memory;
+// a FIFO without a writer would hold a blocking read forever.
+TEST_F(SafeFileTest, ReadTakesOnlyRegularFilesWithinTheLimit)
+{
+    for (const Kind kind : HostileFiles::AllKinds) {
+        const QString path = Program(QStringLiteral("file"));
+        const QString skip = HostileFiles::Make(kind, path, Outside());
+        if (!skip.isEmpty()) {
+            std::printf("skipping %s: %s\n", HostileFiles::NameOf(kind), qPrintable(skip));
+            continue;
+        }
+        const SafeFile::Result read = SafeFile::Read(path, SafeFile::TextFileLimit);
+        EXPECT_EQ(read.Status, SafeFile::Outcome::Refused) << HostileFiles::NameOf(kind);
+        EXPECT_EQ(read.Reason, QLatin1String(ReasonFor(kind))) << HostileFiles::NameOf(kind);
+        EXPECT_TRUE(read.Bytes.isEmpty()) << HostileFiles::NameOf(kind);
+        EXPECT_EQ(HostileFiles::Changed(kind, path, Outside()), QString()) << HostileFiles::NameOf(kind);
+        HostileFiles::Remove(path);
+    }
+}
+
+TEST_F(SafeFileTest, ReadGivesTheWholeFileUpToTheLimit)
+{
+    struct Case {
+        const char* What;
+        qint64 Size;
+        qint64 Limit;
+        SafeFile::Outcome Expected;
+    };
+    const Case cases[] = {
+        {"empty", 0, 16, SafeFile::Outcome::Done},
+        {"exactly the limit", 200 * 1024 + 3, 200 * 1024 + 3, SafeFile::Outcome::Done}, // several read chunks
+        {"one byte over", 17, 16, SafeFile::Outcome::Refused},
+    };
+    for (const Case& c : cases) {
+        const QString path = Program(QStringLiteral("file"));
+        QByteArray bytes(c.Size, 'x');
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        const SafeFile::Result read = SafeFile::Read(path, c.Limit);
+        EXPECT_EQ(read.Status, c.Expected) << c.What;
+        if (c.Expected == SafeFile::Outcome::Done) {
+            EXPECT_EQ(read.Bytes, bytes) << c.What;
+        }
+    }
+    EXPECT_EQ(SafeFile::Read(Program(QStringLiteral("missing")), 16).Status, SafeFile::Outcome::Missing);
+    EXPECT_EQ(SafeFile::Read(Program(QStringLiteral("missing/below")), 16).Status, SafeFile::Outcome::Missing);
+}
+
+// Whatever stands in the file's place, writing or deleting leaves it there as it was: a link keeps
+// pointing where it pointed, its target keeps its bytes, and nothing appears outside the folder.
+TEST_F(SafeFileTest, WritesAndDeletesRefuseAnythingButARegularFile)
+{
+    struct Operation {
+        const char* What;
+        SafeFile::Result (*Run)(const QString&);
+    };
+    const Operation operations[] = {
+        {"Replace", [](const QString& path) { return SafeFile::Replace(path, QByteArrayLiteral("new\r\n")); }},
+        {"Append", [](const QString& path) { return SafeFile::Append(path, QByteArrayLiteral("more\r\n")); }},
+        {"Remove", [](const QString& path) { return SafeFile::Remove(path); }},
+    };
+    for (const Operation& operation : operations) {
+        for (const Kind kind : HostileFiles::WriteKinds) {
+            const QString path = Program(QStringLiteral("file"));
+            const QString skip = HostileFiles::Make(kind, path, Outside());
+            if (!skip.isEmpty()) {
+                std::printf("skipping %s: %s\n", HostileFiles::NameOf(kind), qPrintable(skip));
+                continue;
+            }
+            const SafeFile::Result result = operation.Run(path);
+            const std::string what = std::string(operation.What) + " over a " + HostileFiles::NameOf(kind);
+            EXPECT_EQ(result.Status, SafeFile::Outcome::Refused) << what;
+            EXPECT_EQ(result.Reason, QLatin1String(ReasonFor(kind))) << what;
+            EXPECT_EQ(HostileFiles::Changed(kind, path, Outside()), QString()) << what;
+            // No new file was left beside it.
+            EXPECT_EQ(ProgramFolderEntries(), QStringList{QStringLiteral("file")}) << what;
+            HostileFiles::Remove(path);
+        }
+    }
+}
+
+TEST_F(SafeFileTest, ReplaceAndAppendWritePrivateFiles)
+{
+    const QString path = Program(QStringLiteral("file"));
+    ASSERT_TRUE(SafeFile::Replace(path, QByteArrayLiteral("one\r\n")).Ok());
+    EXPECT_EQ(HostileFiles::Bytes(path), QByteArray("one\r\n"));
+    EXPECT_EQ(ModeOf(path), 0600u);
+
+    // An existing file readable by others is replaced by a private one, not rewritten in place.
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    ASSERT_TRUE(SafeFile::Replace(path, QByteArrayLiteral("two\r\n")).Ok());
+    EXPECT_EQ(HostileFiles::Bytes(path), QByteArray("two\r\n"));
+    EXPECT_EQ(ModeOf(path), 0600u);
+
+    ASSERT_TRUE(SafeFile::Append(path, QByteArrayLiteral("three\r\n")).Ok());
+    EXPECT_EQ(HostileFiles::Bytes(path), QByteArray("two\r\nthree\r\n"));
+
+    const QString log = Program(QStringLiteral("log"));
+    const mode_t saved = ::umask(0);
+    const bool appended = SafeFile::Append(log, QByteArrayLiteral("x")).Ok();
+    ::umask(saved);
+    ASSERT_TRUE(appended);
+    EXPECT_EQ(ModeOf(log), 0600u);
+    EXPECT_EQ(ProgramFolderEntries(), (QStringList{QStringLiteral("file"), QStringLiteral("log")}));
+
+    ASSERT_TRUE(SafeFile::Remove(path).Ok());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(SafeFile::Remove(path).Status, SafeFile::Outcome::Missing);
+}
+
+TEST_F(SafeFileTest, WritesIntoAMissingFolderFailAndLeaveNothing)
+{
+    const QString path = Program(QStringLiteral("no/such/file"));
+    for (const SafeFile::Result& result :
+         {SafeFile::Replace(path, QByteArrayLiteral("x")), SafeFile::Append(path, QByteArrayLiteral("x"))}) {
+        EXPECT_EQ(result.Status, SafeFile::Outcome::Failed);
+        EXPECT_FALSE(result.Reason.isEmpty());
+    }
+    EXPECT_TRUE(ProgramFolderEntries().isEmpty());
+}
+
+TEST(SafeFile, SizeText)
+{
+    EXPECT_EQ(SafeFile::SizeText(1024 * 1024), u"1 MiB");
+    EXPECT_EQ(SafeFile::SizeText(16 * 1024 * 1024), u"16 MiB");
+    EXPECT_EQ(SafeFile::SizeText(1000), u"1000 bytes");
+}
