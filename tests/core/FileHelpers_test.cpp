@@ -2,6 +2,7 @@
 
 #include "core/ActivityLogger.h"
 #include "support/HostileFiles.h"
+#include "support/RecordingLog.h"
 #include "support/ScriptedShell.h"
 
 #include <QDir>
@@ -61,19 +62,6 @@ private:
     int Fd = -1;
 };
 
-// Records what is reported to the activity log while it is installed.
-class RecordingLog final : public ActivityLogger {
-public:
-    RecordingLog() { Previous = FileHelpers::InstallRefusalLog(this); }
-    ~RecordingLog() override { FileHelpers::InstallRefusalLog(Previous); }
-    RecordingLog(const RecordingLog&) = delete;
-    RecordingLog& operator=(const RecordingLog&) = delete;
-    void AddListGridInfo(const QString& text, bool, bool) override { Lines << text; }
-    QStringList Lines;
-
-private:
-    ActivityLogger* Previous = nullptr;
-};
 
 } // namespace
 

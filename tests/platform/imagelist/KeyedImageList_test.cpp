@@ -6,6 +6,7 @@
 #include "platform/imagelist/ImageListFile.h"
 #include "platform/imagelist/KeyedImageList.h"
 #include "support/HostileFiles.h"
+#include "support/RecordingLog.h"
 
 #include <QFile>
 #include <QPainter>
@@ -281,23 +282,6 @@ TEST(KeyedImageListFile, WriterRefusesWhatTheFormatCannotHold)
     EXPECT_EQ(decoded->Count(), 0);
     EXPECT_EQ(decoded->PictureSize(), QSize(6, 6));
 }
-
-namespace {
-
-class RecordingLog final : public ActivityLogger {
-public:
-    RecordingLog() { Previous = FileHelpers::InstallRefusalLog(this); }
-    ~RecordingLog() override { FileHelpers::InstallRefusalLog(Previous); }
-    RecordingLog(const RecordingLog&) = delete;
-    RecordingLog& operator=(const RecordingLog&) = delete;
-    void AddListGridInfo(const QString& text, bool, bool) override { Lines << text; }
-    QStringList Lines;
-
-private:
-    ActivityLogger* Previous = nullptr;
-};
-
-} // namespace
 
 // A link (even to a good list), a FIFO, a device or a file past the size limit in a list file's
 // place: nothing is read through it or waited on, the list keeps what it had, and the activity log
