@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +107,19 @@ private:
     int Fd;
 };
 
+// The result that ends a call at once: the name could not be looked at, or something other than a
+// regular file stands there. Nothing when there is no entry or a regular file.
+std::optional<Result> RefuseNonFile(const Entry& entry)
+{
+    if (entry.Error)
+        return FailedWith(entry.Error);
+    if (entry.Exists) {
+        if (const QString why = NotAFile(entry.Info.st_mode); !why.isEmpty())
+            return Refused(why);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Result Read(const QString& path, qint64 maxBytes)
@@ -116,12 +130,10 @@ Result Read(const QString& path, qint64 maxBytes)
     // Looking first keeps a device's open routine from running at all; the checks on the opened
     // descriptor below are what holds when the name changes in between.
     const Entry entry = Look(name);
-    if (entry.Error)
-        return FailedWith(entry.Error);
+    if (const std::optional<Result> stop = RefuseNonFile(entry))
+        return *stop;
     if (!entry.Exists)
         return {Outcome::Missing, {}, {}};
-    if (const QString why = NotAFile(entry.Info.st_mode); !why.isEmpty())
-        return Refused(why);
     if (entry.Info.st_size > maxBytes)
         return Refused(TooLarge(maxBytes));
 
@@ -168,13 +180,8 @@ Result Replace(const QString& path, const QByteArray& bytes)
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty())
         return FailedWith(ENOENT);
-    const Entry entry = Look(name);
-    if (entry.Error)
-        return FailedWith(entry.Error);
-    if (entry.Exists) {
-        if (const QString why = NotAFile(entry.Info.st_mode); !why.isEmpty())
-            return Refused(why);
-    }
+    if (const std::optional<Result> stop = RefuseNonFile(Look(name)))
+        return *stop;
 
     // The new file gets a name of its own that nobody can have prepared: mkostemp creates it
     // exclusively (never through a link) with mode 0600, in the same folder so the rename stays
@@ -208,13 +215,8 @@ Result Append(const QString& path, const QByteArray& bytes)
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty())
         return FailedWith(ENOENT);
-    const Entry entry = Look(name);
-    if (entry.Error)
-        return FailedWith(entry.Error);
-    if (entry.Exists) {
-        if (const QString why = NotAFile(entry.Info.st_mode); !why.isEmpty())
-            return Refused(why);
-    }
+    if (const std::optional<Result> stop = RefuseNonFile(Look(name)))
+        return *stop;
     // O_NONBLOCK: a FIFO that appeared since the look must not hold the program until a reader comes.
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                           PrivateMode);
@@ -244,12 +246,10 @@ Result Remove(const QString& path)
     if (name.isEmpty())
         return {Outcome::Missing, {}, {}};
     const Entry entry = Look(name);
-    if (entry.Error)
-        return FailedWith(entry.Error);
+    if (const std::optional<Result> stop = RefuseNonFile(entry))
+        return *stop;
     if (!entry.Exists)
         return {Outcome::Missing, {}, {}};
-    if (const QString why = NotAFile(entry.Info.st_mode); !why.isEmpty())
-        return Refused(why);
     if (::unlink(name.constData()) != 0)
         return FailedWith(errno);
     return Done();
