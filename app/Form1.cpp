@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include "app/BrowserPane.h"
+#include "app/EngineStripView.h"
 #include "platform/grid/Grid.h"
 #include "platform/grid/view/GridView.h"
 
@@ -172,6 +173,12 @@ void Form1::AnythingBtn_Click()
     p.setColor(QPalette::WindowText, HouseColour::DarkBarText);
     bar->setPalette(p);
     Widget(PaneLayout::Logo)->setPalette(p);
+}
+
+void Form1::ShowEngineStrip(EngineStrip& strip, Grid& darkBarStatsGrid, bool developerMode)
+{
+    auto* view = new EngineStripView(strip, darkBarStatsGrid, developerMode, Widget(PaneLayout::DarkTopBar));
+    view->show();
 }
 
 void Form1::CloseWelcomePanel()

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 class BrowserPane;
+class EngineStrip;
 class Grid;
 class GridView;
 class QCheckBox;
@@ -46,6 +47,8 @@ public:
     void SetBackColour();
     // Over a link cell the pointer becomes a pointing hand.
     void SetLinkPointer(bool hand);
+    // The engine's lights, legend, counters and diagnostic strip in the dark top bar.
+    void ShowEngineStrip(EngineStrip& strip, Grid& darkBarStatsGrid, bool developerMode);
     // Shown maximised, at the screen's size where no window manager maximises it.
     void ShowMaximised();
 

@@ -20,7 +20,10 @@
 #include "core/modGetComputerInfo.h"
 #include "core/modKillProcess.h"
 #include "core/modTaskList.h"
+#include "engine/EngineLook.h"
+#include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
+#include "engine/TaskSettings.h"
 #include "platform/grid/GridRoutines.h"
 #include "platform/grid/view/GridView.h"
 #include "platform/netinfo/GetNICInfo.h"
@@ -66,6 +69,12 @@ Program::Program()
     MainWindowGrids::InitListGrid(ListGrid);
     ActivityLogPane = std::make_unique<ActivityLog>(
         ListGrid, [this] { return MainWindow->Layout().RightPaneWidth == 0; }, [this] { MainWindow->OpenLogPane(); });
+    Scans = std::make_unique<ScanEngine>(
+        ScanEngine::Links{SourcesGrid, NetBrowserGrid, DiscGrid, Values, *ActivityLogPane, *this}, this);
+    Links.CountRunningTasks = [this] { return Scans->TWGrid.RowCount() - Scans->State().HeaderRowCount; };
+    Links.CountBusyWorkers = [this] { return Scans->CountBusyWorkers(); };
+    Links.StopWorkers = [this](int boundMs) { Scans->StopAllWorkers(boundMs); };
+    Links.AbortCommand = [this] { Scans->AbortCommand(); };
 }
 
 Program::~Program()
@@ -74,6 +83,8 @@ Program::~Program()
     BrowserHandlers.reset();
     Tray.reset();
     delete SettingsDialog;
+    // The workers stop (within a bound) while the tables they report to still exist.
+    Scans.reset();
 }
 
 ActivityLogger& Program::Log()
@@ -105,6 +116,15 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     steps.Add(QStringLiteral("WelcomeText"),
               [&s] { s.Settings.WelcomeText = QStringLiteral("Thank you for using Quarvelin!"); });
     steps.Add(QStringLiteral("DiscoveryWorkerIndex"), [&s] { s.DiscoveryWorkerIndex = 1; });
+    // A second copy would share the first one's semaphores and tables on disk: it ends here,
+    // before it touches any of them.
+    steps.Add(QStringLiteral("SingleInstance"), [this] {
+        if (System.AcquireInstanceGuard())
+            return StepStatus::Done();
+        Shell::Current().ShowMessage(QStringLiteral("Quarvelin is already running."), MessageIcon::Warning,
+                                     MessageButtons::Ok);
+        return StepStatus::EndProgram();
+    });
     steps.Add(QStringLiteral("NamedObjects"), [this] { System.CreateNamedObjects(); });
     steps.Add(QStringLiteral("HideListGrid"), [&w] { w.HideListGrid(); });
     steps.Add(QStringLiteral("PaneLayout"), [&w] {
@@ -112,6 +132,7 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
         w.Layout().InitPaneLayout();
         w.Layout().LoadPaneLayout(QStringLiteral("QuarvelinisPanes"));
     });
+    steps.Add(QStringLiteral("ProbeTimerResolution"), [this] { Scans->ProbeTimerResolution(true); });
     steps.Add(QStringLiteral("ScanLimits"), [&s] {
         s.LiveScanLimit = 32;
         s.PresenceScanLimit = 100;
@@ -155,12 +176,17 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     });
     steps.Add(QStringLiteral("SetTrayIcon"), [this] { SetTrayIcon(); });
     steps.Add(QStringLiteral("WindowIconAndSettingsDialog"), [this] { CreateSettingsDialog(); });
+    steps.Add(QStringLiteral("SetIPDiscSettings"), [this] { SetIPDiscSettings(); });
     steps.Add(QStringLiteral("InstallationId"), [this] { ReadInstallationId(); });
     steps.Add(QStringLiteral("ToolbarToggles"), [this] { SetToolbarToggles(); });
     steps.Add(QStringLiteral("TraceRTSet"),
               [&s] { s.SettingsColPrv.Add(Value(std::int16_t{0}), QStringLiteral("TraceRTSet")); });
     steps.Add(QStringLiteral("EngineErrorsResume"), [&s] { s.EngineErrorsResume = s.DeveloperMode; });
     steps.Add(QStringLiteral("BackColour"), [&w] { w.SetBackColour(); });
+    steps.Add(QStringLiteral("CreateWorkerPool"), [this] {
+        return Scans->CreateWorkerPool() ? StepStatus::Done()
+                                         : StepStatus::Failed(QStringLiteral("the scanner could not be created"));
+    });
     steps.Add(QStringLiteral("InitDetailGrid"),
               [this] { DetailPane::InitDetailGrid(NetBrowserGrid, DetailGrid, GridImagesOf(vbaIL16)); });
     steps.Add(QStringLiteral("SetDefaultCols"), [this, &s] {
@@ -202,6 +228,7 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
         s.PresenceScansOn = true;
         s.EngineHealthy = true;
     });
+    steps.Add(QStringLiteral("MasterTmr"), [this] { Scans->StartMasterTimer(); });
     steps.Add(QStringLiteral("PaneCaptionsUnfocused"), [this, &w] {
         w.PaintPaneCaption(PaneName::Sources, false);
         if (BrowserHandlers)
@@ -233,6 +260,10 @@ void Program::AddGridSteps(StepSequence& steps)
     // Showing the browser ends the redraw suspension its set-up left open.
     steps.Add(QStringLiteral("CreateGrids:ShowNetBrowser"),
               [this] { GridRoutines::BalanceGridRedraw(true, NetBrowserGrid, true); });
+    steps.Add(QStringLiteral("CreateGrids:EngineTables"), [this] {
+        Scans->CreateGrids();
+        MainWindow->ShowEngineStrip(Scans->Strip(), Scans->DarkBarStatsGrid, Values.DeveloperMode);
+    });
     steps.Add(QStringLiteral("CreateGrids:DiscGrid"), [this] { MainWindowGrids::InitDiscGrid(DiscGrid); });
     steps.Add(QStringLiteral("CreateGrids:DeadIPGrid"), [this] { MainWindowGrids::InitDeadIPGrid(DeadIPGrid); });
 }
@@ -246,6 +277,8 @@ void Program::CreateBrowserHandlers()
     hooks.SetToolbarButtonEnabled = [this](const QString& key, bool enabled) { ToolbarEnabled.insert(key, enabled); };
     hooks.PaintPaneCaption = [this](bool focused) { MainWindow->PaintPaneCaption(PaneName::NetBrowser, focused); };
     hooks.SetLinkPointer = [this](bool hand) { MainWindow->SetLinkPointer(hand); };
+    hooks.QueueScanGroup = [this](const QString& prefix) { Scans->QueueScanGroup(prefix); };
+    hooks.MasterTmr_Timer = [this] { Scans->MasterTmr_Timer(); };
     BrowserHandlers = std::make_unique<NetBrowserHandlers>(
         NetBrowserGrid, vbaIL16,
         NetBrowserHandlers::WindowState{Values.FormLoading, Values.Settings.GridInfoTipsOn,
@@ -364,7 +397,7 @@ void Program::MakeOwnScanGroups()
     }
     Values.LocalAddress = Values.LocalAddresses.first();
     for (const QString& address : Values.LocalAddresses)
-        ScanSources::AddScanSource({SourcesGrid, NetBrowserGrid, BrowserGroupRows}, address,
+        ScanSources::AddScanSource({SourcesGrid, NetBrowserGrid, Values.BrowserGroupRows}, address,
                                    QStringLiteral("Expand to Scan"));
     ScanSources::FillLastColumn(SourcesGrid, MainWindow->SourcesView().viewport()->width());
     System.StartNodeStatusQuery(Values.LocalAddress);
@@ -375,7 +408,7 @@ void Program::AddDeveloperTestGroups()
     if (!Values.DeveloperMode)
         return;
     for (const char* address : DeveloperTestAddresses)
-        ScanSources::AddScanSource({SourcesGrid, NetBrowserGrid, BrowserGroupRows}, QString::fromLatin1(address),
+        ScanSources::AddScanSource({SourcesGrid, NetBrowserGrid, Values.BrowserGroupRows}, QString::fromLatin1(address),
                                    QStringLiteral("Test range"));
     ScanSources::FillLastColumn(SourcesGrid, MainWindow->SourcesView().viewport()->width());
 }
@@ -394,6 +427,14 @@ void Program::ReadInstallationId()
     Values.InstallationId = id;
     store.setValue(QStringLiteral("Settings/DI"), Reversed(id));
     store.sync();
+}
+
+void Program::SetIPDiscSettings()
+{
+    TaskSettings::SetIPDiscSettings(Values.SettingsColPrv,
+                                    TaskSettings::Source{Values.LocalComputerName, Values.LocalAddress,
+                                                         Values.AssetDatabasePath, System.PingIcmpHandle() != nullptr},
+                                    false);
 }
 
 void Program::SetTrayIcon()
@@ -473,6 +514,7 @@ void Program::Form_Unload()
 StepSequence Program::ShutdownSteps()
 {
     StepSequence steps(QStringLiteral("Shutdown"));
+    steps.Add(QStringLiteral("StopTimers"), [this] { Scans->StopMasterTimer(); });
     // Settings are written only once they were read in this run: an early end must not replace the
     // saved layout with an empty one.
     steps.Add(QStringLiteral("SaveConfig"), [this] {
@@ -608,4 +650,28 @@ std::optional<bool> Program::WelcomeCheckBoxTicked()
 void Program::SetWelcomeCheckBox(bool ticked)
 {
     MainWindow->WelcomeDispStartCB().setChecked(ticked);
+}
+
+// ---- EngineHost ----
+
+void Program::SetCommandEnabled(const QString& key, bool enabled)
+{
+    ToolbarEnabled.insert(key, enabled);
+}
+
+std::optional<bool> Program::CommandEnabled(const QString& key) const
+{
+    if (!ToolbarEnabled.contains(key))
+        return std::nullopt;
+    return ToolbarEnabled.value(key);
+}
+
+void Program::SetStatusPanelText(const QString& panelKey, const QString& text)
+{
+    StatusPanels.insert(panelKey, text);
+}
+
+bool Program::QuerySemaphoreCount(const QString& name, int& currentCount, int& maximumCount)
+{
+    return System.QuerySemaphore(name, currentCount, maximumCount);
 }

@@ -9,6 +9,7 @@
 #include "core/ConfigFile.h"
 #include "core/ProgramState.h"
 #include "core/StepSequence.h"
+#include "engine/EngineHost.h"
 #include "platform/grid/Grid.h"
 #include "platform/imagelist/KeyedImageList.h"
 
@@ -23,10 +24,11 @@ class ActivityLog;
 class ActivityLogger;
 class Form1;
 class NetBrowserHandlers;
+class ScanEngine;
 class SettingsForm;
 class frmSysTray;
 
-class Program final : public QObject, public MainWindowHost, private ConfigHost {
+class Program final : public QObject, public MainWindowHost, private ConfigHost, private EngineHost {
     Q_OBJECT
 public:
     // The command-line argument that ends the program at once without a message (for scripts that
@@ -35,8 +37,8 @@ public:
     static inline const QString DeveloperMarkerFile = QStringLiteral("Kp7Rw2Xq9Lm4Tz8Vb5.dat");
     static inline const QString AssetDatabaseFile = QStringLiteral("QuarvelinDetect.db");
 
-    // What the scan engine reports and does for start-up and shutdown, and how the process ends;
-    // tests replace them.
+    // What shutdown asks of the scan engine, and how the process ends; they reach the engine
+    // unless a test replaces them.
     struct EngineLinks {
         std::function<int()> CountRunningTasks = [] { return 0; };
         std::function<int()> CountBusyWorkers = [] { return 0; };
@@ -59,6 +61,7 @@ public:
 
     ProgramState& State() { return Values; }
     EngineLinks& Engine() { return Links; }
+    ScanEngine& TaskEngine() { return *Scans; }
     Form1& Window() { return *MainWindow; }
     ActivityLogger& Log();
     const SystemHandles& Handles() const { return System; }
@@ -72,6 +75,10 @@ public:
     // Holding tables of the scanner's own sweep results; only the engine's debug view shows them.
     Grid DiscGrid;
     Grid DeadIPGrid;
+
+    // The toolbar buttons and menu items the program enabled or disabled, by key, until the
+    // toolbars exist.
+    std::optional<bool> CommandEnabled(const QString& key) const;
 
     // MainWindowHost
     bool CloseRequested() override;
@@ -98,7 +105,13 @@ private:
     std::optional<bool> WelcomeCheckBoxTicked() override;
     void SetWelcomeCheckBox(bool ticked) override;
 
+    // EngineHost
+    void SetCommandEnabled(const QString& key, bool enabled) override;
+    void SetStatusPanelText(const QString& panelKey, const QString& text) override;
+    bool QuerySemaphoreCount(const QString& name, int& currentCount, int& maximumCount) override;
+
     void AddGridSteps(StepSequence& steps);
+    void SetIPDiscSettings();
     void FindSpiceworks();
     StepStatus FindAssetDatabase();
     StepStatus OpenAssetDatabase();
@@ -119,12 +132,13 @@ private:
     KeyedImageList vbaIL32{QSize(32, 32)};
     KeyedImageList vbaIL17{QSize(9, 17)};
     KeyedImageList PingIml16x11Flags{QSize(16, 16)};
-    int BrowserGroupRows = 0;
     // The browser toolbar's check and enabled states, kept until the toolbars exist.
     QHash<QString, bool> ToolbarChecks;
     QHash<QString, bool> ToolbarEnabled;
+    QHash<QString, QString> StatusPanels;
     std::unique_ptr<ActivityLog> ActivityLogPane;
     std::unique_ptr<Form1> MainWindow;
+    std::unique_ptr<ScanEngine> Scans;
     std::unique_ptr<NetBrowserHandlers> BrowserHandlers;
     std::unique_ptr<frmSysTray> Tray;
     QPointer<SettingsForm> SettingsDialog;

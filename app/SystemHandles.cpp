@@ -4,6 +4,7 @@
 #include "core/Shell.h"
 #include "core/modWinsockAPI.h"
 #include "platform/icmp/IcmpService.h"
+#include "platform/kernelobj/SingleInstance.h"
 #include "platform/netinfo/GetMACFromARPTable.h"
 
 #include <cstring>
@@ -15,6 +16,13 @@ SystemHandles::~SystemHandles()
     CloseNamedObjects();
     CloseSocketAndPingHandle();
     CloseAssetDatabase();
+}
+
+bool SystemHandles::AcquireInstanceGuard()
+{
+    if (!InstanceGuard)
+        InstanceGuard = std::make_unique<SingleInstance>();
+    return InstanceGuard->Acquire();
 }
 
 void SystemHandles::CreateNamedObjects()
@@ -115,4 +123,10 @@ void SystemHandles::CloseSocketAndPingHandle()
 void SystemHandles::CloseAssetDatabase()
 {
     AssetDb.reset();
+}
+
+bool SystemHandles::QuerySemaphore(const QString& name, int& currentCount, int& maximumCount) const
+{
+    const auto it = SemaphoreHandles.constFind(name);
+    return it != SemaphoreHandles.constEnd() && modMainAppMutex::QuerySemaphoreCount(*it, currentCount, maximumCount);
 }

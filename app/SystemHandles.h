@@ -15,6 +15,7 @@
 #include <thread>
 
 class IcmpService;
+class SingleInstance;
 struct sqlite3;
 
 class SystemHandles {
@@ -24,6 +25,9 @@ public:
     SystemHandles& operator=(const SystemHandles&) = delete;
     ~SystemHandles();
 
+    // Takes the guard that keeps a second copy of the program (of this user) from running; false
+    // when another copy holds it.
+    bool AcquireInstanceGuard();
     // Proves the named mutex can be taken and creates the scanner's semaphores at their full
     // counts, topping up any left short by an earlier run; each failure is reported by a message.
     void CreateNamedObjects();
@@ -45,6 +49,9 @@ public:
     void CloseSocketAndPingHandle();
     void CloseAssetDatabase();
 
+    // The free and maximum count of one of the scanner's semaphores; false when it is not open.
+    bool QuerySemaphore(const QString& name, int& currentCount, int& maximumCount) const;
+
     int UDPSocket() const { return Socket; }
     IcmpService* PingIcmpHandle() const { return Icmp.get(); }
     sqlite3* AssetDbConnection() const { return AssetDb.get(); }
@@ -52,6 +59,7 @@ public:
 private:
     void StopNodeStatusQuery();
 
+    std::unique_ptr<SingleInstance> InstanceGuard;
     modMainAppMutex::KernelHandle MutexHandle = 0;
     QHash<QString, modMainAppMutex::KernelHandle> SemaphoreHandles;
     int Socket = 0;

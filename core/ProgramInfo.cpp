@@ -26,6 +26,11 @@ QString WebSite()
     return QStringLiteral("https://quarvelin.example/");
 }
 
+QString SupportAddress()
+{
+    return QStringLiteral("support@quarvelin.example");
+}
+
 QString ProgramFolder()
 {
     const QString home = qEnvironmentVariable("QUARVELIN_HOME");

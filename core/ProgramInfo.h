@@ -19,6 +19,9 @@ QString ProgramFolder();
 // The maker's web site, opened from the logo.
 QString WebSite();
 
+// Where problem reports go.
+QString SupportAddress();
+
 // A file in the program folder.
 QString ProgramFile(const QString& name);
 

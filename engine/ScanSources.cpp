@@ -10,9 +10,9 @@
 namespace ScanSources {
 namespace {
 
-const QString TreeCol = QStringLiteral("TreeColSG");
-const QString ValueCol = QStringLiteral("Column2SG");
-const QString StatusCol = QStringLiteral("StatusSG");
+const QString& TreeCol = TreeColSG;
+const QString& ValueCol = Column2SG;
+const QString& StatusCol = StatusSG;
 
 struct ChildRow {
     const char* Suffix;

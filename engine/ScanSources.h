@@ -12,6 +12,16 @@ class Grid;
 
 namespace ScanSources {
 
+// The tree's columns: captions, values (progress, counters) and status.
+inline const QString TreeColSG = QStringLiteral("TreeColSG");
+inline const QString Column2SG = QStringLiteral("Column2SG");
+inline const QString StatusSG = QStringLiteral("StatusSG");
+// Suffixes of a group's child rows that the engine writes.
+inline const QString SGThreads = QStringLiteral("SGThreads");
+inline const QString SGScanStat = QStringLiteral("SGScanStat");
+inline const QString SGPingSweep = QStringLiteral("SGPingSweep");
+inline const QString SGStealthCnt = QStringLiteral("SGStealthCnt");
+
 // The number under which the caller attaches the 16-pixel list the tree's icons come from.
 using GridStyle::IconList16;
 

@@ -1,6 +1,7 @@
 #include "platform/kernelobj/modMainAppMutex.h"
 
 #include "core/Clock.h"
+#include "platform/kernelobj/LockFile.h"
 
 #include <QRegularExpression>
 
@@ -30,6 +31,8 @@ constexpr int MaxMutexReleases = 100;
 constexpr int ReleasePauseMs = 1;
 constexpr int AcquirePollMs = 1;
 
+// A semaphore's handle keeps the semaphore open; a mutex's handle only its name, since every
+// thread that takes the mutex opens its own description of the lock file.
 struct OpenObject {
     sem_t* Semaphore = nullptr;
     std::string SystemName;
@@ -39,11 +42,17 @@ struct OpenObject {
 
 using OwnerKey = std::pair<std::string, std::thread::id>;
 
+// A thread's hold on a mutex: the description that has the lock, and how often it was taken.
+struct Hold {
+    int LockFd = -1;
+    int Depth = 0;
+};
+
 // Open handles and mutex ownership of this process. Every access holds TableLock; the
-// semaphore operations themselves run outside it.
+// semaphore and lock-file operations themselves run outside it.
 std::mutex TableLock;
 std::map<KernelHandle, OpenObject> Objects;
-std::map<OwnerKey, int> MutexDepth;
+std::map<OwnerKey, Hold> MutexHolds;
 KernelHandle NextHandle = 1;
 QString PrefixOverride;
 
@@ -117,23 +126,64 @@ void PostBelowMaximum(sem_t* semaphore, int maximum)
         sem_post(semaphore);
 }
 
-// Takes the mutex once for this thread without waiting.
-bool TryTakeMutex(const OpenObject& object)
+// Takes the mutex once for this thread without waiting. The first level locks a new description
+// of the lock file; only this thread touches its own hold, so nothing changes it in between.
+bool TryTakeMutex(const std::string& systemName)
 {
-    const OwnerKey key{object.SystemName, std::this_thread::get_id()};
+    const OwnerKey key{systemName, std::this_thread::get_id()};
     {
         std::lock_guard lock(TableLock);
-        const auto held = MutexDepth.find(key);
-        if (held != MutexDepth.end() && held->second > 0) {
-            ++held->second;
+        const auto held = MutexHolds.find(key);
+        if (held != MutexHolds.end()) {
+            ++held->second.Depth;
             return true;
         }
     }
-    if (sem_trywait(object.Semaphore) != 0)
+    const QString name = QString::fromStdString(systemName);
+    const int fd = LockFile::Open(name);
+    if (fd < 0)
         return false;
+    if (!LockFile::TryLock(fd, name)) {
+        close(fd);
+        return false;
+    }
     std::lock_guard lock(TableLock);
-    MutexDepth[key] = 1;
+    MutexHolds[key] = {fd, 1};
     return true;
+}
+
+// Gives back one level of this thread's hold; the lock goes with the last. False when none is held.
+bool GiveBackOneLevel(const std::string& systemName)
+{
+    int fdToClose = -1;
+    {
+        std::lock_guard lock(TableLock);
+        const auto held = MutexHolds.find({systemName, std::this_thread::get_id()});
+        if (held == MutexHolds.end())
+            return false;
+        if (--held->second.Depth == 0) {
+            fdToClose = held->second.LockFd;
+            MutexHolds.erase(held);
+        }
+    }
+    if (fdToClose >= 0)
+        close(fdToClose);
+    return true;
+}
+
+// Gives back every level of this thread's hold at once.
+void GiveBackAll(const std::string& systemName)
+{
+    int fdToClose = -1;
+    {
+        std::lock_guard lock(TableLock);
+        const auto held = MutexHolds.find({systemName, std::this_thread::get_id()});
+        if (held == MutexHolds.end())
+            return;
+        fdToClose = held->second.LockFd;
+        MutexHolds.erase(held);
+    }
+    close(fdToClose);
 }
 
 // Closes the handle's entry; returns the object when it was the last handle of its name here.
@@ -199,7 +249,7 @@ bool CreateNamedSemaphore(KernelHandle& handle, const QString& name, int initial
 void ReleaseNamedSemaphore(KernelHandle& handle)
 {
     OpenObject object;
-    if (handle == 0 || !Find(handle, object))
+    if (handle == 0 || !Find(handle, object) || object.IsMutex)
         return;
     PostBelowMaximum(object.Semaphore, object.Maximum);
     Clock::Current().SleepMs(ReleasePauseMs);
@@ -209,7 +259,7 @@ bool QuerySemaphoreCount(KernelHandle handle, int& currentCount, int& maximumCou
 {
     OpenObject object;
     int value = 0;
-    if (handle == 0 || !Find(handle, object) || sem_getvalue(object.Semaphore, &value) != 0)
+    if (handle == 0 || !Find(handle, object) || object.IsMutex || sem_getvalue(object.Semaphore, &value) != 0)
         return false;
     currentCount = value;
     maximumCount = object.Maximum;
@@ -232,19 +282,19 @@ bool AcquireNamedMutex(KernelHandle& handle, const QString& name, int timeoutMs,
     const QString systemName = SystemObjectName(name);
     if (systemName.isEmpty())
         return false;
+    // Opening once up front tells a name we cannot use (handle 0) from one that is only busy.
     bool created = false;
-    sem_t* semaphore = OpenOwned(systemName.toStdString(), initialOwner ? 0 : unsigned(MutexMaximum), created);
-    if (!semaphore)
+    const int fd = LockFile::Open(systemName, &created);
+    if (fd < 0)
         return false;
-    const OpenObject object{semaphore, systemName.toStdString(), MutexMaximum, true};
-    if (created && initialOwner) {
-        std::lock_guard lock(TableLock);
-        MutexDepth[{object.SystemName, std::this_thread::get_id()}] += 1;
-    }
-    handle = Register(object);
+    close(fd);
+    const std::string key = systemName.toStdString();
+    if (created && initialOwner)
+        TryTakeMutex(key);
+    handle = Register({nullptr, key, MutexMaximum, true});
 
     for (;;) {
-        if (TryTakeMutex(object))
+        if (TryTakeMutex(key))
             return true;
         if (std::llabs(Clock::Current().NowMs() - start) > timeoutMs)
             return false;
@@ -257,22 +307,8 @@ void ReleaseNamedMutex(KernelHandle& handle)
     OpenObject object;
     if (handle == 0 || !Find(handle, object))
         return;
-    const OwnerKey key{object.SystemName, std::this_thread::get_id()};
-    for (int released = 0; released < MaxMutexReleases; ++released) {
-        bool nowFree = false;
-        {
-            std::lock_guard lock(TableLock);
-            const auto held = MutexDepth.find(key);
-            if (held == MutexDepth.end() || held->second <= 0)
-                break;
-            nowFree = --held->second == 0;
-            if (nowFree)
-                MutexDepth.erase(held);
-        }
-        if (nowFree)
-            PostBelowMaximum(object.Semaphore, MutexMaximum);
+    for (int released = 0; released < MaxMutexReleases && GiveBackOneLevel(object.SystemName); ++released)
         Clock::Current().SleepMs(ReleasePauseMs);
-    }
     CloseNamedHandle(handle);
 }
 
@@ -285,14 +321,10 @@ void CloseNamedHandle(KernelHandle& handle)
         return;
     }
     handle = 0;
-    if (object.IsMutex && lastOfName) {
-        bool held = false;
-        {
-            std::lock_guard lock(TableLock);
-            held = MutexDepth.erase({object.SystemName, std::this_thread::get_id()}) > 0;
-        }
-        if (held)
-            PostBelowMaximum(object.Semaphore, MutexMaximum);
+    if (object.IsMutex) {
+        if (lastOfName)
+            GiveBackAll(object.SystemName);
+        return;
     }
     sem_close(object.Semaphore);
 }
@@ -300,9 +332,12 @@ void CloseNamedHandle(KernelHandle& handle)
 bool RemoveNamedObject(const QString& name)
 {
     const QString systemName = SystemObjectName(name);
-    if (systemName.isEmpty() || !OwnedByCurrentUser(systemName.toStdString()))
+    if (systemName.isEmpty())
         return false;
-    return sem_unlink(systemName.toStdString().c_str()) == 0;
+    const bool semaphoreRemoved =
+        OwnedByCurrentUser(systemName.toStdString()) && sem_unlink(systemName.toStdString().c_str()) == 0;
+    const bool lockFileRemoved = LockFile::Remove(systemName);
+    return semaphoreRemoved || lockFileRemoved;
 }
 
 } // namespace modMainAppMutex

@@ -1,14 +1,20 @@
 #pragma once
 // The program's named semaphores and its named mutex, shared by name with the scanner objects.
 //
-// They are POSIX named semaphores. Each user has objects of their own: the system name of
-// "ConnSema" is "/Quarvelin-<uid>-ConnSema", created with mode 0600, so another account can
-// neither see the counts nor hand us objects it prepared: an object of that name that belongs to
-// another user is never used, raised or removed (its owner is read from the file glibc keeps for it,
-// /dev/shm/sem.<name>). POSIX semaphores have no maximum count, so the maxima live in the
-// table below and every release stops at them. The mutex is a semaphore that counts 1 when free and
-// 0 when held; ownership is counted per thread in this process, so a thread that holds it may take
-// it again (and must give it back as often).
+// Each user has objects of their own: the system name of "ConnSema" is "/Quarvelin-<uid>-ConnSema",
+// so another account can neither see the objects nor hand us objects it prepared: an object of that
+// name that belongs to another user is never used, raised or removed.
+//
+// The semaphores are POSIX named semaphores, mode 0600 (their owner is read from the file glibc
+// keeps for each, /dev/shm/sem.<name>). POSIX semaphores have no maximum count, so the maxima live
+// in the table below and every release stops at them.
+//
+// The mutex is an exclusive lock on a lock file (LockFile.h: mode 0600, in the user's runtime
+// folder), because a semaphore taken by a process that dies stays taken for good, and the scanner
+// objects pause while another holder has the mutex. The kernel ends a lock when its holder's process
+// ends, however it ends. Each thread that takes the mutex locks a description of the file of its
+// own, so the threads of one process exclude each other as other processes do; ownership is counted
+// per thread, so a thread that holds it may take it again (and must give it back as often).
 //
 // Handles are small numbers, 0 meaning none. All operations may be called from any thread; waits
 // and pauses go through Clock.
@@ -37,7 +43,8 @@ inline constexpr SemaphoreInfo ScannerSemaphores[] = {
 // The maximum of a semaphore of the table; 1 for the mutex; 0 for an unknown name.
 int SemaphoreMaximum(const QString& name);
 
-// The system name of an object: "/" + prefix + "-" + uid + "-" + name. The prefix is "Quarvelin",
+// The system name of an object: "/" + prefix + "-" + uid + "-" + name (the mutex's lock file is
+// that name without its slash, plus ".lock"). The prefix is "Quarvelin",
 // or the value of QUARVELIN_KERNELOBJ_PREFIX when set (tests use it to keep their objects apart).
 // "" when the name or prefix holds anything but letters, digits, ".", "_" and "-".
 QString SystemObjectName(const QString& name);
@@ -50,11 +57,11 @@ void SetObjectNamePrefix(const QString& prefix);
 bool CreateNamedSemaphore(KernelHandle& handle, const QString& name, int initialCount, int maximumCount);
 
 // Raises the count by one unless it already stands at its maximum; then pauses 1 ms. A handle of
-// 0 does nothing.
+// 0 or of the mutex does nothing.
 void ReleaseNamedSemaphore(KernelHandle& handle);
 
 // The current and maximum count. False, with both out-values left as they were, when the handle
-// is not an open object or the count cannot be read.
+// is not an open semaphore or the count cannot be read.
 bool QuerySemaphoreCount(KernelHandle handle, int& currentCount, int& maximumCount);
 
 // Raises the count to its maximum (what start-up does to each semaphore); a full one is left alone.
@@ -62,9 +69,10 @@ void TopUpSemaphore(KernelHandle& handle);
 
 // Creates the mutex (held by this thread when initialOwner is set) or opens it, stores the handle,
 // then tries to take it every 1 ms until timeoutMs have passed. True when this thread holds it; a
-// thread that holds it already takes it once more. On a time-out the handle stays open; when the
-// object cannot be made or belongs to another user the handle is 0. Blocks the calling thread (no
-// events run meanwhile).
+// thread that holds it already takes it once more. The lock file stays between runs, so "creates"
+// happens on the first use after the runtime folder was emptied (a new session). On a time-out the
+// handle stays open; when the object cannot be made, is not a regular file or belongs to another
+// user the handle is 0. Blocks the calling thread (no events run meanwhile).
 bool AcquireNamedMutex(KernelHandle& handle, const QString& name, int timeoutMs, bool initialOwner);
 
 // Gives back every level of the mutex this thread holds (at most 100), 1 ms apart, then closes the
@@ -72,12 +80,13 @@ bool AcquireNamedMutex(KernelHandle& handle, const QString& name, int timeoutMs,
 void ReleaseNamedMutex(KernelHandle& handle);
 
 // Closes a handle and sets it to 0. A mutex this thread still holds is given back when its last
-// handle in this process closes, as the system does for a mutex whose owner ends; a named object
+// handle in this process closes, as the kernel does when the holding process ends; a named object
 // itself stays in place for the scanner objects and later runs.
 void CloseNamedHandle(KernelHandle& handle);
 
-// Removes the named object from the system, only when it belongs to the current user. Open
-// handles keep working. For clean-up of objects that are no longer wanted (tests).
+// Removes the named semaphore and the lock file of that name, each only when it belongs to the
+// current user; true when something was removed. Open handles keep working. For clean-up of objects
+// that are no longer wanted (tests): a lock file removed while held no longer keeps others out.
 bool RemoveNamedObject(const QString& name);
 
 } // namespace modMainAppMutex

@@ -1,38 +1,160 @@
+#include "platform/kernelobj/LockFile.h"
+#include "platform/kernelobj/SingleInstance.h"
 #include "platform/kernelobj/modMainAppMutex.h"
 
 #include "support/FakeClock.h"
+#include "support/HostileFiles.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <semaphore.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace modMainAppMutex;
 
 namespace {
 
-// Every test works on objects of its own (own name prefix), so tests may run side by side, and
-// removes them afterwards.
-class NamedObjects : public ::testing::Test {
+const QString MutexName = QString::fromLatin1(AppMutexName);
+const QString GuardName = QString::fromLatin1(SingleInstance::DefaultName);
+
+// What the tests share: a fixture that gives each test its own object names and its own runtime
+// folder for lock files, and a forked child process that takes a lock and keeps it until the test
+// lets it end or kills it.
+class KernelObjectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(Runtime.isValid());
+        SavedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", Runtime.path().toUtf8());
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        SetObjectNamePrefix(QStringLiteral("QvTest%1-%2").arg(getpid()).arg(QString::fromLatin1(info->name())));
+        SetObjectNamePrefix(
+            QStringLiteral("QvTest%1-%2").arg(getpid()).arg(QString::fromLatin1(info->name())));
+    }
+    void TearDown() override
+    {
+        SetObjectNamePrefix(QString());
+        qputenv("XDG_RUNTIME_DIR", SavedRuntime);
+    }
+
+    static QString LockPath(const QString& name)
+    {
+        return LockFile::PathOf(SystemObjectName(name));
+    }
+    // Whether some description, in this process or another, has the lock of `name`; looked at
+    // through a description of its own, as another copy would.
+    static bool Locked(const QString& name)
+    {
+        const int fd = open(LockPath(name).toLocal8Bit().constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        close(fd);
+        return !free;
+    }
+
+    QTemporaryDir Runtime; // made with mode 0700, as a session's runtime folder is
+    QByteArray SavedRuntime;
+};
+
+// A forked copy of the test process that runs `work`, reports its result, then stays alive
+// (with whatever `work` took) until End() or Kill(). Pipes, not sleeps, keep the two in step.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::function<bool()>& work)
+    {
+        if (pipe2(Report, O_CLOEXEC) != 0 || pipe2(Hold, O_CLOEXEC) != 0)
+            return;
+        Pid = fork();
+        if (Pid == 0) {
+            close(Report[0]);
+            close(Hold[1]);
+            const char result = work() ? 1 : 0;
+            if (write(Report[1], &result, 1) != 1)
+                _exit(2);
+            char ignored = 0;
+            while (read(Hold[0], &ignored, 1) < 0 && errno == EINTR) {
+            }
+            _exit(0); // no clean-up of any kind: what work took is left to the kernel
+        }
+        close(Report[1]);
+        close(Hold[0]);
+        Report[1] = Hold[0] = -1;
+    }
+    ~ChildProcess()
+    {
+        if (Pid > 0)
+            Kill();
+        for (int fd : {Report[0], Report[1], Hold[0], Hold[1]}) {
+            if (fd >= 0)
+                close(fd);
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Waits until the child has done its work; its result.
+    bool Result()
+    {
+        char result = 0;
+        return Pid > 0 && read(Report[0], &result, 1) == 1 && result == 1;
+    }
+    // Lets the child leave through _exit, without giving anything back.
+    void End()
+    {
+        close(Hold[1]);
+        Hold[1] = -1;
+        Reap();
+    }
+    void Kill()
+    {
+        kill(Pid, SIGKILL);
+        Reap();
+    }
+
+private:
+    void Reap()
+    {
+        int status = 0;
+        while (Pid > 0 && waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        Pid = -1;
+    }
+
+    pid_t Pid = -1;
+    int Report[2] = {-1, -1};
+    int Hold[2] = {-1, -1};
+};
+
+// Every test works on objects of its own (own name prefix and runtime folder), so tests may run
+// side by side, and removes them afterwards.
+class NamedObjects : public KernelObjectTest {
+protected:
+    void SetUp() override
+    {
+        KernelObjectTest::SetUp();
         RemoveAll();
     }
     void TearDown() override
     {
         RemoveAll();
-        SetObjectNamePrefix(QString());
+        KernelObjectTest::TearDown();
     }
     static void RemoveAll()
     {
-        RemoveNamedObject(QString::fromLatin1(AppMutexName));
+        RemoveNamedObject(MutexName);
         for (const SemaphoreInfo& info : ScannerSemaphores)
             RemoveNamedObject(QString::fromLatin1(info.Name));
     }
@@ -150,7 +272,7 @@ TEST_F(NamedObjects, QueriesAndReleasesOfNoHandleChangeNothing)
     EXPECT_EQ(current, 42);
 }
 
-TEST_F(NamedObjects, AnotherUsersObjectIsNeitherUsedNorRaisedNorRemoved)
+TEST_F(NamedObjects, AnotherUsersSemaphoreIsNeitherUsedNorRaisedNorRemoved)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to create an object owned by another user";
@@ -169,90 +291,328 @@ TEST_F(NamedObjects, AnotherUsersObjectIsNeitherUsedNorRaisedNorRemoved)
     int value = -1;
     sem_getvalue(squatted, &value);
     EXPECT_EQ(value, 0);
-
-    // The same for the mutex.
-    const std::string mutexName = SystemName(AppMutexName);
-    sem_t* squattedMutex = sem_open(mutexName.c_str(), O_CREAT | O_EXCL, 0666, 1);
-    ASSERT_NE(squattedMutex, SEM_FAILED);
-    ASSERT_EQ(chown(("/dev/shm/sem." + mutexName.substr(1)).c_str(), 65534, 65534), 0);
-    KernelHandle m = 0;
-    EXPECT_FALSE(AcquireNamedMutex(m, QString::fromLatin1(AppMutexName), 1000, true));
-    EXPECT_EQ(m, 0);
-    sem_getvalue(squattedMutex, &value);
-    EXPECT_EQ(value, 1);
-
     sem_close(squatted);
-    sem_close(squattedMutex);
     sem_unlink(name.c_str());
-    sem_unlink(mutexName.c_str());
 }
 
 TEST_F(NamedObjects, StartUpTakesAndGivesBackTheMutex)
 {
     KernelHandle h = 0;
     // Not there yet: created held, then taken once more, so two levels are given back.
-    ASSERT_TRUE(AcquireNamedMutex(h, QString::fromLatin1(AppMutexName), 1000, true));
+    ASSERT_TRUE(AcquireNamedMutex(h, MutexName, 1000, true));
     EXPECT_NE(h, 0);
-    EXPECT_EQ(ValueOf(AppMutexName), 0);
+    EXPECT_TRUE(Locked(MutexName));
     const std::int64_t before = Clock.Slept;
     ReleaseNamedMutex(h);
     EXPECT_EQ(h, 0);
     EXPECT_EQ(Clock.Slept - before, 2);
-    EXPECT_EQ(ValueOf(AppMutexName), 1);
+    EXPECT_FALSE(Locked(MutexName));
 
     // Existing and free: taken once.
-    ASSERT_TRUE(AcquireNamedMutex(h, QString::fromLatin1(AppMutexName), 1000, true));
-    EXPECT_EQ(ValueOf(AppMutexName), 0);
+    ASSERT_TRUE(AcquireNamedMutex(h, MutexName, 1000, true));
+    EXPECT_TRUE(Locked(MutexName));
+    const std::int64_t again = Clock.Slept;
     ReleaseNamedMutex(h);
-    EXPECT_EQ(ValueOf(AppMutexName), 1);
+    EXPECT_EQ(Clock.Slept - again, 1);
+    EXPECT_FALSE(Locked(MutexName));
+
+    struct stat info {};
+    ASSERT_EQ(stat(LockPath(MutexName).toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_uid, geteuid());
 }
 
-TEST_F(NamedObjects, AMutexHeldThreeLevelsDeepIsReleasedThreeTimesAndNeverAboveOne)
+TEST_F(NamedObjects, AMutexHeldThreeLevelsDeepIsReleasedThreeTimesThenFree)
 {
     KernelHandle first = 0, second = 0;
-    ASSERT_TRUE(AcquireNamedMutex(first, QString::fromLatin1(AppMutexName), 1000, true)); // two levels
-    ASSERT_TRUE(AcquireNamedMutex(second, QString::fromLatin1(AppMutexName), 1000, false)); // three
+    ASSERT_TRUE(AcquireNamedMutex(first, MutexName, 1000, true)); // two levels
+    ASSERT_TRUE(AcquireNamedMutex(second, MutexName, 1000, false)); // three
     const std::int64_t before = Clock.Slept;
     ReleaseNamedMutex(first);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(Clock.Slept - before, 3);
-    EXPECT_EQ(ValueOf(AppMutexName), 1);
+    EXPECT_FALSE(Locked(MutexName));
     // Nothing is held any more: a further release gives nothing back.
     ReleaseNamedMutex(second);
     EXPECT_EQ(second, 0);
-    EXPECT_EQ(ValueOf(AppMutexName), 1);
+    EXPECT_EQ(Clock.Slept - before, 3);
 }
 
 TEST_F(NamedObjects, AMutexHeldElsewhereTimesOutAfterItsTimeOutAndKeepsTheHandle)
 {
-    // Another copy of the program holds the mutex (pause toggle).
-    sem_t* other = sem_open(SystemName(AppMutexName).c_str(), O_CREAT | O_EXCL, 0600, 0);
-    ASSERT_NE(other, SEM_FAILED);
+    // Another copy of the program holds the mutex (pause toggle): a description of its own.
+    KernelHandle probe = 0;
+    ASSERT_TRUE(AcquireNamedMutex(probe, MutexName, 0, false)); // makes the lock file
+    ReleaseNamedMutex(probe);
+    const int other = open(LockPath(MutexName).toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
 
     KernelHandle h = 0;
     const std::int64_t start = Clock.NowMs();
-    EXPECT_FALSE(AcquireNamedMutex(h, QString::fromLatin1(AppMutexName), 1000, true));
+    EXPECT_FALSE(AcquireNamedMutex(h, MutexName, 1000, true));
     EXPECT_NE(h, 0);
     EXPECT_GT(Clock.NowMs() - start, 1000);
     EXPECT_LE(Clock.NowMs() - start, 1002);
-    EXPECT_EQ(ValueOf(AppMutexName), 0);
 
     // Given back by its holder, the next attempt succeeds; the failed handle is replaced.
-    sem_post(other);
-    EXPECT_TRUE(AcquireNamedMutex(h, QString::fromLatin1(AppMutexName), 1000, true));
+    flock(other, LOCK_UN);
+    EXPECT_TRUE(AcquireNamedMutex(h, MutexName, 1000, true));
+    EXPECT_TRUE(Locked(MutexName));
     ReleaseNamedMutex(h);
-    EXPECT_EQ(ValueOf(AppMutexName), 1);
-    sem_close(other);
+    EXPECT_FALSE(Locked(MutexName));
+    close(other);
 }
 
 TEST_F(NamedObjects, ClosingTheLastHandleOfAHeldMutexGivesItBack)
 {
+    KernelHandle first = 0, second = 0;
+    ASSERT_TRUE(AcquireNamedMutex(first, MutexName, 1000, false));
+    ASSERT_TRUE(AcquireNamedMutex(second, MutexName, 1000, false));
+    CloseNamedHandle(first);
+    EXPECT_EQ(first, 0);
+    EXPECT_TRUE(Locked(MutexName));
+    CloseNamedHandle(second);
+    EXPECT_FALSE(Locked(MutexName));
+    // A mutex handle is no semaphore.
+    int current = 42, maximum = 43;
+    ASSERT_TRUE(AcquireNamedMutex(first, MutexName, 0, false));
+    EXPECT_FALSE(QuerySemaphoreCount(first, current, maximum));
+    ReleaseNamedSemaphore(first);
+    EXPECT_TRUE(Locked(MutexName));
+    CloseNamedHandle(first);
+}
+
+// The UI thread's pause must hold the scanner threads of the same process.
+TEST_F(NamedObjects, AnotherThreadCannotTakeTheMutexUntilTheHolderGivesItBack)
+{
+    const auto takeOnAnotherThread = [] {
+        bool taken = false;
+        std::thread([&taken] {
+            KernelHandle h = 0;
+            taken = AcquireNamedMutex(h, MutexName, 5, false);
+            ReleaseNamedMutex(h);
+        }).join();
+        return taken;
+    };
+    KernelHandle ui = 0;
+    ASSERT_TRUE(AcquireNamedMutex(ui, MutexName, 0, false));
+    ASSERT_TRUE(AcquireNamedMutex(ui, MutexName, 0, false)); // the thread that holds it takes it again
+    EXPECT_FALSE(takeOnAnotherThread());
+    EXPECT_TRUE(Locked(MutexName));
+    ReleaseNamedMutex(ui);
+    EXPECT_TRUE(takeOnAnotherThread());
+    EXPECT_FALSE(Locked(MutexName));
+}
+
+class LockFileTest : public KernelObjectTest {
+protected:
+    // Both users of lock files refuse what stands at their path, and leave it alone.
+    void ExpectRefusedByTheMutexAndTheGuard()
+    {
+        KernelHandle h = 0;
+        EXPECT_FALSE(AcquireNamedMutex(h, MutexName, 1000, true));
+        EXPECT_EQ(h, 0);
+        EXPECT_EQ(Clock.Slept, 0) << "refused at once, not waited for";
+        EXPECT_FALSE(RemoveNamedObject(MutexName));
+        EXPECT_FALSE(SingleInstance().Acquire());
+        EXPECT_FALSE(RemoveNamedObject(GuardName));
+    }
+    QString Outside() const { return Runtime.filePath(QStringLiteral("outside")); }
+
+    FakeClock Clock;
+};
+
+TEST_F(LockFileTest, TheFolderIsTheRuntimeFolderOnlyWhenItIsPrivateAndOurs)
+{
+    const QString fallback = QStringLiteral("/tmp/Quarvelin-%1").arg(geteuid());
+    const QString open = Runtime.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_EQ(chmod(QFile::encodeName(open).constData(), 01777), 0);
+    const QString link = Runtime.filePath(QStringLiteral("link"));
+    ASSERT_EQ(symlink(QFile::encodeName(Runtime.path()).constData(), QFile::encodeName(link).constData()), 0);
+
+    struct Case {
+        const char* What;
+        QString Variable; // null: unset
+        QString Folder;
+    } const cases[] = {
+        {"private and ours", Runtime.path(), Runtime.path()},
+        {"a link to a private folder of ours", link, link},
+        {"writable by others", open, fallback},
+        {"relative", QStringLiteral("run/user"), fallback},
+        {"missing", Runtime.filePath(QStringLiteral("absent")), fallback},
+        {"unset", QString(), fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Variable.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.Variable));
+        EXPECT_EQ(LockFile::Folder(), c.Folder);
+        EXPECT_EQ(LockPath(MutexName), c.Folder + u'/' + SystemObjectName(MutexName).mid(1) + QStringLiteral(".lock"));
+    }
+    struct stat info {};
+    ASSERT_EQ(lstat(QFile::encodeName(fallback).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_uid, geteuid());
+    EXPECT_EQ(info.st_mode & 0022, 0u);
+}
+
+TEST_F(LockFileTest, WhatIsNoPlainFileOfOursIsRefusedAndLeftAlone)
+{
+    for (const HostileFiles::Kind kind : HostileFiles::WriteKinds) {
+        SCOPED_TRACE(HostileFiles::NameOf(kind));
+        QString why;
+        for (const QString& name : {MutexName, GuardName})
+            why += HostileFiles::Make(kind, LockPath(name), Outside());
+        if (!why.isEmpty()) { // cannot be made here (a device node needs root)
+            for (const QString& name : {MutexName, GuardName})
+                HostileFiles::Remove(LockPath(name));
+            continue;
+        }
+        ExpectRefusedByTheMutexAndTheGuard();
+        for (const QString& name : {MutexName, GuardName}) {
+            EXPECT_EQ(HostileFiles::Changed(kind, LockPath(name), Outside()), QString()) << name.toStdString();
+            HostileFiles::Remove(LockPath(name));
+        }
+    }
+}
+
+TEST_F(LockFileTest, AnotherUsersLockFileIsRefusedAndLeftAlone)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a file owned by another user";
+    for (const QString& name : {MutexName, GuardName}) {
+        const int fd = open(QFile::encodeName(LockPath(name)).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(fchmod(fd, 0666), 0);
+        ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+        close(fd);
+    }
+    ExpectRefusedByTheMutexAndTheGuard();
+    for (const QString& name : {MutexName, GuardName}) {
+        struct stat info {};
+        ASSERT_EQ(stat(QFile::encodeName(LockPath(name)).constData(), &info), 0);
+        EXPECT_EQ(info.st_uid, 65534u);
+        EXPECT_EQ(info.st_mode & 0777, 0666u);
+    }
+}
+
+// Anybody who can open a lock file can lock it, and so pause or shut out our copies.
+TEST_F(LockFileTest, ALockFileOfOursThatOthersCouldOpenIsClosedToThem)
+{
+    for (const QString& name : {MutexName, GuardName}) {
+        const int fd = open(QFile::encodeName(LockPath(name)).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(fchmod(fd, 0644), 0);
+        close(fd);
+    }
     KernelHandle h = 0;
-    ASSERT_TRUE(AcquireNamedMutex(h, QString::fromLatin1(AppMutexName), 1000, false));
-    EXPECT_EQ(ValueOf(AppMutexName), 0);
-    CloseNamedHandle(h);
-    EXPECT_EQ(h, 0);
-    EXPECT_EQ(ValueOf(AppMutexName), 1);
+    ASSERT_TRUE(AcquireNamedMutex(h, MutexName, 0, false));
+    ReleaseNamedMutex(h);
+    ASSERT_TRUE(SingleInstance().Acquire());
+    for (const QString& name : {MutexName, GuardName}) {
+        struct stat info {};
+        ASSERT_EQ(stat(QFile::encodeName(LockPath(name)).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name.toStdString();
+    }
+}
+
+TEST_F(LockFileTest, ALockOnAFileRemovedMeanwhileIsLetGo)
+{
+    const QString systemName = SystemObjectName(MutexName);
+    const int fd = LockFile::Open(systemName);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(RemoveNamedObject(MutexName));
+    EXPECT_FALSE(LockFile::TryLock(fd, systemName));
+    close(fd);
+    // A new file of that name works as before.
+    KernelHandle h = 0;
+    EXPECT_TRUE(AcquireNamedMutex(h, MutexName, 0, false));
+    EXPECT_TRUE(Locked(MutexName));
+    ReleaseNamedMutex(h);
+}
+
+// The kernel ends the hold of a process that ends without giving it back, however it ends.
+TEST_F(LockFileTest, ALockWhoseHolderEndsIsFreeAtOnce)
+{
+    struct Lock {
+        const char* What;
+        bool (*TakeAndKeep)();
+        bool (*TakeAndLetGo)();
+    } const locks[] = {
+        {"mutex",
+         [] {
+             KernelHandle h = 0;
+             return AcquireNamedMutex(h, MutexName, 0, true);
+         },
+         [] {
+             KernelHandle h = 0;
+             const bool taken = AcquireNamedMutex(h, MutexName, 0, true);
+             ReleaseNamedMutex(h);
+             return taken;
+         }},
+        {"guard", [] { return (new SingleInstance())->Acquire(); }, [] { return SingleInstance().Acquire(); }},
+    };
+    struct Ending {
+        const char* How;
+        void (ChildProcess::*End)();
+    } const endings[] = {{"leaves through _exit", &ChildProcess::End}, {"is killed", &ChildProcess::Kill}};
+    for (const Lock& lock : locks) {
+        for (const Ending& ending : endings) {
+            SCOPED_TRACE(std::string(lock.What) + ": the holder " + ending.How);
+            ChildProcess holder(lock.TakeAndKeep);
+            ASSERT_TRUE(holder.Result());
+            EXPECT_FALSE(lock.TakeAndLetGo());
+            (holder.*ending.End)();
+            EXPECT_TRUE(lock.TakeAndLetGo());
+        }
+    }
+}
+
+class SingleInstanceTest : public KernelObjectTest {
+protected:
+    // What a second copy started now would get.
+    static bool SecondCopyStarts()
+    {
+        ChildProcess copy([] { return SingleInstance().Acquire(); });
+        return copy.Result();
+    }
+};
+
+TEST_F(SingleInstanceTest, OneHolderAtATimeAcrossProcessesAndGuards)
+{
+    auto first = std::make_unique<SingleInstance>();
+    EXPECT_FALSE(first->Held());
+    ASSERT_TRUE(first->Acquire());
+    EXPECT_TRUE(first->Held());
+    EXPECT_TRUE(first->Acquire()); // held already
+
+    EXPECT_FALSE(SecondCopyStarts());
+    // A second guard of this process is kept out as well, and its failed try (closing its own
+    // descriptor of the same file) must not end the first one's lock.
+    SingleInstance second;
+    EXPECT_FALSE(second.Acquire());
+    EXPECT_FALSE(second.Held());
+    EXPECT_FALSE(SecondCopyStarts());
+    EXPECT_TRUE(Locked(GuardName));
+
+    first.reset();
+    EXPECT_FALSE(Locked(GuardName));
+    EXPECT_TRUE(SecondCopyStarts());
+    EXPECT_TRUE(second.Acquire());
+}
+
+TEST_F(SingleInstanceTest, GuardsOfOtherPrefixesAndNamesAreApart)
+{
+    SingleInstance held;
+    ASSERT_TRUE(held.Acquire());
+    EXPECT_TRUE(SingleInstance(QStringLiteral("Other")).Acquire());
+    SetObjectNamePrefix(QStringLiteral("QvTestOther%1").arg(getpid()));
+    EXPECT_TRUE(SingleInstance().Acquire());
+    EXPECT_FALSE(SingleInstance(QStringLiteral("../Instance")).Acquire());
 }
 
 } // namespace

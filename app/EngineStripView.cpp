@@ -1,0 +1,100 @@
+#include "app/EngineStripView.h"
+
+#include "engine/EngineLook.h"
+#include "engine/EngineStrip.h"
+#include "platform/grid/Grid.h"
+#include "platform/grid/view/GridView.h"
+
+#include <QHeaderView>
+#include <QLabel>
+
+namespace {
+
+// The strip starts right of the logo; the diagnostic grid sits at its right end.
+constexpr int Left = 210;
+constexpr int LightSize = 7;
+
+} // namespace
+
+EngineStripView::EngineStripView(EngineStrip& strip, Grid& darkBarStatsGrid, bool developerMode, QWidget* parent)
+    : QWidget(parent), Strip(strip)
+{
+    setObjectName(QStringLiteral("EngineStrip"));
+    using namespace EngineLook;
+    AddLight(DispatchLight, QRect(Left, 12, LightSize, LightSize));
+    AddLight(EventLight, QRect(Left, 30, LightSize, LightSize));
+    AddLight(Heartbeat, QRect(Left, 48, LightSize, LightSize));
+    AddLabel(IdleLegend, QRect(Left + 14, 8, 110, 16));
+    AddLabel(LiveLegend, QRect(Left + 14, 26, 110, 16));
+    AddLabel(DiscoverLegend, QRect(Left + 14, 44, 110, 16));
+    AddLabel(EngineCaption, QRect(Left + 140, 6, 200, 18), 9, true);
+    AddLabel(RunStatus, QRect(Left + 140, 26, 200, 16));
+    AddLabel(Progress, QRect(Left + 140, 44, 200, 16));
+    AddLabel(EventRate, QRect(Left + 140, 62, 260, 16));
+    QLabel* timing = AddLabel(TimingLine, QRect(Left + 140, 78, 260, 16), 7);
+    AddLabel(DeviceCounterCaption, QRect(Left + 360, 6, 120, 16));
+    AddLabel(DeviceCounter, QRect(Left + 360, 22, 160, 40), 22, true);
+    // The timing line is for developers.
+    timing->setVisible(developerMode && Strip.LegendLabel(TimingLine).Visible);
+    if (!developerMode)
+        Labels.remove(TimingLine);
+
+    auto* stats = new GridView(darkBarStatsGrid, this);
+    stats->setObjectName(QStringLiteral("DarkBarStatsGrid"));
+    stats->setHeaderHidden(true);
+    stats->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stats->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stats->setFrameShape(QFrame::NoFrame);
+    stats->setFocusPolicy(Qt::NoFocus);
+    stats->setGeometry(Left + 540, 4, 362, 92);
+
+    connect(&Strip, &EngineStrip::LabelChanged, this, &EngineStripView::ShowLabel);
+    connect(&Strip, &EngineStrip::IndicatorChanged, this, &EngineStripView::ShowLight);
+    resize(Left + 910, 100);
+}
+
+QLabel* EngineStripView::AddLabel(int index, const QRect& place, int pointSize, bool bold)
+{
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSize(pointSize);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setGeometry(place);
+    Labels.insert(index, label);
+    ShowLabel(index);
+    return label;
+}
+
+void EngineStripView::AddLight(int index, const QRect& place)
+{
+    auto* light = new QWidget(this);
+    light->setAutoFillBackground(true);
+    light->setGeometry(place);
+    Lights.insert(index, light);
+    ShowLight(index);
+}
+
+void EngineStripView::ShowLabel(int index)
+{
+    QLabel* label = Labels.value(index);
+    if (!label)
+        return;
+    const EngineStrip::Label& model = Strip.LegendLabel(index);
+    label->setText(model.Caption);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, model.Fore);
+    label->setPalette(p);
+    label->setVisible(model.Visible);
+}
+
+void EngineStripView::ShowLight(int index)
+{
+    QWidget* light = Lights.value(index);
+    if (!light)
+        return;
+    QPalette p = light->palette();
+    p.setColor(QPalette::Window, Strip.Indicator(index));
+    light->setPalette(p);
+}

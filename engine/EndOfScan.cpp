@@ -1,0 +1,141 @@
+// The end of a run, the abort, and the fatal state.
+
+#include "engine/ScanEngine.h"
+
+#include "core/ActivityLogger.h"
+#include "core/Clock.h"
+#include "core/ProgramInfo.h"
+#include "engine/EngineHost.h"
+#include "engine/EngineLook.h"
+#include "engine/EngineTables.h"
+#include "engine/PingSweepLink.h"
+#include "platform/grid/GridRoutines.h"
+#include "platform/worker/AsyncControl.h"
+
+#include <cmath>
+
+using namespace EngineTables;
+
+namespace {
+
+QString ProgressText(int done, int queued)
+{
+    const int percent = static_cast<int>(std::floor(static_cast<double>(done) / queued * 100.0));
+    return QStringLiteral("%1% - %2 of %3").arg(percent).arg(done).arg(queued);
+}
+
+} // namespace
+
+void ScanEngine::FinishScan()
+{
+    EndRun(Values.RunAborted ? QStringLiteral("Scan Aborted") : QStringLiteral("Scan Complete"));
+}
+
+void ScanEngine::EndRun(const QString& status)
+{
+    EngineState& v = Values;
+    v.ScanRunning = false;
+    v.CurrentGroupPrefix.clear();
+    v.LastStartedGroup.clear();
+    if (v.TotalTasksQueued > 0)
+        LegendStrip.SetCaption(EngineLook::Progress, ProgressText(v.TotalTasksDone, v.TotalTasksQueued));
+    LegendStrip.SetCaption(EngineLook::RunStatus, status);
+    GridRoutines::AutowidthGrid(Link.NetBrowserGrid, true, false, false);
+    if (v.SpiceworksPresent)
+        Link.Host.SetCommandEnabled(QStringLiteral("Spiceworks16TBtn"), true);
+    v.TotalTasksDone = v.TotalTasksQueued = v.TotalTasksFailed = 0;
+    v.TotalIPsQueued = v.TotalIPsSwept = 0;
+    Link.Host.SetCommandEnabled(QStringLiteral("ScanRange16TB"), true);
+    Link.Host.SetCommandEnabled(QStringLiteral("ScanAll16TB"), true);
+    while (ScanGroupQGrid.RowCount() > 0)
+        ScanGroupQGrid.RemoveRow(ScanGroupQGrid.RowCount());
+    v.RunAborted = false;
+    emit RunEnded(status);
+}
+
+void ScanEngine::FinishAbort()
+{
+    while (ScanGroupQGrid.RowCount() > 0)
+        ScanGroupQGrid.RemoveRow(ScanGroupQGrid.RowCount());
+    Values.AbortRequested = false;
+    // The run ends in a later tick, and says it was aborted.
+    Values.RunAborted = Values.ScanRunning;
+    LegendStrip.SetFore(EngineLook::EngineCaption, EngineLook::StripText);
+    LegendStrip.SetCaption(EngineLook::EngineCaption, QStringLiteral("Scan Engine"));
+    Link.Host.SetCommandEnabled(QStringLiteral("ScanAll16TB"), true);
+}
+
+bool ScanEngine::CanAbort() const
+{
+    if (Link.Program.DeveloperMode)
+        return true;
+    if (Values.AbortRequested)
+        return false;
+    // A run can be stopped in any phase: while its groups sweep, while tasks wait, while they run.
+    const int running = TWGrid.RowCount() - Values.HeaderRowCount;
+    const int queued = TQGrid.RowCount() - Values.HeaderRowCount;
+    return Values.ScanRunning || AnySweepRunning() || running > 0 || queued > 0;
+}
+
+bool ScanEngine::AbortCommand()
+{
+    if (!CanAbort())
+        return false;
+    const bool second = Values.AbortRequested;
+    Values.AbortRequested = true;
+    LegendStrip.SetCaption(EngineLook::EngineCaption, QStringLiteral("Aborting..."));
+    LegendStrip.SetFore(EngineLook::EngineCaption, EngineLook::Alert);
+    for (const char* key : {"AbortBtn", "ScanRange16TB", "ScanAll16TB"})
+        Link.Host.SetCommandEnabled(QString::fromLatin1(key), false);
+    while (ScanGroupQGrid.RowCount() > 0)
+        ScanGroupQGrid.RemoveRow(ScanGroupQGrid.RowCount());
+    Sweep->AbortBtn_Click();
+    for (const QString& queue : {LiveScans, HighPri, StealthCheck})
+        ClearQueueGroup(TQGrid, queue, QStringLiteral("Aborting.."));
+
+    const std::int64_t now = Clock::Current().NowMs();
+    if (Discovery.Active && Discovery.AbortPostedAt == 0) {
+        if (AsyncControl* worker = DWorker())
+            worker->PostThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam);
+        Discovery.AbortPostedAt = now;
+    }
+    for (auto& [index, slot] : Workers) {
+        if (index < 1 || !slot.Control || slot.Control->Status() != AsyncControl::asStatusInvokingCall)
+            continue;
+        if (slot.Tag == QStringLiteral("Abort")) {
+            // Developer mode's second abort does not wait for a worker that ignores the first.
+            if (second)
+                slot.AbortPostedAt = now - AbortGraceMs - 1;
+            continue;
+        }
+        slot.Control->PostThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam);
+        slot.Tag = QStringLiteral("Abort");
+        slot.AbortPostedAt = now;
+    }
+    return true;
+}
+
+void ScanEngine::EnterFatalState(const QString& line)
+{
+    Values.EngineFatal = true;
+    Values.EngineOK = false;
+    Link.Log.AddListGridInfo(line, false, false);
+    // Nothing will start any more: what waits is dropped, and the run ends once the running
+    // tasks are done.
+    Values.RunAborted = Values.ScanRunning;
+    for (const QString& queue : Queues)
+        ClearQueueGroup(TQGrid, queue);
+}
+
+void ScanEngine::ShowFatalState()
+{
+    if (LegendStrip.LegendLabel(EngineLook::EngineCaption).Caption != QStringLiteral("Fatal Error")) {
+        Link.Log.AddListGridInfo(
+            QStringLiteral("Fatal Error.  Please send this log to ") + ProgramInfo::SupportAddress(), false, false);
+        LegendStrip.SetCaption(EngineLook::EngineCaption, QStringLiteral("Fatal Error"));
+        LegendStrip.SetFore(EngineLook::EngineCaption, EngineLook::Alert);
+    }
+    if (Timer.isActive() && Values.MasterInterval >= 100)
+        LegendStrip.SetLabelVisible(EngineLook::EngineCaption,
+                                    !LegendStrip.LegendLabel(EngineLook::EngineCaption).Visible);
+}

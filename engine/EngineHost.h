@@ -1,0 +1,17 @@
+#pragma once
+// What the engine asks of the window: enabling commands (toolbar buttons and menu items, by key)
+// and writing a status bar panel. Everything else it shows lives in models the window binds to
+// (its tables and the status strip).
+
+#include <QString>
+
+class EngineHost {
+public:
+    virtual ~EngineHost() = default;
+    // "AbortBtn", "ScanRange16TB", "ScanAll16TB", "Spiceworks16TBtn", "RefreshMnu", "Refresh2Mnu".
+    virtual void SetCommandEnabled(const QString& key, bool enabled) = 0;
+    virtual void SetStatusPanelText(const QString& panelKey, const QString& text) = 0;
+    // The free and the maximum count of one of the scanner's semaphores ("UDPSema", ...); false
+    // when it cannot be read.
+    virtual bool QuerySemaphoreCount(const QString& name, int& currentCount, int& maximumCount) = 0;
+};

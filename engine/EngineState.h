@@ -1,0 +1,67 @@
+#pragma once
+// The variables the engine's routines share, with their starting values. Ticks are the Clock's
+// 64-bit milliseconds. The result handlers and the sweep write some of them (the event window, the
+// discovery marks, the waiting flags), which is why they are one plain object.
+
+#include <QString>
+#include <cstdint>
+
+struct EngineState {
+    // Most probe tasks running at once; never outside 1..MaxWorkers.
+    int GlobalThreadLimit = 256;
+    int LiveScanLimit = 32;
+    // The presence limit in force; the tick adapts it and returns to UserPresenceLimit.
+    int PresenceScanLimit = 100;
+    int UserPresenceLimit = 100;
+    bool PresenceScansOn = true;
+
+    bool AbortRequested = false;
+    bool EngineOK = true;
+    bool EngineFatal = false;
+    bool ScanRunning = false;
+    // The run being ended was aborted, or stopped by the fatal state: its end says so.
+    bool RunAborted = false;
+    bool FirstProbe = false;
+    bool InStartThread = false;
+    bool bCreateWorker = false;
+    bool HiResTimerNeeded = false;
+    bool SpiceworksPresent = false;
+    bool DiscRowsWaiting = false;
+    bool DeadIPRowsWaiting = false;
+
+    QString CurrentGroupPrefix;
+    QString LastStartedGroup;
+
+    int QueuedLive = 0;
+    int QueuedPresence = 0;
+    int QueuedTotal = 0;
+    int RunningLive = 0;
+    int RunningPresence = 0;
+    int RunningTotal = 0;
+    int ScanGroupCount = 0;
+    int GroupCursor = 0;
+
+    int TotalIPsQueued = 0;
+    int TotalIPsSwept = 0;
+    int TotalTasksQueued = 0;
+    int TotalTasksDone = 0;
+    int TotalTasksFailed = 0;
+    int AvgPresenceSecs = 0;
+    int HeaderRowCount = 3;
+    int DeviceCount = 0;
+
+    std::int64_t LastDiscoveryTick = 0;
+    std::int64_t LastReclaimTick = 0;
+    std::int64_t EventWindowStart = 0;
+    std::int64_t LastAutowidthTick = 0;
+    std::int64_t LastThreadCheckTick = 0;
+    std::int64_t LastStatsTick = 0;
+    std::int64_t TickStart = 0;
+    std::int64_t TickEnd = 0;
+    double TrueInterval = 0;
+    int ThreadCheckCursor = 1;
+    int MasterInterval = 0;
+
+    float TimerResolutionMs = 0;
+    float BaseSleepMs = 0;
+};

@@ -1,0 +1,89 @@
+// The engine's figures in the top bar and the diagnostic strip.
+
+#include "engine/ScanEngine.h"
+
+#include "core/Clock.h"
+#include "engine/EngineHost.h"
+#include "engine/EngineLook.h"
+#include "engine/EngineTables.h"
+#include "engine/PingSweepLink.h"
+#include "platform/grid/GridRoutines.h"
+
+#include <cmath>
+
+using namespace EngineTables;
+
+namespace {
+
+// Reals as short decimal text: at most seven significant digits, no trailing zeros.
+QString Real(float value)
+{
+    return QString::number(static_cast<double>(value), 'g', 7);
+}
+
+struct SemaphoreCounts {
+    int Current = 0;
+    int Maximum = 0;
+};
+
+} // namespace
+
+void ScanEngine::UpdateEngineStats()
+{
+    EngineState& v = Values;
+    if (v.ScanRunning) {
+        v.DeviceCount = Link.NetBrowserGrid.RowCount() - Link.Program.BrowserGroupRows;
+        const EngineStrip::Label& counter = LegendStrip.LegendLabel(EngineLook::DeviceCounter);
+        const int shown = static_cast<int>(QString(counter.Caption).remove(u',').toLongLong());
+        if (shown != v.DeviceCount && counter.Fore != EngineLook::CounterLit) {
+            LegendStrip.SetTag(EngineLook::DeviceCounter, QString::number(Clock::Current().NowMs()));
+            LegendStrip.SetFore(EngineLook::DeviceCounter, EngineLook::CounterLit);
+        }
+    }
+
+    SemaphoreCounts udp, tcp, conn;
+    for (auto [name, counts] : {std::pair{"UDPSema", &udp}, {"TCPSema", &tcp}, {"ConnSema", &conn}})
+        if (!Link.Host.QuerySemaphoreCount(QString::fromLatin1(name), counts->Current, counts->Maximum))
+            *counts = SemaphoreCounts{};
+
+    LegendStrip.SetCaption(EngineLook::IdleLegend, QStringLiteral("Idle (%1)").arg(IdleWorkerCount()));
+    LegendStrip.SetCaption(EngineLook::LiveLegend, QStringLiteral("Live Scans (%1)").arg(v.RunningLive));
+    LegendStrip.SetCaption(EngineLook::DiscoverLegend, QStringLiteral("Discover (%1)").arg(v.RunningPresence));
+    if (v.TotalTasksQueued > 0)
+        LegendStrip.SetCaption(EngineLook::Progress,
+                               QStringLiteral("%1% - %2 of %3")
+                                   .arg(static_cast<int>(std::floor(100.0 * v.TotalTasksDone / v.TotalTasksQueued)))
+                                   .arg(v.TotalTasksDone)
+                                   .arg(v.TotalTasksQueued));
+
+    if (!DarkBarStatsGrid.Visible())
+        return;
+    const auto uptime = static_cast<long long>(std::llround(static_cast<double>(Clock::Current().NowMs()) / 1000.0));
+    const QString cells[DarkBarRows][2] = {
+        {QStringLiteral("Q'd IP Ranges: %1").arg(ScanGroupQGrid.RowCount()),
+         QStringLiteral("Live Limit: %1").arg(v.LiveScanLimit)},
+        {QStringLiteral("Q'd Total Scans: %1").arg(v.QueuedTotal),
+         QStringLiteral("Disc Limit: %1").arg(v.PresenceScanLimit)},
+        {QStringLiteral("Q'd Scans: %1").arg(v.QueuedLive), QStringLiteral("Live Scans: %1").arg(v.RunningLive)},
+        {QStringLiteral("Q'd Discovery Scans: %1").arg(v.QueuedPresence),
+         QStringLiteral("Disc Scans: %1").arg(v.RunningPresence)},
+        {QStringLiteral("Avg. Discovery Scan: %1s").arg(v.AvgPresenceSecs),
+         QStringLiteral("Total Running: %1").arg(v.RunningTotal)},
+        {QStringLiteral("Timer res.: %1ms (%2)").arg(Real(v.TimerResolutionMs), Real(v.BaseSleepMs)),
+         QStringLiteral("Ping: %1ms/%2ms").arg(Sweep->InitPingerInterval()).arg(Sweep->RepingInterval())},
+        {QStringLiteral("UDP: %1/%2").arg(udp.Current).arg(udp.Maximum),
+         QStringLiteral("Time: %1s").arg(EngineLook::GroupedCount(uptime))},
+        {QStringLiteral("SMB: %1/%2").arg(conn.Current).arg(conn.Maximum),
+         QStringLiteral("TCP: %1/%2").arg(tcp.Current).arg(tcp.Maximum)},
+    };
+    for (int row = 1; row <= DarkBarRows; ++row) {
+        DarkBarStatsGrid.SetCellValue(row, DrkBarCol1, Value(cells[row - 1][0]));
+        DarkBarStatsGrid.SetCellValue(row, DrkBarCol2, Value(cells[row - 1][1]));
+    }
+}
+
+void ScanEngine::AutowidthEngineGrids()
+{
+    for (Grid* grid : {&TWGrid, &TQGrid, &ScanGroupQGrid})
+        GridRoutines::AutowidthGrid(*grid, true, false, false);
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The engine's working tables and their columns: the scan groups (`ScanGroupQGrid`), the waiting
+// tasks (`TQGrid`) and the running tasks (`TWGrid`), each task under the header row of its queue,
+// and the diagnostic strip (`DarkBarStatsGrid`). Lookups go by key; queue sizes are child counts.
+// Also the counter rule every engine cell follows: the number at the start of the text.
+
+#include "core/Value.h"
+
+#include <QString>
+#include <array>
+
+class Grid;
+
+namespace EngineTables {
+
+// The queues in dispatch order of preference.
+inline const QString HighPri = QStringLiteral("HighPri");
+inline const QString LiveScans = QStringLiteral("LiveScans");
+inline const QString StealthCheck = QStringLiteral("StealthCheck");
+inline const std::array<QString, 3> Queues{HighPri, LiveScans, StealthCheck};
+
+// ScanGroupQGrid
+inline const QString SGQScanGroup = QStringLiteral("SGQScanGroup");
+inline const QString SGQPingQueued = QStringLiteral("SGQPingQueued");
+inline const QString SGQPingSweeping = QStringLiteral("SGQPingSweeping");
+inline const QString SGQPingsDone = QStringLiteral("SGQPingsDone");
+inline const QString SGARPCacheCnt = QStringLiteral("SGARPCacheCnt");
+inline const QString SGARPCacheInvCnt = QStringLiteral("SGARPCacheInvCnt");
+inline const QString SGQIPTotal = QStringLiteral("SGQIPTotal");
+inline const QString SGQScansTimeout = QStringLiteral("SGQScansTimeout");
+inline const QString SGQScansQueued = QStringLiteral("SGQScansQueued");
+inline const QString SGQLiveQueued = QStringLiteral("SGQLiveQueued");
+inline const QString SGQPresQueued = QStringLiteral("SGQPresQueued");
+inline const QString SGQScansStarted = QStringLiteral("SGQScansStarted");
+inline const QString SGQLiveDone = QStringLiteral("SGQLiveDone");
+inline const QString SGQPresDone = QStringLiteral("SGQPresDone");
+inline const QString SGQScansDone = QStringLiteral("SGQScansDone");
+// Tasks of the group that failed for good: they end the group like finished ones but are not
+// counted as done.
+inline const QString SGQScansFailed = QStringLiteral("SGQScansFailed");
+inline const QString SGQPingStartTime = QStringLiteral("SGQPingStartTime");
+inline const QString SGQPingEndTime = QStringLiteral("SGQPingEndTime");
+inline const QString SGQScansTimeDone = QStringLiteral("SGQScansTimeDone");
+inline const QString SGQScansDur = QStringLiteral("SGQScansDur");
+
+// TQGrid
+inline const QString TQTarget = QStringLiteral("TQTarget");
+inline const QString TQCRC = QStringLiteral("TQCRC");
+inline const QString TQSub = QStringLiteral("TQSub");
+inline const QString TQCase = QStringLiteral("TQCase");
+inline const QString TQNBKey = QStringLiteral("TQNBKey");
+inline const QString TQMastKey = QStringLiteral("TQMastKey");
+inline const QString TQArgs = QStringLiteral("TQArgs");
+
+// TWGrid
+inline const QString TWSub = QStringLiteral("TWSub");
+inline const QString TWID = QStringLiteral("TWID");
+inline const QString TWTarget = QStringLiteral("TWTarget");
+inline const QString TWDur = QStringLiteral("TWDur");
+inline const QString TWIOPend = QStringLiteral("TWIOPend");
+inline const QString TWStatus = QStringLiteral("TWStatus");
+inline const QString TWStart = QStringLiteral("TWStart");
+inline const QString TWCRC = QStringLiteral("TWCRC");
+inline const QString TWCase = QStringLiteral("TWCase");
+inline const QString TWNBKey = QStringLiteral("TWNBKey");
+inline const QString TWMastKey = QStringLiteral("TWMastKey");
+inline const QString TWArgs = QStringLiteral("TWArgs");
+inline const QString TWErr = QStringLiteral("TWErr");
+
+// DarkBarStatsGrid
+inline const QString DrkBarCol1 = QStringLiteral("DrkBarCol1");
+inline const QString DrkBarCol2 = QStringLiteral("DrkBarCol2");
+constexpr int DarkBarRows = 8;
+
+// Task kinds.
+inline const QString ProbeDev = QStringLiteral("ProbeDev");
+inline const QString AsyncPing = QStringLiteral("AsyncPing");
+
+void InitScanGroupQGrid(Grid& scanGroupQGrid);
+// TQGrid and TWGrid: columns, then the three queue header rows. The running table hides TWCRC
+// outside developer mode.
+void InitTQGrid(Grid& tqGrid);
+void InitTWGrid(Grid& twGrid, bool developerMode);
+void InitDarkBarStatsGrid(Grid& darkBarStatsGrid);
+
+// The number at the start of a cell's text; an empty cell, a missing cell or a text without a
+// leading number counts as 0.
+double CellNumber(const Grid& grid, const QString& rowKey, const QString& col);
+// Adds delta to that number and writes the result back as a number, or as text followed by the
+// label when one is given (" of 254", " Pingable"). False when the row or column is missing.
+bool BumpCellCounter(Grid& grid, const QString& rowKey, const QString& col, double delta,
+                     const QString& label = QString());
+
+// A queue's size: the child count of its header row.
+int QueueCount(const Grid& table, const QString& queue);
+
+} // namespace EngineTables

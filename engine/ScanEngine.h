@@ -1,0 +1,227 @@
+#pragma once
+// The scan engine: turns queued scan groups and probe tasks into work for a pool of worker threads,
+// each hosting one scanner object, and keeps every count of a run honest. It owns its tables (scan
+// groups, waiting tasks, running tasks, the diagnostic strip), the running-task and free-worker
+// sets, its variables and the workers. Everything runs on the UI thread; the master timer drives
+// it, and a test drives it tick by tick through MasterTmr_Timer with a fake Clock.
+//
+// What it needs of others comes through small interfaces: the window (EngineHost), the ping sweep
+// (PingSweepLink) and the receiver of the scanner's events (clsImplTestDLLEvents).
+
+#include "core/KeyedCollection.h"
+#include "core/ProgramState.h"
+#include "core/Value.h"
+#include "engine/EngineState.h"
+#include "engine/EngineStrip.h"
+#include "engine/FreeWorkerSet.h"
+#include "engine/clsTestDLLWrapper.h"
+#include "platform/grid/Grid.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class ActivityLogger;
+class AsyncControl;
+class EngineHost;
+class PingSweepLink;
+class clsImplTestDLLEvents;
+
+// Which settings a queued task carries: the program's task settings (copied when it starts) or none.
+enum class TaskSettingsUse { None, Program };
+
+class ScanEngine final : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString ScannerProgID = QStringLiteral("Quarvelin_DLL.clsScanner");
+    // Workers 1..MaxWorkers take probe tasks; each has a relay and a worker cell.
+    static constexpr int MaxWorkers = 256;
+    static constexpr int DWorkerIndex = 1;
+    // A probe that runs longer is asked to abort; one that still runs AbortGraceMs later is left
+    // to end on its own and its task counted as failed.
+    static constexpr std::int64_t ProbeDeadlineMs = 180'000;
+    static constexpr std::int64_t AbortGraceMs = 10'000;
+    // A task whose worker failed is tried this many times in all before it counts as failed.
+    static constexpr int TaskAttempts = 3;
+    // A tick hands out at most this many tasks, and stops early once it took this long.
+    static constexpr int DispatchBatch = 64;
+    static constexpr std::int64_t DispatchBudgetMs = 4;
+    // How long closing waits for each worker thread.
+    static constexpr int CloseBoundMs = 500;
+
+    struct Links {
+        Grid& SourcesGrid;
+        Grid& NetBrowserGrid;
+        Grid& DiscGrid;
+        // The user's limits and switches, the task settings (a task gets a copy of them when it
+        // starts), this computer's addresses and developer mode.
+        ProgramState& Program;
+        ActivityLogger& Log;
+        EngineHost& Host;
+    };
+
+    explicit ScanEngine(Links links, QObject* parent = nullptr);
+    ~ScanEngine() override;
+
+    // Until bound, the sweep is InertPingSweep and events go to a receiver that does nothing.
+    void BindSweep(PingSweepLink* sweep);
+    void BindEvents(clsImplTestDLLEvents* receiver);
+
+    EngineState& State() { return Values; }
+    const EngineState& State() const { return Values; }
+    EngineStrip& Strip() { return LegendStrip; }
+    QTimer& MasterTmr() { return Timer; }
+
+    Grid ScanGroupQGrid;
+    Grid TQGrid;
+    Grid TWGrid;
+    Grid DarkBarStatsGrid;
+    // Keys of the running tasks (the discovery worker's sweep included).
+    KeyedCollection cTIGridColRep;
+    FreeWorkerSet cTFGridColRep;
+
+    // ---- Start-up and shutdown ----
+    void CreateGrids();
+    bool ProbeTimerResolution(bool apply);
+    // The discovery worker and probe worker 0, with their scanner objects; false after the scanner
+    // could not be created (a message says so).
+    bool CreateWorkerPool();
+    // Starts the master timer (the last start-up step).
+    void StartMasterTimer();
+    void StopMasterTimer();
+    // Closes the idle probe workers (index 1 and up); busy ones stay.
+    void CloseWorkers();
+    // Shutdown: every worker is asked to abort and closed, each within a bound; nothing is killed.
+    void StopAllWorkers(int boundMs);
+    int CountBusyWorkers() const;
+    static QString WorkerStatusText(int status);
+
+    // ---- The task queue ----
+    void AddTask(const QString& kind, const QString& group, const QString& target, const QString& browserKey,
+                 const QString& assetKey, const Value& argument, const QString& key, TaskSettingsUse settings,
+                 const QString& queue);
+    void RequeueTask(int runningRow);
+    void ClearQueueGroup(Grid& grid, const QString& parentKey, const QString& status = QString());
+    void QueueScanGroup(const QString& group);
+    void RefreshScanGroup(const QString& group, bool clearRows);
+    // "EraseQ": empties the three queues.
+    void EraseQ();
+
+    // ---- The master timer and the end of a run ----
+    void MasterTmr_Timer();
+    void SetMasterInterval(int interval, bool force);
+    void FinishScan();
+    void FinishAbort();
+    // The Abort command; false when there is nothing to abort.
+    bool AbortCommand();
+    // Whether the Abort command would act now.
+    bool CanAbort() const;
+    // The sweep reports that a group's discovery has ended: a group with nothing left to do
+    // completes now.
+    void DiscoveryEnded(const QString& group);
+
+    // ---- Dispatch, completion, reclaim ----
+    void StartThread(const QString& queue, int freeCount);
+    void Worker_OnFinish(int index, const QString& name, std::uint64_t callId);
+    void Worker_OnError(int index, const QString& name, int errorCode, const QString& errorSource,
+                        const QString& errorDescription, std::uint64_t callId);
+    void DWorker_OnFinish(int index, const QString& name, std::uint64_t callId);
+    void ThreadCheck();
+    void ReclaimThread(int index, const QString& target, const Value& result, bool failed = false);
+
+    // ---- Statistics ----
+    void UpdateEngineStats();
+    void AutowidthEngineGrids();
+    // Idle probe workers (loaded, index 1 and up, status Idle).
+    int IdleWorkerCount() const;
+
+    // Loaded worker controls (index -> control), for the watch, tests and statistics.
+    AsyncControl* Worker(int index) const;
+    AsyncControl* DWorker() const;
+    int HighestWorkerIndex() const;
+    QString WorkerTag(int index) const;
+    // Whether the scanner's own sweep runs on the discovery worker, and whether any sweep runs.
+    bool ScannerSweepRunning() const { return Discovery.Active; }
+    bool AnySweepRunning() const;
+
+signals:
+    // A run started or ended ("Scan Complete", "Scan Aborted", "Scan Stopped").
+    void RunStarted();
+    void RunEnded(const QString& status);
+
+private:
+    struct WorkerSlot {
+        std::unique_ptr<AsyncControl> Control;
+        QString Tag;
+        std::uint64_t RunningCallId = 0;
+        std::int64_t StartedAt = 0;
+        std::int64_t AbortPostedAt = 0;
+    };
+    struct DiscoveryCall {
+        bool Active = false;
+        std::uint64_t CallId = 0;
+        QString Group;
+        QString Key;
+        std::int64_t StartedAt = 0;
+        std::int64_t AbortPostedAt = 0;
+    };
+
+    // Dispatch helpers.
+    int TakeWorker(bool& loaded);
+    bool EnsureWorkerCreated(int index);
+    void GiveBackWorker(int index, bool loaded);
+    void DispatchFailed(const QString& taskKey, int index, bool loaded, const QString& why);
+    bool StartAsyncPing(int taskRow);
+    int FirstStartableHighPri() const;
+    void RemoveMalformedRow(int row, const QString& why);
+    Value SettingsSnapshot(const Value& rowTag) const;
+    QString LocalIPList() const;
+    int LoadWorker(int index);
+    void ConnectWorker(int index, AsyncControl& control);
+
+    // Completion helpers.
+    void CheckHungCall(int index, int row);
+    void CheckHungDiscovery();
+    void EndDiscoveryCall(bool failed);
+
+    // Group bookkeeping.
+    bool GroupDiscoveryEnded(const QString& group) const;
+    bool GroupHasWork(const QString& group) const;
+    void CompleteGroupIfDone(const QString& group);
+    void CompleteGroup(const QString& group);
+
+    // Tick helpers.
+    bool RunTickSteps(std::int64_t now, bool& intervalPinned);
+    void EndOfTick();
+    void StartRun();
+    bool GroupRotation(bool& intervalPinned);
+    void Dispatch(bool& intervalPinned);
+    QString ChooseQueue(bool& intervalPinned);
+    void CountTasks();
+    void AdaptPresenceLimit();
+    void FollowUserLimits();
+    void ShowFatalState();
+    void EnterFatalState(const QString& line);
+    void EndRun(const QString& status);
+
+    Links Link;
+    EngineState Values;
+    EngineStrip LegendStrip;
+    QTimer Timer;
+    std::unique_ptr<PingSweepLink> OwnInertSweep;
+    PingSweepLink* Sweep = nullptr;
+    clsImplTestDLLEvents* Events = nullptr;
+    std::unique_ptr<clsImplTestDLLEvents> OwnInertEvents;
+    std::map<int, WorkerSlot> Workers;
+    std::map<int, WorkerSlot> DWorkers;
+    std::array<clsTestDLLWrapper, MaxWorkers + 1> WorkerWrappers;
+    clsTestDLLWrapper DWorkerWrapper;
+    DiscoveryCall Discovery;
+    // Failed attempts of tasks still queued or running, by task key (folded).
+    QHash<QString, int> TaskFailures;
+    int BackOffsInARow = 0;
+};

@@ -1,0 +1,360 @@
+// Handing one queued task to a worker (`StartThread`).
+
+#include "engine/ScanEngine.h"
+
+#include "browser/NetBrowserColumns.h"
+#include "core/ActivityLogger.h"
+#include "core/Clock.h"
+#include "core/IP_Addresses.h"
+#include "core/OleDate.h"
+#include "engine/EngineLook.h"
+#include "engine/EngineTables.h"
+#include "engine/PingSweepLink.h"
+#include "engine/ScanSources.h"
+#include "engine/TaskSettings.h"
+#include "platform/worker/AsyncControl.h"
+
+using namespace EngineTables;
+namespace Key = NetBrowserColumns::Key;
+
+namespace {
+
+const QString NBStartTime = QStringLiteral("NBStartTime");
+
+// Marks the dispatch as running for the event handlers, and never lets it run inside itself.
+class DispatchGuard {
+public:
+    explicit DispatchGuard(bool& flag) : Flag(flag) { Flag = true; }
+    ~DispatchGuard() { Flag = false; }
+    DispatchGuard(const DispatchGuard&) = delete;
+    DispatchGuard& operator=(const DispatchGuard&) = delete;
+
+private:
+    bool& Flag;
+};
+
+QString Text(const Grid& grid, int row, const QString& col)
+{
+    return grid.CellText(row, col).value_or(QString());
+}
+
+} // namespace
+
+void ScanEngine::StartThread(const QString& queue, int freeCount)
+{
+    // A handler that runs while a worker is being made or called must not start a second dispatch
+    // of the same head task.
+    if (Values.InStartThread)
+        return;
+    DispatchGuard guard(Values.InStartThread);
+    Q_UNUSED(freeCount);
+
+    LegendStrip.SetIndicator(EngineLook::DispatchLight,
+                             LegendStrip.Indicator(EngineLook::DispatchLight) == EngineLook::DispatchLit
+                                 ? EngineLook::LightOff
+                                 : EngineLook::DispatchLit);
+
+    const int header = TQGrid.RowIndex(queue);
+    int row = 0;
+    if (queue == HighPri) {
+        row = FirstStartableHighPri();
+    } else if (header > 0) {
+        row = TQGrid.RowChild(header, 1);
+    }
+    if (row <= 0)
+        return;
+
+    QString taskKey = TQGrid.RowKey(row);
+    if (taskKey.isEmpty()) {
+        if (!AnySweepRunning()) {
+            RemoveMalformedRow(row, QStringLiteral("it has no key"));
+            return;
+        }
+        taskKey = ProbeDev + Text(TQGrid, row, TQCase) + Text(TQGrid, row, TQTarget);
+        if (!TQGrid.SetRowKey(row, taskKey)) {
+            RemoveMalformedRow(row, QStringLiteral("its key is taken"));
+            return;
+        }
+    }
+
+    const QString kind = Text(TQGrid, row, TQSub);
+    if (kind == AsyncPing) {
+        StartAsyncPing(row);
+        return;
+    }
+    if (kind != ProbeDev) {
+        RemoveMalformedRow(row, QStringLiteral("no worker runs tasks of kind \"%1\"").arg(kind));
+        return;
+    }
+    const QString group = Text(TQGrid, row, TQCase);
+    const QString target = Text(TQGrid, row, TQTarget);
+    const QString browserKey = Text(TQGrid, row, TQNBKey);
+    if (target.isEmpty() || browserKey.isEmpty()) {
+        RemoveMalformedRow(row, QStringLiteral("it has no target or no device row key"));
+        return;
+    }
+    // The abort empties the queues itself.
+    if (Values.AbortRequested)
+        return;
+
+    bool loaded = false;
+    const int index = TakeWorker(loaded);
+    if (index <= 0)
+        return;
+    if (!EnsureWorkerCreated(index)) {
+        DispatchFailed(taskKey, index, loaded, QStringLiteral("the scanner could not be created"));
+        return;
+    }
+    WorkerSlot& slot = Workers[index];
+    if (!loaded)
+        slot.Tag.clear();
+
+    // The running row comes first: a task that cannot be recorded is not started.
+    const QString indexKey = QString::number(index);
+    const int runningHeader = TWGrid.RowIndex(queue);
+    const int twRow = runningHeader > 0 && TWGrid.RowIndex(indexKey) == 0 ? TWGrid.AddRow(indexKey, runningHeader) : 0;
+    if (twRow == 0) {
+        DispatchFailed(taskKey, index, loaded, QStringLiteral("its running row could not be added"));
+        return;
+    }
+    const Value record = TQGrid.CellValue(row, TQArgs).value_or(Value());
+    const Value tag = TQGrid.RowTag(row).value_or(Value());
+    TWGrid.SetCellValue(twRow, TWSub, Value(kind));
+    TWGrid.SetCellValue(twRow, TWArgs, record);
+    TWGrid.SetCellValue(twRow, TWID, Value(std::int32_t{index}));
+    TWGrid.SetCellValue(twRow, TWTarget, Value(target));
+    TWGrid.SetCellValue(twRow, TWCase, Value(group));
+    TWGrid.SetCellValue(twRow, TWNBKey, Value(browserKey));
+    TWGrid.SetCellValue(twRow, TWMastKey, TQGrid.CellValue(row, TQMastKey).value_or(Value()));
+    TWGrid.SetCellValue(twRow, TWCRC, Value(taskKey));
+    TWGrid.SetCellValue(twRow, TWStart, Value(OleDate::Now()));
+    TWGrid.SetRowTag(twRow, tag);
+    cTIGridColRep.Add(Value(taskKey), taskKey);
+
+    Grid& browser = Link.NetBrowserGrid;
+    const int deviceRow = browser.RowIndex(browserKey);
+    const QString sMastKey = deviceRow > 0 ? browserKey : QString();
+
+    const Value settings = SettingsSnapshot(tag);
+    WorkerArgs define{record, Value(false), settings, Value(Values.FirstProbe)};
+    AsyncControl& worker = *slot.Control;
+    WorkerCallResult result = worker.Call(QStringLiteral("DefineValues"), define);
+    std::uint64_t callId = 0;
+    if (result.Ok) {
+        Values.FirstProbe = false;
+        WorkerArgs begin{Value(std::int32_t{index}), Value(loaded), Value(group), Value(target), Value(browserKey),
+                         Value(sMastKey), Value(LocalIPList()), settings, Value(QString()), Value(QString()),
+                         Value(QString()), Value(QString()), Value(), settings};
+        result = worker.AsyncCall(QStringLiteral("Begin_ProbeDev"), begin, &callId);
+    }
+    if (!result.Ok) {
+        TWGrid.RemoveRow(twRow);
+        cTIGridColRep.Remove(taskKey);
+        DispatchFailed(taskKey, index, loaded,
+                       QStringLiteral("the scanner refused it (%1: %2)").arg(result.Code).arg(result.Description));
+        return;
+    }
+    slot.RunningCallId = callId;
+    slot.StartedAt = Clock::Current().NowMs();
+    slot.AbortPostedAt = 0;
+
+    if (deviceRow > 0) {
+        browser.SetCellValue(deviceRow, Key::Presence, Value(QString()));
+        browser.SetCellValue(deviceRow, Key::ThreadID, Value(std::int32_t{index}));
+        browser.SetCellValue(deviceRow, NBStartTime, Value(OleDate::Now()));
+    }
+
+    // The group's started-task counters in the sources tree.
+    Grid& sources = Link.SourcesGrid;
+    const QString scanStat = group + ScanSources::SGScanStat;
+    const Value* pingable = record.Array() && record.Array()->Items.size() > 1 ? &record.Array()->Items[1] : nullptr;
+    if (pingable && pingable->IsBoolean() && pingable->ToText() == QStringLiteral("True"))
+        BumpCellCounter(sources, scanStat, ScanSources::Column2SG, 1, QStringLiteral(" Pingable"));
+    else
+        BumpCellCounter(sources, scanStat, ScanSources::StatusSG, 1, QStringLiteral(" Detecting"));
+    BumpCellCounter(ScanGroupQGrid, group, SGQScansStarted, 1);
+    BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, -1);
+    if (browser.RowIndex(group) > 0) {
+        browser.SetCellValue(group, Key::ScanStatus, Value(QStringLiteral("Scanning ") + target));
+        browser.AutoWidthCol(Key::ScanStatus);
+    }
+    BumpCellCounter(sources, group + ScanSources::SGThreads, ScanSources::Column2SG, 1);
+
+    Sweep->ChangeThrStatGrid(index, EngineLook::WorkerBusy);
+    if (group == Values.CurrentGroupPrefix)
+        Sweep->MarkIPMapHost(IP_Addresses::LastOctetOf(target), true);
+    TQGrid.RemoveRow(row);
+}
+
+int ScanEngine::FirstStartableHighPri() const
+{
+    // A sweep of a group waits while the discovery worker sweeps another; probes behind it go on.
+    const int header = TQGrid.RowIndex(HighPri);
+    const bool discoveryBusy = Discovery.Active;
+    for (int n = 1; n <= TQGrid.RowChildCount(header); ++n) {
+        const int row = TQGrid.RowChild(header, n);
+        if (discoveryBusy && Text(TQGrid, row, TQSub) == AsyncPing)
+            continue;
+        return row;
+    }
+    return 0;
+}
+
+void ScanEngine::RemoveMalformedRow(int row, const QString& why)
+{
+    Link.Log.AddListGridInfo(QStringLiteral("Dropped the queued task \"%1\" for %2: %3.")
+                                 .arg(TQGrid.RowKey(row), Text(TQGrid, row, TQTarget), why),
+                             false, false);
+    TaskFailures.remove(TQGrid.RowKey(row).toCaseFolded());
+    const QString group = Text(TQGrid, row, TQCase);
+    const bool probe = Text(TQGrid, row, TQSub) == ProbeDev;
+    TQGrid.RemoveRow(row);
+    if (probe && ScanGroupQGrid.RowIndex(group) > 0) {
+        BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, -1);
+        CompleteGroupIfDone(group);
+    }
+}
+
+int ScanEngine::TakeWorker(bool& loaded)
+{
+    loaded = false;
+    while (cTFGridColRep.Count() > 0) {
+        const int index = cTFGridColRep.First();
+        cTFGridColRep.Remove(index);
+        const AsyncControl* worker = Worker(index);
+        if (!worker)
+            continue;
+        const int status = worker->Status();
+        if (status == AsyncControl::asStatusIdle || status == AsyncControl::asStatusClosed)
+            return index;
+        // A busy worker never belongs here; it comes back when its call has ended.
+        if (Link.Program.DeveloperMode)
+            Link.Log.AddListGridInfo(QStringLiteral("ERROR: Thread %1 marked for reuse is %2!!!")
+                                         .arg(index)
+                                         .arg(WorkerStatusText(status)),
+                                     false, false);
+    }
+    const int highest = std::max(0, HighestWorkerIndex());
+    if (highest >= Values.GlobalThreadLimit)
+        return 0;
+    loaded = true;
+    return LoadWorker(highest + 1);
+}
+
+bool ScanEngine::EnsureWorkerCreated(int index)
+{
+    WorkerSlot& slot = Workers[index];
+    if (!slot.Control)
+        return false;
+    const int status = slot.Control->Status();
+    if (status == AsyncControl::asStatusIdle)
+        return true;
+    if (status != AsyncControl::asStatusUninitialized && status != AsyncControl::asStatusClosed)
+        return false;
+    // A closed worker has no scanner any more: it is made again before it takes a task.
+    Values.bCreateWorker = true;
+    const bool made = slot.Control->CreateWorker(ScannerProgID).Ok;
+    Values.bCreateWorker = false;
+    if (!made)
+        return false;
+    WorkerWrappers[static_cast<std::size_t>(index)].SetMyEvent(slot.Control.get());
+    Sweep->ChangeThrStatGrid(index, EngineLook::WorkerFree);
+    return true;
+}
+
+void ScanEngine::DispatchFailed(const QString& taskKey, int index, bool loaded, const QString& why)
+{
+    // The worker goes back: a new one that never came up is unloaded, one whose scanner refused
+    // the task is closed so a fresh scanner takes the next.
+    if (AsyncControl* worker = Worker(index)) {
+        if (loaded && worker->Status() == AsyncControl::asStatusUninitialized) {
+            WorkerWrappers[static_cast<std::size_t>(index)].SetMyEvent(nullptr);
+            Workers.erase(index);
+        } else {
+            if (worker->Status() == AsyncControl::asStatusIdle)
+                worker->CloseWorker(CloseBoundMs);
+            cTFGridColRep.Add(index);
+        }
+    }
+    int& failures = TaskFailures[taskKey.toCaseFolded()];
+    ++failures;
+    Link.Log.AddListGridInfo(QStringLiteral("Could not start the task \"%1\" (attempt %2 of %3): %4.")
+                                 .arg(taskKey)
+                                 .arg(failures)
+                                 .arg(TaskAttempts)
+                                 .arg(why),
+                             false, false);
+    if (failures < TaskAttempts)
+        return;
+    // Given up: the task leaves its queue and counts as failed in its group.
+    const int row = TQGrid.RowIndex(taskKey);
+    if (row <= 0)
+        return;
+    const QString group = Text(TQGrid, row, TQCase);
+    const QString browserKey = Text(TQGrid, row, TQNBKey);
+    const bool probe = Text(TQGrid, row, TQSub) == ProbeDev;
+    TaskFailures.remove(taskKey.toCaseFolded());
+    TQGrid.RemoveRow(row);
+    if (Link.NetBrowserGrid.RowIndex(browserKey) > 0 && !browserKey.isEmpty()) {
+        Link.NetBrowserGrid.SetCellValue(browserKey, Key::ScanStatus, Value(QStringLiteral("Scan Failed")));
+        Link.NetBrowserGrid.SetCellValue(browserKey, Key::Presence, Value(std::int32_t{3}));
+    }
+    if (probe && ScanGroupQGrid.RowIndex(group) > 0) {
+        // It never started: it leaves the waiting count and joins the failed ones.
+        BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, -1);
+        ++Values.TotalTasksFailed;
+        CompleteGroupIfDone(group);
+    }
+}
+
+Value ScanEngine::SettingsSnapshot(const Value& rowTag) const
+{
+    if (rowTag.IsBoolean() && rowTag.ToText() == QStringLiteral("True"))
+        return Value(ObjectRef::Of(TaskSettings::Snapshot(Link.Program.SettingsColPrv)));
+    return Value(ObjectRef::Of(std::make_shared<KeyedCollection>()));
+}
+
+bool ScanEngine::StartAsyncPing(int taskRow)
+{
+    const QString taskKey = TQGrid.RowKey(taskRow);
+    const QString group = Text(TQGrid, taskRow, TQCase);
+    if (group.isEmpty()) {
+        RemoveMalformedRow(taskRow, QStringLiteral("it names no group"));
+        return false;
+    }
+    if (Values.AbortRequested)
+        return false;
+    AsyncControl* worker = DWorker();
+    if (worker && worker->Status() == AsyncControl::asStatusClosed && worker->CreateWorker(ScannerProgID).Ok)
+        DWorkerWrapper.SetMyEvent(worker);
+    std::uint64_t callId = 0;
+    WorkerCallResult result = WorkerCallResult::Failed(429, QStringLiteral("ScanEngine"),
+                                                       QStringLiteral("the discovery worker is not available"));
+    if (worker && worker->Status() == AsyncControl::asStatusIdle) {
+        WorkerArgs args{Value(group), Value(Text(TQGrid, taskRow, TQTarget)), Value(Text(TQGrid, taskRow, TQNBKey)),
+                        Value(Text(TQGrid, taskRow, TQMastKey)),
+                        SettingsSnapshot(TQGrid.RowTag(taskRow).value_or(Value()))};
+        result = worker->AsyncCall(QStringLiteral("Begin_AsyncPing"), args, &callId);
+    }
+    TQGrid.RemoveRow(taskRow);
+    if (!result.Ok) {
+        // The group is swept by the program itself instead: the rotation starts its local sweep.
+        Link.Log.AddListGridInfo(QStringLiteral("The scanner's sweep of %1 could not start (%2); sweeping it here.")
+                                     .arg(group, result.Description),
+                                 false, false);
+        if (ScanGroupQGrid.RowIndex(group) > 0)
+            ScanGroupQGrid.SetCellValue(group, SGQPingQueued, Value(QString()));
+        return false;
+    }
+    Discovery = DiscoveryCall{true, callId, group, taskKey, Clock::Current().NowMs(), 0};
+    cTIGridColRep.Add(Value(taskKey), taskKey);
+    Values.LastDiscoveryTick = Discovery.StartedAt;
+    for (auto [label, caption] : {std::pair{EngineLook::SweepReplies, "Ping Replies"},
+                                  {EngineLook::SweepArpOnly, "ARP-Only"},
+                                  {EngineLook::SweepUnresponsive, "Unresponsive"}}) {
+        LegendStrip.SetTag(label, QStringLiteral("0"));
+        LegendStrip.SetCaption(label, QString::fromLatin1(caption));
+    }
+    Sweep->ScannerSweepStarting();
+    return true;
+}

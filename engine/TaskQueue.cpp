@@ -1,0 +1,214 @@
+// Putting work into the engine's tables: scan groups, tasks, requeued tasks, and clearing.
+
+#include "engine/ScanEngine.h"
+
+#include "browser/NetBrowserColumns.h"
+#include "core/ActivityLogger.h"
+#include "core/IP_Addresses.h"
+#include "core/OleDate.h"
+#include "engine/EngineHost.h"
+#include "engine/EngineLook.h"
+#include "engine/EngineTables.h"
+#include "engine/PingSweepLink.h"
+#include "engine/ScanSources.h"
+#include "platform/grid/GridRoutines.h"
+#include "platform/worker/AsyncControl.h"
+
+#include <QSet>
+
+using namespace EngineTables;
+namespace Key = NetBrowserColumns::Key;
+
+namespace {
+
+bool IsQueueName(const QString& queue)
+{
+    return std::find(Queues.begin(), Queues.end(), queue) != Queues.end();
+}
+
+} // namespace
+
+void ScanEngine::AddTask(const QString& kind, const QString& group, const QString& target, const QString& browserKey,
+                         const QString& assetKey, const Value& argument, const QString& key, TaskSettingsUse settings,
+                         const QString& queue)
+{
+    const QString taskKey = key.isEmpty() ? kind + group + target : key;
+    if (cTIGridColRep.Exists(taskKey) || TQGrid.RowIndex(taskKey) > 0)
+        return;
+
+    const int header = IsQueueName(queue) ? TQGrid.RowIndex(queue) : 0;
+    const int row = header > 0 && !taskKey.isEmpty() ? TQGrid.AddRow(taskKey, header) : 0;
+    if (row == 0) {
+        EnterFatalState(QStringLiteral("CRITICAL ERROR adding TQGrid row: ")
+                        + (header == 0 ? QStringLiteral("no queue named \"%1\"").arg(queue)
+                                       : QStringLiteral("task key \"%1\" refused").arg(taskKey)));
+        return;
+    }
+
+    if (kind == ProbeDev && ScanGroupQGrid.RowIndex(group) > 0) {
+        BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, 1);
+        ++Values.TotalTasksQueued;
+        if (queue == LiveScans)
+            BumpCellCounter(ScanGroupQGrid, group, SGQLiveQueued, 1);
+        else if (queue == StealthCheck)
+            BumpCellCounter(ScanGroupQGrid, group, SGQPresQueued, 1);
+    }
+
+    TQGrid.SetCellValue(row, TQSub, Value(kind));
+    for (const auto& [col, text] : {std::pair{&TQTarget, &target}, {&TQNBKey, &browserKey}, {&TQMastKey, &assetKey},
+                                    {&TQCase, &group}})
+        if (!text->isEmpty())
+            TQGrid.SetCellValue(row, *col, Value(*text));
+    TQGrid.SetCellValue(row, TQCRC, Value(taskKey));
+    if (!argument.IsEmpty())
+        TQGrid.SetCellValue(row, TQArgs, argument);
+    // The tag says which settings the task gets when it starts; the copy is taken then.
+    TQGrid.SetRowTag(row, settings == TaskSettingsUse::Program ? Value(true) : Value());
+}
+
+void ScanEngine::RequeueTask(int runningRow)
+{
+    if (runningRow <= 0 || runningRow > TWGrid.RowCount())
+        return;
+    const QString taskKey = TWGrid.CellText(runningRow, TWCRC).value_or(QString());
+    const int index = static_cast<int>(CellNumber(TWGrid, TWGrid.RowKey(runningRow), TWID));
+    const QString queue = TWGrid.RowKey(TWGrid.RowParent(runningRow));
+
+    // A copy of the task waits already: the failed one simply ends.
+    if (TQGrid.RowIndex(taskKey) == 0) {
+        const int header = TQGrid.RowIndex(queue);
+        const int row = header > 0 ? TQGrid.AddRow(taskKey, header) : 0;
+        if (row == 0)
+            return;
+        const std::pair<const QString*, const QString*> copies[] = {
+            {&TWCase, &TQCase}, {&TWMastKey, &TQMastKey}, {&TWNBKey, &TQNBKey}, {&TWSub, &TQSub},
+            {&TWTarget, &TQTarget}, {&TWArgs, &TQArgs}};
+        for (const auto& [from, to] : copies)
+            if (std::optional<Value> v = TWGrid.CellValue(runningRow, *from); v && !v->IsEmpty())
+                TQGrid.SetCellValue(row, *to, *v);
+        TQGrid.SetCellValue(row, TQCRC, Value(taskKey));
+        TQGrid.SetRowTag(row, TWGrid.RowTag(runningRow).value_or(Value()));
+        // First in its queue: it runs before every task that waited there.
+        const int first = TQGrid.RowChild(header, 1);
+        if (first > 0 && first != row)
+            TQGrid.MoveRow(row, first);
+    }
+
+    // The call has ended (its completion was delivered), so the worker is free again.
+    if (AsyncControl* worker = Worker(index);
+        worker
+        && (worker->Status() == AsyncControl::asStatusIdle || worker->Status() == AsyncControl::asStatusClosed)) {
+        cTFGridColRep.Add(index);
+        Workers[index].RunningCallId = 0;
+    }
+    cTIGridColRep.Remove(taskKey);
+    const QString group = TWGrid.CellText(runningRow, TWCase).value_or(QString());
+    // It waits again: the group counts it as waiting, not as started, so the next start of it
+    // does not count it twice.
+    if (TWGrid.CellText(runningRow, TWSub).value_or(QString()) == ProbeDev && ScanGroupQGrid.RowIndex(group) > 0) {
+        BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, 1);
+        BumpCellCounter(ScanGroupQGrid, group, SGQScansStarted, -1);
+    }
+    TWGrid.RemoveRow(runningRow);
+    // The task no longer runs on a thread of its group.
+    if (!group.isEmpty())
+        BumpCellCounter(Link.SourcesGrid, group + ScanSources::SGThreads, ScanSources::Column2SG, -1);
+    Sweep->ChangeThrStatGrid(index, EngineLook::WorkerFree);
+}
+
+void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QString& status)
+{
+    const bool isTaskTable = &grid == &TQGrid;
+    const bool suspended = grid.BeginUpdateCount() == 0;
+    if (suspended)
+        grid.BeginUpdate();
+
+    QSet<QString> groups;
+    const int parent = grid.RowIndex(parentKey);
+    if (parent > 0) {
+        for (int n = grid.RowChildCount(parent); n >= 1; --n) {
+            const int child = grid.RowChild(parent, n);
+            if (isTaskTable) {
+                const QString taskKey = grid.CellText(child, TQCRC).value_or(QString());
+                cTIGridColRep.Remove(taskKey);
+                TaskFailures.remove(taskKey.toCaseFolded());
+                // A waiting probe that will never run leaves its group's count of waiting tasks.
+                const QString group = grid.CellText(child, TQCase).value_or(QString());
+                if (grid.CellText(child, TQSub).value_or(QString()) == ProbeDev
+                    && ScanGroupQGrid.RowIndex(group) > 0) {
+                    BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, -1);
+                    groups.insert(group);
+                }
+            }
+            grid.RemoveRow(child);
+        }
+    }
+
+    if (!status.isEmpty()) {
+        Grid& browser = Link.NetBrowserGrid;
+        const bool browserSuspended = browser.BeginUpdateCount() == 0;
+        if (browserSuspended)
+            browser.BeginUpdate();
+        for (int row = 1; row <= TWGrid.RowCount(); ++row) {
+            const int index = static_cast<int>(CellNumber(TWGrid, TWGrid.RowKey(row), TWID));
+            if (index <= 0 || WorkerTag(index) == QStringLiteral("Abort"))
+                continue;
+            const QString browserKey = TWGrid.CellText(row, TWNBKey).value_or(QString());
+            if (browser.RowIndex(browserKey) > 0)
+                browser.SetCellValue(browserKey, Key::ScanStatus, Value(status));
+        }
+        if (browserSuspended)
+            browser.EndUpdate();
+    }
+
+    if (suspended)
+        grid.EndUpdate();
+    for (const QString& group : groups)
+        CompleteGroupIfDone(group);
+}
+
+void ScanEngine::QueueScanGroup(const QString& group)
+{
+    Link.SourcesGrid.SetCellValue(group, ScanSources::Column2SG, Value(QStringLiteral("Queued")));
+    if (Link.NetBrowserGrid.RowIndex(group) > 0) {
+        Link.NetBrowserGrid.SetCellValue(group, Key::ScanStatus, Value(QStringLiteral("Queued")));
+        Link.NetBrowserGrid.AutoWidthCol(Key::ScanStatus);
+    }
+    if (ScanGroupQGrid.RowIndex(group) > 0 || group.isEmpty())
+        return;
+    const int row = ScanGroupQGrid.AddRow(group);
+    ScanGroupQGrid.SetCellValue(row, SGQScanGroup, Value(group));
+    ScanGroupQGrid.SetCellValue(row, SGQIPTotal, Value(std::int32_t{254}));
+    Values.TotalIPsQueued += 254;
+    ScanGroupQGrid.SetCellExtraIcon(row, SGQScanGroup, QStringLiteral("Blank16"));
+}
+
+void ScanEngine::RefreshScanGroup(const QString& group, bool clearRows)
+{
+    if (!IP_Addresses::IsValidIP(group + QStringLiteral("1")))
+        return;
+    if (clearRows)
+        ClearQueueGroup(Link.NetBrowserGrid, group);
+    Link.Host.SetCommandEnabled(QStringLiteral("RefreshMnu"), false);
+    Link.Host.SetCommandEnabled(QStringLiteral("Refresh2Mnu"), false);
+
+    Grid& sources = Link.SourcesGrid;
+    sources.SetCellValue(group + ScanSources::SGStealthCnt, ScanSources::Column2SG, Value(QString()));
+    sources.SetCellValue(group + ScanSources::SGPingSweep, ScanSources::Column2SG, Value(QString()));
+    sources.SetCellValue(group + ScanSources::SGPingSweep, ScanSources::StatusSG, Value(QString()));
+    for (const QString* col : {&ScanSources::Column2SG, &ScanSources::TreeColSG})
+        sources.AutoWidthCol(*col);
+
+    AddTask(AsyncPing, group, QStringLiteral("nothing"), QStringLiteral("256"),
+            Values.FirstProbe ? QStringLiteral("True") : QStringLiteral("False"), Value(std::int32_t{256}), QString(),
+            TaskSettingsUse::Program, HighPri);
+    if (ScanGroupQGrid.RowIndex(group) > 0)
+        ScanGroupQGrid.SetCellValue(group, SGQPingQueued, Value(true));
+}
+
+void ScanEngine::EraseQ()
+{
+    for (const QString& queue : Queues)
+        ClearQueueGroup(TQGrid, queue);
+    UpdateEngineStats();
+}

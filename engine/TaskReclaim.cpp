@@ -1,0 +1,174 @@
+// The end of a running task (`ReclaimThread`) and the completion of a scan group.
+
+#include "engine/ScanEngine.h"
+
+#include "browser/NetBrowserColumns.h"
+#include "core/Clock.h"
+#include "core/IP_Addresses.h"
+#include "core/NumberHelpers.h"
+#include "core/OleDate.h"
+#include "engine/EngineHost.h"
+#include "engine/EngineLook.h"
+#include "engine/EngineTables.h"
+#include "engine/PingSweepLink.h"
+#include "engine/ScanSources.h"
+#include "platform/worker/AsyncControl.h"
+
+#include <cmath>
+
+using namespace EngineTables;
+namespace Key = NetBrowserColumns::Key;
+
+namespace {
+
+const QString NBRefreshTime = QStringLiteral("NBRefreshTime");
+
+// Whole-second boundaries crossed between two times.
+std::int64_t SecondsBetween(OleDate from, OleDate to)
+{
+    const auto seconds = [](OleDate d) { return static_cast<std::int64_t>(std::floor(d.Value() * 86400.0 + 1e-6)); };
+    return seconds(to) - seconds(from);
+}
+
+} // namespace
+
+void ScanEngine::ReclaimThread(int index, const QString& target, const Value& result, bool failed)
+{
+    Q_UNUSED(result);
+    const QString indexKey = QString::number(index);
+    const int row = TWGrid.RowIndex(indexKey);
+    const QString group = row > 0 ? TWGrid.CellText(row, TWCase).value_or(QString()) : QString();
+    const QString queue = row > 0 ? TWGrid.RowKey(TWGrid.RowParent(row)) : QString();
+    const QString browserKey = row > 0 ? TWGrid.CellText(row, TWNBKey).value_or(QString()) : QString();
+    const QString taskKey = row > 0 ? TWGrid.CellText(row, TWCRC).value_or(QString()) : QString();
+    const bool probe = row > 0 && TWGrid.CellText(row, TWSub).value_or(QString()) == ProbeDev;
+    Grid& browser = Link.NetBrowserGrid;
+    Grid& sources = Link.SourcesGrid;
+
+    // Group bookkeeping: a task that failed for good ends its part of the group without being done.
+    if (probe && ScanGroupQGrid.RowIndex(group) > 0) {
+        if (failed) {
+            BumpCellCounter(ScanGroupQGrid, group, SGQScansFailed, 1);
+            ++Values.TotalTasksFailed;
+        } else {
+            BumpCellCounter(ScanGroupQGrid, group, SGQScansDone, 1);
+            ++Values.TotalTasksDone;
+            if (queue == LiveScans)
+                BumpCellCounter(ScanGroupQGrid, group, SGQLiveDone, 1);
+            else if (queue == StealthCheck)
+                BumpCellCounter(ScanGroupQGrid, group, SGQPresDone, 1);
+            BumpCellCounter(sources, group, ScanSources::Column2SG, 1, QStringLiteral(" of 254"));
+        }
+    }
+
+    // The worker is free again, unless it still runs something (a worker left behind is closed).
+    auto slot = Workers.find(index);
+    const std::int64_t startedAt = slot != Workers.end() ? slot->second.StartedAt : 0;
+    if (slot != Workers.end()) {
+        const int status = slot->second.Control ? slot->second.Control->Status() : AsyncControl::asStatusClosed;
+        if (status != AsyncControl::asStatusInvokingCall)
+            cTFGridColRep.Add(index);
+        slot->second.RunningCallId = 0;
+        slot->second.StartedAt = 0;
+        slot->second.AbortPostedAt = 0;
+    }
+    Sweep->ChangeThrStatGrid(index, EngineLook::WorkerFree);
+    if (!group.isEmpty() && group == Values.CurrentGroupPrefix) {
+        if (const int host = IP_Addresses::LastOctetOf(target); host > 0)
+            Sweep->MarkIPMapHost(host, false);
+    }
+    if (!browserKey.isEmpty() && browser.RowIndex(browserKey) > 0) {
+        browser.SetCellValue(browserKey, Key::ThreadID, Value(QString()));
+        if (failed && probe) {
+            browser.SetCellValue(browserKey, Key::ScanStatus, Value(QStringLiteral("Scan Failed")));
+            browser.SetCellValue(browserKey, Key::Presence, Value(std::int32_t{3}));
+        }
+    }
+    cTIGridColRep.Remove(taskKey);
+    TaskFailures.remove(taskKey.toCaseFolded());
+
+    if (!group.isEmpty()) {
+        const QString threads = group + ScanSources::SGThreads;
+        BumpCellCounter(sources, threads, ScanSources::Column2SG, -1);
+        if (sources.RowIndex(threads) > 0 && CellNumber(sources, threads, ScanSources::Column2SG) <= 0) {
+            sources.SetCellValue(threads, ScanSources::Column2SG, Value(0.0));
+            const QString scanStat = group + ScanSources::SGScanStat;
+            sources.SetCellValue(scanStat, ScanSources::Column2SG, Value(QString()));
+            sources.SetCellValue(scanStat, ScanSources::StatusSG, Value(QString()));
+            Link.Host.SetCommandEnabled(QStringLiteral("RefreshMnu"), true);
+            Link.Host.SetCommandEnabled(QStringLiteral("Refresh2Mnu"), true);
+        }
+    }
+
+    // The average run time of presence checks that found no device, on the engine's clock: the
+    // local date may jump (a clock set, a change of summer time) while a check runs.
+    if (row > 0 && queue == StealthCheck && browser.RowIndex(browserKey) == 0 && startedAt > 0) {
+        const auto seconds = static_cast<int>((Clock::Current().NowMs() - startedAt) / 1000);
+        Values.AvgPresenceSecs = Values.AvgPresenceSecs == 0 ? seconds : (Values.AvgPresenceSecs + seconds) / 2;
+    }
+
+    if (row > 0)
+        TWGrid.RemoveRow(row);
+    if (slot != Workers.end())
+        slot->second.Tag.clear();
+    Values.LastReclaimTick = Clock::Current().NowMs();
+    if (probe)
+        CompleteGroupIfDone(group);
+}
+
+bool ScanEngine::GroupDiscoveryEnded(const QString& group) const
+{
+    if (Discovery.Active && Discovery.Group == group)
+        return false;
+    const std::optional<Value> queued = ScanGroupQGrid.CellValue(group, SGQPingQueued);
+    const std::optional<Value> sweeping = ScanGroupQGrid.CellValue(group, SGQPingSweeping);
+    // False (not empty) once a sweep began; it stays False after the sweep was answered.
+    const bool began = queued && queued->IsBoolean() && queued->ToText() == QStringLiteral("False");
+    const bool running = sweeping && sweeping->ToText() == QStringLiteral("True");
+    return began && !running;
+}
+
+bool ScanEngine::GroupHasWork(const QString& group) const
+{
+    const double queued = CellNumber(ScanGroupQGrid, group, SGQScansQueued);
+    const double started = CellNumber(ScanGroupQGrid, group, SGQScansStarted);
+    const double ended = CellNumber(ScanGroupQGrid, group, SGQScansDone)
+                         + CellNumber(ScanGroupQGrid, group, SGQScansFailed);
+    return queued + started > ended;
+}
+
+void ScanEngine::DiscoveryEnded(const QString& group)
+{
+    CompleteGroupIfDone(group);
+}
+
+void ScanEngine::CompleteGroupIfDone(const QString& group)
+{
+    if (group.isEmpty() || ScanGroupQGrid.RowIndex(group) == 0)
+        return;
+    if (!GroupDiscoveryEnded(group) || GroupHasWork(group))
+        return;
+    CompleteGroup(group);
+}
+
+void ScanEngine::CompleteGroup(const QString& group)
+{
+    const OleDate now = OleDate::Now();
+    ScanGroupQGrid.SetCellValue(group, SGQScansTimeDone, Value(now));
+    QString duration;
+    if (const std::optional<Value> start = ScanGroupQGrid.CellValue(group, SGQPingStartTime);
+        start && start->IsDate())
+        duration = NumberHelpers::SecondsToDuration(
+            static_cast<double>(SecondsBetween(start->TryDate().value_or(now), now)), true, false, false);
+    ScanGroupQGrid.SetCellValue(group, SGQScansDur, Value(duration));
+    Link.SourcesGrid.SetCellValue(group, ScanSources::Column2SG, Value(QStringLiteral("Done in ") + duration));
+    ScanGroupQGrid.RemoveRow(group);
+    if (group == Values.CurrentGroupPrefix)
+        Sweep->GreyUnsetIPMapCells();
+    Grid& browser = Link.NetBrowserGrid;
+    if (browser.RowIndex(group) > 0) {
+        browser.SetCellValue(group, Key::ScanStatus, Value(QStringLiteral("Scan Complete")));
+        browser.AutoWidthCol(Key::ScanStatus);
+        browser.SetCellValue(group, NBRefreshTime, Value(now));
+    }
+}

@@ -1,0 +1,36 @@
+#include "engine/clsTestDLLWrapper.h"
+
+#include "engine/clsImplTestDLLEvents.h"
+#include "platform/worker/AsyncControl.h"
+
+void clsTestDLLWrapper::SetMyEvent(AsyncControl* worker)
+{
+    for (const QMetaObject::Connection& c : Connections)
+        QObject::disconnect(c);
+    Connections.clear();
+    Source = worker;
+    if (!worker)
+        return;
+    // The receiver is read at delivery, so setting it later (or clearing it) takes effect at once.
+    const auto forward = [this](auto handler) {
+        return [this, handler](const auto& event) {
+            if (!Receiver)
+                return;
+            if (OnEvent)
+                OnEvent();
+            (Receiver->*handler)(event);
+        };
+    };
+    Connections.push_back(
+        QObject::connect(worker, &AsyncControl::Sender, worker, forward(&clsImplTestDLLEvents::Sender)));
+    Connections.push_back(
+        QObject::connect(worker, &AsyncControl::IPSend, worker, forward(&clsImplTestDLLEvents::IPSend)));
+    Connections.push_back(QObject::connect(worker, &AsyncControl::ChangeVariable, worker,
+                                           forward(&clsImplTestDLLEvents::ChangeVariable)));
+    Connections.push_back(
+        QObject::connect(worker, &AsyncControl::WSend, worker, forward(&clsImplTestDLLEvents::WSend)));
+    Connections.push_back(
+        QObject::connect(worker, &AsyncControl::NewSend, worker, forward(&clsImplTestDLLEvents::NewSend)));
+    Connections.push_back(QObject::connect(worker, &AsyncControl::ScanStatEnv, worker,
+                                           forward(&clsImplTestDLLEvents::ScanStatEnv)));
+}

@@ -1,0 +1,32 @@
+#pragma once
+// One event relay: it listens to the scanner events of one worker (`MyEvent`) and hands each, in
+// the order raised, to its receiver (`Callback`); with no receiver an event is dropped. Changing the
+// worker drops the subscription to the previous one.
+
+#include <QMetaObject>
+#include <functional>
+#include <vector>
+
+class AsyncControl;
+class clsImplTestDLLEvents;
+
+class clsTestDLLWrapper {
+public:
+    clsTestDLLWrapper() = default;
+    clsTestDLLWrapper(const clsTestDLLWrapper&) = delete;
+    clsTestDLLWrapper& operator=(const clsTestDLLWrapper&) = delete;
+    ~clsTestDLLWrapper() { SetMyEvent(nullptr); }
+
+    void SetMyEvent(AsyncControl* worker);
+    AsyncControl* MyEvent() const { return Source; }
+    void SetCallback(clsImplTestDLLEvents* receiver) { Receiver = receiver; }
+    clsImplTestDLLEvents* Callback() const { return Receiver; }
+    // Called for every event the relay forwarded (the engine's event light).
+    void SetOnEvent(std::function<void()> onEvent) { OnEvent = std::move(onEvent); }
+
+private:
+    AsyncControl* Source = nullptr;
+    clsImplTestDLLEvents* Receiver = nullptr;
+    std::function<void()> OnEvent;
+    std::vector<QMetaObject::Connection> Connections;
+};

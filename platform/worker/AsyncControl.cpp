@@ -1,0 +1,409 @@
+#include "platform/worker/AsyncControl.h"
+
+#include "platform/worker/WorkerRegistry.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QThread>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Error codes and texts the engine's logs expect of the kit.
+constexpr int CannotCreateCode = 429;
+constexpr int UnknownMethodCode = 438;
+constexpr int ExceptionCode = 440;
+constexpr int NotReadyCode = 5;
+const char* const CannotCreateText = "ActiveX component can't create object";
+const char* const UnknownMethodText = "Object doesn't support this property or method";
+
+// The thread's id appears right after start; this only guards against a thread that never runs.
+constexpr int ThreadStartBoundMs = 5000;
+// The destructor must not hold up the window's shutdown for long.
+constexpr int DestructorCloseBoundMs = 200;
+// At process exit abandoned threads get this long, together, to end on their own.
+constexpr int ExitJoinBoundMs = 1000;
+
+QString Source()
+{
+    return QStringLiteral("AsyncControl");
+}
+
+WorkerCallResult NotReady(const QString& why)
+{
+    return WorkerCallResult::Failed(NotReadyCode, Source(), why);
+}
+
+QString MethodKey(const QString& method)
+{
+    return method.toCaseFolded();
+}
+
+// Runs on the worker thread: nothing thrown by the object may leave the thread.
+WorkerCallResult Invoke(WorkerObject& object, const QString& source, const QString& method, WorkerArgs& args)
+{
+    try {
+        return object.Call(method, args);
+    } catch (const std::exception& e) {
+        return WorkerCallResult::Failed(ExceptionCode, source, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return WorkerCallResult::Failed(ExceptionCode, source, QStringLiteral("Unknown exception"));
+    }
+}
+
+// Threads that did not end within CloseWorker's bound. A running QThread must never be destroyed,
+// so they stay here for the rest of the process; each deletes its object when it finally ends.
+// The list is never freed, so it stays reachable for the leak checker too.
+struct Abandoned {
+    std::mutex Mutex;
+    std::vector<QThread*> Threads;
+};
+
+Abandoned& AbandonedThreads()
+{
+    static auto* abandoned = new Abandoned;
+    return *abandoned;
+}
+
+// Gives abandoned threads a last chance to end before the application object goes, so a thread
+// that finishes during the exit does not run into a half-destroyed Qt.
+void JoinAbandonedAtExit()
+{
+    Abandoned& abandoned = AbandonedThreads();
+    std::lock_guard lock(abandoned.Mutex);
+    QDeadlineTimer deadline(ExitJoinBoundMs);
+    for (QThread* thread : abandoned.Threads)
+        thread->wait(deadline);
+}
+
+void Abandon(QThread* thread)
+{
+    Abandoned& abandoned = AbandonedThreads();
+    std::lock_guard lock(abandoned.Mutex);
+    if (abandoned.Threads.empty())
+        qAddPostRoutine(JoinAbandonedAtExit);
+    abandoned.Threads.push_back(thread);
+}
+
+QDeadlineTimer Bound(int ms)
+{
+    return ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);
+}
+
+} // namespace
+
+struct AsyncControl::Shared {
+    QString ProgId;
+
+    // Shared with the worker thread, under Mutex.
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    // Null once the control let go of the thread: from then on the thread posts nothing.
+    AsyncControl* Control = nullptr;
+    bool Running = false;
+    std::uintptr_t ThreadId = 0;
+    // What the last ended call of each method left in its arguments, by folded method name.
+    QHash<QString, WorkerArgs> EndedArgs;
+
+    // UI thread only.
+    bool Closed = false;
+    std::deque<std::function<void()>> Held;
+    bool FlushPosted = false;
+};
+
+AsyncControl::AsyncControl(QObject* parent) : QObject(parent) {}
+
+AsyncControl::~AsyncControl()
+{
+    if (Thread)
+        CloseWorker(DestructorCloseBoundMs);
+}
+
+WorkerCallResult AsyncControl::CreateWorker(const QString& progId)
+{
+    if (Thread)
+        return WorkerCallResult::Failed(CannotCreateCode, Source(), QLatin1String(CannotCreateText));
+    std::unique_ptr<WorkerObject> object = WorkerRegistry::Create(progId);
+    if (!object)
+        return WorkerCallResult::Failed(CannotCreateCode, Source(), QLatin1String(CannotCreateText));
+
+    auto shared = std::make_shared<Shared>();
+    shared->ProgId = progId;
+    shared->Control = this;
+    auto* thread = new QThread;
+    thread->setObjectName(progId);
+    object->moveToThread(thread);
+
+    State = shared;
+    Thread = thread;
+    Object = object.release();
+    // The object ends with its thread, on that thread, whether the control is still there or not.
+    connect(thread, &QThread::finished, Object, &QObject::deleteLater);
+    connect(
+        thread, &QThread::started, thread,
+        [shared] {
+            {
+                std::lock_guard lock(shared->Mutex);
+                shared->ThreadId = static_cast<std::uintptr_t>(::gettid());
+            }
+            shared->Changed.notify_all();
+        },
+        Qt::DirectConnection);
+    Relay(&WorkerObject::Sender, &AsyncControl::Sender);
+    Relay(&WorkerObject::IPSend, &AsyncControl::IPSend);
+    Relay(&WorkerObject::ChangeVariable, &AsyncControl::ChangeVariable);
+    Relay(&WorkerObject::WSend, &AsyncControl::WSend);
+    Relay(&WorkerObject::NewSend, &AsyncControl::NewSend);
+    Relay(&WorkerObject::ScanStatEnv, &AsyncControl::ScanStatEnv);
+    thread->start();
+    {
+        std::unique_lock lock(shared->Mutex);
+        shared->Changed.wait_for(lock, std::chrono::milliseconds(ThreadStartBoundMs),
+                                 [&] { return shared->ThreadId != 0; });
+    }
+    CurrentStatus.store(asStatusIdle);
+    return {};
+}
+
+template <class Event>
+void AsyncControl::Relay(void (WorkerObject::*signal)(const Event&), void (AsyncControl::*raise)(const Event&))
+{
+    // Queued: the event is copied on the worker thread and raised here, in the order it was made.
+    connect(
+        Object, signal, this,
+        [this, from = State, raise](const Event& event) {
+            Deliver(from, [this, raise, event] { emit(this->*raise)(event); });
+        },
+        Qt::QueuedConnection);
+}
+
+WorkerCallResult AsyncControl::Call(const QString& name, WorkerArgs& args)
+{
+    if (!Thread)
+        return NotReady(QStringLiteral("No worker"));
+    if (Status() != asStatusIdle)
+        return NotReady(QStringLiteral("The worker is busy"));
+
+    std::shared_ptr<Shared> shared = State;
+    Object->ClearAbort();
+    {
+        std::lock_guard lock(shared->Mutex);
+        shared->Running = true;
+    }
+    CurrentStatus.store(asStatusInvokingCall);
+    WorkerCallResult result = NotReady(QStringLiteral("The worker did not run the call"));
+    WorkerObject* object = Object;
+    // Blocks this thread without an event loop; the worker is idle, so the call runs at once.
+    QMetaObject::invokeMethod(
+        object, [&] { result = Invoke(*object, shared->ProgId, name, args); }, Qt::BlockingQueuedConnection);
+    {
+        std::lock_guard lock(shared->Mutex);
+        shared->Running = false;
+    }
+    shared->Changed.notify_all();
+    CurrentStatus.store(asStatusIdle);
+    return result;
+}
+
+WorkerCallResult AsyncControl::AsyncCall(const QString& name, WorkerArgs& args, std::uint64_t* callId)
+{
+    static const QString begin = QStringLiteral("Begin_");
+    static const QString finish = QStringLiteral("Finish_");
+    if (name.startsWith(begin, Qt::CaseInsensitive))
+        return Start(name.mid(begin.size()), args, callId);
+    if (name.startsWith(finish, Qt::CaseInsensitive))
+        return Collect(name.mid(finish.size()), args);
+    return WorkerCallResult::Failed(UnknownMethodCode, Source(), QLatin1String(UnknownMethodText));
+}
+
+WorkerCallResult AsyncControl::Start(const QString& method, const WorkerArgs& args, std::uint64_t* callId)
+{
+    if (!Thread)
+        return NotReady(QStringLiteral("No worker"));
+    if (Status() != asStatusIdle)
+        return NotReady(QStringLiteral("The worker is busy"));
+
+    std::shared_ptr<Shared> shared = State;
+    const std::uint64_t id = LastCallId + 1;
+    // Cleared here rather than on the worker thread, so an abort posted right after Begin counts.
+    Object->ClearAbort();
+    {
+        std::lock_guard lock(shared->Mutex);
+        shared->Running = true;
+    }
+    CurrentStatus.store(asStatusInvokingCall);
+
+    WorkerObject* object = Object;
+    const bool posted = QMetaObject::invokeMethod(
+        object,
+        [shared, object, method, id, callArgs = args]() mutable {
+            const WorkerCallResult result = Invoke(*object, shared->ProgId, method, callArgs);
+            std::lock_guard lock(shared->Mutex);
+            shared->EndedArgs.insert(MethodKey(method), std::move(callArgs));
+            shared->Running = false;
+            shared->Changed.notify_all();
+            AsyncControl* control = shared->Control;
+            if (!control)
+                return;
+            control->CurrentStatus.store(asStatusFiringFinishEvent);
+            // Posted from this thread after every event the method raised, so it arrives after them.
+            QMetaObject::invokeMethod(
+                control,
+                [control, shared, method, id, result] {
+                    control->Deliver(shared, [control, shared, method, id, result] {
+                        if (result.Ok)
+                            emit control->OnFinish(method, id);
+                        else
+                            emit control->OnError(method, result.Code, result.Source, result.Description, id);
+                        if (control->State == shared && !shared->Closed)
+                            control->CurrentStatus.store(asStatusIdle);
+                    });
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    if (!posted) {
+        {
+            std::lock_guard lock(shared->Mutex);
+            shared->Running = false;
+        }
+        CurrentStatus.store(asStatusIdle);
+        return NotReady(QStringLiteral("The worker did not take the call"));
+    }
+    LastCallId = id;
+    if (callId)
+        *callId = id;
+    return {};
+}
+
+WorkerCallResult AsyncControl::Collect(const QString& method, WorkerArgs& args) const
+{
+    if (!State)
+        return NotReady(QStringLiteral("No call of ") + method + QStringLiteral(" has ended"));
+    std::lock_guard lock(State->Mutex);
+    const auto found = State->EndedArgs.constFind(MethodKey(method));
+    if (found == State->EndedArgs.constEnd())
+        return NotReady(QStringLiteral("No call of ") + method + QStringLiteral(" has ended"));
+    args = *found;
+    return {};
+}
+
+void AsyncControl::Deliver(const std::shared_ptr<Shared>& from, std::function<void()> raise)
+{
+    if (from != State || from->Closed)
+        return;
+    // Once something is held, later arrivals queue behind it until the flush, to keep the order.
+    if (Frozen || !from->Held.empty()) {
+        from->Held.push_back(std::move(raise));
+        if (!Frozen)
+            ScheduleFlush();
+        return;
+    }
+    raise();
+}
+
+void AsyncControl::SetFreezeEvents(bool freeze)
+{
+    Frozen = freeze;
+    if (!Frozen && State && !State->Held.empty())
+        ScheduleFlush();
+}
+
+void AsyncControl::ScheduleFlush()
+{
+    if (State->FlushPosted)
+        return;
+    State->FlushPosted = true;
+    QMetaObject::invokeMethod(this, &AsyncControl::FlushHeld, Qt::QueuedConnection);
+}
+
+void AsyncControl::FlushHeld()
+{
+    // A handler may freeze again, close the worker or create a new one; each stops the flush.
+    const std::shared_ptr<Shared> shared = State;
+    if (!shared)
+        return;
+    shared->FlushPosted = false;
+    while (shared == State && !shared->Closed && !Frozen && !shared->Held.empty()) {
+        std::function<void()> raise = std::move(shared->Held.front());
+        shared->Held.pop_front();
+        raise();
+    }
+}
+
+bool AsyncControl::PostThreadMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (!Thread || !Object)
+        return false;
+    // Straight to the object: its flag is thread-safe, and the method that should see it is busy.
+    Object->ThreadMessage(message, wParam, lParam);
+    return true;
+}
+
+bool AsyncControl::Wait(int timeoutMs)
+{
+    if (!State)
+        return true;
+    std::unique_lock lock(State->Mutex);
+    auto ended = [this] { return !State->Running; };
+    if (timeoutMs < 0) {
+        State->Changed.wait(lock, ended);
+        return true;
+    }
+    return State->Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended);
+}
+
+bool AsyncControl::CloseWorker(int boundMs)
+{
+    if (!Thread) {
+        if (CurrentStatus.load() != asStatusUninitialized)
+            CurrentStatus.store(asStatusClosed);
+        return true;
+    }
+    std::shared_ptr<Shared> shared = State;
+    {
+        std::lock_guard lock(shared->Mutex);
+        shared->Control = nullptr;
+    }
+    shared->Closed = true;
+    shared->Held.clear();
+    QObject::disconnect(Object, nullptr, this, nullptr);
+    Object->ThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam);
+    Thread->quit();
+    const bool ended = Thread->wait(Bound(boundMs));
+    if (ended) {
+        delete Thread;
+        // A call still queued when the loop quit never ran; nobody waits for it any more.
+        {
+            std::lock_guard lock(shared->Mutex);
+            shared->Running = false;
+        }
+        shared->Changed.notify_all();
+    } else {
+        Abandon(Thread);
+    }
+    Thread = nullptr;
+    Object = nullptr;
+    CurrentStatus.store(asStatusClosed);
+    return ended;
+}
+
+std::uintptr_t AsyncControl::ThreadID() const
+{
+    if (!Thread)
+        return 0;
+    std::lock_guard lock(State->Mutex);
+    return State->ThreadId;
+}
+
+bool AsyncControl::IOPending() const
+{
+    return Object && Object->IOPendingFlag();
+}

@@ -1,0 +1,116 @@
+#pragma once
+// A worker control: one thread that hosts one object (a scanner) and runs its methods by name.
+//
+// Everything here is called on the thread that made the control (the UI thread). "Begin_<name>"
+// starts a method on the worker's thread and returns at once; when it ends the control raises
+// OnFinish (or OnError when it failed) on the UI thread, after every event the method raised, and
+// "Finish_<name>" then hands back the arguments as the method left them. Each started call has an
+// id that its completion carries, so a completion that arrives late can be told from the running
+// call's. The status reads Working from Begin until the method has ended, Finishing until its
+// completion has been delivered, and Idle only after that.
+//
+// Nothing ever kills the worker's thread. CloseWorker asks the object to abort, lets the thread
+// end within a bound, and when it does not, leaves it to end on its own (abandoned: it keeps its
+// object and raises nothing more).
+
+#include "platform/worker/WorkerObject.h"
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+class AsyncControl final : public QObject {
+    Q_OBJECT
+public:
+    enum StatusCode {
+        asStatusUninitialized = 0,
+        asStatusIdle = 1,
+        asStatusInvokingCall = 2,
+        asStatusFiringFinishEvent = 3,
+        asStatusDispatchingMessage = 4,
+        asStatusClosed = 5,
+    };
+
+    explicit AsyncControl(QObject* parent = nullptr);
+    // Closes the worker with a short bound when it is still open.
+    ~AsyncControl() override;
+
+    // Starts the thread and creates the object of the ProgID for it. Fails (code 429, "ActiveX
+    // component can't create object") for an unknown ProgID or a factory that made nothing, and
+    // while the worker is open already. A closed worker may be created again.
+    WorkerCallResult CreateWorker(const QString& progId);
+
+    int Status() const { return CurrentStatus.load(); }
+    bool HasObject() const { return Object != nullptr; }
+
+    // Runs a method synchronously on the worker's thread (such as "DefineValues"); the UI thread
+    // waits for it. Fails when the worker is not Idle.
+    WorkerCallResult Call(const QString& name, WorkerArgs& args);
+
+    // "Begin_<name>": starts the method with a copy of args; *callId receives the new call's id.
+    // Fails when the worker is not Idle. "Finish_<name>": replaces args with what the last ended
+    // call of that name left in its arguments; fails when there was none.
+    WorkerCallResult AsyncCall(const QString& name, WorkerArgs& args, std::uint64_t* callId = nullptr);
+
+    // The id of the call started last (0 before the first).
+    std::uint64_t CurrentCallId() const { return LastCallId; }
+
+    // Posts a thread message to the worker's object; false when no thread runs.
+    bool PostThreadMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+
+    // While set, completions and events are held back; clearing it delivers them in order, from the
+    // event loop and before anything that arrives later.
+    void SetFreezeEvents(bool freeze);
+    bool FreezeEvents() const { return Frozen; }
+
+    // Waits up to timeoutMs for the running call to end (a negative bound waits without limit);
+    // true when no call runs any more. Events are not delivered meanwhile.
+    bool Wait(int timeoutMs);
+
+    // Asks the running call to abort, ends the thread and releases the object, waiting at most
+    // boundMs (a negative bound waits without limit). True when the thread ended within the bound;
+    // false when it was abandoned. The status is Closed either way, and nothing more is delivered
+    // from that thread, not even what it raised before. A worker never created stays Uninitialized.
+    bool CloseWorker(int boundMs);
+
+    // The worker thread's id, for display (0 while no thread runs), and whether its object said it
+    // waits on the network.
+    std::uintptr_t ThreadID() const;
+    bool IOPending() const;
+
+signals:
+    void OnFinish(const QString& name, std::uint64_t callId);
+    void OnError(const QString& name, int errorCode, const QString& errorSource, const QString& errorDescription,
+                 std::uint64_t callId);
+
+    void Sender(const SenderEvent& event);
+    void IPSend(const IPSendEvent& event);
+    void ChangeVariable(const ChangeVariableEvent& event);
+    void WSend(const WSendEvent& event);
+    void NewSend(const WSendEvent& event);
+    void ScanStatEnv(const ScanStatEnvEvent& event);
+
+private:
+    // What the control shares with its worker thread, one per CreateWorker: an abandoned thread
+    // keeps its own, so it can never reach a later thread's control or calls.
+    struct Shared;
+    WorkerCallResult Start(const QString& method, const WorkerArgs& args, std::uint64_t* callId);
+    WorkerCallResult Collect(const QString& method, WorkerArgs& args) const;
+    template <class Event>
+    void Relay(void (WorkerObject::*signal)(const Event&), void (AsyncControl::*raise)(const Event&));
+    void Deliver(const std::shared_ptr<Shared>& from, std::function<void()> raise);
+    void ScheduleFlush();
+    void FlushHeld();
+
+    std::shared_ptr<Shared> State;
+    QThread* Thread = nullptr;
+    WorkerObject* Object = nullptr;
+    std::atomic<int> CurrentStatus = asStatusUninitialized;
+    std::uint64_t LastCallId = 0;
+    bool Frozen = false;
+};

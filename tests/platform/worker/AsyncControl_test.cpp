@@ -1,0 +1,570 @@
+// The worker control on real threads: calls by name, events and completions on the UI thread,
+// abort, freezing and closing. Deliveries are awaited through the event loop with generous bounds;
+// nothing sleeps for a fixed time.
+
+#include "platform/worker/AsyncControl.h"
+
+#include "core/KeyedCollection.h"
+#include "platform/worker/WorkerRegistry.h"
+#include "support/EventLoopWait.h"
+#include "support/ScriptedScanner.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <semaphore>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Behaviour = ScannerScript::Behaviour;
+
+const QString ScannerId = QStringLiteral("AsyncControl_Test.clsScanner");
+const QString LambdaId = QStringLiteral("AsyncControl_Test.clsLambda");
+const QString Prefix = QStringLiteral("198.51.100.");
+constexpr int LongMs = 10000;
+
+// A worker whose methods each test writes in place.
+class LambdaWorker final : public WorkerObject {
+public:
+    using Method = std::function<WorkerCallResult(LambdaWorker&, WorkerArgs&)>;
+    explicit LambdaWorker(std::map<QString, Method> methods) : Methods(std::move(methods)) {}
+
+    WorkerCallResult Call(const QString& name, WorkerArgs& args) override
+    {
+        const auto found = Methods.find(name);
+        if (found == Methods.end())
+            return WorkerCallResult::Failed(438, QStringLiteral("LambdaWorker"), QStringLiteral("no such method"));
+        return found->second(*this, args);
+    }
+
+private:
+    std::map<QString, Method> Methods;
+};
+
+void RegisterLambda(const std::map<QString, LambdaWorker::Method>& methods)
+{
+    WorkerRegistry::Register(LambdaId, [methods] { return std::make_unique<LambdaWorker>(methods); });
+}
+
+QString Address(int host)
+{
+    return Prefix + QString::number(host);
+}
+
+WorkerArgs ProbeArgs(const QString& target, int worker = 3)
+{
+    const Value settings(ObjectRef::Of(std::make_shared<KeyedCollection>()));
+    const Value empty{QString()};
+    return {Value(std::int32_t(worker)), Value(true), Value(Prefix), Value(target), Value(u'*' + target),
+            Value(u'*' + target), Value(QStringLiteral("198.51.100.200,")), settings, empty, empty, empty,
+            empty, Value(), settings};
+}
+
+// Everything the control raises, in order, as short lines ("WSend 1 198.51.100.7", "OnFinish X 2").
+struct Recorder {
+    struct End {
+        QString Name;
+        bool Ok = false;
+        int Code = 0;
+        QString Description;
+        std::uint64_t Id = 0;
+        int StatusDuring = -1;
+    };
+
+    explicit Recorder(AsyncControl& control) : Control(control)
+    {
+        auto note = [this](const char* kind, int index, const QString& what = QString()) {
+            Log.push_back(std::string(kind) + ' ' + std::to_string(index) + (what.isEmpty() ? "" : ' ' + what.toStdString()));
+        };
+        QObject::connect(&control, &AsyncControl::Sender, &Context, [=](const SenderEvent& e) { note("Sender", e.Index); });
+        QObject::connect(&control, &AsyncControl::IPSend, &Context, [=](const IPSendEvent& e) { note("IPSend", e.Index); });
+        QObject::connect(&control, &AsyncControl::ChangeVariable, &Context,
+                         [=](const ChangeVariableEvent& e) { note("ChangeVariable", e.Index); });
+        QObject::connect(&control, &AsyncControl::WSend, &Context,
+                         [=](const WSendEvent& e) { note("WSend", e.Index, e.sTarget); });
+        QObject::connect(&control, &AsyncControl::NewSend, &Context, [=](const WSendEvent& e) { note("NewSend", e.Index); });
+        QObject::connect(&control, &AsyncControl::ScanStatEnv, &Context,
+                         [=](const ScanStatEnvEvent& e) { note("ScanStatEnv", e.ThrIndex); });
+        QObject::connect(&control, &AsyncControl::OnFinish, &Context, [this](const QString& name, std::uint64_t id) {
+            Log.push_back("OnFinish " + name.toStdString());
+            Ends.push_back({name, true, 0, {}, id, Control.Status()});
+            if (OnEnd)
+                OnEnd();
+        });
+        QObject::connect(&control, &AsyncControl::OnError, &Context,
+                         [this](const QString& name, int code, const QString&, const QString& description, std::uint64_t id) {
+                             Log.push_back("OnError " + name.toStdString());
+                             Ends.push_back({name, false, code, description, id, Control.Status()});
+                             if (OnEnd)
+                                 OnEnd();
+                         });
+    }
+
+    bool WaitForEnds(std::size_t count) { return RunEventsUntil([&] { return Ends.size() >= count; }, LongMs); }
+
+    AsyncControl& Control;
+    QObject Context;
+    std::vector<std::string> Log;
+    std::vector<End> Ends;
+    std::function<void()> OnEnd;
+};
+
+// Returns once everything posted to this thread before the call has been handled: events that a
+// worker posted before it ended have been delivered (or dropped) by then.
+void DeliverPosted()
+{
+    bool reached = false;
+    QMetaObject::invokeMethod(qApp, [&] { reached = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(RunEventsUntil([&] { return reached; }, LongMs));
+}
+
+struct ScannerFixture : ::testing::Test {
+    ScannerFixture() { Script.Register(ScannerId); }
+
+    WorkerCallResult Begin(const QString& target, std::uint64_t* id = nullptr)
+    {
+        WorkerArgs args = ProbeArgs(target);
+        return Control.AsyncCall(QStringLiteral("Begin_ProbeDev"), args, id);
+    }
+
+    ScannerScript Script;
+    AsyncControl Control;
+    Recorder Events{Control};
+};
+
+using AsyncControlScanner = ScannerFixture;
+
+TEST_F(AsyncControlScanner, CreatesItsObjectOnAThreadOfItsOwn)
+{
+    EXPECT_EQ(Control.Status(), AsyncControl::asStatusUninitialized);
+    EXPECT_EQ(Control.ThreadID(), 0u);
+
+    ASSERT_TRUE(Control.CreateWorker(ScannerId).Ok);
+    EXPECT_EQ(Control.Status(), AsyncControl::asStatusIdle);
+    EXPECT_TRUE(Control.HasObject());
+    EXPECT_NE(Control.ThreadID(), 0u);
+    EXPECT_NE(Control.ThreadID(), std::uintptr_t(::gettid()));
+    EXPECT_EQ(Control.CreateWorker(ScannerId).Code, 429) << "an open worker is not created twice";
+    EXPECT_EQ(Script.ObjectsCreated(), 1);
+}
+
+TEST_F(AsyncControlScanner, AProgIdThatMakesNoObjectLeavesTheWorkerUninitialized)
+{
+    struct Case {
+        const char* Name;
+        QString ProgId;
+        int FailCreations;
+    };
+    const Case cases[] = {
+        {"unknown ProgID", QStringLiteral("AsyncControl_Test.clsNobody"), 0},
+        {"factory made nothing", ScannerId, 1},
+    };
+    for (const Case& c : cases) {
+        Script.FailCreation(c.FailCreations);
+        const WorkerCallResult made = Control.CreateWorker(c.ProgId);
+        EXPECT_FALSE(made.Ok) << c.Name;
+        EXPECT_EQ(made.Code, 429) << c.Name;
+        EXPECT_EQ(made.Description, u"ActiveX component can't create object") << c.Name;
+        EXPECT_EQ(Control.Status(), AsyncControl::asStatusUninitialized) << c.Name;
+        EXPECT_FALSE(Control.HasObject()) << c.Name;
+        EXPECT_EQ(Control.ThreadID(), 0u) << c.Name;
+    }
+    EXPECT_TRUE(Control.CreateWorker(ScannerId).Ok) << "the failure was used up";
+}
+
+TEST_F(AsyncControlScanner, BeginRunsOnACopyAndFinishHandsBackWhatTheMethodLeft)
+{
+    ASSERT_TRUE(Control.CreateWorker(ScannerId).Ok);
+    WorkerArgs none;
+    EXPECT_FALSE(Control.AsyncCall(QStringLiteral("Finish_ProbeDev"), none).Ok) << "no call has ended yet";
+
+    Script.Set(Address(9), Behaviour::NotFound);
+    struct Case {
+        int Host;
+        bool Found;
+    };
+    for (const Case c : {Case{7, true}, Case{9, false}}) {
+        WorkerArgs args = ProbeArgs(Address(c.Host));
+        const std::size_t endsBefore = Events.Ends.size();
+        ASSERT_TRUE(Control.AsyncCall(QStringLiteral("Begin_ProbeDev"), args).Ok);
+        EXPECT_TRUE(args[12].IsEmpty()) << "the caller's arguments are not the method's";
+        ASSERT_TRUE(Events.WaitForEnds(endsBefore + 1));
+        EXPECT_EQ(Events.Ends.back().Name, u"ProbeDev");
+
+        WorkerArgs results;
+        ASSERT_TRUE(Control.AsyncCall(QStringLiteral("Finish_ProbeDev"), results).Ok);
+        ASSERT_EQ(results.size(), 14u);
+        EXPECT_EQ(results[8].ToText(), Prefix);
+        EXPECT_EQ(results[9].ToText(), Address(c.Host));
+        EXPECT_EQ(results[11].ToText(), u'*' + Address(c.Host));
+        EXPECT_EQ(results[12], Value(c.Found)) << c.Host;
+    }
+    WorkerArgs other;
+    EXPECT_FALSE(Control.AsyncCall(QStringLiteral("Finish_AsyncPing"), other).Ok) << "only the method that ended";
+    EXPECT_EQ(Control.AsyncCall(QStringLiteral("ProbeDev"), other).Code, 438) << "neither Begin_ nor Finish_";
+}
+
+TEST_F(AsyncControlScanner, ACompletionCarriesTheIdOfTheCallItEnds)
+{
+    ASSERT_TRUE(Control.CreateWorker(ScannerId).Ok);
+    EXPECT_EQ(Control.CurrentCallId(), 0u);
+    std::vector<std::uint64_t> started;
+    for (int host = 1; host <= 3; ++host) {
+        std::uint64_t id = 0;
+        ASSERT_TRUE(Begin(Address(host), &id).Ok);
+        EXPECT_EQ(Control.CurrentCallId(), id);
+        started.push_back(id);
+        ASSERT_TRUE(Events.WaitForEnds(started.size()));
+        EXPECT_EQ(Events.Ends.back().Id, id);
+    }
+    EXPECT_LT(started[0], started[1]);
+    EXPECT_LT(started[1], started[2]);
+}
+
+TEST_F(AsyncControlScanner, RefusesCallsUntilTheCompletionHasBeenDelivered)
+{
+    ASSERT_TRUE(Control.CreateWorker(ScannerId).Ok);
+    Script.Set(Address(5), Behaviour::IgnoreAbort);
+    std::uint64_t running = 0;
+    ASSERT_TRUE(Begin(Address(5), &running).Ok);
+    EXPECT_EQ(Control.Status(), AsyncControl::asStatusInvokingCall);
+
+    std::uint64_t refused = 0;
+    EXPECT_FALSE(Begin(Address(6), &refused).Ok);
+    EXPECT_EQ(refused, 0u);
+    EXPECT_EQ(Control.CurrentCallId(), running);
+    WorkerArgs define{Value(), Value(false), Value(), Value(true)};
+    EXPECT_FALSE(Control.Call(QStringLiteral("DefineValues"), define).Ok);
+
+    Script.Release(Address(5));
+    ASSERT_TRUE(Control.Wait(LongMs));
+    EXPECT_EQ(Control.Status(), AsyncControl::asStatusFiringFinishEvent) << "ended, completion not yet delivered";
+    EXPECT_FALSE(Begin(Address(6)).Ok);
+
+    bool refusedInHandler = false;
+    Events.OnEnd = [&] { refusedInHandler = !Begin(Address(6)).Ok; };
+    ASSERT_TRUE(Events.WaitForEnds(1));
+    EXPECT_TRUE(refusedInHandler);
+    EXPECT_EQ(Control.Status(), AsyncControl::asStatusIdle);
+    EXPECT_TRUE(Begin(Address(6)).Ok);
+    EXPECT_TRUE(Events.WaitForEnds(2));
+    EXPECT_EQ(Script.ProbeCount(Address(6)), 1);
+}
+
+TEST_F(AsyncControlScanner, WaitReturnsOnceTheRunningCallHasEnded)
+{
+    EXPECT_TRUE(Control.Wait(0)) << "no worker, nothing runs";
+    ASSERT_TRUE(Control.CreateWorker(ScannerId).Ok);
+    EXPECT_TRUE(Control.Wait(0));
+
+    Script.Set(Address(5), Behaviour::IgnoreAbort);
+    ASSERT_TRUE(Begin(Address(5)).Ok);
+    ASSERT_TRUE(Script.WaitUntilRunning(1));
+    EXPECT_FALSE(Control.Wait(0));
+    Script.Release(Address(5));
+    EXPECT_TRUE(Control.Wait(-1));
+    EXPECT_TRUE(Events.Log.empty()) << "Wait delivers nothing";
+    EXPECT_TRUE(Events.WaitForEnds(1));
+}
+
+TEST_F(AsyncControlScanner, FrozenEventsWaitAndThenArriveInOrder)
+{
+    ASSERT_TRUE(Control.CreateWorker(ScannerId).Ok);
+    Control.SetFreezeEvents(true);
+    ASSERT_TRUE(Begin(Address(7)).Ok);
+    ASSERT_TRUE(Control.Wait(LongMs));
+    DeliverPosted();
+    EXPECT_TRUE(Events.Log.empty());
+    EXPECT_EQ(Control.Status(), AsyncControl::asStatusFiringFinishEvent);
+
+    Control.SetFreezeEvents(false);
+    ASSERT_TRUE(Events.WaitForEnds(1));
+    const std::string target = Address(7).toStdString();
+    const std::vector<std::string> expected = {"WSend -4 " + target, "WSend 0 " + target, "WSend 1 " + target,
+                                               "OnFinish ProbeDev"};
+    EXPECT_EQ(Events.Log, expected);
+    EXPECT_EQ(Events.Ends[0].StatusDuring, AsyncControl::asStatusFiringFinishEvent);
+    EXPECT_EQ(Control.Status(), AsyncControl::asStatusIdle);
+}
+
+TEST_F(AsyncControlScanner, ClosingAFrozenWorkerDropsWhatItHeld)
+{
+    // The engine's way to close a worker: freeze, wait for the call, close, thaw.
+    ASSERT_TRUE(Control.CreateWorker(ScannerId).Ok);
+    Control.SetFreezeEvents(true);
+    ASSERT_TRUE(Begin(Address(7)).Ok);
+    EXPECT_TRUE(Control.Wait(-1));
+    DeliverPosted();
+    EXPECT_TRUE(Control.CloseWorker(LongMs));
+    Control.SetFreezeEvents(false);
+    DeliverPosted();
+    EXPECT_TRUE(Events.Log.empty());
+    EXPECT_EQ(Control.Status(), AsyncControl::asStatusClosed);
+}
+
+TEST_F(AsyncControlScanner, AnAbortPostedRightAfterBeginIsNotLost)
+{
+    ASSERT_TRUE(Control.CreateWorker(ScannerId).Ok);
+    Script.SetDefault(Behaviour::HangUntilAbort);
+    // Before the method has started: the request must still reach it.
+    ASSERT_TRUE(Begin(Address(4)).Ok);
+    ASSERT_TRUE(Control.PostThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam));
+    EXPECT_TRUE(Control.Wait(LongMs));
+    ASSERT_TRUE(Events.WaitForEnds(1));
+    EXPECT_EQ(Events.Log.front(), "WSend -1 " + Address(4).toStdString());
+
+    // ...and it ends with that call: the next one starts without it and waits again.
+    ASSERT_TRUE(Begin(Address(5)).Ok);
+    ASSERT_TRUE(Script.WaitUntilRunning(1));
+    EXPECT_FALSE(Control.Wait(0));
+    ASSERT_TRUE(Control.PostThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam));
+    EXPECT_TRUE(Control.Wait(LongMs));
+    EXPECT_TRUE(Events.WaitForEnds(2));
+    EXPECT_EQ(Script.AbortsSeen(), 2);
+}
+
+TEST_F(AsyncControlScanner, PostThreadMessageNeedsARunningThread)
+{
+    EXPECT_FALSE(Control.PostThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam));
+    ASSERT_TRUE(Control.CreateWorker(ScannerId).Ok);
+    EXPECT_TRUE(Control.PostThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam));
+    EXPECT_TRUE(Control.CloseWorker(LongMs));
+    EXPECT_FALSE(Control.PostThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam));
+}
+
+TEST_F(AsyncControlScanner, CloseEndsTheThreadWhenTheCallLetsIt)
+{
+    struct Case {
+        const char* Name;
+        bool Call;
+        Behaviour Plays;
+    };
+    const Case cases[] = {
+        {"idle", false, Behaviour::Found},
+        {"blocked until abort", true, Behaviour::HangUntilAbort},
+        {"waiting for release or abort", true, Behaviour::FinishWhenReleased},
+    };
+    for (const Case& c : cases) {
+        Script.SetDefault(c.Plays);
+        ASSERT_TRUE(Control.CreateWorker(ScannerId).Ok) << c.Name;
+        if (c.Call) {
+            ASSERT_TRUE(Begin(Address(8)).Ok) << c.Name;
+            ASSERT_TRUE(Script.WaitUntilRunning(1)) << c.Name;
+        }
+        EXPECT_TRUE(Control.CloseWorker(LongMs)) << c.Name;
+        EXPECT_EQ(Control.Status(), AsyncControl::asStatusClosed) << c.Name;
+        EXPECT_FALSE(Control.HasObject()) << c.Name;
+        EXPECT_EQ(Control.ThreadID(), 0u) << c.Name;
+        EXPECT_EQ(Script.ObjectsAlive(), 0) << c.Name << ": the object ends with its thread";
+        DeliverPosted();
+        EXPECT_TRUE(Events.Log.empty()) << c.Name << ": what the aborted call raised is dropped";
+    }
+}
+
+TEST_F(AsyncControlScanner, CloseAbandonsACallThatIgnoresAbortAndHearsNothingMoreFromIt)
+{
+    ASSERT_TRUE(Control.CreateWorker(ScannerId).Ok);
+    Script.Set(Address(5), Behaviour::IgnoreAbort);
+    ASSERT_TRUE(Begin(Address(5)).Ok);
+    ASSERT_TRUE(Script.WaitUntilRunning(1));
+
+    constexpr int BoundMs = 100;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(Control.CloseWorker(BoundMs));
+    EXPECT_LT(timer.elapsed(), BoundMs + 2000);
+    EXPECT_EQ(Control.Status(), AsyncControl::asStatusClosed);
+    EXPECT_FALSE(Control.HasObject());
+    EXPECT_EQ(Control.ThreadID(), 0u);
+
+    // A fresh worker on the same control must not hear the abandoned one either.
+    ASSERT_TRUE(Control.CreateWorker(ScannerId).Ok);
+    ASSERT_TRUE(Begin(Address(6)).Ok);
+    ASSERT_TRUE(Events.WaitForEnds(1));
+    Script.ReleaseAll();
+    ASSERT_TRUE(RunEventsUntil([&] { return Script.Running() == 0 && Script.ObjectsAlive() == 1; }, LongMs));
+    DeliverPosted();
+    for (const std::string& line : Events.Log)
+        EXPECT_EQ(line.find(Address(5).toStdString()), std::string::npos) << line;
+    ASSERT_EQ(Events.Ends.size(), 1u);
+    EXPECT_EQ(Events.Ends[0].Id, Control.CurrentCallId());
+}
+
+TEST_F(AsyncControlScanner, AClosedWorkerCanBeCreatedAgain)
+{
+    ASSERT_TRUE(Control.CreateWorker(ScannerId).Ok);
+    ASSERT_TRUE(Begin(Address(1)).Ok);
+    ASSERT_TRUE(Events.WaitForEnds(1));
+    EXPECT_TRUE(Control.CloseWorker(LongMs));
+
+    ASSERT_TRUE(Control.CreateWorker(ScannerId).Ok);
+    EXPECT_EQ(Control.Status(), AsyncControl::asStatusIdle);
+    EXPECT_NE(Control.ThreadID(), 0u);
+    std::uint64_t id = 0;
+    ASSERT_TRUE(Begin(Address(2), &id).Ok);
+    ASSERT_TRUE(Events.WaitForEnds(2));
+    EXPECT_TRUE(Events.Ends[1].Ok);
+    EXPECT_EQ(Events.Ends[1].Id, id);
+    EXPECT_GT(id, Events.Ends[0].Id) << "ids stay unique across workers of one control";
+    EXPECT_EQ(Script.ObjectsCreated(), 2);
+    EXPECT_EQ(Script.ObjectsAlive(), 1);
+}
+
+TEST_F(AsyncControlScanner, DestroyingTheControlClosesItsWorker)
+{
+    // A released target stays released, so each case probes one of its own.
+    struct Case {
+        Behaviour Plays;
+        int Host;
+    };
+    for (const Case c : {Case{Behaviour::HangUntilAbort, 3}, Case{Behaviour::IgnoreAbort, 4}}) {
+        Script.Set(Address(c.Host), c.Plays);
+        {
+            AsyncControl control;
+            ASSERT_TRUE(control.CreateWorker(ScannerId).Ok);
+            WorkerArgs args = ProbeArgs(Address(c.Host));
+            ASSERT_TRUE(control.AsyncCall(QStringLiteral("Begin_ProbeDev"), args).Ok);
+            ASSERT_TRUE(Script.WaitUntilRunning(1)) << c.Host;
+        }
+        Script.Release(Address(c.Host));
+        EXPECT_TRUE(RunEventsUntil([&] { return Script.ObjectsAlive() == 0; }, LongMs)) << c.Host;
+    }
+}
+
+struct AsyncControlLambda : ::testing::Test {
+    AsyncControl Control;
+    Recorder Events{Control};
+};
+
+TEST_F(AsyncControlLambda, RelaysEveryKindOfEventInOrderBeforeTheCompletion)
+{
+    constexpr int Rounds = 40;
+    RegisterLambda({{QStringLiteral("Chatter"), [](LambdaWorker& self, WorkerArgs&) {
+                         for (int round = 0; round < Rounds; ++round) {
+                             emit self.Sender(SenderEvent{round, {}, {}, {}, 0, {}});
+                             emit self.IPSend(IPSendEvent{round, {}, false, {}, {}, {}, 0, {}, 0, 0});
+                             emit self.ChangeVariable(ChangeVariableEvent{round, {}, 0});
+                             WSendEvent w;
+                             w.Index = round;
+                             emit self.WSend(w);
+                             emit self.NewSend(w);
+                             ScanStatEnvEvent s;
+                             s.ThrIndex = round;
+                             emit self.ScanStatEnv(s);
+                         }
+                         return WorkerCallResult{};
+                     }}});
+    ASSERT_TRUE(Control.CreateWorker(LambdaId).Ok);
+    WorkerArgs args;
+    ASSERT_TRUE(Control.AsyncCall(QStringLiteral("Begin_Chatter"), args).Ok);
+    ASSERT_TRUE(Events.WaitForEnds(1));
+
+    std::vector<std::string> expected;
+    for (int round = 0; round < Rounds; ++round)
+        for (const char* kind : {"Sender", "IPSend", "ChangeVariable", "WSend", "NewSend", "ScanStatEnv"})
+            expected.push_back(std::string(kind) + ' ' + std::to_string(round));
+    expected.push_back("OnFinish Chatter");
+    EXPECT_EQ(Events.Log, expected);
+    EXPECT_EQ(Events.Ends[0].StatusDuring, AsyncControl::asStatusFiringFinishEvent);
+    EXPECT_EQ(Control.Status(), AsyncControl::asStatusIdle);
+}
+
+TEST_F(AsyncControlLambda, AFailedOrThrowingCallEndsWithOnError)
+{
+    RegisterLambda({
+        {QStringLiteral("Fail"),
+         [](LambdaWorker&, WorkerArgs&) {
+             return WorkerCallResult::Failed(91, QStringLiteral("Lambda"), QStringLiteral("no object"));
+         }},
+        {QStringLiteral("Throw"),
+         [](LambdaWorker&, WorkerArgs&) -> WorkerCallResult { throw std::runtime_error("disk on fire"); }},
+        {QStringLiteral("ThrowOther"), [](LambdaWorker&, WorkerArgs&) -> WorkerCallResult { throw 7; }},
+    });
+    struct Case {
+        QString Method;
+        int Code;
+        QString Description; // empty: not checked
+    };
+    const Case cases[] = {
+        {QStringLiteral("Fail"), 91, QStringLiteral("no object")},
+        {QStringLiteral("Throw"), 440, QStringLiteral("disk on fire")},
+        {QStringLiteral("ThrowOther"), 440, QString()},
+        {QStringLiteral("Missing"), 438, QString()},
+    };
+    ASSERT_TRUE(Control.CreateWorker(LambdaId).Ok);
+    for (const Case& c : cases) {
+        WorkerArgs args;
+        std::uint64_t id = 0;
+        ASSERT_TRUE(Control.AsyncCall(QStringLiteral("Begin_") + c.Method, args, &id).Ok) << c.Method.toStdString();
+        const std::size_t ends = Events.Ends.size();
+        ASSERT_TRUE(Events.WaitForEnds(ends + 1)) << c.Method.toStdString();
+        const Recorder::End& end = Events.Ends.back();
+        EXPECT_FALSE(end.Ok) << c.Method.toStdString();
+        EXPECT_EQ(end.Name, c.Method);
+        EXPECT_EQ(end.Code, c.Code) << c.Method.toStdString();
+        if (!c.Description.isEmpty()) {
+            EXPECT_EQ(end.Description, c.Description);
+        }
+        EXPECT_EQ(end.Id, id);
+        EXPECT_EQ(end.StatusDuring, AsyncControl::asStatusFiringFinishEvent);
+        EXPECT_EQ(Control.Status(), AsyncControl::asStatusIdle);
+
+        // The same failure through a synchronous call.
+        EXPECT_EQ(Control.Call(c.Method, args).Code, c.Code) << c.Method.toStdString();
+    }
+}
+
+TEST_F(AsyncControlLambda, CallRunsOnTheWorkerThreadAndWritesBackItsArguments)
+{
+    RegisterLambda({
+        {QStringLiteral("Double"),
+         [](LambdaWorker& self, WorkerArgs& args) {
+             args[0] = Value(std::int32_t(args[0].TryInt32().value_or(0) * 2));
+             args[1] = Value(QThread::currentThread() != qApp->thread());
+             self.SetIOPending(true);
+             return WorkerCallResult{};
+         }},
+    });
+    ASSERT_TRUE(Control.CreateWorker(LambdaId).Ok);
+    EXPECT_FALSE(Control.IOPending());
+    WorkerArgs args{Value(std::int32_t(21)), Value()};
+    ASSERT_TRUE(Control.Call(QStringLiteral("Double"), args).Ok);
+    EXPECT_EQ(args[0], Value(std::int32_t(42)));
+    EXPECT_EQ(args[1], Value(true)) << "ran on the worker's thread";
+    EXPECT_TRUE(Control.IOPending());
+    EXPECT_EQ(Control.Status(), AsyncControl::asStatusIdle);
+}
+
+TEST_F(AsyncControlLambda, TheAbortMessageWakesAMethodBlockedInWaitForAbort)
+{
+    std::binary_semaphore started(0);
+    RegisterLambda({
+        {QStringLiteral("Block"),
+         [&started](LambdaWorker& self, WorkerArgs&) {
+             started.release();
+             self.WaitForAbort(-1);
+             return WorkerCallResult{};
+         }},
+    });
+    ASSERT_TRUE(Control.CreateWorker(LambdaId).Ok);
+    WorkerArgs args;
+    ASSERT_TRUE(Control.AsyncCall(QStringLiteral("Begin_Block"), args).Ok);
+    ASSERT_TRUE(started.try_acquire_for(std::chrono::milliseconds(LongMs)));
+    EXPECT_FALSE(Control.Wait(0));
+    // Another message does not abort; the engine's does.
+    ASSERT_TRUE(Control.PostThreadMessage(WorkerObject::EngineThreadMessage, 0, 43));
+    EXPECT_FALSE(Control.Wait(0));
+    ASSERT_TRUE(Control.PostThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam));
+    EXPECT_TRUE(Control.Wait(2000));
+    EXPECT_TRUE(Events.WaitForEnds(1));
+}
+
+} // namespace

@@ -1,0 +1,463 @@
+#include "support/ScriptedScanner.h"
+
+#include "core/KeyedCollection.h"
+#include "platform/worker/WorkerRegistry.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int DefineValuesArgs = 4;
+constexpr int ProbeDevArgs = 14;
+constexpr int AsyncPingArgs = 5;
+constexpr int WrongArgsCode = 450;
+// How often a call that waits for a release looks at the abort flag too.
+constexpr auto AbortLookInterval = std::chrono::milliseconds(2);
+
+QString SourceName()
+{
+    return QStringLiteral("ScriptedScanner");
+}
+
+WorkerCallResult WrongArgs(const QString& method)
+{
+    return WorkerCallResult::Failed(WrongArgsCode, SourceName(), QStringLiteral("Wrong number of arguments for ") + method);
+}
+
+// The address a discovery record names: its first field.
+QString RecordTarget(const Value& record)
+{
+    if (const ValueArray* array = record.Array(); array && !array->Items.empty())
+        return array->Items.front().ToText();
+    return record.ToText();
+}
+
+} // namespace
+
+struct ScannerScript::State {
+    mutable std::mutex Mutex;
+    mutable std::condition_variable Changed;
+
+    Behaviour Default = Behaviour::Found;
+    QHash<QString, Behaviour> Behaviours;
+    QHash<QString, int> FailsLeft;
+    int DefineValuesFailsLeft = 0;
+    int CreationFailsLeft = 0;
+    QStringList LiveHosts;
+    QSet<QString> Released;
+    bool AllReleased = false;
+    // Readable once everything is released, so a call blocked in poll() leaves too.
+    int ReleaseFd = -1;
+
+    QHash<QString, int> Probes;
+    int ProbesTotal = 0;
+    std::vector<DefineValuesCall> DefineValues;
+    std::vector<CallSeen> Calls;
+    int Running = 0;
+    int MaxRunning = 0;
+    int AbortsSeen = 0;
+    int Created = 0;
+    int Alive = 0;
+
+    State() : ReleaseFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~State()
+    {
+        if (ReleaseFd >= 0)
+            ::close(ReleaseFd);
+    }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    bool IsReleased(const QString& target) const { return AllReleased || Released.contains(target); }
+
+    // Which behaviour the next probe of target plays; counts down a scripted failure.
+    Behaviour TakeBehaviour(const QString& target)
+    {
+        if (int& fails = FailsLeft[target]; fails > 0) {
+            --fails;
+            return Behaviour::Fail;
+        }
+        return Behaviours.value(target, Default);
+    }
+
+    void ReleaseEverything()
+    {
+        {
+            std::lock_guard lock(Mutex);
+            AllReleased = true;
+            if (ReleaseFd >= 0) {
+                const std::uint64_t one = 1;
+                [[maybe_unused]] const auto written = ::write(ReleaseFd, &one, sizeof one);
+            }
+        }
+        Changed.notify_all();
+    }
+};
+
+ScannerScript::ScannerScript() : Shared(std::make_shared<State>()) {}
+
+ScannerScript::~ScannerScript()
+{
+    for (const QString& progId : Registered)
+        WorkerRegistry::Register(progId, {});
+    Shared->ReleaseEverything();
+}
+
+void ScannerScript::Register(const QString& progId)
+{
+    Registered.push_back(progId);
+    WorkerRegistry::Register(progId, [state = Shared]() -> std::unique_ptr<WorkerObject> {
+        {
+            std::lock_guard lock(state->Mutex);
+            if (state->CreationFailsLeft > 0) {
+                --state->CreationFailsLeft;
+                return nullptr;
+            }
+        }
+        return std::make_unique<ScriptedScanner>(state);
+    });
+}
+
+void ScannerScript::FailCreation(int times)
+{
+    std::lock_guard lock(Shared->Mutex);
+    Shared->CreationFailsLeft = times;
+}
+
+void ScannerScript::SetDefault(Behaviour behaviour)
+{
+    std::lock_guard lock(Shared->Mutex);
+    Shared->Default = behaviour;
+}
+
+void ScannerScript::Set(const QString& target, Behaviour behaviour)
+{
+    std::lock_guard lock(Shared->Mutex);
+    Shared->Behaviours.insert(target, behaviour);
+}
+
+void ScannerScript::FailTimes(const QString& target, int times)
+{
+    std::lock_guard lock(Shared->Mutex);
+    Shared->FailsLeft.insert(target, times);
+}
+
+void ScannerScript::FailDefineValuesTimes(int times)
+{
+    std::lock_guard lock(Shared->Mutex);
+    Shared->DefineValuesFailsLeft = times;
+}
+
+void ScannerScript::SetLiveHosts(const QStringList& hosts)
+{
+    std::lock_guard lock(Shared->Mutex);
+    Shared->LiveHosts = hosts;
+}
+
+void ScannerScript::Release(const QString& target)
+{
+    {
+        std::lock_guard lock(Shared->Mutex);
+        Shared->Released.insert(target);
+    }
+    Shared->Changed.notify_all();
+}
+
+void ScannerScript::ReleaseAll()
+{
+    Shared->ReleaseEverything();
+}
+
+int ScannerScript::ProbeCount(const QString& target) const
+{
+    std::lock_guard lock(Shared->Mutex);
+    return Shared->Probes.value(target);
+}
+
+int ScannerScript::ProbeCount() const
+{
+    std::lock_guard lock(Shared->Mutex);
+    return Shared->ProbesTotal;
+}
+
+std::vector<ScannerScript::DefineValuesCall> ScannerScript::DefineValuesCalls() const
+{
+    std::lock_guard lock(Shared->Mutex);
+    return Shared->DefineValues;
+}
+
+std::vector<ScannerScript::CallSeen> ScannerScript::Calls() const
+{
+    std::lock_guard lock(Shared->Mutex);
+    return Shared->Calls;
+}
+
+int ScannerScript::Running() const
+{
+    std::lock_guard lock(Shared->Mutex);
+    return Shared->Running;
+}
+
+int ScannerScript::MaxRunning() const
+{
+    std::lock_guard lock(Shared->Mutex);
+    return Shared->MaxRunning;
+}
+
+int ScannerScript::AbortsSeen() const
+{
+    std::lock_guard lock(Shared->Mutex);
+    return Shared->AbortsSeen;
+}
+
+int ScannerScript::ObjectsCreated() const
+{
+    std::lock_guard lock(Shared->Mutex);
+    return Shared->Created;
+}
+
+int ScannerScript::ObjectsAlive() const
+{
+    std::lock_guard lock(Shared->Mutex);
+    return Shared->Alive;
+}
+
+bool ScannerScript::WaitUntilRunning(int count, int limitMs) const
+{
+    std::unique_lock lock(Shared->Mutex);
+    return Shared->Changed.wait_for(lock, std::chrono::milliseconds(limitMs),
+                                    [&] { return Shared->Running >= count; });
+}
+
+ScriptedScanner::ScriptedScanner(std::shared_ptr<ScannerScript::State> script) : Script(std::move(script))
+{
+    std::lock_guard lock(Script->Mutex);
+    ++Script->Created;
+    ++Script->Alive;
+}
+
+ScriptedScanner::~ScriptedScanner()
+{
+    std::lock_guard lock(Script->Mutex);
+    --Script->Alive;
+}
+
+WorkerCallResult ScriptedScanner::Call(const QString& name, WorkerArgs& args)
+{
+    if (name == u"DefineValues")
+        return DefineValues(args);
+    if (name != u"ProbeDev" && name != u"AsyncPing")
+        return WorkerCallResult::Failed(438, SourceName(), QStringLiteral("Object doesn't support this property or method"));
+
+    // Counted while the call runs, so tests see how many the engine keeps going at once.
+    {
+        std::lock_guard lock(Script->Mutex);
+        Script->MaxRunning = std::max(Script->MaxRunning, ++Script->Running);
+    }
+    Script->Changed.notify_all();
+    const WorkerCallResult result = name == u"ProbeDev" ? ProbeDev(args) : AsyncPing(args);
+    {
+        std::lock_guard lock(Script->Mutex);
+        --Script->Running;
+        if (AbortRequested())
+            ++Script->AbortsSeen;
+    }
+    Script->Changed.notify_all();
+    return result;
+}
+
+WorkerCallResult ScriptedScanner::DefineValues(WorkerArgs& args)
+{
+    if (args.size() != DefineValuesArgs)
+        return WrongArgs(QStringLiteral("DefineValues"));
+    const QString target = RecordTarget(args[0]);
+    std::lock_guard lock(Script->Mutex);
+    Script->DefineValues.push_back({args[0], args[1], args[2], args[3]});
+    Script->Calls.push_back({QStringLiteral("DefineValues"), target, args[2]});
+    bool fail = Script->Behaviours.value(target, Script->Default) == ScannerScript::Behaviour::FailDefineValues;
+    if (Script->DefineValuesFailsLeft > 0) {
+        --Script->DefineValuesFailsLeft;
+        fail = true;
+    }
+    if (fail)
+        return WorkerCallResult::Failed(ScannerScript::FailCode, SourceName(),
+                                        QStringLiteral("Scripted DefineValues failure for ") + target);
+    return {};
+}
+
+WorkerCallResult ScriptedScanner::ProbeDev(WorkerArgs& args)
+{
+    if (args.size() != ProbeDevArgs)
+        return WrongArgs(QStringLiteral("ProbeDev"));
+    const QString prefix = args[2].ToText();
+    const QString target = args[3].ToText();
+    const QString masterKey = args[5].ToText();
+
+    ScannerScript::Behaviour behaviour;
+    {
+        std::lock_guard lock(Script->Mutex);
+        ++Script->Probes[target];
+        ++Script->ProbesTotal;
+        Script->Calls.push_back({QStringLiteral("ProbeDev"), target, args[7]});
+        behaviour = Script->TakeBehaviour(target);
+    }
+
+    WSendEvent base;
+    base.sSubName = QStringLiteral("ProbeDev");
+    base.sCaseName = prefix;
+    base.sTarget = target;
+    base.sKey = u'*' + target;
+    base.sMastKey = masterKey;
+    base.iThrdInd = args[0].TryInt32().value_or(0);
+
+    bool found = true;
+    switch (behaviour) {
+    case ScannerScript::Behaviour::Fail:
+        return WorkerCallResult::Failed(ScannerScript::FailCode, SourceName(),
+                                        QStringLiteral("Scripted probe failure for ") + target);
+    case ScannerScript::Behaviour::HangUntilAbort:
+        BlockUntilAbort();
+        found = false;
+        break;
+    case ScannerScript::Behaviour::NotFound:
+        found = false;
+        break;
+    case ScannerScript::Behaviour::IgnoreAbort:
+        BlockUntilReleased(target, false);
+        break;
+    case ScannerScript::Behaviour::FinishWhenReleased:
+        BlockUntilReleased(target, true);
+        break;
+    case ScannerScript::Behaviour::Found:
+    case ScannerScript::Behaviour::FailDefineValues:
+        break;
+    }
+
+    if (found) {
+        SendFound(base);
+    } else {
+        WSendEvent notFound = base;
+        notFound.Index = -1;
+        notFound.sSubCase = QStringLiteral("NotFound");
+        emit WSend(notFound);
+    }
+    args[8] = Value(prefix);
+    args[9] = Value(target);
+    args[11] = Value(masterKey);
+    args[12] = Value(found);
+    return {};
+}
+
+void ScriptedScanner::SendFound(const WSendEvent& base)
+{
+    WSendEvent start = base;
+    start.Index = -4;
+    start.sSubCase = QStringLiteral("Start");
+    emit WSend(start);
+
+    WSendEvent progress = base;
+    progress.Index = 0;
+    progress.sSubCase = QStringLiteral("Progress");
+    progress.vOut = Value(QStringLiteral("50"));
+    emit WSend(progress);
+
+    auto record = std::make_shared<KeyedCollection>();
+    record->Add(Value(base.sTarget), QStringLiteral("IP"));
+    record->Add(Value(QStringLiteral("HOST-") + base.sTarget.section(u'.', -1)), QStringLiteral("Name"));
+    WSendEvent done = base;
+    done.Index = 1;
+    done.sSubCase = QStringLiteral("Done");
+    done.vOut = Value(true);
+    done.cOut = std::move(record);
+    emit WSend(done);
+}
+
+WorkerCallResult ScriptedScanner::AsyncPing(WorkerArgs& args)
+{
+    if (args.size() != AsyncPingArgs)
+        return WrongArgs(QStringLiteral("AsyncPing"));
+    const QString prefix = args[0].ToText();
+    QStringList live;
+    {
+        std::lock_guard lock(Script->Mutex);
+        Script->Calls.push_back({QStringLiteral("AsyncPing"), prefix, args[4]});
+        for (const QString& host : Script->LiveHosts)
+            if (host.startsWith(prefix))
+                live.push_back(host);
+    }
+
+    WSendEvent base;
+    base.sSubName = QStringLiteral("AsyncPing");
+    base.sCaseName = prefix;
+    base.sMastKey = prefix;
+    base.sTarget = args[1].ToText();
+
+    WSendEvent start = base;
+    start.sSubCase = QStringLiteral("Start");
+    emit WSend(start);
+
+    // One row per live host: address, pingable, ICMP status, reply time (ms), TTL.
+    for (const QString& host : live) {
+        if (AbortRequested())
+            break;
+        ValueArray row = ValueArray::Sized(0, 4);
+        row.Items[0] = Value(host);
+        row.Items[1] = Value(true);
+        row.Items[2] = Value(std::int32_t(0));
+        row.Items[3] = Value(std::int32_t(1));
+        row.Items[4] = Value(std::int32_t(64));
+        WSendEvent ping = base;
+        ping.sSubCase = QStringLiteral("Ping");
+        ping.sTarget = host;
+        ping.sKey = u'*' + host;
+        ping.vOut = Value(std::move(row));
+        emit WSend(ping);
+    }
+
+    WSendEvent done = base;
+    done.sSubName = QStringLiteral("PSRangeDone");
+    done.vOut = Value(std::int32_t(live.size()));
+    emit WSend(done);
+    return {};
+}
+
+bool ScriptedScanner::BlockUntilAbort()
+{
+    // The way a real probe waits on its sockets: poll() with the wake descriptor beside them.
+    pollfd fds[2] = {{WakeFd(), POLLIN, 0}, {Script->ReleaseFd, POLLIN, 0}};
+    while (!AbortRequested()) {
+        {
+            std::lock_guard lock(Script->Mutex);
+            if (Script->AllReleased)
+                return false;
+        }
+        if (fds[0].fd < 0 || fds[1].fd < 0) {
+            WaitForAbort(std::chrono::milliseconds(AbortLookInterval).count());
+            continue;
+        }
+        ::poll(fds, 2, -1);
+    }
+    return true;
+}
+
+void ScriptedScanner::BlockUntilReleased(const QString& target, bool orAbort)
+{
+    std::unique_lock lock(Script->Mutex);
+    while (!Script->IsReleased(target)) {
+        if (orAbort && AbortRequested())
+            return;
+        if (orAbort)
+            Script->Changed.wait_for(lock, AbortLookInterval);
+        else
+            Script->Changed.wait(lock);
+    }
+}
