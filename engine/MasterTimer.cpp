@@ -151,6 +151,10 @@ bool ScanEngine::RunTickSteps(std::int64_t now, bool& intervalPinned)
             ShowFatalState();
         v.LastStatsTick = now;
         UpdateEngineStats();
+        if (ScanStatusFitDue) {
+            ScanStatusFitDue = false;
+            Link.NetBrowserGrid.AutoWidthCol(QStringLiteral("NBScanStat"));
+        }
         if (!v.DiscRowsWaiting && Link.DiscGrid.RowCount() > 0)
             v.DiscRowsWaiting = true;
         SetMasterInterval(100, false);
@@ -350,6 +354,9 @@ void ScanEngine::AdaptPresenceLimit()
         // Back to what the user chose, not to a fixed value.
         v.PresenceScanLimit = base;
     }
+    // The low limit holds only while live work crowds the workers.
+    if (v.PresenceScanLimit == 50 && base != 50 && v.QueuedLive + v.RunningLive < 50)
+        v.PresenceScanLimit = base;
 }
 
 bool ScanEngine::ProbeTimerResolution(bool apply)

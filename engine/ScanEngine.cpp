@@ -1,7 +1,6 @@
 #include "engine/ScanEngine.h"
 
 #include "core/ActivityLogger.h"
-#include "core/Clock.h"
 #include "core/Shell.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineLook.h"
@@ -12,6 +11,7 @@
 #include "platform/worker/WorkerRegistry.h"
 
 #include <QDeadlineTimer>
+#include <vector>
 
 using namespace EngineTables;
 
@@ -169,11 +169,13 @@ bool ScanEngine::CreateWorkerPool()
 
 void ScanEngine::CloseWorkers()
 {
-    for (auto it = Workers.rbegin(); it != Workers.rend();) {
-        const int index = it->first;
-        ++it;
-        if (index < 1)
-            continue;
+    // The indexes are taken first: closing erases workers, and a reverse iterator stands on the
+    // element after the one it shows, which may be the one erased.
+    std::vector<int> indexes;
+    for (auto it = Workers.rbegin(); it != Workers.rend(); ++it)
+        if (it->first >= 1)
+            indexes.push_back(it->first);
+    for (const int index : indexes) {
         WorkerSlot& slot = Workers[index];
         AsyncControl& control = *slot.Control;
         if (control.Status() == AsyncControl::asStatusIdle) {

@@ -224,4 +224,7 @@ private:
     // Failed attempts of tasks still queued or running, by task key (folded).
     QHash<QString, int> TaskFailures;
     int BackOffsInARow = 0;
+    // The browser's scan status column is fitted once a second at most, not at every write: a
+    // fit measures every group row.
+    bool ScanStatusFitDue = false;
 };

@@ -176,7 +176,7 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
     BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, -1);
     if (browser.RowIndex(group) > 0) {
         browser.SetCellValue(group, Key::ScanStatus, Value(QStringLiteral("Scanning ") + target));
-        browser.AutoWidthCol(Key::ScanStatus);
+        ScanStatusFitDue = true;
     }
     BumpCellCounter(sources, group + ScanSources::SGThreads, ScanSources::Column2SG, 1);
 
@@ -300,8 +300,10 @@ void ScanEngine::DispatchFailed(const QString& taskKey, int index, bool loaded, 
         Link.NetBrowserGrid.SetCellValue(browserKey, Key::Presence, Value(std::int32_t{3}));
     }
     if (probe && ScanGroupQGrid.RowIndex(group) > 0) {
-        // It never started: it leaves the waiting count and joins the failed ones.
+        // It counts as started and failed, so the group's counts still add up.
         BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, -1);
+        BumpCellCounter(ScanGroupQGrid, group, SGQScansStarted, 1);
+        BumpCellCounter(ScanGroupQGrid, group, SGQScansFailed, 1);
         ++Values.TotalTasksFailed;
         CompleteGroupIfDone(group);
     }

@@ -35,6 +35,9 @@ void ScanEngine::AddTask(const QString& kind, const QString& group, const QStrin
     const QString taskKey = key.isEmpty() ? kind + group + target : key;
     if (cTIGridColRep.Exists(taskKey) || TQGrid.RowIndex(taskKey) > 0)
         return;
+    // Nothing new waits while an abort empties the queues: it would run once the abort is over.
+    if (Values.AbortRequested)
+        return;
 
     const int header = IsQueueName(queue) ? TQGrid.RowIndex(queue) : 0;
     const int row = header > 0 && !taskKey.isEmpty() ? TQGrid.AddRow(taskKey, header) : 0;
@@ -172,7 +175,7 @@ void ScanEngine::QueueScanGroup(const QString& group)
     Link.SourcesGrid.SetCellValue(group, ScanSources::Column2SG, Value(QStringLiteral("Queued")));
     if (Link.NetBrowserGrid.RowIndex(group) > 0) {
         Link.NetBrowserGrid.SetCellValue(group, Key::ScanStatus, Value(QStringLiteral("Queued")));
-        Link.NetBrowserGrid.AutoWidthCol(Key::ScanStatus);
+        ScanStatusFitDue = true;
     }
     if (ScanGroupQGrid.RowIndex(group) > 0 || group.isEmpty())
         return;

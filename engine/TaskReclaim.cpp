@@ -168,7 +168,7 @@ void ScanEngine::CompleteGroup(const QString& group)
     Grid& browser = Link.NetBrowserGrid;
     if (browser.RowIndex(group) > 0) {
         browser.SetCellValue(group, Key::ScanStatus, Value(QStringLiteral("Scan Complete")));
-        browser.AutoWidthCol(Key::ScanStatus);
+        ScanStatusFitDue = true;
         browser.SetCellValue(group, NBRefreshTime, Value(now));
     }
 }

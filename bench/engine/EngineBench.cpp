@@ -26,9 +26,12 @@
 
 namespace {
 
-constexpr int Groups = 256;
 constexpr int HostsPerGroup = 254;
-constexpr int Tasks = Groups * HostsPerGroup;
+// QUARVELIN_BENCH_GROUPS runs a smaller load (for a quick look); the figures are for 256.
+const int Groups = qEnvironmentVariableIntValue("QUARVELIN_BENCH_GROUPS") > 0
+                       ? qEnvironmentVariableIntValue("QUARVELIN_BENCH_GROUPS")
+                       : 256;
+const int Tasks = Groups * HostsPerGroup;
 constexpr int Workers = 256;
 
 double CpuMs(clockid_t clock)
@@ -154,6 +157,14 @@ EngineFigures RunEngine(TimedApplication& app)
     QElapsedTimer wall;
     wall.start();
     engine.StartMasterTimer();
+    QTimer progress;
+    QObject::connect(&progress, &QTimer::timeout, &app, [&] {
+        const EngineState& v = engine.State();
+        std::fprintf(stderr, "%6.1f s: probed %d, queued %d, running %d, interval %d, free %d, highest %d\n",
+                     static_cast<double>(wall.elapsed()) / 1000.0, script.ProbeCount(), v.QueuedTotal, v.RunningTotal,
+                     v.MasterInterval, engine.cTFGridColRep.Count(), engine.HighestWorkerIndex());
+    });
+    progress.start(5000);
     // A bound keeps a broken engine from hanging the bench.
     QTimer::singleShot(30 * 60 * 1000, &app, &QCoreApplication::quit);
     app.exec();

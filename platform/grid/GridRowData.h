@@ -73,6 +73,12 @@ struct GridChildList {
     int SumsValidTo = 0;
     // Rows[i]->Pos is right for i < PosValidTo.
     int PosValidTo = 0;
+    // Positions and counts are stored plus these bases, so taking the first child (a queue's
+    // head) keeps every other child's position and count valid: the bases move instead.
+    int PosBase = 0;
+    int SumsBase = 0;
+
+    int PosOf(const GridRowData* row) const;
 };
 
 struct GridRowData {
@@ -119,3 +125,8 @@ struct GridRowData {
         return added;
     }
 };
+
+inline int GridChildList::PosOf(const GridRowData* row) const
+{
+    return row->Pos - PosBase;
+}

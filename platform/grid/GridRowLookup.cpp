@@ -10,8 +10,10 @@ void Grid::EnsurePositions(GridRowData* parent) const
     if (!kids)
         return;
     const int n = static_cast<int>(kids->Rows.size());
+    if (kids->PosValidTo == 0)
+        kids->PosBase = 0;
     for (int i = kids->PosValidTo; i < n; ++i)
-        kids->Rows[static_cast<size_t>(i)]->Pos = i;
+        kids->Rows[static_cast<size_t>(i)]->Pos = i + kids->PosBase;
     kids->PosValidTo = n;
 }
 
@@ -26,8 +28,10 @@ void Grid::EnsureSums(GridRowData* parent) const
         kids->SumsValidTo = 0;
         return;
     }
-    kids->Before[0] = 0;
-    kids->Rows[0]->Before = 0;
+    if (kids->SumsValidTo == 0)
+        kids->SumsBase = 0;
+    kids->Before[0] = kids->SumsBase;
+    kids->Rows[0]->Before = kids->SumsBase;
     for (int i = std::max(1, kids->SumsValidTo); i < n; ++i) {
         const auto at = static_cast<size_t>(i);
         const int before = kids->Before[at - 1] + kids->Rows[at - 1]->Size;
@@ -47,9 +51,9 @@ void Grid::AdjustSizes(GridRowData* from, int delta)
         if (!p)
             break;
         GridChildList* kids = p->Kids.get();
-        const bool posKnown = n->Pos < kids->PosValidTo
-            && kids->Rows[static_cast<size_t>(n->Pos)].get() == n;
-        kids->SumsValidTo = std::min(kids->SumsValidTo, posKnown ? n->Pos + 1 : 1);
+        const int pos = kids->PosOf(n);
+        const bool posKnown = pos >= 0 && pos < kids->PosValidTo && kids->Rows[static_cast<size_t>(pos)].get() == n;
+        kids->SumsValidTo = std::min(kids->SumsValidTo, posKnown ? pos + 1 : 1);
     }
 }
 
@@ -62,9 +66,9 @@ int Grid::IndexOf(const GridRowData* row) const
         GridRowData* p = n->Parent;
         EnsurePositions(p);
         GridChildList* kids = p->Kids.get();
-        if (kids->SumsValidTo <= n->Pos)
+        if (kids->SumsValidTo <= kids->PosOf(n))
             EnsureSums(p);
-        index += 1 + n->Before;
+        index += 1 + n->Before - kids->SumsBase;
     }
     return index;
 }
@@ -78,11 +82,12 @@ GridRowData* Grid::AtIndex(int index) const
     for (;;) {
         EnsureSums(node);
         const auto& before = node->Kids->Before;
+        const int base = node->Kids->SumsBase;
         // The last child whose nested-before count is below `rest`.
-        const auto it = std::upper_bound(before.begin(), before.end(), rest - 1);
+        const auto it = std::upper_bound(before.begin(), before.end(), rest - 1 + base);
         const size_t k = static_cast<size_t>(it - before.begin()) - 1;
         GridRowData* child = node->Kids->Rows[k].get();
-        rest -= before[k] + 1;
+        rest -= before[k] - base + 1;
         if (rest == 0)
             return child;
         node = child;

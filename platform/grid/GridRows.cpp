@@ -46,7 +46,7 @@ int Grid::AddRow(const QString& key, const GridRef& parent, bool expanded)
     GridRowData* added = row.get();
     row->Key = key;
     row->Parent = p;
-    row->Pos = n;
+    row->Pos = n + kids->PosBase;
     row->Expanded = expanded;
     kids->Rows.push_back(std::move(row));
     kids->Before.push_back(0);
@@ -70,7 +70,7 @@ bool Grid::RemoveRow(const GridRef& row)
         return false;
     GridRowData* p = r->Parent;
     EnsurePositions(p);
-    const int pos = r->Pos;
+    const int pos = p->Kids->PosOf(r);
     const GridRowData* parentHandle = p == Root.get() ? nullptr : p;
     Notify([&](GridObserver* o) { o->RowsAboutToBeRemoved(parentHandle, pos, pos); });
 
@@ -79,10 +79,28 @@ bool Grid::RemoveRow(const GridRef& row)
     const int size = r->Size;
     GridChildList* kids = p->Kids.get();
     std::unique_ptr<GridRowData> doomed = std::move(kids->Rows[static_cast<size_t>(pos)]);
+    const int count = static_cast<int>(kids->Rows.size());
     kids->Rows.erase(kids->Rows.begin() + pos);
-    kids->Before.pop_back();
-    kids->PosValidTo = std::min(kids->PosValidTo, pos);
-    kids->SumsValidTo = std::min(kids->SumsValidTo, pos);
+    if (pos == 0) {
+        // The first child goes: the others keep their stored values, the bases move.
+        kids->Before.erase(kids->Before.begin());
+        if (kids->PosValidTo == count) {
+            ++kids->PosBase;
+            kids->PosValidTo = count - 1;
+        } else {
+            kids->PosValidTo = 0;
+        }
+        if (kids->SumsValidTo == count) {
+            kids->SumsBase += size;
+            kids->SumsValidTo = count - 1;
+        } else {
+            kids->SumsValidTo = 0;
+        }
+    } else {
+        kids->Before.pop_back();
+        kids->PosValidTo = std::min(kids->PosValidTo, pos);
+        kids->SumsValidTo = std::min(kids->SumsValidTo, pos);
+    }
     AdjustSizes(p, -size);
     doomed.reset();
 
@@ -110,7 +128,7 @@ bool Grid::MoveRow(const GridRef& row, const GridRef& before)
     GridRowData* p = r->Parent;
     EnsurePositions(p);
     GridChildList* kids = p->Kids.get();
-    const int from = r->Pos;
+    const int from = kids->PosOf(r);
     Notify([](GridObserver* o) { o->RowsAboutToBeReordered(); });
     std::unique_ptr<GridRowData> moving = std::move(kids->Rows[static_cast<size_t>(from)]);
     kids->Rows.erase(kids->Rows.begin() + from);
@@ -334,7 +352,7 @@ int Grid::HandlePosition(const GridRowData* row) const
     if (!row || row == Root.get())
         return -1;
     EnsurePositions(row->Parent);
-    return row->Pos;
+    return row->Parent->Kids->PosOf(row);
 }
 
 int Grid::HandleIndex(const GridRowData* row) const { return IndexOf(row); }

@@ -2,6 +2,9 @@
 #include "app/Program.h"
 #include "core/ActivityLogger.h"
 #include "core/ProgramInfo.h"
+#include "engine/EngineLook.h"
+#include "engine/ScanEngine.h"
+#include "engine/ScanSources.h"
 #include "platform/grid/Grid.h"
 #include "support/AssetDatabaseFiles.h"
 #include "support/FakeClock.h"
@@ -283,6 +286,14 @@ TEST_F(ProgramTest, StartUpRunsInOrderAndLeavesTheProgramReady)
                    "CreateGrids:NetBrowserGrid", "OwnScanGroups", "InstallationId", "ToolbarToggles", "TraceRTSet",
                    "InitDetailGrid", "SetDefaultCols", "LoadConfig", "CurrentRow", "SetHeaderTextColors",
                    "FormLoaded", "Show", "DeveloperTestGroups", "PresenceScansOn", "PaneCaptionsUnfocused"});
+    // The engine's own steps at their places: its tables with the other grids, the task settings
+    // once the program knows itself, the workers before the settings file, the timer last.
+    ExpectInOrder(P.StepsRun(), {"SingleInstance", "NamedObjects", "ProbeTimerResolution", "OpenAssetDatabase",
+                                 "CreateGrids:EngineTables", "OwnScanGroups", "SetIPDiscSettings", "CreateWorkerPool",
+                                 "LoadConfig", "PresenceScansOn", "MasterTmr"});
+    EXPECT_TRUE(P.TaskEngine().MasterTmr().isActive());
+    EXPECT_EQ(P.TaskEngine().TQGrid.RowCount(), 3);
+    EXPECT_EQ(P.State().SettingsColPrv.Item(u"DBConn"_qs), Value(DatabasePath()));
     // The toolbar toggles switch their task settings on.
     for (const char16_t* key : {u"SetDetProg", u"ResuseSock", u"ShowOUs"})
         EXPECT_EQ(P.State().SettingsColPrv.Item(QString::fromUtf16(key)), Value(true)) << QString::fromUtf16(key).toStdString();
@@ -599,4 +610,44 @@ TEST_F(ProgramTest, ASettingsSaveThatFailsIsLogged)
     EXPECT_EQ(LogRows(P).count(expected), 1) << LogRows(P).join(u'|').toStdString();
     EXPECT_TRUE(HostileFiles::Bytes(Home.filePath(u"ErrorLog.txt"_qs)).contains((u':' + expected + u"\r\n"_qs).toUtf8()));
     EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+TEST_F(ProgramTest, ASecondCopyEndsBeforeItTouchesTheFirstCopysObjects)
+{
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    Program second;
+    int ended = 0;
+    second.Engine().EndProcess = [&] { ++ended; };
+    EXPECT_FALSE(second.Form_Load({}));
+    EXPECT_TRUE(MessageTexts().contains(u"Quarvelin is already running."_qs));
+    EXPECT_FALSE(second.StepsRun().contains(u"NamedObjects"_qs));
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(ProgramTest, ExpandingAGroupQueuesItAndItsRunEndsVisibly)
+{
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    P.TaskEngine().StopMasterTimer();
+    const QString prefix = u"198.51.100."_qs;
+    ScanSources::AddScanSource({P.SourcesGrid, P.NetBrowserGrid, P.State().BrowserGroupRows}, prefix + u"1"_qs,
+                               u"User-added range"_qs);
+    const int row = P.NetBrowserGrid.RowIndex(prefix);
+    ASSERT_GT(row, 0);
+    // The user opens the group's row: the engine queues it and runs a tick at once.
+    bool doDefault = true;
+    emit P.NetBrowserGrid.BeforeRowCollapseExpand(row, false, &doDefault);
+    EXPECT_EQ(P.TaskEngine().ScanGroupQGrid.RowIndex(prefix), 1);
+    // Without a sweep of its own the group completes with nothing found, and the run ends.
+    const EngineStrip::Label& status = P.TaskEngine().Strip().LegendLabel(EngineLook::RunStatus);
+    for (int tick = 0; tick < 20 && status.Caption != u"Scan Complete"_qs; ++tick) {
+        Clock.Advance(200);
+        P.TaskEngine().MasterTmr_Timer();
+    }
+    EXPECT_FALSE(P.TaskEngine().State().ScanRunning);
+    EXPECT_EQ(P.TaskEngine().Strip().LegendLabel(EngineLook::RunStatus).Caption, u"Scan Complete"_qs);
+    EXPECT_EQ(P.NetBrowserGrid.CellText(prefix, u"NBScanStat"_qs), u"Scan Complete"_qs);
+    EXPECT_TRUE(P.SourcesGrid.CellText(prefix, u"Column2SG"_qs).value_or(QString()).startsWith(u"Done in "_qs));
+    EXPECT_EQ(P.TaskEngine().ScanGroupQGrid.RowCount(), 0);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <random>
 #include <string>
 
@@ -581,7 +582,12 @@ TEST(Grid, IndexBookkeepingMatchesAReferenceTree)
             ASSERT_EQ(index, flatten(root).indexOf(key) + 1);
             grid.SetCellValue(key, 1, Value(static_cast<std::int32_t>(random() % 5)));
         } else if (op < 8) {
-            const QString key = order[static_cast<int>(random() % order.size())];
+            QString key = order[static_cast<int>(random() % order.size())];
+            // Half the time the first child of its parent goes, the way a queue's head does.
+            if (random() % 2) {
+                auto [p, i] = findParent(root, key, findParent);
+                key = p->Kids.front().Key;
+            }
             auto [p, i] = findParent(root, key, findParent);
             p->Kids.erase(p->Kids.begin() + static_cast<long>(i));
             ASSERT_TRUE(random() % 2 ? grid.RemoveRow(key) : grid.RemoveRow(grid.RowIndex(key)));
@@ -625,3 +631,34 @@ TEST(Grid, IndexBookkeepingMatchesAReferenceTree)
 }
 
 } // namespace
+
+TEST(Grid, AQueueTakenFromItsHeadKeepsItsIndexes)
+{
+    // Tasks wait under a header row: added at the end, taken from the front, looked up by index
+    // and key in between.
+    Grid grid;
+    grid.AddCol(S("v"));
+    grid.AddRow(S("first"));
+    grid.AddRow(S("queue"));
+    grid.AddRow(S("last"));
+    std::deque<QString> waiting;
+    int serial = 0;
+    for (int round = 0; round < 200; ++round) {
+        for (int n = 0; n < 3; ++n) {
+            waiting.push_back(S("t") + QString::number(serial++));
+            grid.AddRow(waiting.back(), S("queue"));
+        }
+        for (int n = 0; n < 2 && !waiting.empty(); ++n) {
+            const int head = grid.RowChild(S("queue"), 1);
+            ASSERT_EQ(grid.RowKey(head), waiting.front());
+            ASSERT_TRUE(round % 2 ? grid.RemoveRow(head) : grid.RemoveRow(waiting.front()));
+            waiting.pop_front();
+        }
+        ASSERT_EQ(grid.RowChildCount(S("queue")), static_cast<int>(waiting.size()));
+        for (size_t i = 0; i < waiting.size(); i += 7) {
+            ASSERT_EQ(grid.RowIndex(waiting[i]), 3 + static_cast<int>(i));
+            ASSERT_EQ(grid.RowKey(3 + static_cast<int>(i)), waiting[i]);
+        }
+        ASSERT_EQ(grid.RowIndex(S("last")), 3 + static_cast<int>(waiting.size()));
+    }
+}

@@ -1,0 +1,163 @@
+#include "support/EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace EngineTables;
+using EngineTestNames::A;
+using EngineTestNames::Ip;
+
+namespace {
+
+// A run of group A whose sweep handed over `hosts` live tasks.
+void StartRun(EngineRig& r, const std::vector<int>& hosts, bool endSweep)
+{
+    r.QueueGroup(A);
+    ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.PingSweepRunning(); }));
+    for (int host : hosts) {
+        r.AddDevice(Ip(host));
+        r.Sweep.Hand(Ip(host), LiveScans);
+    }
+    if (endSweep)
+        r.Sweep.End();
+}
+
+} // namespace
+
+TEST(EndOfScan, AbortIsRefusedWhenNothingRunsWaitsOrSweeps)
+{
+    EngineRig r;
+    EXPECT_FALSE(r.Engine.CanAbort());
+    EXPECT_FALSE(r.Engine.AbortCommand());
+    EXPECT_FALSE(r.Engine.State().AbortRequested);
+    EXPECT_TRUE(r.Host.Commands.isEmpty());
+    r.Program.DeveloperMode = true;
+    EXPECT_TRUE(r.Engine.AbortCommand());
+}
+
+TEST(EndOfScan, AnAbortEndsTheRunInEveryPhase)
+{
+    using B = ScannerScript::Behaviour;
+    struct Case {
+        const char* What;
+        std::vector<std::pair<int, B>> Hosts;
+        int LiveLimit;
+        bool SweepRunsAtAbort;
+        int Running;    // tasks running when the abort comes
+        int AbortsSeen; // calls that saw the abort
+    };
+    const Case cases[] = {
+        {"while the sweep runs", {}, 32, true, 0, 0},
+        {"while tasks wait", {{20, B::Found}, {21, B::Found}, {22, B::Found}}, 0, false, 0, 0},
+        {"while tasks run", {{20, B::HangUntilAbort}, {21, B::HangUntilAbort}, {22, B::Found}}, 2, false, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EngineRig r;
+        QStringList ended;
+        QObject::connect(&r.Engine, &ScanEngine::RunEnded, [&](const QString& status) { ended << status; });
+        r.Program.LiveScanLimit = c.LiveLimit;
+        std::vector<int> hosts;
+        for (const auto& [host, behaviour] : c.Hosts) {
+            r.Script.Set(Ip(host), behaviour);
+            hosts.push_back(host);
+        }
+        StartRun(r, hosts, !c.SweepRunsAtAbort);
+        ASSERT_TRUE(r.TickUntil([&] { return r.Running() == c.Running; }));
+        // DefineValues runs inside the dispatch: its count is exact, a probe may still be starting.
+        const auto dispatched = r.Script.DefineValuesCalls().size();
+
+        ASSERT_TRUE(r.Engine.CanAbort());
+        ASSERT_TRUE(r.Engine.AbortCommand());
+        EXPECT_EQ(r.Queued(), 0);
+        EXPECT_EQ(r.Sweep.AbortClicks, 1);
+        // A host the sweep hands over late is not queued to run after the abort.
+        r.Queue(A, Ip(99), LiveScans);
+        EXPECT_EQ(r.Queued(), 0);
+        EXPECT_FALSE(r.Host.Enabled[u"AbortBtn"_qs]);
+        // The aborted calls return on their own threads.
+        ASSERT_TRUE(r.Settle([&] { return r.Script.Running() == 0; }));
+        for (int n = 0; n < 5; ++n)
+            r.Tick();
+        if (c.SweepRunsAtAbort) {
+            // The run waits for the sweep to stop.
+            EXPECT_EQ(r.RunStatus(), u"Scanning");
+            r.Sweep.End();
+        }
+        ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 40));
+        EXPECT_EQ(ended, QStringList{u"Scan Aborted"_qs});
+        EXPECT_EQ(r.Script.DefineValuesCalls().size(), dispatched);
+        EXPECT_EQ(r.Script.AbortsSeen(), c.AbortsSeen);
+        EXPECT_EQ(r.Running(), 0);
+        EXPECT_FALSE(r.Engine.State().AbortRequested);
+        EXPECT_EQ(r.Engine.Strip().LegendLabel(EngineLook::EngineCaption).Caption, u"Scan Engine");
+        EXPECT_FALSE(r.Engine.CanAbort());
+    }
+}
+
+TEST(EndOfScan, AWorkerThatIgnoresTheAbortIsLeftBehindAfterTheGrace)
+{
+    EngineRig r;
+    r.Script.Set(Ip(20), ScannerScript::Behaviour::IgnoreAbort);
+    r.Script.Set(Ip(21), ScannerScript::Behaviour::HangUntilAbort);
+    StartRun(r, {20, 21}, true);
+    ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 2 && r.Script.Running() == 2; }));
+    const int stubborn = r.WorkerOf(Ip(20));
+    ASSERT_TRUE(r.Engine.AbortCommand());
+
+    // Within the grace the run waits for it.
+    ASSERT_TRUE(r.Settle([&] { return r.Script.Running() == 1; }));
+    for (int n = 0; n < 20; ++n)
+        r.Tick();
+    EXPECT_EQ(r.Running(), 1);
+    EXPECT_EQ(r.RunStatus(), u"Scanning");
+
+    r.Clock.Advance(ScanEngine::AbortGraceMs);
+    ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 60));
+    EXPECT_TRUE(r.Logged(u"its worker was left behind"_qs));
+    EXPECT_EQ(r.Cell(r.Browser, u'*' + Ip(20), u"NBScanStat"_qs), u"Scan Failed");
+    EXPECT_EQ(r.Engine.Worker(stubborn)->Status(), AsyncControl::asStatusClosed);
+    EXPECT_TRUE(r.Engine.cTFGridColRep.Contains(stubborn));
+    // Its thread ends on its own once the call returns.
+    r.Script.Release(Ip(20));
+    ASSERT_TRUE(r.Settle([&] { return r.Script.Running() == 0; }));
+
+    // Every free worker takes a task again; the one left behind is made anew first.
+    r.Script.SetDefault(ScannerScript::Behaviour::FinishWhenReleased);
+    r.Queue(A, Ip(30), LiveScans);
+    r.Queue(A, Ip(31), LiveScans);
+    ASSERT_TRUE(r.TickUntil([&] { return r.Script.Running() == 2; }));
+    EXPECT_EQ(r.Engine.Worker(stubborn)->Status(), AsyncControl::asStatusInvokingCall);
+    EXPECT_EQ(r.Engine.HighestWorkerIndex(), 2);
+}
+
+TEST(EndOfScan, TheFatalStateStopsDispatchAndEndsTheRunVisibly)
+{
+    EngineRig r;
+    QStringList ended;
+    QObject::connect(&r.Engine, &ScanEngine::RunEnded, [&](const QString& status) { ended << status; });
+    r.Program.LiveScanLimit = 1;
+    r.Script.Set(Ip(20), ScannerScript::Behaviour::FinishWhenReleased);
+    StartRun(r, {20, 21, 22}, true);
+    ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1; }));
+
+    r.Engine.AddTask(ProbeDev, A, Ip(23), u'*' + Ip(23), QString(), Value(), QString(), TaskSettingsUse::Program,
+                     u"NoSuchQueue"_qs);
+    EXPECT_TRUE(r.Logged(u"CRITICAL ERROR adding TQGrid row: "_qs));
+    EXPECT_EQ(r.Queued(), 0);
+    r.Queue(A, Ip(24), LiveScans);
+    r.Program.LiveScanLimit = 32;
+    for (int n = 0; n < 15; ++n)
+        r.Tick();
+    EXPECT_EQ(r.RunStatus(), u"Scanning");
+    EXPECT_EQ(r.Engine.Strip().LegendLabel(EngineLook::EngineCaption).Caption, u"Fatal Error");
+
+    r.Script.Release(Ip(20));
+    ASSERT_TRUE(r.Settle([&] { return r.Script.Running() == 0; }));
+    ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Stopped"; }, 40));
+    EXPECT_EQ(ended, QStringList{u"Scan Stopped"_qs});
+    EXPECT_EQ(r.Script.ProbeCount(), 1);
+    for (int n = 0; n < 15; ++n)
+        r.Tick();
+    EXPECT_EQ(r.Script.ProbeCount(), 1);
+    EXPECT_FALSE(r.Engine.State().ScanRunning);
+}
