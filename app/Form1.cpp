@@ -106,6 +106,7 @@ void Form1::AddWebPagePane()
 void Form1::BuildWidgets(const Grids& grids)
 {
     setCentralWidget(new QWidget(this));
+    centralWidget()->installEventFilter(this);
     for (const QString& name : {PaneName::LeftPlaceholder, PaneName::CenterPlaceholder, PaneName::RightPlaceholder})
         AddPane(name, HouseColour::Placeholder)->hide();
     SourcesGridView = AddGridPane(PaneName::Sources, QStringLiteral(" Scan Sources"), grids.Sources);
@@ -269,6 +270,10 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == Widget(LeftSizer) || watched == Widget(RightSizer))
         return DragSizer(static_cast<QWidget*>(watched), event);
+    if (watched == centralWidget() && event->type() == QEvent::MouseButtonPress) {
+        Host.BackgroundClicked();
+        return false;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

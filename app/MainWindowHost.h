@@ -15,4 +15,6 @@ public:
     virtual void WindowStateChanged(WindowState state) = 0;
     virtual void QuarvelinLogoBluePB_Click() = 0;
     virtual void CopyListGridBtn_Click() = 0;
+    // A click on the window's own background, between the panes.
+    virtual void BackgroundClicked() = 0;
 };

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/ActivityLog.h"
+#include "app/EngineDebugView.h"
 #include "app/Form1.h"
 #include "app/NetBrowserBinding.h"
 #include "app/SettingsForm.h"
@@ -84,6 +85,7 @@ Program::~Program()
     Tray.reset();
     delete SettingsDialog;
     // The workers stop (within a bound) while the tables they report to still exist.
+    EngineTablesView.reset();
     Scans.reset();
 }
 
@@ -266,6 +268,17 @@ void Program::AddGridSteps(StepSequence& steps)
     });
     steps.Add(QStringLiteral("CreateGrids:DiscGrid"), [this] { MainWindowGrids::InitDiscGrid(DiscGrid); });
     steps.Add(QStringLiteral("CreateGrids:DeadIPGrid"), [this] { MainWindowGrids::InitDeadIPGrid(DeadIPGrid); });
+    steps.Add(QStringLiteral("Command7_Click"), [this] {
+        ScanEngine& e = *Scans;
+        EngineTablesView = std::make_unique<EngineDebugView>(
+            std::vector<EngineDebugView::Table>{{&e.ScanGroupQGrid, QStringLiteral("Scan groups")},
+                                                {&e.TQGrid, QStringLiteral("Waiting tasks")},
+                                                {&e.TWGrid, QStringLiteral("Running tasks")},
+                                                {&DiscGrid, QStringLiteral("Sweep replies")},
+                                                {&DeadIPGrid, QStringLiteral("Silent addresses")}},
+            [this] { Scans->AutowidthEngineGrids(); });
+        Command7_Click();
+    });
 }
 
 void Program::CreateBrowserHandlers()
@@ -596,6 +609,36 @@ void Program::CopyListGridBtn_Click()
     }
     Shell::Current().ShowMessage(QStringLiteral("Can't copy to clipboard, please try again."), MessageIcon::Warning,
                                  MessageButtons::Ok);
+}
+
+void Program::BackgroundClicked()
+{
+    if (Values.DeveloperMode)
+        Command7_Click();
+}
+
+void Program::Command7_Click()
+{
+    if (!EngineTablesView)
+        return;
+    ScanEngine& e = *Scans;
+    const std::initializer_list<Grid*> tables{&e.ScanGroupQGrid, &e.TQGrid, &e.TWGrid, &DiscGrid, &DeadIPGrid};
+    // The tables draw only while the view shows them.
+    if (e.TQGrid.BeginUpdateCount() > 0) {
+        for (Grid* grid : tables)
+            GridRoutines::BalanceGridRedraw(true, *grid, true);
+        EngineTablesView->show();
+        EngineTablesView->raise();
+        EngineTablesView->Command7().setText(QStringLiteral("Redraw is on"));
+        return;
+    }
+    for (Grid* grid : tables)
+        if (grid != &DiscGrid)
+            GridRoutines::BalanceGridRedraw(false, *grid, false);
+    for (Grid* grid : tables)
+        grid->SetVisible(false);
+    EngineTablesView->hide();
+    EngineTablesView->Command7().setText(QStringLiteral("Redraw is off"));
 }
 
 void Program::QuarvelinLogoBluePB_Click()

@@ -21,6 +21,7 @@
 #include <memory>
 
 class ActivityLog;
+class EngineDebugView;
 class ActivityLogger;
 class Form1;
 class NetBrowserHandlers;
@@ -87,6 +88,10 @@ public:
     void WindowStateChanged(WindowState state) override;
     void QuarvelinLogoBluePB_Click() override;
     void CopyListGridBtn_Click() override;
+    void BackgroundClicked() override;
+    // Shows or hides the engine's debug view; hidden, its tables do not draw.
+    void Command7_Click();
+    EngineDebugView& DebugView() { return *EngineTablesView; }
 
 protected:
     // Refills the sources tree's last column when its pane changes width.
@@ -139,6 +144,7 @@ private:
     std::unique_ptr<ActivityLog> ActivityLogPane;
     std::unique_ptr<Form1> MainWindow;
     std::unique_ptr<ScanEngine> Scans;
+    std::unique_ptr<EngineDebugView> EngineTablesView;
     std::unique_ptr<NetBrowserHandlers> BrowserHandlers;
     std::unique_ptr<frmSysTray> Tray;
     QPointer<SettingsForm> SettingsDialog;

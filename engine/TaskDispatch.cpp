@@ -135,18 +135,19 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
     const int deviceRow = browser.RowIndex(browserKey);
     const QString sMastKey = deviceRow > 0 ? browserKey : QString();
 
+    // The scanner takes the task's values on its own thread right before the probe: the UI thread
+    // never waits for a worker. A scanner that refuses them fails the call, which the watch retries.
     const Value settings = SettingsSnapshot(tag);
-    WorkerArgs define{record, Value(false), settings, Value(Values.FirstProbe)};
-    AsyncControl& worker = *slot.Control;
-    WorkerCallResult result = worker.Call(QStringLiteral("DefineValues"), define);
+    const AsyncControl::PreparedCall define{QStringLiteral("DefineValues"),
+                                            {record, Value(false), settings, Value(Values.FirstProbe)}};
+    WorkerArgs begin{Value(std::int32_t{index}), Value(loaded), Value(group), Value(target), Value(browserKey),
+                     Value(sMastKey), Value(LocalIPList()), settings, Value(QString()), Value(QString()),
+                     Value(QString()), Value(QString()), Value(), settings};
     std::uint64_t callId = 0;
-    if (result.Ok) {
+    const WorkerCallResult result =
+        slot.Control->AsyncCall(QStringLiteral("Begin_ProbeDev"), begin, &callId, &define);
+    if (result.Ok)
         Values.FirstProbe = false;
-        WorkerArgs begin{Value(std::int32_t{index}), Value(loaded), Value(group), Value(target), Value(browserKey),
-                         Value(sMastKey), Value(LocalIPList()), settings, Value(QString()), Value(QString()),
-                         Value(QString()), Value(QString()), Value(), settings};
-        result = worker.AsyncCall(QStringLiteral("Begin_ProbeDev"), begin, &callId);
-    }
     if (!result.Ok) {
         TWGrid.RemoveRow(twRow);
         cTIGridColRep.Remove(taskKey);

@@ -53,6 +53,9 @@ public:
         t.start();
         const bool result = QGuiApplication::notify(receiver, event);
         const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        if (ms > 8 && qEnvironmentVariableIsSet("QUARVELIN_BENCH_SLOW"))
+            std::fprintf(stderr, "slow: %.1f ms, event %d to %s\n", ms, static_cast<int>(type),
+                         receiver->metaObject()->className());
         if (type == QEvent::Timer && receiver == MasterTimer)
             LongestTickMs = std::max(LongestTickMs, ms);
         else if (type == QEvent::MetaCall)

@@ -11,6 +11,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -212,18 +213,20 @@ WorkerCallResult AsyncControl::Call(const QString& name, WorkerArgs& args)
     return result;
 }
 
-WorkerCallResult AsyncControl::AsyncCall(const QString& name, WorkerArgs& args, std::uint64_t* callId)
+WorkerCallResult AsyncControl::AsyncCall(const QString& name, WorkerArgs& args, std::uint64_t* callId,
+                                         const PreparedCall* before)
 {
     static const QString begin = QStringLiteral("Begin_");
     static const QString finish = QStringLiteral("Finish_");
     if (name.startsWith(begin, Qt::CaseInsensitive))
-        return Start(name.mid(begin.size()), args, callId);
+        return Start(name.mid(begin.size()), args, callId, before);
     if (name.startsWith(finish, Qt::CaseInsensitive))
         return Collect(name.mid(finish.size()), args);
     return WorkerCallResult::Failed(UnknownMethodCode, Source(), QLatin1String(UnknownMethodText));
 }
 
-WorkerCallResult AsyncControl::Start(const QString& method, const WorkerArgs& args, std::uint64_t* callId)
+WorkerCallResult AsyncControl::Start(const QString& method, const WorkerArgs& args, std::uint64_t* callId,
+                                     const PreparedCall* before)
 {
     if (!Thread)
         return NotReady(QStringLiteral("No worker"));
@@ -243,8 +246,12 @@ WorkerCallResult AsyncControl::Start(const QString& method, const WorkerArgs& ar
     WorkerObject* object = Object;
     const bool posted = QMetaObject::invokeMethod(
         object,
-        [shared, object, method, id, callArgs = args]() mutable {
-            const WorkerCallResult result = Invoke(*object, shared->ProgId, method, callArgs);
+        [shared, object, method, id, callArgs = args, first = before ? std::optional(*before) : std::nullopt]() mutable {
+            WorkerCallResult result;
+            if (first)
+                result = Invoke(*object, shared->ProgId, first->Name, first->Args);
+            if (result.Ok)
+                result = Invoke(*object, shared->ProgId, method, callArgs);
             std::lock_guard lock(shared->Mutex);
             shared->EndedArgs.insert(MethodKey(method), std::move(callArgs));
             shared->Running = false;

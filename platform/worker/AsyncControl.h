@@ -52,10 +52,19 @@ public:
     // waits for it. Fails when the worker is not Idle.
     WorkerCallResult Call(const QString& name, WorkerArgs& args);
 
+    // A call to run on the worker's thread right before a started method (such as "DefineValues").
+    struct PreparedCall {
+        QString Name;
+        WorkerArgs Args;
+    };
+
     // "Begin_<name>": starts the method with a copy of args; *callId receives the new call's id.
-    // Fails when the worker is not Idle. "Finish_<name>": replaces args with what the last ended
-    // call of that name left in its arguments; fails when there was none.
-    WorkerCallResult AsyncCall(const QString& name, WorkerArgs& args, std::uint64_t* callId = nullptr);
+    // Fails when the worker is not Idle. With `before`, that call runs first on the worker's thread
+    // (the UI thread does not wait for it); when it fails, the method does not run and the call
+    // ends with its error. "Finish_<name>": replaces args with what the last ended call of that
+    // name left in its arguments; fails when there was none.
+    WorkerCallResult AsyncCall(const QString& name, WorkerArgs& args, std::uint64_t* callId = nullptr,
+                               const PreparedCall* before = nullptr);
 
     // The id of the call started last (0 before the first).
     std::uint64_t CurrentCallId() const { return LastCallId; }
@@ -99,7 +108,8 @@ private:
     // What the control shares with its worker thread, one per CreateWorker: an abandoned thread
     // keeps its own, so it can never reach a later thread's control or calls.
     struct Shared;
-    WorkerCallResult Start(const QString& method, const WorkerArgs& args, std::uint64_t* callId);
+    WorkerCallResult Start(const QString& method, const WorkerArgs& args, std::uint64_t* callId,
+                           const PreparedCall* before);
     WorkerCallResult Collect(const QString& method, WorkerArgs& args) const;
     template <class Event>
     void Relay(void (WorkerObject::*signal)(const Event&), void (AsyncControl::*raise)(const Event&));

@@ -2,6 +2,7 @@
 #include "app/Program.h"
 #include "core/ActivityLogger.h"
 #include "core/ProgramInfo.h"
+#include "app/EngineDebugView.h"
 #include "engine/EngineLook.h"
 #include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
@@ -328,11 +329,31 @@ TEST_F(ProgramTest, ADeveloperMarkerSwitchesDeveloperModeOn)
     }
 }
 
+TEST_F(ProgramTest, InDeveloperModeABackgroundClickShowsTheEngineTablesWhichDrawOnlyWhileShown)
+{
+    CreateDatabase();
+    QFile(Home.filePath(Program::DeveloperMarkerFile)).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(P.Form_Load({}));
+    EXPECT_FALSE(P.DebugView().isVisible());
+    EXPECT_EQ(P.DebugView().Command7().text(), u"Redraw is off"_qs);
+    EXPECT_GT(P.TaskEngine().TQGrid.BeginUpdateCount(), 0);
+    P.BackgroundClicked();
+    EXPECT_TRUE(P.DebugView().isVisible());
+    EXPECT_EQ(P.DebugView().Command7().text(), u"Redraw is on"_qs);
+    EXPECT_EQ(P.TaskEngine().TQGrid.BeginUpdateCount(), 0);
+    P.BackgroundClicked();
+    EXPECT_FALSE(P.DebugView().isVisible());
+    EXPECT_EQ(P.DebugView().Command7().text(), u"Redraw is off"_qs);
+}
+
 TEST_F(ProgramTest, OutsideDeveloperModeNoTestNetworksAppear)
 {
     CreateDatabase();
     ASSERT_TRUE(P.Form_Load({}));
     EXPECT_EQ(P.SourcesGrid.RowIndex(u"10.18.10."_qs), 0);
+    // Nor does the engine's debug view.
+    P.BackgroundClicked();
+    EXPECT_FALSE(P.DebugView().isVisible());
 }
 
 TEST_F(ProgramTest, ClickingTheLogoOpensTheMakersPage)

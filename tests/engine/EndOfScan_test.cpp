@@ -63,7 +63,7 @@ TEST(EndOfScan, AnAbortEndsTheRunInEveryPhase)
         }
         StartRun(r, hosts, !c.SweepRunsAtAbort);
         ASSERT_TRUE(r.TickUntil([&] { return r.Running() == c.Running; }));
-        // DefineValues runs inside the dispatch: its count is exact, a probe may still be starting.
+        // Every started probe has taken its values once the calls have settled.
         const auto dispatched = r.Script.DefineValuesCalls().size();
 
         ASSERT_TRUE(r.Engine.CanAbort());

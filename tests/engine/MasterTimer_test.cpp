@@ -20,7 +20,8 @@ int MeasuredTick(EngineRig& r, bool checkRunning, std::int64_t eventAgo = -1, st
         v.EventWindowStart = now - eventAgo;
     if (reclaimAgo >= 0)
         v.LastReclaimTick = now - reclaimAgo;
-    // DefineValues runs synchronously in the dispatch, so its count is exact when the tick returns.
+    // A started probe takes its values first, so once the tick's calls have settled the count of
+    // DefineValues calls is the count of starts.
     const auto before = r.Script.DefineValuesCalls().size();
     r.Engine.MasterTmr_Timer();
     EXPECT_TRUE(r.Settle());
@@ -210,16 +211,14 @@ TEST(MasterTimer, TheQueueChoice)
         EngineRig r;
         r.Program.LiveScanLimit = c.LiveLimit;
         r.Program.PresenceScansOn = c.PresenceOn;
+        // The probes stay running, so the first worker still shows the task it was given first.
+        r.Script.SetDefault(ScannerScript::Behaviour::FinishWhenReleased);
         for (const Task& t : c.Tasks)
             r.Queue(A, Ip(A, t.Host), t.Queue);
         MeasuredTick(r, false);
-        const auto calls = r.Script.DefineValuesCalls();
-        if (c.FirstStarted == 0) {
-            EXPECT_TRUE(calls.empty());
-            continue;
-        }
-        ASSERT_GE(calls.size(), 1u);
-        EXPECT_EQ(calls[0].Record.Array()->Items[0].ToText(), Ip(A, c.FirstStarted));
+        const QString first = r.Engine.TWGrid.CellText(u"1"_qs, TWTarget).value_or(QString());
+        EXPECT_EQ(first, c.FirstStarted == 0 ? QString() : Ip(A, c.FirstStarted));
+        r.Script.ReleaseAll();
     }
 }
 

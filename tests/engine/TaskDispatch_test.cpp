@@ -148,7 +148,9 @@ TEST(TaskDispatch, ATaskGetsTheSettingsOfItsDispatch)
         EXPECT_EQ(settings->Item(u"ScanSpeed"_qs).value_or(Value()).ToText(), u"70");
         first << call.FirstProbe.ToText();
     }
-    EXPECT_EQ(first, (QStringList{u"True"_qs, u"False"_qs}));
+    // The two start in one tick, on two threads: whichever took its values first, one was first.
+    first.sort();
+    EXPECT_EQ(first, (QStringList{u"False"_qs, u"True"_qs}));
     for (const auto& call : r.Script.Calls()) {
         if (call.Method == u"ProbeDev") {
             EXPECT_EQ(SettingsOf(call.Settings)->Item(u"ScanSpeed"_qs).value_or(Value()).ToText(), u"70");

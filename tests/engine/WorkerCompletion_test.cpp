@@ -97,12 +97,15 @@ TEST(WorkerCompletion, AWorkerThatCannotStartIsGivenBackAndItsTaskRetried)
         std::function<void(ScannerScript&)> Script;
         int Probes;
         int Failed;
+        // A worker that never came up is reported at dispatch; a scanner that refused the task's
+        // values fails its call, which the watch reports.
+        const char16_t* Logged;
     };
     const Case cases[] = {
-        {"creation fails twice", [](ScannerScript& s) { s.FailCreation(2); }, 1, 0},
-        {"creation fails three times", [](ScannerScript& s) { s.FailCreation(3); }, 0, 1},
-        {"DefineValues fails twice", [](ScannerScript& s) { s.FailDefineValuesTimes(2); }, 1, 0},
-        {"DefineValues fails three times", [](ScannerScript& s) { s.FailDefineValuesTimes(3); }, 0, 1},
+        {"creation fails twice", [](ScannerScript& s) { s.FailCreation(2); }, 1, 0, u"Could not start the task"},
+        {"creation fails three times", [](ScannerScript& s) { s.FailCreation(3); }, 0, 1, u"Could not start the task"},
+        {"DefineValues fails twice", [](ScannerScript& s) { s.FailDefineValuesTimes(2); }, 1, 0, u"A probe of"},
+        {"DefineValues fails three times", [](ScannerScript& s) { s.FailDefineValuesTimes(3); }, 0, 1, u"A probe of"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -111,7 +114,7 @@ TEST(WorkerCompletion, AWorkerThatCannotStartIsGivenBackAndItsTaskRetried)
         c.Script(r.Script);
         ASSERT_TRUE(r.TickUntil([&] { return r.Queued() == 0 && r.Running() == 0; }));
         EXPECT_EQ(r.Script.ProbeCount(Ip(20)), c.Probes);
-        EXPECT_EQ(r.Logged(u"Could not start the task"_qs), true);
+        EXPECT_TRUE(r.Logged(QString::fromUtf16(c.Logged)));
         EXPECT_EQ(r.Engine.State().TotalTasksFailed, c.Failed);
         EXPECT_EQ(r.Cell(r.Browser, u'*' + Ip(20), u"NBScanStat"_qs) == u"Scan Failed", c.Failed == 1);
         // No worker index is lost or doubled: every loaded probe worker is free.

@@ -543,6 +543,42 @@ TEST_F(AsyncControlLambda, CallRunsOnTheWorkerThreadAndWritesBackItsArguments)
     EXPECT_EQ(Control.Status(), AsyncControl::asStatusIdle);
 }
 
+TEST_F(AsyncControlLambda, APreparedCallRunsFirstAndItsFailureEndsTheCall)
+{
+    // The order the methods ran in, on the worker's thread.
+    auto order = std::make_shared<QStringList>();
+    RegisterLambda({
+        {QStringLiteral("Take"),
+         [order](LambdaWorker&, WorkerArgs& args) {
+             *order << QStringLiteral("Take");
+             return args.empty() ? WorkerCallResult::Failed(13, QStringLiteral("Lambda"), QStringLiteral("no values"))
+                                 : WorkerCallResult{};
+         }},
+        {QStringLiteral("Work"),
+         [order](LambdaWorker&, WorkerArgs&) {
+             *order << QStringLiteral("Work");
+             return WorkerCallResult{};
+         }},
+    });
+    ASSERT_TRUE(Control.CreateWorker(LambdaId).Ok);
+    for (const bool valuesTaken : {true, false}) {
+        order->clear();
+        const AsyncControl::PreparedCall take{QStringLiteral("Take"),
+                                              valuesTaken ? WorkerArgs{Value(true)} : WorkerArgs{}};
+        WorkerArgs args;
+        std::uint64_t id = 0;
+        ASSERT_TRUE(Control.AsyncCall(QStringLiteral("Begin_Work"), args, &id, &take).Ok);
+        const std::size_t ends = Events.Ends.size();
+        ASSERT_TRUE(Events.WaitForEnds(ends + 1));
+        const Recorder::End& end = Events.Ends.back();
+        EXPECT_EQ(end.Id, id);
+        EXPECT_EQ(end.Name, u"Work"_qs);
+        EXPECT_EQ(end.Ok, valuesTaken);
+        EXPECT_EQ(end.Code, valuesTaken ? 0 : 13);
+        EXPECT_EQ(*order, valuesTaken ? (QStringList{u"Take"_qs, u"Work"_qs}) : QStringList{u"Take"_qs});
+    }
+}
+
 TEST_F(AsyncControlLambda, TheAbortMessageWakesAMethodBlockedInWaitForAbort)
 {
     std::binary_semaphore started(0);
