@@ -10,8 +10,8 @@
 
 namespace {
 
-// The strip starts right of the logo; the diagnostic grid sits at its right end.
-constexpr int Left = 210;
+// The strip starts at the bar's left edge (the logo sits at its right end).
+constexpr int Left = 12;
 constexpr int LightSize = 7;
 
 } // namespace

@@ -230,6 +230,12 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
         s.PresenceScansOn = true;
         s.EngineHealthy = true;
     });
+    // The diagnostic strip starts shown, as its toolbar toggle starts checked.
+    steps.Add(QStringLiteral("TechInfoBtn"), [this] {
+        ToolbarChecks.insert(QStringLiteral("TechInfoBtn"), true);
+        Scans->DarkBarStatsGrid.SetVisible(true);
+        Scans->UpdateEngineStats();
+    });
     steps.Add(QStringLiteral("MasterTmr"), [this] { Scans->StartMasterTimer(); });
     steps.Add(QStringLiteral("PaneCaptionsUnfocused"), [this, &w] {
         w.PaintPaneCaption(PaneName::Sources, false);

@@ -21,7 +21,8 @@ void InitStrip(EngineStrip& strip)
     strip.SetCaption(DiscoverLegend, QStringLiteral("Discover"));
     strip.SetCaption(EngineCaption, QStringLiteral("Scan Engine"));
     strip.SetCaption(LiveLegend, QStringLiteral("Live Scans"));
-    strip.SetCaption(Progress, QStringLiteral("Scan Status"));
+    // The progress line stays empty until a run has queued probes.
+    strip.SetCaption(Progress, QString());
     strip.SetCaption(DeviceCounterCaption, QStringLiteral("Device Count"));
     strip.SetCaption(DeviceCounter, QStringLiteral("0"));
     strip.SetCaption(RunStatus, QStringLiteral("Idle"));

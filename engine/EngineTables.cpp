@@ -171,6 +171,7 @@ void InitDarkBarStatsGrid(Grid& darkBarStatsGrid)
     look.BackColor = QColor(38, 48, 62);
     look.BackColorOddRows = QColor();
     look.RowHeight = 11;
+    look.TreeCol = 0;
     look.VerticalGridLines = false;
     look.HorizontalGridLines = false;
     look.SelectionAlphaBlend = 50;

@@ -17,6 +17,7 @@
 
 #include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
@@ -48,6 +49,9 @@ public:
     using QGuiApplication::QGuiApplication;
     bool notify(QObject* receiver, QEvent* event) override
     {
+        // Worker threads deliver their own events through here too; only the UI thread's count.
+        if (QThread::currentThread() != thread())
+            return QGuiApplication::notify(receiver, event);
         const QEvent::Type type = event->type();
         QElapsedTimer t;
         t.start();
