@@ -72,7 +72,9 @@ Program::Program()
         ListGrid, [this] { return MainWindow->Layout().RightPaneWidth == 0; }, [this] { MainWindow->OpenLogPane(); });
     Scans = std::make_unique<ScanEngine>(
         ScanEngine::Links{SourcesGrid, NetBrowserGrid, DiscGrid, Values, *ActivityLogPane, *this}, this);
-    Links.CountRunningTasks = [this] { return Scans->TWGrid.RowCount() - Scans->State().HeaderRowCount; };
+    Links.CountRunningTasks = [this] {
+        return Scans->TWGrid.RowCount() - Scans->State().HeaderRowCount + (Scans->ScannerSweepRunning() ? 1 : 0);
+    };
     Links.CountBusyWorkers = [this] { return Scans->CountBusyWorkers(); };
     Links.StopWorkers = [this](int boundMs) { Scans->StopAllWorkers(boundMs); };
     Links.AbortCommand = [this] { Scans->AbortCommand(); };

@@ -232,6 +232,8 @@ void ScanEngine::StartRun()
 bool ScanEngine::GroupRotation(bool& intervalPinned)
 {
     EngineState& v = Values;
+    // The running-task check may have completed a group and removed its row since the counts.
+    v.ScanGroupCount = ScanGroupQGrid.RowCount();
     if (v.QueuedLive + v.RunningLive > GroupStartLiveLimit || v.ScanGroupCount == 0)
         return false;
     const std::int64_t now = Clock::Current().NowMs();
@@ -266,12 +268,13 @@ bool ScanEngine::GroupRotation(bool& intervalPinned)
         // The run starts with its first sweep, so a sweep that ends at once still belongs to it.
         if (!v.ScanRunning)
             StartRun();
-        Sweep->StartPingSweep(prefix, false, false);
-        v.LastStartedGroup = prefix;
-        v.LastDiscoveryTick = now;
+        // The marks go on before the sweep starts: one that ends at once may remove the row.
         ScanGroupQGrid.SetCellExtraIcon(row, SGQScanGroup, QStringLiteral("Ruby16"));
         if (row != 1)
             ScanGroupQGrid.SetCellExtraIcon(row - 1, SGQScanGroup, QStringLiteral("Blank16"));
+        Sweep->StartPingSweep(prefix, false, false);
+        v.LastStartedGroup = prefix;
+        v.LastDiscoveryTick = now;
         // A sweep that ended at once (nothing to sweep with) may leave the group complete.
         if (!AnySweepRunning())
             CompleteGroupIfDone(prefix);

@@ -224,7 +224,8 @@ void ScanEngine::StopAllWorkers(int boundMs)
 
 int ScanEngine::CountBusyWorkers() const
 {
-    int busy = 0;
+    // The discovery worker counts too: quitting would cut its sweep short.
+    int busy = Discovery.Active ? 1 : 0;
     for (const auto& [index, slot] : Workers) {
         if (index < 1 || !slot.Control)
             continue;

@@ -212,6 +212,7 @@ void ScanEngine::RemoveMalformedRow(int row, const QString& why)
     TQGrid.RemoveRow(row);
     if (probe && ScanGroupQGrid.RowIndex(group) > 0) {
         BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, -1);
+        --Values.TotalTasksQueued;
         CompleteGroupIfDone(group);
     }
 }

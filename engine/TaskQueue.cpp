@@ -140,6 +140,7 @@ void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QSt
                 if (grid.CellText(child, TQSub).value_or(QString()) == ProbeDev
                     && ScanGroupQGrid.RowIndex(group) > 0) {
                     BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, -1);
+                    --Values.TotalTasksQueued;
                     groups.insert(group);
                 }
             }
@@ -172,6 +173,9 @@ void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QSt
 
 void ScanEngine::QueueScanGroup(const QString& group)
 {
+    // The end of an abort clears every group: one queued meanwhile would be lost unseen.
+    if (Values.AbortRequested)
+        return;
     Link.SourcesGrid.SetCellValue(group, ScanSources::Column2SG, Value(QStringLiteral("Queued")));
     if (Link.NetBrowserGrid.RowIndex(group) > 0) {
         Link.NetBrowserGrid.SetCellValue(group, Key::ScanStatus, Value(QStringLiteral("Queued")));

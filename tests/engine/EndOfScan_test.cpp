@@ -161,3 +161,34 @@ TEST(EndOfScan, TheFatalStateStopsDispatchAndEndsTheRunVisibly)
     EXPECT_EQ(r.Script.ProbeCount(), 1);
     EXPECT_FALSE(r.Engine.State().ScanRunning);
 }
+
+TEST(EndOfScan, AGroupCannotBeQueuedWhileAnAbortClearsThemAndCanAfterwards)
+{
+    EngineRig r;
+    r.Script.Set(Ip(20), ScannerScript::Behaviour::IgnoreAbort);
+    StartRun(r, {20}, true);
+    ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1; }));
+    ASSERT_TRUE(r.Engine.AbortCommand());
+    r.Tick();
+    // The user opens another network while the abort waits for its worker.
+    r.QueueGroup(EngineTestNames::B);
+    EXPECT_EQ(r.Engine.ScanGroupQGrid.RowIndex(EngineTestNames::B), 0);
+    r.Script.Release(Ip(20));
+    ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 100));
+
+    r.QueueGroup(EngineTestNames::B);
+    ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.Started.contains(EngineTestNames::B); }, 80));
+}
+
+TEST(EndOfScan, ErasedTasksLeaveTheProgressCount)
+{
+    EngineRig r;
+    r.Script.Set(Ip(20), ScannerScript::Behaviour::FinishWhenReleased);
+    r.Program.LiveScanLimit = 1;
+    StartRun(r, {20, 21, 22, 23}, true);
+    ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1; }));
+    r.Engine.EraseQ();
+    r.Script.Release(Ip(20));
+    ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Complete"; }));
+    EXPECT_EQ(r.Engine.Strip().LegendLabel(EngineLook::Progress).Caption, u"100% - 1 of 1");
+}

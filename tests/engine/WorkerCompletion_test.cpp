@@ -54,6 +54,8 @@ TEST(WorkerCompletion, AProbePastItsDeadlineIsAbortedAndAStubbornOneFails)
         EXPECT_EQ(r.Cell(r.Browser, A, u"NBScanStat"_qs), u"Scan Complete");
         EXPECT_EQ(r.Logged(u"left behind"_qs), c.Fails);
         EXPECT_EQ(r.Script.ProbeCount(Ip(20)), 1);
+        // The group the watch completed is not read again in the same tick as a group to sweep.
+        EXPECT_EQ(r.Sweep.Started, QStringList{A});
         r.Script.ReleaseAll();
     }
 }
