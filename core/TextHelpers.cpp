@@ -15,17 +15,6 @@ bool IsAsciiAlphaNumeric(QChar c)
     return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
 }
 
-int HexDigitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 // How the role text decides between two names for one native-OS text.
 enum class RoleRule { None, BeginsWith, Equals };
@@ -182,6 +171,18 @@ QString OSNameFromSMB(const QString& nativeOS, const QString& role)
         return QString::fromUtf16(RoleRuleHolds(row, role) ? row.NameForRole : row.Name);
     }
     return QString();
+}
+
+int HexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
 }
 
 } // namespace TextHelpers

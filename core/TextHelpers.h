@@ -17,6 +17,9 @@ QString PieceOf(const QString& text, std::int32_t n, QChar delimiter);
 // case folding). False when either text is empty.
 bool Contains(const QString& text, const QString& find, bool exact);
 
+// The value of one hex digit (either case), -1 for any other character.
+int HexDigitValue(QChar c);
+
 // MD5 of the text's UTF-8 bytes as 32 upper-case hex digits; empty when the digest is unavailable.
 QString MD5Hex(const QString& text);
 

@@ -1,0 +1,138 @@
+#include "ping/IPMap.h"
+
+#include "browser/NetBrowserColumns.h"
+#include "core/IP_Addresses.h"
+#include "engine/EngineTables.h"
+#include "ping/CellGrids.h"
+#include "platform/grid/Grid.h"
+
+#include <array>
+
+namespace IPMap {
+
+namespace {
+
+// The highest host number of a /24 that can have a device row.
+constexpr int LastHost = 254;
+
+const std::array<LegendEntry, 6>& LegendTable()
+{
+    static const std::array<LegendEntry, 6> table{{
+        {QStringLiteral("Live - Pingable"), Online},
+        {QStringLiteral("Hidden - Unpingable"), Hidden},
+        {QStringLiteral("Open - Nothing Found"), Open},
+        {QStringLiteral("Ping Replies"), QColor(210, 185, 55)},
+        {QStringLiteral("Live Scans"), LiveScan},
+        {QStringLiteral("Discover Scans"), QColor(62, 101, 135)},
+    }};
+    return table;
+}
+
+} // namespace
+
+std::span<const LegendEntry> Legend()
+{
+    return LegendTable();
+}
+
+QColor PresenceColour(const Value& nbOn)
+{
+    // Read as text on purpose: a cell never written is "" (a probe not reported yet), not False,
+    // and the numbers 3 and 4 are not "1" or "2".
+    const QString text = nbOn.ToText();
+    if (text == u"1" || text == u"2")
+        return Hidden;
+    if (nbOn.IsBoolean())
+        return text == u"True" ? Online : Offline;
+    return LiveScan;
+}
+
+QString Caption(const QString& prefix)
+{
+    return prefix + QLatin1Char('x');
+}
+
+QStringList TargetsOfCase(const Grid& twGrid, const QString& group, const QString& queue)
+{
+    QStringList targets;
+    const int header = twGrid.RowIndex(queue);
+    if (header == 0)
+        return targets;
+    const int last = header + twGrid.RowChildCount(header);
+    for (int row = header + 1; row <= last; ++row) {
+        if (twGrid.CellValue(row, EngineTables::TWCase).value_or(Value()).ToText() != group)
+            continue;
+        targets.append(twGrid.CellValue(row, EngineTables::TWTarget).value_or(Value()).ToText());
+    }
+    return targets;
+}
+
+void RefreshIPMap(CellGrid& map, const QString& prefix, const Grid& netBrowserGrid, const Grid& twGrid,
+                  const Grid& scanGroupQGrid)
+{
+    map.SetCaption(Caption(prefix));
+    map.BeginUpdate();
+
+    for (int r = 1; r <= map.RowCount(); ++r) {
+        for (int c = 1; c <= map.ColCount(); ++c) {
+            map.SetCellColour(r, c, Open);
+            map.SetCellMark(r, c, QString());
+        }
+    }
+
+    const QString rowPrefix = QLatin1Char('*') + prefix;
+    for (int host = 1; host <= LastHost; ++host) {
+        const int row = netBrowserGrid.RowIndex(rowPrefix + QString::number(host));
+        if (row == 0)
+            continue;
+        PaintIPMapHost(map, host, PresenceColour(netBrowserGrid.CellValue(row, NetBrowserColumns::Key::Presence).value_or(Value())));
+    }
+
+    for (const QString& target : TargetsOfCase(twGrid, prefix, EngineTables::StealthCheck))
+        PaintIPMapHost(map, IP_Addresses::LastOctetOf(target), DiscoverScan);
+
+    if (scanGroupQGrid.RowIndex(prefix) == 0)
+        GreyUnsetIPMapCells(map);
+
+    map.EndUpdate();
+}
+
+void GreyUnsetIPMapCells(CellGrid& map)
+{
+    map.BeginUpdate();
+    for (int r = 1; r <= map.RowCount(); ++r) {
+        for (int c = 1; c <= map.ColCount(); ++c) {
+            if (map.CellColour(r, c) != Open)
+                continue;
+            map.SetCellColour(r, c, Unset);
+            map.SetCellMark(r, c, QString());
+        }
+    }
+    map.EndUpdate();
+}
+
+bool MarkIPMapHost(CellGrid& map, int host, bool probing)
+{
+    const std::optional<CellGrids::CellPlace> place = CellGrids::CellOfIndex(host, Rows, Columns);
+    if (!place)
+        return false;
+    return map.SetCellMark(place->Row, place->Column, probing ? ProbeMarkKey : QString());
+}
+
+bool PaintIPMapHost(CellGrid& map, int host, const QColor& colour)
+{
+    int row = 0;
+    int column = 0;
+    return CellGrids::ChangeThrStatGrid(map, host, colour, Rows, Columns, row, column, false);
+}
+
+int HostAt(int row, int column)
+{
+    if (row < 1 || row > Rows || column < 1 || column > Columns)
+        return 0;
+    int index = 0;
+    CellGrids::CellIndexToRowCol(index, Columns, Rows, row, column);
+    return index;
+}
+
+} // namespace IPMap

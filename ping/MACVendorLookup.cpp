@@ -1,0 +1,56 @@
+#include "ping/MACVendorLookup.h"
+
+#include "ping/MACText.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+QString ColumnText(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
+}
+
+} // namespace
+
+MACVendorLookup::MACVendorLookup(sqlite3* db) : Db(db) {}
+
+MACVendorLookup::~MACVendorLookup()
+{
+    sqlite3_finalize(Select);
+}
+
+MACVendor MACVendorLookup::Lookup(const QString& mac)
+{
+    const QString normalised = MACText::Normalise(mac);
+    if (normalised.isEmpty())
+        return {};
+    return LookupPrefix(normalised.left(MACText::VendorPrefixLength));
+}
+
+MACVendor MACVendorLookup::LookupPrefix(const QString& prefix)
+{
+    if (!Db)
+        return {};
+    // A database without the vendor table fails to prepare; it is not tried again on every host.
+    if (!Select && !PrepareFailed) {
+        PrepareFailed = sqlite3_prepare_v2(Db,
+                                           "SELECT mac_MACAddressBrand, mac_MACAddressCountry FROM tbl_MACAddresses "
+                                           "WHERE mac_MACAddress = ?1",
+                                           -1, &Select, nullptr)
+            != SQLITE_OK;
+    }
+    if (!Select)
+        return {};
+    MACVendor vendor;
+    const QByteArray key = prefix.toUtf8();
+    if (sqlite3_bind_text(Select, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT) == SQLITE_OK
+        && sqlite3_step(Select) == SQLITE_ROW) {
+        vendor.Brand = ColumnText(Select, 0);
+        vendor.Country = ColumnText(Select, 1);
+    }
+    sqlite3_reset(Select);
+    sqlite3_clear_bindings(Select);
+    return vendor;
+}
