@@ -47,16 +47,14 @@ void ScanEngine::EndRun(const QString& status)
     v.TotalIPsQueued = v.TotalIPsSwept = 0;
     Link.Host.SetCommandEnabled(QStringLiteral("ScanRange16TB"), true);
     Link.Host.SetCommandEnabled(QStringLiteral("ScanAll16TB"), true);
-    while (ScanGroupQGrid.RowCount() > 0)
-        ScanGroupQGrid.RemoveRow(ScanGroupQGrid.RowCount());
+    ScanGroupQGrid.Clear();
     v.RunAborted = false;
     emit RunEnded(status);
 }
 
 void ScanEngine::FinishAbort()
 {
-    while (ScanGroupQGrid.RowCount() > 0)
-        ScanGroupQGrid.RemoveRow(ScanGroupQGrid.RowCount());
+    ScanGroupQGrid.Clear();
     Values.AbortRequested = false;
     // The run ends in a later tick, and says it was aborted.
     Values.RunAborted = Values.ScanRunning;
@@ -87,8 +85,7 @@ bool ScanEngine::AbortCommand()
     LegendStrip.SetFore(EngineLook::EngineCaption, EngineLook::Alert);
     for (const char* key : {"AbortBtn", "ScanRange16TB", "ScanAll16TB"})
         Link.Host.SetCommandEnabled(QString::fromLatin1(key), false);
-    while (ScanGroupQGrid.RowCount() > 0)
-        ScanGroupQGrid.RemoveRow(ScanGroupQGrid.RowCount());
+    ScanGroupQGrid.Clear();
     Sweep->AbortBtn_Click();
     for (const QString& queue : {LiveScans, HighPri, StealthCheck})
         ClearQueueGroup(TQGrid, queue, QStringLiteral("Aborting.."));

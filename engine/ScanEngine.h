@@ -173,7 +173,6 @@ private:
     // Dispatch helpers.
     int TakeWorker(bool& loaded);
     bool EnsureWorkerCreated(int index);
-    void GiveBackWorker(int index, bool loaded);
     void DispatchFailed(const QString& taskKey, int index, bool loaded, const QString& why);
     bool StartAsyncPing(int taskRow);
     int FirstStartableHighPri() const;
@@ -185,6 +184,8 @@ private:
 
     // Completion helpers.
     void CheckHungCall(int index, int row);
+    // The device row of a task that failed for good says so and no longer reads as checking.
+    void MarkTaskFailed(const QString& browserKey);
     void CheckHungDiscovery();
     void EndDiscoveryCall(bool failed);
 

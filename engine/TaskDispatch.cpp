@@ -297,10 +297,7 @@ void ScanEngine::DispatchFailed(const QString& taskKey, int index, bool loaded, 
     const bool probe = Text(TQGrid, row, TQSub) == ProbeDev;
     TaskFailures.remove(taskKey.toCaseFolded());
     TQGrid.RemoveRow(row);
-    if (Link.NetBrowserGrid.RowIndex(browserKey) > 0 && !browserKey.isEmpty()) {
-        Link.NetBrowserGrid.SetCellValue(browserKey, Key::ScanStatus, Value(QStringLiteral("Scan Failed")));
-        Link.NetBrowserGrid.SetCellValue(browserKey, Key::Presence, Value(std::int32_t{3}));
-    }
+    MarkTaskFailed(browserKey);
     if (probe && ScanGroupQGrid.RowIndex(group) > 0) {
         // It counts as started and failed, so the group's counts still add up.
         BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, -1);

@@ -79,10 +79,8 @@ void ScanEngine::ReclaimThread(int index, const QString& target, const Value& re
     }
     if (!browserKey.isEmpty() && browser.RowIndex(browserKey) > 0) {
         browser.SetCellValue(browserKey, Key::ThreadID, Value(QString()));
-        if (failed && probe) {
-            browser.SetCellValue(browserKey, Key::ScanStatus, Value(QStringLiteral("Scan Failed")));
-            browser.SetCellValue(browserKey, Key::Presence, Value(std::int32_t{3}));
-        }
+        if (failed && probe)
+            MarkTaskFailed(browserKey);
     }
     cTIGridColRep.Remove(taskKey);
     TaskFailures.remove(taskKey.toCaseFolded());
@@ -114,6 +112,15 @@ void ScanEngine::ReclaimThread(int index, const QString& target, const Value& re
     Values.LastReclaimTick = Clock::Current().NowMs();
     if (probe)
         CompleteGroupIfDone(group);
+}
+
+void ScanEngine::MarkTaskFailed(const QString& browserKey)
+{
+    Grid& browser = Link.NetBrowserGrid;
+    if (browserKey.isEmpty() || browser.RowIndex(browserKey) == 0)
+        return;
+    browser.SetCellValue(browserKey, Key::ScanStatus, Value(QStringLiteral("Scan Failed")));
+    browser.SetCellValue(browserKey, Key::Presence, Value(std::int32_t{3}));
 }
 
 bool ScanEngine::GroupDiscoveryEnded(const QString& group) const
