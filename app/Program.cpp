@@ -25,6 +25,11 @@
 #include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
 #include "engine/TaskSettings.h"
+#include "ping/MACVendorLookup.h"
+#include "platform/icmp/IcmpService.h"
+#include "ping/NeighbourSource.h"
+#include "ping/PingSweep.h"
+#include "ping/StatusCellGrids.h"
 #include "platform/grid/GridRoutines.h"
 #include "platform/grid/view/GridView.h"
 #include "platform/netinfo/GetNICInfo.h"
@@ -72,6 +77,9 @@ Program::Program()
         ListGrid, [this] { return MainWindow->Layout().RightPaneWidth == 0; }, [this] { MainWindow->OpenLogPane(); });
     Scans = std::make_unique<ScanEngine>(
         ScanEngine::Links{SourcesGrid, NetBrowserGrid, DiscGrid, Values, *ActivityLogPane, *this}, this);
+    Cells = std::make_unique<StatusCellGrids>();
+    Neighbours = std::make_unique<SystemNeighbourSource>();
+    Vendors = std::make_unique<MACVendorLookup>();
     Links.CountRunningTasks = [this] {
         return Scans->TWGrid.RowCount() - Scans->State().HeaderRowCount + (Scans->ScannerSweepRunning() ? 1 : 0);
     };
@@ -88,6 +96,9 @@ Program::~Program()
     delete SettingsDialog;
     // The workers stop (within a bound) while the tables they report to still exist.
     EngineTablesView.reset();
+    if (Scans)
+        Scans->BindSweep(nullptr);
+    LocalSweep.reset();
     Scans.reset();
 }
 
@@ -171,6 +182,7 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
         s.Settings.GridInfoTipsOn = true;
     });
     steps.Add(QStringLiteral("OpenAssetDatabase"), [this] { return OpenAssetDatabase(); });
+    steps.Add(QStringLiteral("InitPingSubsystem"), [this] { InitPingSubsystem(); });
     steps.Add(QStringLiteral("ColourStatusBar"), [&w] { w.AnythingBtn_Click(); });
     AddGridSteps(steps);
     steps.Add(QStringLiteral("OwnScanGroups"), [this] { MakeOwnScanGroups(); });
@@ -274,6 +286,7 @@ void Program::AddGridSteps(StepSequence& steps)
         Scans->CreateGrids();
         MainWindow->ShowEngineStrip(Scans->Strip(), Scans->DarkBarStatsGrid, Values.DeveloperMode);
     });
+    steps.Add(QStringLiteral("CreateGrids:CellGrids"), [this] { Cells->LayOutAtStartUp(); });
     steps.Add(QStringLiteral("CreateGrids:DiscGrid"), [this] { MainWindowGrids::InitDiscGrid(DiscGrid); });
     steps.Add(QStringLiteral("CreateGrids:DeadIPGrid"), [this] { MainWindowGrids::InitDeadIPGrid(DeadIPGrid); });
     steps.Add(QStringLiteral("Command7_Click"), [this] {
@@ -289,6 +302,17 @@ void Program::AddGridSteps(StepSequence& steps)
     });
 }
 
+void Program::InitPingSubsystem()
+{
+    Vendors->Open(System.AssetDbConnection());
+    LocalSweep = std::make_unique<PingSweep>(PingSweep::Links{*Scans, SourcesGrid, NetBrowserGrid, ListGrid, DiscGrid,
+                                                              DeadIPGrid, *Cells, *Neighbours, *Vendors},
+                                             System.PingIcmpHandle());
+    Scans->BindSweep(LocalSweep.get());
+    LocalSweep->InitPingSubsystem(ProgramInfo::ProgramFile(QStringLiteral("ping.7z")),
+                                  NetworkAdapters::LocalIPv4Addresses());
+}
+
 void Program::CreateBrowserHandlers()
 {
     NetBrowserHandlers::Hooks hooks;
@@ -300,6 +324,12 @@ void Program::CreateBrowserHandlers()
     hooks.SetLinkPointer = [this](bool hand) { MainWindow->SetLinkPointer(hand); };
     hooks.QueueScanGroup = [this](const QString& prefix) { Scans->QueueScanGroup(prefix); };
     hooks.MasterTmr_Timer = [this] { Scans->MasterTmr_Timer(); };
+    hooks.RefreshIPMap = [this] {
+        if (!BrowserHandlers || !LocalSweep)
+            return;
+        Scans->State().CurrentGroupPrefix = BrowserHandlers->IPMapGroup;
+        LocalSweep->RefreshIPMap();
+    };
     BrowserHandlers = std::make_unique<NetBrowserHandlers>(
         NetBrowserGrid, vbaIL16,
         NetBrowserHandlers::WindowState{Values.FormLoading, Values.Settings.GridInfoTipsOn,
@@ -535,7 +565,11 @@ void Program::Form_Unload()
 StepSequence Program::ShutdownSteps()
 {
     StepSequence steps(QStringLiteral("Shutdown"));
-    steps.Add(QStringLiteral("StopTimers"), [this] { Scans->StopMasterTimer(); });
+    steps.Add(QStringLiteral("StopTimers"), [this] {
+        Scans->StopMasterTimer();
+        if (LocalSweep)
+            LocalSweep->Shutdown();
+    });
     // Settings are written only once they were read in this run: an early end must not replace the
     // saved layout with an empty one.
     steps.Add(QStringLiteral("SaveConfig"), [this] {
@@ -553,7 +587,10 @@ StepSequence Program::ShutdownSteps()
     steps.Add(QStringLiteral("StopWorkers"), [this] { Links.StopWorkers(WorkerStopBoundMs); });
     steps.Add(QStringLiteral("RemoveTrayIcon"), [this] { Tray.reset(); });
     steps.Add(QStringLiteral("CloseSocketAndPingHandle"), [this] { System.CloseSocketAndPingHandle(); });
-    steps.Add(QStringLiteral("CloseAssetDatabase"), [this] { System.CloseAssetDatabase(); });
+    steps.Add(QStringLiteral("CloseAssetDatabase"), [this] {
+        Vendors->Close();
+        System.CloseAssetDatabase();
+    });
     steps.Add(QStringLiteral("UnloadOtherWindows"), [this] {
         if (SettingsDialog)
             SettingsDialog->close();

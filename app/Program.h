@@ -24,7 +24,11 @@ class ActivityLog;
 class EngineDebugView;
 class ActivityLogger;
 class Form1;
+class MACVendorLookup;
 class NetBrowserHandlers;
+class PingSweep;
+class StatusCellGrids;
+class SystemNeighbourSource;
 class ScanEngine;
 class SettingsForm;
 class frmSysTray;
@@ -63,6 +67,8 @@ public:
     ProgramState& State() { return Values; }
     EngineLinks& Engine() { return Links; }
     ScanEngine& TaskEngine() { return *Scans; }
+    PingSweep& Sweep() { return *LocalSweep; }
+    StatusCellGrids& CellGrids() { return *Cells; }
     Form1& Window() { return *MainWindow; }
     ActivityLogger& Log();
     const SystemHandles& Handles() const { return System; }
@@ -128,6 +134,7 @@ private:
     void AddDeveloperTestGroups();
     void BindSourcesGrid();
     void CreateBrowserHandlers();
+    void InitPingSubsystem();
     std::vector<Grid*> AllGrids();
 
     ProgramState Values;
@@ -144,6 +151,10 @@ private:
     std::unique_ptr<ActivityLog> ActivityLogPane;
     std::unique_ptr<Form1> MainWindow;
     std::unique_ptr<ScanEngine> Scans;
+    std::unique_ptr<StatusCellGrids> Cells;
+    std::unique_ptr<SystemNeighbourSource> Neighbours;
+    std::unique_ptr<MACVendorLookup> Vendors;
+    std::unique_ptr<PingSweep> LocalSweep;
     std::unique_ptr<EngineDebugView> EngineTablesView;
     std::unique_ptr<NetBrowserHandlers> BrowserHandlers;
     std::unique_ptr<frmSysTray> Tray;

@@ -1,5 +1,9 @@
 #include "ping/EchoPayloads.h"
 
+#include <QFile>
+
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace EchoPayloads {
@@ -45,6 +49,35 @@ QByteArray RemeasurePayload(const QByteArray& payloadText, int size, std::int64_
         at = 0;
     }
     return payload;
+}
+
+QByteArray PayloadTextFromBytes(const QByteArray& bytes)
+{
+    QByteArray input = bytes;
+    input.append('\0');
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray output(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(input.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_out = reinterpret_cast<Bytef*>(output.data());
+    stream.avail_out = static_cast<uInt>(output.size());
+    const int result = deflate(&stream, Z_FINISH);
+    const auto produced = static_cast<qsizetype>(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        return {};
+    output.truncate(produced);
+    return output + output;
+}
+
+QByteArray PayloadTextFromFile(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return PayloadTextFromBytes(file.read(MaxFileBytes));
 }
 
 } // namespace EchoPayloads

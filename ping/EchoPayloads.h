@@ -5,6 +5,7 @@
 // how the path copes with data that does not compress.
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 
@@ -27,5 +28,12 @@ QByteArray RePingPayload(int size);
 // Exactly `size` bytes (0 to MaxSize) of `payloadText`, starting at the 1-based `start` and going
 // on from its beginning when the end is reached. Without payload text the bytes are "*".
 QByteArray RemeasurePayload(const QByteArray& payloadText, int size, std::int64_t start);
+
+// The payload text re-measures take their slices from: the file's bytes (at most MaxFileBytes,
+// followed by one 0 byte) as a raw deflate stream at level 9, twice over, so the data does not
+// compress on the way. Empty when the file cannot be read.
+inline constexpr qint64 MaxFileBytes = 1 << 20;
+QByteArray PayloadTextFromFile(const QString& path);
+QByteArray PayloadTextFromBytes(const QByteArray& bytes);
 
 } // namespace EchoPayloads

@@ -21,6 +21,14 @@ MACVendorLookup::~MACVendorLookup()
     sqlite3_finalize(Select);
 }
 
+void MACVendorLookup::Open(sqlite3* db)
+{
+    sqlite3_finalize(Select);
+    Select = nullptr;
+    PrepareFailed = false;
+    Db = db;
+}
+
 MACVendor MACVendorLookup::Lookup(const QString& mac)
 {
     const QString normalised = MACText::Normalise(mac);

@@ -26,11 +26,15 @@ public:
 // thread and must outlive this object; the statement is prepared once and every key is bound.
 class MACVendorLookup final : public MACVendorSource {
 public:
-    explicit MACVendorLookup(sqlite3* db);
+    explicit MACVendorLookup(sqlite3* db = nullptr);
     ~MACVendorLookup() override;
     MACVendorLookup(const MACVendorLookup&) = delete;
     MACVendorLookup& operator=(const MACVendorLookup&) = delete;
 
+    // Looks up in another connection from now on (nullptr: none; every look-up then finds nothing).
+    // Closing the connection it uses must wait for Close().
+    void Open(sqlite3* db);
+    void Close() { Open(nullptr); }
     // Only a text that normalises to a six-byte MAC reaches the table, by its first three bytes.
     MACVendor Lookup(const QString& mac) override;
 

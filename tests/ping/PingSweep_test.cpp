@@ -1,0 +1,302 @@
+// The local sweep against a scripted echo service, a recorded neighbour table and the fake clock:
+// what is sent in which pass, what is handed over once, how a sweep ends, and the ways it must not
+// hang or end early.
+
+#include "ping/PingSweep.h"
+
+#include "browser/MainWindowGrids.h"
+#include "browser/NetBrowserColumns.h"
+#include "ping/DiscoveryRecord.h"
+#include "ping/StatusCellGrids.h"
+#include "QueuedRecords.h"
+#include "support/EngineFixture.h"
+#include "support/FakeIcmpService.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/neighbour.h>
+
+#include <map>
+#include <set>
+
+namespace {
+
+using namespace EngineTables;
+
+class TableSource final : public NeighbourSource {
+public:
+    std::vector<NeighbourTable::Entry> Entries;
+    bool Read(std::vector<NeighbourTable::Entry>& entries) override
+    {
+        entries = Entries;
+        return true;
+    }
+    bool Delete(const NeighbourTable::Entry&) override { return false; }
+
+    void Add(std::uint32_t address, std::uint8_t macLast, std::uint16_t state = NUD_REACHABLE)
+    {
+        NeighbourTable::Entry e;
+        e.Address = address;
+        e.State = state;
+        e.Type = NeighbourTable::TypeOfState(state);
+        if (state != NUD_INCOMPLETE && state != NUD_FAILED)
+            e.HardwareAddress = {0x00, 0x1B, 0x21, 0x00, 0x00, macLast};
+        e.InterfaceIndex = 2;
+        Entries.push_back(e);
+    }
+};
+
+class Vendors final : public MACVendorSource {
+public:
+    MACVendor Lookup(const QString& mac) override
+    {
+        return mac.startsWith(QStringLiteral("00-1B-21")) ? MACVendor{QStringLiteral("Intel"), QStringLiteral("US")}
+                                                          : MACVendor{};
+    }
+};
+
+constexpr std::uint32_t Host(std::uint32_t network, int n)
+{
+    return network | std::uint32_t(n);
+}
+constexpr std::uint32_t Net = 0x01020300; // 1.2.3.0/24
+const QString Prefix = QStringLiteral("1.2.3.");
+
+struct SweepRig {
+    EngineRig Rig;
+    Grid ListGrid;
+    Grid DeadIPGrid;
+    StatusCellGrids Cells;
+    TableSource Table;
+    Vendors VendorTable;
+    FakeIcmpService Icmp;
+    PingSweep Sweep;
+    // When each request was first seen, by its index.
+    std::map<std::size_t, std::int64_t> SentAt;
+
+    SweepRig()
+        : Sweep(PingSweep::Links{Rig.Engine, Rig.Sources, Rig.Browser, ListGrid, Rig.Disc, DeadIPGrid, Cells, Table,
+                                 VendorTable},
+                &Icmp, false)
+    {
+        NetBrowserColumns::InitNetBrowserGrid(Rig.Browser, false, {});
+        Rig.Engine.BindSweep(&Sweep);
+        Cells.LayOutAtStartUp();
+        Sweep.InitPingSubsystem(QString(), {});
+    }
+
+    // Runs the sweep to its end: pass-1 steps every millisecond, re-ping ticks every 16; hosts in
+    // `answers` reply to every echo after `replyMs`, the others time out.
+    void Run(const std::set<int>& answers, int replyMs = 2, int maxSteps = 200000)
+    {
+        for (int step = 0; step < maxSteps && Sweep.State().SweepRunning; ++step) {
+            const bool firstPass = Sweep.State().FirstPassRunning;
+            if (firstPass)
+                Sweep.FirstPassPingStep();
+            else
+                Sweep.RepingTimer_Timer();
+            Rig.Clock.Advance(firstPass ? 1 : PingSweep::RepingIntervalMs);
+            Complete(answers, replyMs);
+        }
+    }
+    void Complete(const std::set<int>& answers, int replyMs)
+    {
+        const std::int64_t now = Rig.Clock.NowMs();
+        for (std::size_t i = 0; i < Icmp.Requests.size(); ++i) {
+            const auto& r = Icmp.Requests[i];
+            if (!r.Open)
+                continue;
+            const std::int64_t sent = SentAt.emplace(i, now).first->second;
+            const bool answering = answers.count(int(r.Destination & 0xff)) > 0 && (r.Destination & 0xffffff00) == Net;
+            if (answering && now - sent >= replyMs)
+                Icmp.Complete(i, IcmpStatus::Success, std::uint32_t(replyMs), 64);
+            else if (!answering && now - sent >= r.TimeoutMs)
+                Icmp.Complete(i, IcmpStatus::TimedOut);
+        }
+    }
+    std::vector<int> SizesSentTo(int host) const
+    {
+        std::vector<int> sizes;
+        for (const auto& r : Icmp.Requests)
+            if (r.Destination == Host(Net, host))
+                sizes.push_back(int(r.Payload.size()));
+        return sizes;
+    }
+    std::map<QString, DiscoveryRecord> Tasks(const QString& queue) const { return QueuedRecords(Rig.Engine, queue); }
+};
+
+TEST(PingSweep, FindsAnsweringAndNeighbourOnlyHostsAndHandsEachOverOnce)
+{
+    SweepRig s;
+    // .5 answers and is in the table; .7 answers, its MAC shows only later; .9 is in the table but
+    // drops pings; everything else stays silent.
+    s.Table.Add(Host(Net, 5), 0x05);
+    s.Table.Add(Host(Net, 9), 0x09);
+    for (int n : {20, 21, 22})
+        s.Table.Add(Host(Net, n), 0, NUD_FAILED);
+    s.Rig.QueueGroup(Prefix);
+    int handOvers = 0;
+    QObject::connect(&s.Sweep, &PingSweep::HostHandedOver, [&handOvers] { ++handOvers; });
+    int finishes = 0;
+    QObject::connect(&s.Sweep, &PingSweep::SweepFinished, [&finishes](const QString&, bool aborted) {
+        EXPECT_FALSE(aborted);
+        ++finishes;
+    });
+
+    s.Sweep.StartPingSweep(Prefix);
+    ASSERT_TRUE(s.Sweep.State().SweepRunning);
+    // Part way through, .7's entry appears.
+    for (int i = 0; i < 400 && s.Sweep.State().SweepRunning; ++i) {
+        if (s.Sweep.State().FirstPassRunning)
+            s.Sweep.FirstPassPingStep();
+        else
+            s.Sweep.RepingTimer_Timer();
+        s.Rig.Clock.Advance(1);
+        s.Complete({5, 7}, 2);
+    }
+    s.Table.Add(Host(Net, 7), 0x07);
+    s.Run({5, 7});
+
+    EXPECT_FALSE(s.Sweep.State().SweepRunning);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(s.Sweep.State().InFlightCount, 0);
+    EXPECT_EQ(handOvers, 3);
+
+    // Every host of the network got its pass-1 echo, the short addresses .1 to .9 included.
+    std::set<std::uint32_t> pinged;
+    for (const auto& r : s.Icmp.Requests)
+        pinged.insert(r.Destination);
+    for (int n = 1; n <= 254; ++n)
+        EXPECT_TRUE(pinged.count(Host(Net, n))) << n;
+    // A silent host is asked four times, the re-pings alternating in size.
+    EXPECT_EQ(s.SizesSentTo(100), (std::vector<int>{32, 64, 32, 64}));
+
+    const auto live = s.Tasks(LiveScans);
+    const auto hidden = s.Tasks(StealthCheck);
+    ASSERT_EQ(live.size(), 2u);
+    ASSERT_EQ(hidden.size(), 1u);
+    const DiscoveryRecord& five = live.at(QStringLiteral("1.2.3.5"));
+    EXPECT_EQ(five[DiscoveryRecord::MAC].ToText(), QStringLiteral("00-1B-21-00-00-05"));
+    EXPECT_EQ(five[DiscoveryRecord::MACVendor].ToText(), QStringLiteral("Intel"));
+    EXPECT_EQ(five[DiscoveryRecord::Pingable].ToText(), QStringLiteral("True"));
+    EXPECT_EQ(five[DiscoveryRecord::ReplyMs].Val(), 2);
+    EXPECT_EQ(live.at(QStringLiteral("1.2.3.7"))[DiscoveryRecord::MAC].ToText(), QStringLiteral("00-1B-21-00-00-07"));
+    // The host that never answered is told to the scanner as such.
+    const DiscoveryRecord& nine = hidden.at(QStringLiteral("1.2.3.9"));
+    EXPECT_EQ(nine[DiscoveryRecord::Pingable].ToText(), QStringLiteral("False"));
+    EXPECT_EQ(nine[DiscoveryRecord::IcmpStatus].Val(), DiscoveryRecord::StatusTimedOut);
+    EXPECT_EQ(nine[DiscoveryRecord::MAC].ToText(), QStringLiteral("00-1B-21-00-00-09"));
+
+    // Device rows, the group's counts, and no presence checks for a network with hosts.
+    EXPECT_GT(s.Rig.Browser.RowIndex(QStringLiteral("*1.2.3.9")), 0);
+    EXPECT_EQ(s.Rig.Sources.CellText(Prefix + ScanSources::SGPingSweep, ScanSources::Column2SG).value_or(QString()),
+              QStringLiteral("2 Pingable"));
+    EXPECT_EQ(s.Rig.Sources.CellText(Prefix + ScanSources::SGPingSweep, ScanSources::StatusSG).value_or(QString()),
+              QStringLiteral("1 Unpingable"));
+    EXPECT_GT(s.Rig.Engine.ScanGroupQGrid.RowIndex(Prefix), 0);
+    EXPECT_TRUE(s.Sweep.Panel().PassCaption().startsWith(QStringLiteral(" Sweep of 1.2.3.x finished in ")));
+}
+
+TEST(PingSweep, AnEmptyNetworkEndsWithAPresenceCheckOfEveryAddress)
+{
+    SweepRig s;
+    s.Rig.QueueGroup(Prefix);
+    s.Sweep.StartPingSweep(Prefix);
+    s.Run({});
+    EXPECT_FALSE(s.Sweep.State().SweepRunning);
+    EXPECT_EQ(s.Rig.Engine.ScanGroupQGrid.RowIndex(Prefix), 0);
+    const auto checks = s.Tasks(StealthCheck);
+    ASSERT_EQ(checks.size(), 254u);
+    const DiscoveryRecord& first = checks.at(QStringLiteral("1.2.3.1"));
+    EXPECT_EQ(first[DiscoveryRecord::IcmpStatus].Val(), DiscoveryRecord::StatusTimedOut);
+    EXPECT_TRUE(first[DiscoveryRecord::Address].IsEmpty());
+    EXPECT_EQ(s.Tasks(LiveScans).size(), 0u);
+}
+
+TEST(PingSweep, RefusedEchoesCountAsFailuresAndTheSweepStillEnds)
+{
+    SweepRig s;
+    s.Icmp.Valid = false;
+    s.Sweep.StartPingSweep(Prefix);
+    for (int step = 0; step < 100000 && s.Sweep.State().SweepRunning; ++step) {
+        if (s.Sweep.State().FirstPassRunning)
+            s.Sweep.FirstPassPingStep();
+        else
+            s.Sweep.RepingTimer_Timer();
+        s.Icmp.DeliverRefused();
+        s.Rig.Clock.Advance(1);
+    }
+    EXPECT_FALSE(s.Sweep.State().SweepRunning);
+    EXPECT_EQ(s.Sweep.State().InFlightCount, 0);
+    EXPECT_EQ(s.SizesSentTo(77).size(), 4u);
+}
+
+TEST(PingSweep, AbortInPassOneStopsSendingEndsOnceAndQueuesNothing)
+{
+    SweepRig s;
+    s.Rig.QueueGroup(Prefix);
+    s.Sweep.StartPingSweep(Prefix);
+    for (int i = 0; i < 50; ++i)
+        s.Sweep.FirstPassPingStep();
+    const std::size_t sent = s.Icmp.Requests.size();
+    s.Sweep.AbortBtn_Click();
+    s.Run({3});
+    EXPECT_EQ(s.Icmp.Requests.size(), sent);
+    EXPECT_FALSE(s.Sweep.State().SweepRunning);
+    EXPECT_EQ(s.Sweep.State().InFlightCount, 0);
+    EXPECT_EQ(s.Sweep.Panel().PassCaption(), SweepPanel::AbortedCaption);
+    EXPECT_EQ(s.Tasks(LiveScans).size() + s.Tasks(StealthCheck).size(), 0u);
+
+    // The next sweep starts clean.
+    s.Sweep.StartPingSweep(Prefix);
+    EXPECT_TRUE(s.Sweep.State().SweepRunning);
+    EXPECT_FALSE(s.Sweep.State().SweepAborted);
+}
+
+TEST(PingSweep, ASecondStartAndABadPrefixAreRefused)
+{
+    SweepRig s;
+    s.Sweep.StartPingSweep(QStringLiteral("abc"));
+    s.Sweep.StartPingSweep(QStringLiteral("300.1.2."));
+    s.Sweep.StartPingSweep(QStringLiteral("192.168.1"));
+    EXPECT_FALSE(s.Sweep.State().SweepRunning);
+    s.Sweep.StartPingSweep(Prefix);
+    const std::uint32_t generation = s.Sweep.State().Generation;
+    s.Sweep.StartPingSweep(QStringLiteral("5.6.7."));
+    EXPECT_EQ(s.Sweep.State().SweepPrefix, Prefix);
+    EXPECT_EQ(s.Sweep.State().Generation, generation);
+}
+
+TEST(PingSweep, WithoutRealtimeFirstPassTheSweepCannotEndInsidePassOne)
+{
+    SweepRig s;
+    s.Sweep.Pass1RealtimeCB_Click(false);
+    s.Sweep.StartPingSweep(Prefix);
+    for (int i = 0; i < 10; ++i)
+        s.Sweep.FirstPassPingStep();
+    s.Rig.Clock.Advance(5);
+    s.Complete({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 33, 65, 97, 129, 161, 193, 224}, 1);
+    s.Icmp.CompleteAll([](std::uint32_t) { return true; });
+    s.Sweep.RepingTimer_Timer();
+    EXPECT_TRUE(s.Sweep.State().SweepRunning);
+    EXPECT_TRUE(s.Sweep.State().FirstPassRunning);
+    EXPECT_EQ(s.Sweep.State().InFlightCount, 0);
+}
+
+TEST(PingSweep, PausedSweepSendsNothingUntilReleased)
+{
+    SweepRig s;
+    s.Sweep.StartPingSweep(Prefix);
+    s.Sweep.FirstPassPingStep();
+    s.Sweep.PausePingBtn_Click();
+    EXPECT_EQ(s.Sweep.Panel().PauseCaption(), QStringLiteral("Paused"));
+    for (int i = 0; i < 20; ++i)
+        s.Sweep.FirstPassPingStep();
+    EXPECT_EQ(s.Icmp.Requests.size(), 1u);
+    s.Sweep.PausePingBtn_Click();
+    EXPECT_EQ(s.Sweep.Panel().PauseCaption(), QStringLiteral("Pause"));
+    s.Sweep.FirstPassPingStep();
+    EXPECT_EQ(s.Icmp.Requests.size(), 2u);
+}
+
+} // namespace
