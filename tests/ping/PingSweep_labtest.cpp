@@ -12,7 +12,7 @@
 #include "ping/StatusCellGrids.h"
 #include "platform/icmp/IcmpService.h"
 #include "platform/netinfo/NeighbourTable.h"
-#include "QueuedRecords.h"
+#include "support/QueuedRecords.h"
 #include "support/EngineFixture.h"
 #include "support/EventLoopWait.h"
 #include "support/Lab.h"

@@ -8,7 +8,7 @@
 #include "browser/NetBrowserColumns.h"
 #include "ping/DiscoveryRecord.h"
 #include "ping/StatusCellGrids.h"
-#include "QueuedRecords.h"
+#include "support/QueuedRecords.h"
 #include "support/EngineFixture.h"
 #include "support/FakeIcmpService.h"
 
