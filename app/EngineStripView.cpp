@@ -13,6 +13,7 @@ namespace {
 // The strip starts at the bar's left edge (the logo sits at its right end).
 constexpr int Left = 12;
 constexpr int LightSize = 7;
+constexpr int DiagnosticsWidth = 362;
 
 } // namespace
 
@@ -46,11 +47,23 @@ EngineStripView::EngineStripView(EngineStrip& strip, Grid& darkBarStatsGrid, boo
     stats->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stats->setFrameShape(QFrame::NoFrame);
     stats->setFocusPolicy(Qt::NoFocus);
-    stats->setGeometry(Left + 540, 4, 362, 92);
+    stats->setGeometry(Left + 540, 4, DiagnosticsWidth, 92);
+    Diagnostics = stats;
 
     connect(&Strip, &EngineStrip::LabelChanged, this, &EngineStripView::ShowLabel);
     connect(&Strip, &EngineStrip::IndicatorChanged, this, &EngineStripView::ShowLight);
-    resize(Left + 910, 100);
+    resize(Left + 540 + DiagnosticsWidth + 8, 100);
+}
+
+int EngineStripView::LabelsRight() const
+{
+    return Left + 530;
+}
+
+void EngineStripView::PlaceDiagnostics(int left)
+{
+    Diagnostics->move(left, Diagnostics->y());
+    resize(left + DiagnosticsWidth + 8, height());
 }
 
 QLabel* EngineStripView::AddLabel(int index, const QRect& place, int pointSize, bool bold)

@@ -15,6 +15,11 @@ class EngineStripView final : public QWidget {
 public:
     EngineStripView(EngineStrip& strip, Grid& darkBarStatsGrid, bool developerMode, QWidget* parent = nullptr);
 
+    // Where the engine's own labels end: other panels of the bar may follow from here.
+    int LabelsRight() const;
+    // Moves the diagnostic grid to `left` (in this view's coordinates), past panels placed between.
+    void PlaceDiagnostics(int left);
+
 private:
     QLabel* AddLabel(int index, const QRect& place, int pointSize = 8, bool bold = false);
     void AddLight(int index, const QRect& place);
@@ -22,6 +27,7 @@ private:
     void ShowLight(int index);
 
     EngineStrip& Strip;
+    QWidget* Diagnostics = nullptr;
     QHash<int, QLabel*> Labels;
     QHash<int, QWidget*> Lights;
 };

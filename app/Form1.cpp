@@ -2,6 +2,7 @@
 
 #include "app/BrowserPane.h"
 #include "app/EngineStripView.h"
+#include "app/SweepPanelsView.h"
 #include "platform/grid/Grid.h"
 #include "platform/grid/view/GridView.h"
 
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -180,6 +182,23 @@ void Form1::ShowEngineStrip(EngineStrip& strip, Grid& darkBarStatsGrid, bool dev
 {
     auto* view = new EngineStripView(strip, darkBarStatsGrid, developerMode, Widget(PaneLayout::DarkTopBar));
     view->show();
+}
+
+SweepPanelsView& Form1::ShowSweepPanels(StatusCellGrids& cells, SweepPanel& panel, const FlashDisplay& flashes,
+                                        const KeyedImageList* vbaIL8, std::function<void(int host)> ipMapHostClicked)
+{
+    // The panels follow the engine's own labels; its diagnostic grid moves on past them.
+    constexpr int Gap = 8;
+    QWidget* bar = Widget(PaneLayout::DarkTopBar);
+    auto* strip = bar->findChild<EngineStripView*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* view = new SweepPanelsView(cells, panel, flashes, vbaIL8, std::move(ipMapHostClicked), bar);
+    const int left = strip ? strip->x() + strip->LabelsRight() : Gap;
+    view->move(left, 0);
+    if (strip)
+        strip->PlaceDiagnostics(view->geometry().right() + 1 + Gap - strip->x());
+    view->show();
+    view->raise();
+    return *view;
 }
 
 void Form1::CloseWelcomePanel()

@@ -9,12 +9,19 @@
 #include <QHash>
 #include <QMainWindow>
 
+#include <functional>
+
 class BrowserPane;
 class EngineStrip;
+class FlashDisplay;
 class Grid;
 class GridView;
+class KeyedImageList;
 class QCheckBox;
 class QLabel;
+class StatusCellGrids;
+class SweepPanel;
+class SweepPanelsView;
 
 class Form1 final : public QMainWindow, private PaneHost {
     Q_OBJECT
@@ -49,6 +56,14 @@ public:
     void SetLinkPointer(bool hand);
     // The engine's lights, legend, counters and diagnostic strip in the dark top bar.
     void ShowEngineStrip(EngineStrip& strip, Grid& darkBarStatsGrid, bool developerMode);
+    // The sweep panels in the dark top bar, right of the engine's strip (call after ShowEngineStrip):
+    // the worker cells, the local sweep's progress panel, the IP map with its legend and the scanner
+    // sweep's map with its counters. `vbaIL8` draws the IP map's cell marks (none without it);
+    // `ipMapHostClicked` gets the host number (1..256) of a pressed map cell. The returned view is
+    // the window's; the program uses it to select a host on the map and set its host line when the
+    // browser's selection moves.
+    SweepPanelsView& ShowSweepPanels(StatusCellGrids& cells, SweepPanel& panel, const FlashDisplay& flashes,
+                                     const KeyedImageList* vbaIL8, std::function<void(int host)> ipMapHostClicked);
     // Shown maximised, at the screen's size where no window manager maximises it.
     void ShowMaximised();
 

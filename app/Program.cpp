@@ -5,6 +5,7 @@
 #include "app/Form1.h"
 #include "app/NetBrowserBinding.h"
 #include "app/SettingsForm.h"
+#include "app/SweepPanelsView.h"
 #include "app/frmSysTray.h"
 #include "browser/ColumnLayout.h"
 #include "browser/DetailPane.h"
@@ -25,6 +26,7 @@
 #include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
 #include "engine/TaskSettings.h"
+#include "ping/IPMap.h"
 #include "ping/MACVendorLookup.h"
 #include "platform/icmp/IcmpService.h"
 #include "ping/NeighbourSource.h"
@@ -90,8 +92,10 @@ Program::Program()
 
 Program::~Program()
 {
-    // The handlers and the tray refer to the window and the tables: they go first.
+    // The handlers, the tray and the sweep's panels refer to the window and the tables: they go first.
     BrowserHandlers.reset();
+    delete SweepPanels;
+    SweepPanels = nullptr;
     Tray.reset();
     delete SettingsDialog;
     // The workers stop (within a bound) while the tables they report to still exist.
@@ -286,20 +290,37 @@ void Program::AddGridSteps(StepSequence& steps)
         Scans->CreateGrids();
         MainWindow->ShowEngineStrip(Scans->Strip(), Scans->DarkBarStatsGrid, Values.DeveloperMode);
     });
-    steps.Add(QStringLiteral("CreateGrids:CellGrids"), [this] { Cells->LayOutAtStartUp(); });
+    steps.Add(QStringLiteral("CreateGrids:CellGrids"), [this] {
+        Cells->LayOutAtStartUp();
+        ShowSweepPanels();
+    });
     steps.Add(QStringLiteral("CreateGrids:DiscGrid"), [this] { MainWindowGrids::InitDiscGrid(DiscGrid); });
     steps.Add(QStringLiteral("CreateGrids:DeadIPGrid"), [this] { MainWindowGrids::InitDeadIPGrid(DeadIPGrid); });
     steps.Add(QStringLiteral("Command7_Click"), [this] {
-        ScanEngine& e = *Scans;
-        EngineTablesView = std::make_unique<EngineDebugView>(
-            std::vector<EngineDebugView::Table>{{&e.ScanGroupQGrid, QStringLiteral("Scan groups")},
-                                                {&e.TQGrid, QStringLiteral("Waiting tasks")},
-                                                {&e.TWGrid, QStringLiteral("Running tasks")},
-                                                {&DiscGrid, QStringLiteral("Sweep replies")},
-                                                {&DeadIPGrid, QStringLiteral("Silent addresses")}},
+        EngineTablesView = std::make_unique<EngineDebugView>(DebugTables(),
             [this] { Scans->AutowidthEngineGrids(); });
         Command7_Click();
     });
+}
+
+std::vector<EngineDebugView::Table> Program::DebugTables()
+{
+    ScanEngine& e = *Scans;
+    std::vector<EngineDebugView::Table> tables{{&e.ScanGroupQGrid, QStringLiteral("Scan groups")},
+                                               {&e.TQGrid, QStringLiteral("Waiting tasks")},
+                                               {&e.TWGrid, QStringLiteral("Running tasks")},
+                                               {&DiscGrid, QStringLiteral("Sweep replies")},
+                                               {&DeadIPGrid, QStringLiteral("Silent addresses")}};
+    if (LocalSweep) {
+        PingTables& p = LocalSweep->Tables();
+        tables.insert(tables.end(), {{&p.PingResultsGrid, QStringLiteral("Ping results")},
+                                     {&p.MACacheGrid, QStringLiteral("MAC cache")},
+                                     {&p.DupeMACGrid, QStringLiteral("MACs per read")},
+                                     {&p.RePingGrid, QStringLiteral("Re-ping queue")},
+                                     {&p.RePingOkGrid, QStringLiteral("Re-measure queue")},
+                                     {&p.StatsGrid, QStringLiteral("Sweep statistics")}});
+    }
+    return tables;
 }
 
 void Program::InitPingSubsystem()
@@ -313,6 +334,35 @@ void Program::InitPingSubsystem()
                                   NetworkAdapters::LocalIPv4Addresses());
 }
 
+void Program::ShowSweepPanels()
+{
+    if (!LocalSweep)
+        return;
+    ProgramResources::LoadImageList(vbaIL8, QStringLiteral("vbaIL8"));
+    SweepPanels = &MainWindow->ShowSweepPanels(*Cells, LocalSweep->Panel(), LocalSweep->Flashes(), &vbaIL8,
+                                               [this](int host) { IPMapHostClicked(host); });
+}
+
+void Program::IPMapHostClicked(int host)
+{
+    if (!BrowserHandlers)
+        return;
+    BrowserHandlers->ActiveGrid = ActiveGridKind::MiniIPMap;
+    const QString group = BrowserHandlers->IPMapGroup;
+    const QString key = u'*' + group + QString::number(host);
+    const int row = group.isEmpty() ? 0 : NetBrowserGrid.RowIndex(key);
+    if (row == 0)
+        return;
+    NetBrowserGrid.ClearSelection();
+    NetBrowserGrid.SetCellSelected(row, NetBrowserColumns::Key::DeviceName, true);
+    NetBrowserGrid.SetCurRow(row);
+    NetBrowserGrid.EnsureVisibleRow(row);
+    if (SweepPanels)
+        SweepPanels->ShowHostLine(QStringLiteral("IP ")
+                                  + NetBrowserGrid.CellValue(row, NetBrowserColumns::Key::IP).value_or(Value()).ToText());
+    MainWindow->NetBrowserView().setFocus();
+}
+
 void Program::CreateBrowserHandlers()
 {
     NetBrowserHandlers::Hooks hooks;
@@ -324,6 +374,14 @@ void Program::CreateBrowserHandlers()
     hooks.SetLinkPointer = [this](bool hand) { MainWindow->SetLinkPointer(hand); };
     hooks.QueueScanGroup = [this](const QString& prefix) { Scans->QueueScanGroup(prefix); };
     hooks.MasterTmr_Timer = [this] { Scans->MasterTmr_Timer(); };
+    hooks.SelectIPMapCell = [this](int mapRow, int mapCol) {
+        if (SweepPanels)
+            SweepPanels->SelectHost((mapRow - 1) * IPMap::Columns + mapCol);
+    };
+    hooks.SetHostLabel = [this](const QString& text) {
+        if (SweepPanels)
+            SweepPanels->ShowHostLine(text);
+    };
     hooks.RefreshIPMap = [this] {
         if (!BrowserHandlers || !LocalSweep)
             return;
@@ -667,7 +725,9 @@ void Program::Command7_Click()
     if (!EngineTablesView)
         return;
     ScanEngine& e = *Scans;
-    const std::initializer_list<Grid*> tables{&e.ScanGroupQGrid, &e.TQGrid, &e.TWGrid, &DiscGrid, &DeadIPGrid};
+    std::vector<Grid*> tables;
+    for (const EngineDebugView::Table& table : DebugTables())
+        tables.push_back(table.Model);
     // The tables draw only while the view shows them.
     if (e.TQGrid.BeginUpdateCount() > 0) {
         for (Grid* grid : tables)

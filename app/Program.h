@@ -4,6 +4,7 @@
 // (`Form_Unload`) as sequences of named steps. A part that is added later puts its own steps at
 // their places in StartupSteps and ShutdownSteps and connects its interfaces here.
 
+#include "app/EngineDebugView.h"
 #include "app/MainWindowHost.h"
 #include "app/SystemHandles.h"
 #include "core/ConfigFile.h"
@@ -28,6 +29,7 @@ class MACVendorLookup;
 class NetBrowserHandlers;
 class PingSweep;
 class StatusCellGrids;
+class SweepPanelsView;
 class SystemNeighbourSource;
 class ScanEngine;
 class SettingsForm;
@@ -135,6 +137,11 @@ private:
     void BindSourcesGrid();
     void CreateBrowserHandlers();
     void InitPingSubsystem();
+    void ShowSweepPanels();
+    // A click on the IP map makes that host's device row the browser's current row.
+    void IPMapHostClicked(int host);
+    // The engine's and the sweep's working tables, as the debug view shows them.
+    std::vector<EngineDebugView::Table> DebugTables();
     std::vector<Grid*> AllGrids();
 
     ProgramState Values;
@@ -144,6 +151,7 @@ private:
     KeyedImageList vbaIL32{QSize(32, 32)};
     KeyedImageList vbaIL17{QSize(9, 17)};
     KeyedImageList PingIml16x11Flags{QSize(16, 16)};
+    KeyedImageList vbaIL8{QSize(8, 8)};
     // The browser toolbar's check and enabled states, kept until the toolbars exist.
     QHash<QString, bool> ToolbarChecks;
     QHash<QString, bool> ToolbarEnabled;
@@ -155,6 +163,8 @@ private:
     std::unique_ptr<SystemNeighbourSource> Neighbours;
     std::unique_ptr<MACVendorLookup> Vendors;
     std::unique_ptr<PingSweep> LocalSweep;
+    // Owned by the window.
+    SweepPanelsView* SweepPanels = nullptr;
     std::unique_ptr<EngineDebugView> EngineTablesView;
     std::unique_ptr<NetBrowserHandlers> BrowserHandlers;
     std::unique_ptr<frmSysTray> Tray;

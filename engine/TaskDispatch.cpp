@@ -10,6 +10,7 @@
 #include "engine/EngineLook.h"
 #include "engine/EngineTables.h"
 #include "engine/PingSweepLink.h"
+#include "platform/worker/WorkerRegistry.h"
 #include "engine/ScanSources.h"
 #include "engine/TaskSettings.h"
 #include "platform/worker/AsyncControl.h"
@@ -45,6 +46,9 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
     // A handler that runs while a worker is being made or called must not start a second dispatch
     // of the same head task.
     if (Values.InStartThread)
+        return;
+    // A program built without a scanner has nothing to run a task on: tasks stay queued.
+    if (!WorkerRegistry::IsRegistered(ScannerProgID))
         return;
     DispatchGuard guard(Values.InStartThread);
     Q_UNUSED(freeCount);

@@ -13,6 +13,8 @@
 #include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
 #include "ping/DiscoveryRecord.h"
+#include "ping/IPMap.h"
+#include "ping/StatusCellGrids.h"
 #include "ping/SendOrder.h"
 #include "platform/icmp/IcmpEchoSender.h"
 
@@ -242,9 +244,10 @@ void PingSweep::PingReplyRoutine(const IcmpEchoReply& reply)
     r.SetCellValue(address, StatBlockCol, Value(static_cast<double>(reply.RequestId)));
 
     // A first answer goes over at once when its MAC is known (or the table is not being read);
-    // while the table is still filling, one more 1-byte echo gives the reader time to see it.
+    // while the table is still filling, one more 1-byte echo gives the reader time to see it. The
+    // table never holds this computer's own addresses, so they go over at once too.
     if (success && answers == 1 && !s.SweepAborted) {
-        if (Ping.MACacheGrid.RowIndex(address) > 0 || !Reader.CheckingOn()) {
+        if (Ping.MACacheGrid.RowIndex(address) > 0 || !Reader.CheckingOn() || LocalAddresses.contains(address)) {
             const QString mac = Ping.MACacheGrid.CellText(address, MAColMAC).value_or(QString());
             if (Reader.SharedMAC().isEmpty() || Reader.SharedMAC() != mac) {
                 Ping.PingList1 << address + u' ' + mac;
@@ -380,6 +383,9 @@ void PingSweep::AddIPAssetSurrogate(const QString& address, const QString& mac, 
     if (row == 0)
         return;
     const int hostNumber = IP_Addresses::LastOctetOf(address);
+    // The IP map shows the new device as a repaint would: queued for its probe.
+    if (prefix == engine.CurrentGroupPrefix)
+        IPMap::PaintIPMapHost(Link.Cells.MiniIPGrid, hostNumber, IPMap::LiveScan);
     if (hostNumber > 0 && hostNumber < 256 && !Countries[std::size_t(hostNumber)].isEmpty()) {
         Link.NetBrowserGrid.SetCellExtraIconList(row, NetBrowserColumns::Key::Brand, GridStyle::FlagList16x11);
         Link.NetBrowserGrid.SetCellExtraIcon(row, NetBrowserColumns::Key::Brand, Countries[std::size_t(hostNumber)]);

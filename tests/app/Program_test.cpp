@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 #include "app/Program.h"
+#include "ping/PingSweep.h"
 #include "core/ActivityLogger.h"
 #include "core/ProgramInfo.h"
 #include "app/EngineDebugView.h"
@@ -646,7 +647,7 @@ TEST_F(ProgramTest, ASecondCopyEndsBeforeItTouchesTheFirstCopysObjects)
     EXPECT_EQ(ended, 1);
 }
 
-TEST_F(ProgramTest, ExpandingAGroupQueuesItAndItsRunEndsVisibly)
+TEST_F(ProgramTest, ExpandingAGroupQueuesItAndTheNextTickStartsItsSweep)
 {
     CreateDatabase();
     ASSERT_TRUE(P.Form_Load({}));
@@ -656,19 +657,18 @@ TEST_F(ProgramTest, ExpandingAGroupQueuesItAndItsRunEndsVisibly)
                                u"User-added range"_qs);
     const int row = P.NetBrowserGrid.RowIndex(prefix);
     ASSERT_GT(row, 0);
-    // The user opens the group's row: the engine queues it and runs a tick at once.
+    // The user opens the group's row: the engine queues it and runs a tick at once; once the
+    // quiet time since the last discovery has passed, a tick starts the group's sweep.
     bool doDefault = true;
     emit P.NetBrowserGrid.BeforeRowCollapseExpand(row, false, &doDefault);
     EXPECT_EQ(P.TaskEngine().ScanGroupQGrid.RowIndex(prefix), 1);
-    // Without a sweep of its own the group completes with nothing found, and the run ends.
-    const EngineStrip::Label& status = P.TaskEngine().Strip().LegendLabel(EngineLook::RunStatus);
-    for (int tick = 0; tick < 20 && status.Caption != u"Scan Complete"_qs; ++tick) {
+    for (int tick = 0; tick < 40 && !P.Sweep().PingSweepRunning(); ++tick) {
         Clock.Advance(200);
         P.TaskEngine().MasterTmr_Timer();
     }
-    EXPECT_FALSE(P.TaskEngine().State().ScanRunning);
-    EXPECT_EQ(P.TaskEngine().Strip().LegendLabel(EngineLook::RunStatus).Caption, u"Scan Complete"_qs);
-    EXPECT_EQ(P.NetBrowserGrid.CellText(prefix, u"NBScanStat"_qs), u"Scan Complete"_qs);
-    EXPECT_TRUE(P.SourcesGrid.CellText(prefix, u"Column2SG"_qs).value_or(QString()).startsWith(u"Done in "_qs));
-    EXPECT_EQ(P.TaskEngine().ScanGroupQGrid.RowCount(), 0);
+    EXPECT_TRUE(P.Sweep().PingSweepRunning());
+    EXPECT_EQ(P.Sweep().State().SweepPrefix, prefix);
+    EXPECT_EQ(P.TaskEngine().ScanGroupQGrid.CellText(prefix, u"SGQPingSweeping"_qs), u"True"_qs);
+    EXPECT_TRUE(P.TaskEngine().State().ScanRunning);
+    P.Sweep().Shutdown();
 }

@@ -5,21 +5,16 @@
 
 #include "ping/PingSweep.h"
 
-#include "browser/NetBrowserColumns.h"
 #include "ping/DiscoveryRecord.h"
-#include "ping/MACVendorLookup.h"
-#include "ping/NeighbourSource.h"
-#include "ping/StatusCellGrids.h"
 #include "platform/icmp/IcmpService.h"
 #include "platform/netinfo/NeighbourTable.h"
-#include "support/QueuedRecords.h"
-#include "support/EngineFixture.h"
 #include "support/EventLoopWait.h"
 #include "support/Lab.h"
+#include "support/LabSweepRig.h"
+#include "support/QueuedRecords.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <map>
 #include <set>
@@ -31,38 +26,14 @@ using namespace EngineTables;
 const QString LabPrefix = QStringLiteral("198.51.100.");
 const QString EmptyPrefix = QStringLiteral("203.0.113.");
 
-struct LabSweep {
-    Grid Sources;
-    Grid Browser;
-    Grid Disc;
-    Grid DeadIP;
-    Grid ListGrid;
-    ProgramState Program;
-    RecordingLog Log;
-    RecordingHost Host;
-    ScanEngine Engine{ScanEngine::Links{Sources, Browser, Disc, Program, Log, Host}};
-    StatusCellGrids Cells;
-    SystemNeighbourSource Neighbours;
-    sqlite3* Db = nullptr;
-    MACVendorLookup Vendors;
-    IcmpService Icmp;
-    PingSweep Sweep;
+struct LabSweep : LabSweepRig {
     std::map<QString, int> HandOvers;
     bool Finished = false;
     bool Aborted = false;
 
     explicit LabSweep(IcmpService::Preference preference)
-        : Icmp(preference), Sweep(PingSweep::Links{Engine, Sources, Browser, ListGrid, Disc, DeadIP, Cells, Neighbours, Vendors},
-                                  &Icmp)
+        : LabSweepRig(preference, QUARVELIN_ASSET_DB, {QStringLiteral("198.51.100.1"), QStringLiteral("203.0.113.1")})
     {
-        ScanSources::InitSourcesGrid(Sources);
-        NetBrowserColumns::InitNetBrowserGrid(Browser, false, {});
-        Engine.BindSweep(&Sweep);
-        Engine.CreateGrids();
-        Cells.LayOutAtStartUp();
-        if (sqlite3_open_v2(QUARVELIN_ASSET_DB, &Db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-            Vendors.Open(Db);
-        Sweep.InitPingSubsystem(QString(), {QStringLiteral("198.51.100.1"), QStringLiteral("203.0.113.1")});
         QObject::connect(&Sweep, &PingSweep::HostHandedOver,
                          [this](const QString& address, bool) { ++HandOvers[address]; });
         QObject::connect(&Sweep, &PingSweep::SweepFinished, [this](const QString&, bool aborted) {
@@ -72,19 +43,6 @@ struct LabSweep {
         // A cold neighbour table, as a user's first sweep finds it.
         NeighbourTable::DeleteNetwork(Lab::Net(0));
         NeighbourTable::DeleteNetwork(Lab::Empty(0));
-    }
-    ~LabSweep()
-    {
-        Sweep.Shutdown();
-        Engine.BindSweep(nullptr);
-        Vendors.Close();
-        sqlite3_close(Db);
-    }
-
-    void QueueGroup(const QString& prefix)
-    {
-        ScanSources::AddScanSource({Sources, Browser, Program.BrowserGroupRows}, prefix + u'1', QStringLiteral("Queued"));
-        Engine.QueueScanGroup(prefix);
     }
     bool RunToEnd(int limitMs = 60000) { return RunEventsUntil([this] { return Finished; }, limitMs); }
 
@@ -112,6 +70,13 @@ std::set<QString> Keys(const Map& map)
 class PingSweepLab : public ::testing::TestWithParam<IcmpService::Preference> {
 protected:
     void SetUp() override { QUARVELIN_REQUIRE_LAB(); }
+};
+
+// How a network without hosts ends does not depend on the kind of socket: these run on one.
+class PingSweepEmptyLab : public ::testing::Test {
+protected:
+    void SetUp() override { QUARVELIN_REQUIRE_LAB(); }
+    static IcmpService::Preference GetParam() { return IcmpService::Preference::Automatic; }
 };
 
 TEST_P(PingSweepLab, FindsEveryAnsweringAndEveryArpOnlyHostOnceWithMACAndVendor)
@@ -157,7 +122,7 @@ TEST_P(PingSweepLab, FindsEveryAnsweringAndEveryArpOnlyHostOnceWithMACAndVendor)
 
 // The scanner's own address is the only host of 203.0.113.0/24: the sweep finds it like any other
 // host, and a network with a host found gets no presence checks.
-TEST_P(PingSweepLab, OurOwnAddressIsTheOnlyHostOfTheEmptyNetwork)
+TEST_F(PingSweepEmptyLab, OurOwnAddressIsTheOnlyHostOfTheEmptyNetwork)
 {
     LabSweep lab(GetParam());
     if (!lab.Icmp.IsValid())
@@ -172,7 +137,7 @@ TEST_P(PingSweepLab, OurOwnAddressIsTheOnlyHostOfTheEmptyNetwork)
 
 // With our address taken off it, 203.0.113.0/24 lies behind the router, which has no route to it:
 // every echo fails, nothing is found, and each address gets a presence check.
-TEST_P(PingSweepLab, ANetworkWithNoHostEndsAndQueuesAPresenceCheckOfEveryAddress)
+TEST_F(PingSweepEmptyLab, ANetworkWithNoHostEndsAndQueuesAPresenceCheckOfEveryAddress)
 {
     LabSweep lab(GetParam());
     if (!lab.Icmp.IsValid())

@@ -197,6 +197,25 @@ TEST(PingSweep, FindsAnsweringAndNeighbourOnlyHostsAndHandsEachOverOnce)
     EXPECT_TRUE(s.Sweep.Panel().PassCaption().startsWith(QStringLiteral(" Sweep of 1.2.3.x finished in ")));
 }
 
+TEST(PingSweep, OurOwnAddressGoesOverAtItsFirstAnswer)
+{
+    // The table never lists this computer's own address: waiting for it there would hold the host
+    // back until the sweep ends.
+    SweepRig s;
+    s.Sweep.InitPingSubsystem(QString(), {QStringLiteral("1.2.3.4")});
+    s.Table.Add(Host(Net, 20), 0, NUD_FAILED);
+    std::vector<QString> handed;
+    QObject::connect(&s.Sweep, &PingSweep::HostHandedOver, [&handed](const QString& a, bool) { handed.push_back(a); });
+    s.Sweep.StartPingSweep(Prefix);
+    for (int i = 0; i < 300 && handed.empty(); ++i) {
+        s.Sweep.FirstPassPingStep();
+        s.Rig.Clock.Advance(1);
+        s.Complete({4}, 1);
+    }
+    ASSERT_EQ(handed, std::vector<QString>{QStringLiteral("1.2.3.4")});
+    EXPECT_TRUE(s.Sweep.State().FirstPassRunning);
+}
+
 TEST(PingSweep, AnEmptyNetworkEndsWithAPresenceCheckOfEveryAddress)
 {
     SweepRig s;

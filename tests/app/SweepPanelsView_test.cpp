@@ -1,0 +1,177 @@
+#include "app/CellGridView.h"
+#include "app/SweepPanelsView.h"
+#include "ping/CellGrid.h"
+#include "ping/FlashDisplay.h"
+#include "ping/IPMap.h"
+#include "ping/StatusCellGrids.h"
+#include "ping/SweepLegend.h"
+#include "ping/SweepPanel.h"
+#include "platform/imagelist/KeyedImageList.h"
+#include "support/PlainPictures.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+void Press(CellGridView& view, const QPoint& at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, view.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &press);
+}
+
+void MoveTo(CellGridView& view, const QPoint& at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+}
+
+// The panels over the start-up layout of the four matrices, with the map's host presses recorded.
+struct Panels {
+    Panels()
+    {
+        Cells.LayOutAtStartUp();
+        Cells.LayOutPingNewScanGrid();
+    }
+    QLabel& Label(const char* name) const { return *View.findChild<QLabel*>(QString::fromLatin1(name)); }
+    QWidget& Lamp(int index) const { return *View.findChild<QWidget*>(QStringLiteral("LiveIPsInd%1").arg(index)); }
+
+    StatusCellGrids Cells;
+    SweepPanel Progress;
+    FlashDisplay Flashes;
+    std::vector<int> HostsPressed;
+    SweepPanelsView View{Cells, Progress, Flashes, nullptr, [this](int host) { HostsPressed.push_back(host); }};
+};
+
+} // namespace
+
+TEST(CellGridView, PaintsEachCellInItsSquareBetweenLinesOfTheBackground)
+{
+    struct Case {
+        const char* Name;
+        int Rows, Columns, CellSize;
+        QSize ViewSize; // empty: the view's own size
+        int ExpectedPitch;
+    };
+    const Case cases[] = {
+        {"at its own size", 3, 4, 9, QSize(), 10},
+        {"shrunk into a smaller view", 16, 16, 7, QSize(97, 97), 6},
+        {"larger view keeps the cells' size", 8, 32, 7, QSize(400, 100), 8},
+    };
+    const QColor background(10, 20, 30);
+    const QColor cell(50, 64, 80);
+    const QColor painted(200, 180, 65);
+    const QColor markColour(255, 0, 255);
+    KeyedImageList marks(QSize(4, 4));
+    AddPlainPictures(marks, {"dot"}, markColour);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CellGrid grid(QStringLiteral("Matrix"));
+        grid.Layout(c.Rows, c.Columns, c.CellSize, background, cell);
+        grid.SetCellColour(2, 3, painted);
+        grid.SetCellMark(c.Rows, c.Columns, QStringLiteral("dot"));
+        CellGridView view(grid, &marks);
+        view.resize(c.ViewSize.isEmpty() ? view.sizeHint() : c.ViewSize);
+        ASSERT_EQ(view.CellPitch(), c.ExpectedPitch);
+        const int pitch = c.ExpectedPitch;
+
+        const QImage image = view.grab().toImage();
+        // Row 2, column 3 starts after two squares and three lines across, one square and two lines down.
+        const QPoint topLeft(1 + 2 * pitch, 1 + pitch);
+        EXPECT_EQ(image.pixelColor(topLeft), painted);
+        EXPECT_EQ(image.pixelColor(topLeft + QPoint(pitch - 2, pitch - 2)), painted);
+        EXPECT_EQ(image.pixelColor(topLeft - QPoint(1, 0)), background) << "line left of the cell";
+        EXPECT_EQ(image.pixelColor(topLeft + QPoint(pitch - 1, 0)), background) << "line right of the cell";
+        EXPECT_EQ(image.pixelColor(topLeft + QPoint(pitch, 0)), cell) << "the next cell keeps its colour";
+        EXPECT_EQ(image.pixelColor(0, 0), background) << "outer line";
+        // The last cell lies wholly inside the view, its mark on its centre.
+        const QRect last = view.CellRect(c.Rows, c.Columns);
+        EXPECT_TRUE(view.rect().contains(last));
+        EXPECT_EQ(image.pixelColor(last.center()), markColour);
+        EXPECT_EQ(image.pixelColor(last.topLeft()), cell);
+        // A changed cell is repainted on its own: a paint of its square alone shows the new colour.
+        grid.SetCellColour(c.Rows, 1, painted);
+        const QRect changed = view.CellRect(c.Rows, 1);
+        EXPECT_EQ(view.grab(changed).toImage().pixelColor(changed.width() - 1, changed.height() - 1), painted);
+
+        int row = 0;
+        int column = 0;
+        EXPECT_TRUE(view.CellAt(topLeft + QPoint(pitch / 2, pitch / 2), row, column));
+        EXPECT_EQ(row, 2);
+        EXPECT_EQ(column, 3);
+        EXPECT_FALSE(view.CellAt(topLeft - QPoint(1, 0), row, column)) << "a line is no cell";
+    }
+}
+
+TEST(SweepPanelsView, APressOnTheIPMapReportsItsHostAndShowsItsAddress)
+{
+    struct Case {
+        int Row, Column;
+        int Host; // 0: nothing reported
+        const char* Line;
+    };
+    const Case cases[] = {
+        {1, 5, 5, "IP 192.168.1.5"},
+        {2, 1, 33, "IP 192.168.1.33"},
+        {8, 30, 254, "IP 192.168.1.254"},
+        {8, 32, 256, ""}, // the last two cells stand for no address
+    };
+    Panels p;
+    p.Cells.MiniIPGrid.SetCaption(IPMap::Caption(QStringLiteral("192.168.1.")));
+    EXPECT_EQ(p.Label("StatGridLegLB15").text(), u"192.168.1.x");
+    CellGridView& map = p.View.IPMapView();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Host);
+        p.HostsPressed.clear();
+        Press(map, map.CellRect(c.Row, c.Column).center());
+        EXPECT_EQ(p.HostsPressed, std::vector<int>{c.Host});
+        EXPECT_EQ(p.Label("StatGridLegLB16").text(), QString::fromLatin1(c.Line));
+        EXPECT_EQ(map.SelectedRow(), c.Row);
+        EXPECT_EQ(map.SelectedColumn(), c.Column);
+    }
+
+    // The pointer shows each host it passes; off the map the pressed host's line comes back.
+    Press(map, map.CellRect(1, 5).center());
+    MoveTo(map, map.CellRect(1, 9).center());
+    EXPECT_EQ(p.Label("StatGridLegLB16").text(), u"IP 192.168.1.9");
+    MoveTo(map, map.rect().bottomRight() + QPoint(5, 5));
+    EXPECT_EQ(p.Label("StatGridLegLB16").text(), u"IP 192.168.1.5");
+
+    // A press on a line between cells reports nothing.
+    p.HostsPressed.clear();
+    Press(map, map.CellRect(1, 5).topLeft() - QPoint(1, 0));
+    EXPECT_TRUE(p.HostsPressed.empty());
+}
+
+TEST(SweepPanelsView, ShowsWhatTheSweepModelsSay)
+{
+    Panels p;
+    QLabel& pass = p.Label("PingPassLB");
+    EXPECT_EQ(pass.text(), SweepPanel::ReadyCaption);
+    EXPECT_FALSE(pass.autoFillBackground()) << "no band before the first sweep";
+    for (int lamp = 4; lamp <= 7; ++lamp)
+        EXPECT_TRUE(p.Lamp(lamp).isHidden()) << lamp;
+
+    const QColor passTwo(68, 111, 169);
+    p.Progress.SetPass(QStringLiteral(" Pass 2 of 4 - 192.168.1.x"), passTwo);
+    p.Progress.ShowPassLamp(2, SweepPanel::PassLampColour);
+    EXPECT_EQ(pass.text(), u" Pass 2 of 4 - 192.168.1.x");
+    EXPECT_TRUE(pass.autoFillBackground());
+    EXPECT_EQ(pass.palette().color(QPalette::Window), passTwo);
+    EXPECT_FALSE(p.Lamp(5).isHidden());
+    EXPECT_TRUE(p.Lamp(6).isHidden());
+
+    const QColor lit(255, 210, 125);
+    p.Flashes.LightLamp(FlashDisplay::ReplyLamp, lit);
+    p.Progress.LampsChanged();
+    EXPECT_EQ(p.Lamp(0).palette().color(QPalette::Window), lit);
+
+    p.Cells.PingScanLegend.Add(SweepLegend::Count::PingReplies);
+    const QString replies = QStringLiteral("ScannerSweepCount%1").arg(int(SweepLegend::Count::PingReplies));
+    EXPECT_EQ(p.View.findChild<QLabel*>(replies)->text(), u"1 Ping Reply");
+}
