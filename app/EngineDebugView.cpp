@@ -14,6 +14,7 @@ EngineDebugView::EngineDebugView(const std::vector<Table>& tables, std::function
     setWindowTitle(QStringLiteral("Scan engine"));
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
+    Tabs = tabs;
     for (const Table& table : tables) {
         auto* view = new GridView(*table.Model, tabs);
         view->setObjectName(table.Model->objectName());
@@ -25,4 +26,9 @@ EngineDebugView::EngineDebugView(const std::vector<Table>& tables, std::function
     Button->setObjectName(QStringLiteral("Command7"));
     Button->hide();
     resize(900, 500);
+}
+
+void EngineDebugView::AddPage(QWidget* page, const QString& caption)
+{
+    Tabs->addTab(page, caption);
 }

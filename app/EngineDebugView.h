@@ -11,6 +11,7 @@
 #include <vector>
 
 class Grid;
+class QTabWidget;
 
 class EngineDebugView final : public QWidget {
     Q_OBJECT
@@ -21,9 +22,13 @@ public:
     };
     EngineDebugView(const std::vector<Table>& tables, std::function<void()> fitEngineTables, QWidget* parent = nullptr);
 
+    // Adds a page after the tables.
+    void AddPage(QWidget* page, const QString& caption);
+
     // The hidden button whose caption says whether the tables draw ("Redraw is on"/"off").
     QPushButton& Command7() { return *Button; }
 
 private:
     QPushButton* Button = nullptr;
+    QTabWidget* Tabs = nullptr;
 };

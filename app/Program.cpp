@@ -4,6 +4,7 @@
 #include "app/EngineDebugView.h"
 #include "app/Form1.h"
 #include "app/NetBrowserBinding.h"
+#include "app/PingTestPanel.h"
 #include "app/SettingsForm.h"
 #include "app/SweepPanelsView.h"
 #include "app/frmSysTray.h"
@@ -299,6 +300,8 @@ void Program::AddGridSteps(StepSequence& steps)
     steps.Add(QStringLiteral("Command7_Click"), [this] {
         EngineTablesView = std::make_unique<EngineDebugView>(DebugTables(),
             [this] { Scans->AutowidthEngineGrids(); });
+        if (LocalSweep)
+            EngineTablesView->AddPage(new PingTestPanel(*LocalSweep), QStringLiteral("Ping test"));
         Command7_Click();
     });
 }
