@@ -216,6 +216,37 @@ TEST(PingSweep, OurOwnAddressGoesOverAtItsFirstAnswer)
     EXPECT_TRUE(s.Sweep.State().FirstPassRunning);
 }
 
+TEST(PingSweep, AnAnswerFillsTheHostsRowAndStretchesTheTimeOut)
+{
+    SweepRig s;
+    s.Sweep.StartPingSweep(Prefix);
+    // Host 1 is sent first; it answers in 10 ms, host 33 (sent next) in 900 ms.
+    s.Sweep.FirstPassPingStep();
+    s.Sweep.FirstPassPingStep();
+    ASSERT_EQ(s.Icmp.Requests.size(), 2u);
+    s.Icmp.Complete(0, IcmpStatus::Success, 10, 57);
+    s.Icmp.Complete(1, IcmpStatus::Success, 900, 120);
+    s.Sweep.DrainCompletions();
+
+    const Grid& r = s.Sweep.Tables().PingResultsGrid;
+    const QString one = Prefix + u'1';
+    EXPECT_TRUE(r.RowVisible(one));
+    const std::pair<const QString*, QString> cells[] = {
+        {&PingColumns::AttemptsOkCol, u"1"_qs}, {&PingColumns::MS1Col, u"10"_qs},
+        {&PingColumns::MS2Col, u"-1"_qs},        {&PingColumns::JitterCol, u"9"_qs},
+        {&PingColumns::MSTotalCol, u"7"_qs},     {&PingColumns::RangeCol, u"0"_qs},
+        {&PingColumns::RealTTLCol, u"64"_qs},    {&PingColumns::TTLOSCol, u"Unix-Like"_qs},
+        {&PingColumns::TTLHopsCol, u"7"_qs},     {&PingColumns::IsWiFiCol, u"Ethernet (100%)"_qs},
+        {&PingColumns::ReplyStatCol, u"0"_qs},   {&PingColumns::ReplyIPCol, u"1.2.3.1"_qs},
+    };
+    for (const auto& [col, text] : cells)
+        EXPECT_EQ(r.CellText(one, *col).value_or(QString()), text) << col->toStdString();
+    EXPECT_EQ(s.Sweep.State().Times.LowestReplyTime, 10);
+    EXPECT_EQ(s.Sweep.State().Times.HighestReplyTime, 900);
+    EXPECT_EQ(s.Sweep.State().Times.EchoTimeoutMs, 1800);
+    EXPECT_EQ(s.Sweep.State().InFlightCount, 0);
+}
+
 TEST(PingSweep, AnEmptyNetworkEndsWithAPresenceCheckOfEveryAddress)
 {
     SweepRig s;
