@@ -16,9 +16,32 @@ namespace DNSLookupAPI {
 namespace {
 
 constexpr quint16 TypeA = 1;
+constexpr quint16 TypeNS = 2;
+constexpr quint16 TypeCNAME = 5;
+constexpr quint16 TypePTR = 12;
 constexpr quint16 ClassIN = 1;
+// In multicast DNS the top bit of a record's class is the cache-flush flag.
+constexpr quint16 ClassMask = 0x7FFF;
 constexpr quint16 DnsPort = 53;
 constexpr int AnswerBufferSize = 65536;
+constexpr qsizetype HeaderBytes = 12;
+
+// Appends a label in presentation form: printable ASCII as it is, the separator and the escape
+// character escaped, every other byte as \DDD.
+void AppendLabel(QString& text, QByteArrayView label)
+{
+    for (const char c : label) {
+        const auto byte = quint8(c);
+        if (c == '.' || c == '\\') {
+            text += QLatin1Char('\\');
+            text += QLatin1Char(c);
+        } else if (byte > 0x20 && byte < 0x7F) {
+            text += QLatin1Char(c);
+        } else {
+            text += QStringLiteral("\\%1").arg(byte, 3, 10, QLatin1Char('0'));
+        }
+    }
+}
 
 // Reads a DNS message front to back; every read checks that the bytes are there.
 class MessageReader {
@@ -34,6 +57,15 @@ public:
         return true;
     }
 
+    bool ReadU32(quint32& value)
+    {
+        quint16 high = 0, low = 0;
+        if (!ReadU16(high) || !ReadU16(low))
+            return false;
+        value = (quint32(high) << 16) | low;
+        return true;
+    }
+
     bool Skip(qsizetype count)
     {
         if (count < 0 || Bytes.size() - Pos < count)
@@ -42,33 +74,84 @@ public:
         return true;
     }
 
-    // Passes over a domain name: labels up to the root label, or up to a compression pointer,
-    // which ends the name where it stands. The name itself is never followed, so a pointer loop
-    // cannot trap the reader.
-    bool SkipName()
+    qsizetype Position() const { return Pos; }
+
+    // Reads the name that starts here, following compression pointers, and moves past it (past
+    // its first pointer when it has one). A pointer must lead below the start of every run of
+    // labels read so far and after the header; so each jump goes further back, and no loop or
+    // forward pointer can trap the reader even before the pointer limit does.
+    std::optional<QString> ReadName()
     {
-        for (int labels = 0; labels < 128; ++labels) {
-            if (Pos >= Bytes.size())
-                return false;
-            const quint8 length = quint8(Bytes[Pos]);
+        QString text;
+        qsizetype at = Pos;
+        qsizetype runStart = Pos;
+        qsizetype resumeAt = -1;
+        int wireBytes = 1; // the root label
+        int pointers = 0;
+        for (;;) {
+            if (at >= Bytes.size())
+                return std::nullopt;
+            const auto length = quint8(Bytes[at]);
             if (length == 0) {
-                ++Pos;
-                return true;
+                Pos = resumeAt >= 0 ? resumeAt : at + 1;
+                return text.isEmpty() ? QStringLiteral(".") : text;
             }
-            if ((length & 0xC0) == 0xC0)
-                return Skip(2);
+            if ((length & 0xC0) == 0xC0) {
+                if (Bytes.size() - at < 2)
+                    return std::nullopt;
+                const qsizetype target = (qsizetype(length & 0x3F) << 8) | quint8(Bytes[at + 1]);
+                if (++pointers > MaxNamePointers || target >= runStart || target < HeaderBytes)
+                    return std::nullopt;
+                if (resumeAt < 0)
+                    resumeAt = at + 2;
+                at = runStart = target;
+                continue;
+            }
             if ((length & 0xC0) != 0) // the reserved label kinds 0x40 and 0x80
-                return false;
-            if (!Skip(1 + length))
-                return false;
+                return std::nullopt;
+            wireBytes += 1 + length;
+            if (wireBytes > MaxNameBytes || Bytes.size() - at - 1 < length)
+                return std::nullopt;
+            if (!text.isEmpty())
+                text += QLatin1Char('.');
+            AppendLabel(text, Bytes.sliced(at + 1, length));
+            at += 1 + length;
         }
-        return false;
     }
 
 private:
     QByteArrayView Bytes;
     qsizetype Pos = 0;
 };
+
+// The data of a record whose type the readers use; "" for the others. False when the data does
+// not have the form its type requires.
+bool ReadRecordData(QByteArrayView message, qsizetype dataAt, quint16 dataLength, ResourceRecord& record)
+{
+    const QByteArrayView data = message.sliced(dataAt, dataLength);
+    if (record.Type == TypeA && (record.Class & ClassMask) == ClassIN) {
+        if (data.size() != 4)
+            return false;
+        record.Data = QStringLiteral("%1.%2.%3.%4")
+                          .arg(quint8(data[0]))
+                          .arg(quint8(data[1]))
+                          .arg(quint8(data[2]))
+                          .arg(quint8(data[3]));
+        return true;
+    }
+    if (record.Type == TypePTR || record.Type == TypeCNAME || record.Type == TypeNS) {
+        // The name may point back into the message, so it is read in the whole message, and it
+        // must fill the record's data exactly.
+        MessageReader reader(message.first(dataAt + dataLength));
+        if (!reader.Skip(dataAt))
+            return false;
+        const auto name = reader.ReadName();
+        if (!name || reader.Position() != dataAt + dataLength)
+            return false;
+        record.Data = *name;
+    }
+    return true;
+}
 
 // A private resolver state that asks only the given servers. The state is ours alone, so queries
 // on other threads are not affected.
@@ -122,39 +205,57 @@ QStringList ParseResolverList(const QString& resolvers)
     return servers;
 }
 
-std::optional<QStringList> ParseARecords(QByteArrayView message)
+std::optional<QList<ResourceRecord>> ParseResponseRecords(QByteArrayView message)
 {
     MessageReader reader(message);
-    quint16 id = 0, flags = 0, questions = 0, answers = 0, authorities = 0, additionals = 0;
-    if (!reader.ReadU16(id) || !reader.ReadU16(flags) || !reader.ReadU16(questions) || !reader.ReadU16(answers)
-        || !reader.ReadU16(authorities) || !reader.ReadU16(additionals))
+    quint16 id = 0, flags = 0, questions = 0;
+    quint16 sectionCounts[3] = {};
+    if (!reader.ReadU16(id) || !reader.ReadU16(flags) || !reader.ReadU16(questions)
+        || !reader.ReadU16(sectionCounts[0]) || !reader.ReadU16(sectionCounts[1]) || !reader.ReadU16(sectionCounts[2]))
         return std::nullopt;
     const bool isResponse = (flags & 0x8000) != 0;
+    const int opcode = (flags >> 11) & 0x0F;
     const int responseCode = flags & 0x000F;
-    if (!isResponse || responseCode != 0)
+    if (!isResponse || opcode != 0 || responseCode != 0)
         return std::nullopt;
 
     for (int i = 0; i < questions; ++i) {
-        if (!reader.SkipName() || !reader.Skip(4)) // type and class
+        if (!reader.ReadName() || !reader.Skip(4)) // type and class
             return std::nullopt;
     }
 
-    QStringList addresses;
-    for (int i = 0; i < answers; ++i) {
-        quint16 type = 0, recordClass = 0, ttlHigh = 0, ttlLow = 0, dataLength = 0;
-        if (!reader.SkipName() || !reader.ReadU16(type) || !reader.ReadU16(recordClass) || !reader.ReadU16(ttlHigh)
-            || !reader.ReadU16(ttlLow) || !reader.ReadU16(dataLength))
-            return std::nullopt;
-        if (type == TypeA && recordClass == ClassIN) {
-            quint16 high = 0, low = 0;
-            if (dataLength != 4)
+    constexpr ResourceRecord::Section sections[3] = {ResourceRecord::Section::Answer,
+                                                     ResourceRecord::Section::Authority,
+                                                     ResourceRecord::Section::Additional};
+    QList<ResourceRecord> records;
+    for (int section = 0; section < 3; ++section) {
+        for (int i = 0; i < sectionCounts[section]; ++i) {
+            ResourceRecord record;
+            record.In = sections[section];
+            auto name = reader.ReadName();
+            quint16 dataLength = 0;
+            if (!name || !reader.ReadU16(record.Type) || !reader.ReadU16(record.Class) || !reader.ReadU32(record.Ttl)
+                || !reader.ReadU16(dataLength))
                 return std::nullopt;
-            if (!reader.ReadU16(high) || !reader.ReadU16(low))
+            record.Name = std::move(*name);
+            const qsizetype dataAt = reader.Position();
+            if (!reader.Skip(dataLength) || !ReadRecordData(message, dataAt, dataLength, record))
                 return std::nullopt;
-            addresses.append(QStringLiteral("%1.%2.%3.%4").arg(high >> 8).arg(high & 0xFF).arg(low >> 8).arg(low & 0xFF));
-        } else if (!reader.Skip(dataLength)) {
-            return std::nullopt;
+            records.append(std::move(record));
         }
+    }
+    return records;
+}
+
+std::optional<QStringList> ParseARecords(QByteArrayView message)
+{
+    const auto records = ParseResponseRecords(message);
+    if (!records)
+        return std::nullopt;
+    QStringList addresses;
+    for (const ResourceRecord& record : *records) {
+        if (record.In == ResourceRecord::Section::Answer && record.Type == TypeA && record.Class == ClassIN)
+            addresses.append(record.Data);
     }
     return addresses;
 }

@@ -56,6 +56,13 @@ public:
     // tests with a fake clock call it themselves.
     void CheckTimeouts();
 
+    // A thread that runs no event loop (a probe on a worker thread) drives the service itself: it
+    // waits for the socket to become readable, then reads what arrived, and delivers refusals and
+    // time-outs when due. Completions are then emitted inside these calls.
+    int Descriptor() const { return Socket; }
+    void ReadAvailable();
+    void DeliverRefused();
+
 private:
     struct Request {
         std::uint64_t Context = 0;
@@ -67,14 +74,12 @@ private:
 
     bool OpenSocket(SocketKind kind);
     void ConfigureSocket(int sendBufferBytes);
-    void ReadAvailable();
     void ReadRawPacket(std::span<const std::uint8_t> packet, std::int64_t now);
     void ReadDatagram(std::span<const std::uint8_t> message, std::uint32_t source, int ttl, std::int64_t now);
     void ReadErrorQueue(std::int64_t now);
     void Complete(std::uint16_t sequence, int status, std::uint32_t address, int ttl, std::size_t dataSize,
                   std::int64_t now);
     void Refuse(std::uint32_t destination, std::uint64_t context, int status);
-    void DeliverRefused();
     bool AllocateSequence(std::uint16_t& sequence);
     void ArmTimer();
 

@@ -255,6 +255,18 @@ void ReleaseNamedSemaphore(KernelHandle& handle)
     Clock::Current().SleepMs(ReleasePauseMs);
 }
 
+bool TryTakeNamedSemaphore(KernelHandle handle)
+{
+    OpenObject object;
+    if (handle == 0 || !Find(handle, object) || object.IsMutex)
+        return false;
+    while (sem_trywait(object.Semaphore) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
 bool QuerySemaphoreCount(KernelHandle handle, int& currentCount, int& maximumCount)
 {
     OpenObject object;

@@ -60,6 +60,10 @@ bool CreateNamedSemaphore(KernelHandle& handle, const QString& name, int initial
 // 0 or of the mutex does nothing.
 void ReleaseNamedSemaphore(KernelHandle& handle);
 
+// Takes one count of the semaphore when one is free, without waiting. False when none is free or
+// the handle is not an open semaphore. Whoever took a count gives it back with ReleaseNamedSemaphore.
+bool TryTakeNamedSemaphore(KernelHandle handle);
+
 // The current and maximum count. False, with both out-values left as they were, when the handle
 // is not an open semaphore or the count cannot be read.
 bool QuerySemaphoreCount(KernelHandle handle, int& currentCount, int& maximumCount);

@@ -1,0 +1,120 @@
+#include "scanner/ProbeContext.h"
+
+#include "core/Clock.h"
+#include "platform/kernelobj/modMainAppMutex.h"
+#include "platform/worker/WorkerObject.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// How often a wait for a semaphore count or the mutex looks again.
+constexpr std::int64_t RetryMs = 5;
+
+std::int64_t Now()
+{
+    return Clock::Current().NowMs();
+}
+
+} // namespace
+
+ProbeContext::ProbeContext(const WorkerObject* worker, std::int64_t budgetMs)
+    : Worker(worker), Deadline(Now() + std::max<std::int64_t>(0, budgetMs))
+{
+}
+
+bool ProbeContext::AbortRequested() const
+{
+    return Worker && Worker->AbortRequested();
+}
+
+bool ProbeContext::Stopped() const
+{
+    return AbortRequested() || RemainingMs() == 0;
+}
+
+std::int64_t ProbeContext::RemainingMs() const
+{
+    return std::max<std::int64_t>(0, Deadline - Now());
+}
+
+std::int64_t ProbeContext::Bounded(std::int64_t ms) const
+{
+    return std::clamp<std::int64_t>(ms, 0, RemainingMs());
+}
+
+ProbeContext::WaitResult ProbeContext::WaitFd(int fd, short events, std::int64_t timeoutMs) const
+{
+    if (AbortRequested())
+        return WaitResult::Aborted;
+    const std::int64_t wait = Bounded(timeoutMs);
+    pollfd fds[2] = {{fd, events, 0}, {Worker ? Worker->WakeFd() : -1, POLLIN, 0}};
+    int ready = 0;
+    do {
+        ready = ::poll(fds, 2, static_cast<int>(wait));
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0)
+        return WaitResult::Failed;
+    if (AbortRequested())
+        return WaitResult::Aborted;
+    if (ready == 0)
+        return WaitResult::TimedOut;
+    if (fds[0].revents & POLLNVAL)
+        return WaitResult::Failed;
+    return fds[0].revents ? WaitResult::Ready : WaitResult::TimedOut;
+}
+
+bool ProbeContext::Sleep(std::int64_t ms) const
+{
+    const std::int64_t wait = Bounded(ms);
+    if (Worker) {
+        if (Worker->WaitForAbort(wait))
+            return false;
+    } else {
+        Clock::Current().SleepMs(wait);
+    }
+    return wait == ms && !Stopped();
+}
+
+SemaphoreSlot::SemaphoreSlot(const QString& name, const ProbeContext& context, std::int64_t timeoutMs)
+{
+    const int maximum = modMainAppMutex::SemaphoreMaximum(name);
+    if (maximum <= 0 || !modMainAppMutex::CreateNamedSemaphore(Handle, name, maximum, maximum)) {
+        Proceed = !context.Stopped();
+        return;
+    }
+    const std::int64_t until = Now() + context.Bounded(timeoutMs);
+    while (!(Taken = modMainAppMutex::TryTakeNamedSemaphore(Handle))) {
+        if (Now() >= until || !context.Sleep(RetryMs))
+            break;
+    }
+    Proceed = Taken;
+}
+
+SemaphoreSlot::~SemaphoreSlot()
+{
+    if (Taken)
+        modMainAppMutex::ReleaseNamedSemaphore(Handle);
+    modMainAppMutex::CloseNamedHandle(Handle);
+}
+
+bool WaitWhilePaused(const ProbeContext& context)
+{
+    modMainAppMutex::KernelHandle mutex = 0;
+    while (!context.Stopped()) {
+        if (modMainAppMutex::AcquireNamedMutex(mutex, QString::fromLatin1(modMainAppMutex::AppMutexName), 0, false)) {
+            modMainAppMutex::ReleaseNamedMutex(mutex);
+            return true;
+        }
+        // A mutex that cannot be made at all pauses nobody.
+        if (mutex == 0)
+            return true;
+        if (!context.Sleep(RetryMs))
+            break;
+    }
+    modMainAppMutex::CloseNamedHandle(mutex);
+    return false;
+}
