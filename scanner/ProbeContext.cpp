@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace {
 
@@ -48,23 +49,34 @@ std::int64_t ProbeContext::Bounded(std::int64_t ms) const
 
 ProbeContext::WaitResult ProbeContext::WaitFd(int fd, short events, std::int64_t timeoutMs) const
 {
+    pollfd one{fd, events, 0};
+    const WaitResult result = WaitFds(std::span<pollfd>(&one, 1), timeoutMs);
+    if (result == WaitResult::Ready && (one.revents & POLLNVAL))
+        return WaitResult::Failed;
+    return result;
+}
+
+ProbeContext::WaitResult ProbeContext::WaitFds(std::span<pollfd> fds, std::int64_t timeoutMs) const
+{
     if (AbortRequested())
         return WaitResult::Aborted;
     const std::int64_t wait = Bounded(timeoutMs);
-    pollfd fds[2] = {{fd, events, 0}, {Worker ? Worker->WakeFd() : -1, POLLIN, 0}};
+    std::vector<pollfd> all(fds.begin(), fds.end());
+    all.push_back({Worker ? Worker->WakeFd() : -1, POLLIN, 0});
     int ready = 0;
     do {
-        ready = ::poll(fds, 2, static_cast<int>(wait));
+        ready = ::poll(all.data(), all.size(), static_cast<int>(wait));
     } while (ready < 0 && errno == EINTR);
     if (ready < 0)
         return WaitResult::Failed;
     if (AbortRequested())
         return WaitResult::Aborted;
-    if (ready == 0)
-        return WaitResult::TimedOut;
-    if (fds[0].revents & POLLNVAL)
-        return WaitResult::Failed;
-    return fds[0].revents ? WaitResult::Ready : WaitResult::TimedOut;
+    bool any = false;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        fds[i].revents = all[i].revents;
+        any = any || all[i].revents != 0;
+    }
+    return any ? WaitResult::Ready : WaitResult::TimedOut;
 }
 
 bool ProbeContext::Sleep(std::int64_t ms) const

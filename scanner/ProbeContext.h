@@ -6,6 +6,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
+
+struct pollfd;
 
 class WorkerObject;
 
@@ -26,6 +29,9 @@ public:
     // Waits until `fd` is ready for `events` (poll events), at most `timeoutMs` (and never past the
     // deadline), or until an abort is asked for.
     WaitResult WaitFd(int fd, short events, std::int64_t timeoutMs) const;
+    // The same for several descriptors (their `revents` tell which are ready); the worker's wake-up
+    // descriptor is watched as well.
+    WaitResult WaitFds(std::span<pollfd> fds, std::int64_t timeoutMs) const;
     // Pauses; false when an abort or the deadline cut it short.
     bool Sleep(std::int64_t ms) const;
 
