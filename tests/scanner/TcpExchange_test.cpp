@@ -1,0 +1,115 @@
+// Short TCP conversations on loopback with services of the test's own: a banner that arrives in
+// pieces, a service that never speaks, one that talks without end, a closed port, and a service
+// that hangs up mid-answer.
+
+#include "scanner/TcpExchange.h"
+
+#include "scanner/ProbeContext.h"
+#include "scanner/SshBanner.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+// Accepts one connection on 127.0.0.1 and hands it to `serve`, which owns it until it returns.
+class OneShotServer {
+public:
+    explicit OneShotServer(std::function<void(int)> serve)
+    {
+        Listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(Listen, reinterpret_cast<sockaddr*>(&at), sizeof at);
+        ::listen(Listen, 1);
+        socklen_t length = sizeof at;
+        ::getsockname(Listen, reinterpret_cast<sockaddr*>(&at), &length);
+        Port = ntohs(at.sin_port);
+        Thread = std::thread([this, serve = std::move(serve)] {
+            const int fd = ::accept(Listen, nullptr, nullptr);
+            if (fd >= 0) {
+                serve(fd);
+                ::close(fd);
+            }
+        });
+    }
+    ~OneShotServer()
+    {
+        ::shutdown(Listen, SHUT_RDWR);
+        Thread.join();
+        ::close(Listen);
+    }
+    std::uint16_t Port = 0;
+
+private:
+    int Listen = -1;
+    std::thread Thread;
+};
+
+ReadState BannerState(QByteArrayView bytes)
+{
+    return SshBanner::Read(bytes).State;
+}
+
+TcpExchange::Result Talk(std::uint16_t port, int timeoutMs = 2000, qsizetype maxBytes = 4096)
+{
+    return TcpExchange::Exchange(INADDR_LOOPBACK, port, QByteArray(), BannerState, maxBytes, timeoutMs,
+                                 ProbeContext(nullptr, 10000));
+}
+
+TEST(TcpExchange, ABannerSentInPiecesIsReadWhole)
+{
+    OneShotServer server([](int fd) {
+        ::send(fd, "SSH-2.0-Open", 12, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::send(fd, "SSH_9.2\r\n", 9, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    });
+    const TcpExchange::Result r = Talk(server.Port);
+    EXPECT_EQ(r.Kind, TcpExchange::Outcome::Answered);
+    EXPECT_EQ(SshBanner::Read(r.Bytes).SoftwareVersion, QStringLiteral("OpenSSH_9.2"));
+}
+
+TEST(TcpExchange, ServicesThatNeverFinishCostAtMostTheTimeOutAndTheLimit)
+{
+    {
+        OneShotServer quiet([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
+        EXPECT_EQ(Talk(quiet.Port, 100).Kind, TcpExchange::Outcome::Silent);
+    }
+    {
+        // Printable lines without end and without a banner: the limit ends the reading.
+        OneShotServer chatty([](int fd) {
+            const QByteArray line(100, 'a');
+            for (int i = 0; i < 200; ++i)
+                if (::send(fd, line.constData(), std::size_t(line.size()), MSG_NOSIGNAL) < 0)
+                    break;
+        });
+        const TcpExchange::Result r = Talk(chatty.Port, 2000, 1000);
+        EXPECT_TRUE(r.Kind == TcpExchange::Outcome::TooLong || r.Kind == TcpExchange::Outcome::Malformed);
+        EXPECT_LE(r.Bytes.size(), 1000);
+    }
+    {
+        OneShotServer hangsUp([](int fd) { ::send(fd, "SSH-2.0-Cut", 11, 0); });
+        EXPECT_EQ(Talk(hangsUp.Port).Kind, TcpExchange::Outcome::Malformed);
+    }
+}
+
+TEST(TcpExchange, AClosedPortRefuses)
+{
+    std::uint16_t port = 0;
+    {
+        OneShotServer gone([](int) {});
+        port = gone.Port;
+    }
+    EXPECT_EQ(Talk(port).Kind, TcpExchange::Outcome::Refused);
+}
+
+} // namespace
