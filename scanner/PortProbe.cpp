@@ -1,6 +1,7 @@
 #include "scanner/PortProbe.h"
 
 #include "scanner/ProbeContext.h"
+#include "scanner/SocketError.h"
 
 #include <QStringList>
 
@@ -31,21 +32,6 @@ struct Attempt {
     int Fd = -1;
 };
 
-PortState StateOfError(int error)
-{
-    switch (error) {
-    case 0:
-        return PortState::Open;
-    case ECONNREFUSED:
-        return PortState::Refused;
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-        return PortState::Unreachable;
-    default:
-        return PortState::Silent;
-    }
-}
-
 // Starts a non-blocking connect; -1 with `state` set when it ended at once.
 int StartConnect(std::uint32_t address, std::uint16_t port, PortState& state)
 {
@@ -64,7 +50,7 @@ int StartConnect(std::uint32_t address, std::uint16_t port, PortState& state)
         return -1;
     }
     if (errno != EINPROGRESS) {
-        state = StateOfError(errno);
+        state = KindOfSocketError<PortState>(errno);
         ::close(fd);
         return -1;
     }
@@ -111,7 +97,7 @@ std::vector<PortResult> ConnectPorts(std::uint32_t address, std::span<const std:
                 socklen_t length = sizeof error;
                 if (::getsockopt(open[i].Fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
                     error = errno;
-                results[open[i].Index].State = StateOfError(error);
+                results[open[i].Index].State = error == 0 ? PortState::Open : KindOfSocketError<PortState>(error);
                 ::close(open[i].Fd);
             }
             open.swap(still);

@@ -35,11 +35,13 @@ QString ReverseName(std::uint32_t address)
         .arg(address >> 24);
 }
 
-QByteArray BuildMdnsQuery(std::uint32_t address)
+namespace {
+
+QByteArray PtrQuery(std::uint32_t address, std::uint16_t identifier, std::uint16_t flags, std::uint16_t questionClass)
 {
     QByteArray query;
-    AppendU16(query, 0); // identifier
-    AppendU16(query, 0); // flags: a standard query
+    AppendU16(query, identifier);
+    AppendU16(query, flags);
     AppendU16(query, 1); // one question
     AppendU16(query, 0);
     AppendU16(query, 0);
@@ -50,8 +52,36 @@ QByteArray BuildMdnsQuery(std::uint32_t address)
     }
     query += '\0';
     AppendU16(query, TypePTR);
-    AppendU16(query, TopClassBit | ClassIN);
+    AppendU16(query, questionClass);
     return query;
+}
+
+} // namespace
+
+QByteArray BuildMdnsQuery(std::uint32_t address)
+{
+    // Identifier 0 and plain flags: a standard multicast DNS query.
+    return PtrQuery(address, 0, 0, TopClassBit | ClassIN);
+}
+
+QByteArray BuildDnsQuery(std::uint32_t address, std::uint16_t identifier)
+{
+    constexpr std::uint16_t RecursionDesired = 0x0100;
+    return PtrQuery(address, identifier, RecursionDesired, ClassIN);
+}
+
+std::optional<std::uint16_t> ResponseIdentifier(QByteArrayView message)
+{
+    constexpr std::uint8_t ResponseBit = 0x80;
+    if (message.size() < 12 || !(std::uint8_t(message[2]) & ResponseBit))
+        return std::nullopt;
+    return std::uint16_t((std::uint8_t(message[0]) << 8) | std::uint8_t(message[1]));
+}
+
+bool IsNoSuchName(QByteArrayView message)
+{
+    constexpr std::uint8_t NameError = 3;
+    return ResponseIdentifier(message).has_value() && (std::uint8_t(message[3]) & 0x0F) == NameError;
 }
 
 std::optional<Answer> ReadAnswer(QByteArrayView message, std::uint32_t address)

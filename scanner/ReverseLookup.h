@@ -24,6 +24,13 @@ QString ReverseName(std::uint32_t address);
 // unicast-response bit set, so the host answers the sender directly rather than the multicast group.
 QByteArray BuildMdnsQuery(std::uint32_t address);
 
+// The same question for a DNS server: a recursive query with the caller's identifier.
+QByteArray BuildDnsQuery(std::uint32_t address, std::uint16_t identifier);
+// The identifier of a response (the QR bit set); nullopt for a query or a message too short.
+std::optional<std::uint16_t> ResponseIdentifier(QByteArrayView message);
+// A response saying the name does not exist (NXDOMAIN): the address has no PTR record there.
+bool IsNoSuchName(QByteArrayView message);
+
 // The most names and addresses an answer keeps; a host that sends more gets the first ones shown.
 inline constexpr qsizetype MaxNames = 16;
 inline constexpr qsizetype MaxAddresses = 16;

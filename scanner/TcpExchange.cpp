@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "scanner/ProbeContext.h"
+#include "scanner/SocketError.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,19 +30,6 @@ public:
     int Fd;
 };
 
-Outcome OutcomeOfConnectError(int error)
-{
-    switch (error) {
-    case ECONNREFUSED:
-        return Outcome::Refused;
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-        return Outcome::Unreachable;
-    default:
-        return Outcome::Silent;
-    }
-}
-
 } // namespace
 
 Result Exchange(std::uint32_t address, std::uint16_t port, const QByteArray& request,
@@ -67,7 +55,7 @@ Result Exchange(std::uint32_t address, std::uint16_t port, const QByteArray& req
     to.sin_addr.s_addr = htonl(address);
     if (::connect(socket.Fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
         if (errno != EINPROGRESS) {
-            result.Kind = OutcomeOfConnectError(errno);
+            result.Kind = KindOfSocketError<Outcome>(errno);
             return result;
         }
         if (!waitFor(socket.Fd, POLLOUT))
@@ -75,7 +63,7 @@ Result Exchange(std::uint32_t address, std::uint16_t port, const QByteArray& req
         int error = 0;
         socklen_t length = sizeof error;
         if (::getsockopt(socket.Fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
-            result.Kind = OutcomeOfConnectError(error);
+            result.Kind = KindOfSocketError<Outcome>(error);
             return result;
         }
     }

@@ -1,0 +1,120 @@
+// Name servers from resolv.conf, the unicast PTR question, and UDP exchanges on loopback with a
+// service of the test's own.
+
+#include "scanner/NameProbe.h"
+
+#include "scanner/ProbeContext.h"
+#include "scanner/UdpExchange.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+TEST(NameProbe, NameServersComeFromNameserverLinesInOrder)
+{
+    const struct {
+        const char* Conf;
+        std::vector<std::uint32_t> Servers;
+    } cases[] = {
+        {"nameserver 10.0.0.1\n", {0x0A000001}},
+        {"# nameserver 10.0.0.9\nsearch lab\n  nameserver   10.0.0.2  # comment\n", {0x0A000002}},
+        {"nameserver ::1\nnameserver 10.0.0.3\n", {0x0A000003}},
+        {"nameserver 1.1.1.1\nnameserver 2.2.2.2\nnameserver 3.3.3.3\nnameserver 4.4.4.4\n",
+         {0x01010101, 0x02020202, 0x03030303}},
+        {"nameserver 300.1.1.1\nnameserverx 5.5.5.5\nnameserver\n", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NameProbe::NameServersOf(QString::fromLatin1(c.Conf)), c.Servers) << c.Conf;
+}
+
+TEST(NameProbe, TheUnicastQuestionAsksForRecursionWithItsIdentifier)
+{
+    const QByteArray query = ReverseLookup::BuildDnsQuery(0x0A000005, 0xBEEF);
+    ASSERT_GE(query.size(), 12);
+    EXPECT_EQ(std::uint8_t(query[0]), 0xBE);
+    EXPECT_EQ(std::uint8_t(query[1]), 0xEF);
+    EXPECT_EQ(std::uint8_t(query[2]), 0x01); // recursion desired, a query
+    EXPECT_TRUE(query.contains("\x01" "5\x01" "0\x01" "0\x02" "10\x07in-addr\x04" "arpa"));
+    EXPECT_EQ(query.right(2), QByteArray("\x00\x01", 2)); // class IN, no unicast-response bit
+    EXPECT_FALSE(ReverseLookup::ResponseIdentifier(query).has_value());
+    QByteArray response = query;
+    response[2] = char(0x81);
+    EXPECT_EQ(ReverseLookup::ResponseIdentifier(response), std::uint16_t(0xBEEF));
+    EXPECT_FALSE(ReverseLookup::IsNoSuchName(response));
+    response[3] = char(0x83);
+    EXPECT_TRUE(ReverseLookup::IsNoSuchName(response));
+}
+
+// A UDP service on 127.0.0.1 that answers each datagram with the given replies, in order.
+class Replier {
+public:
+    explicit Replier(std::vector<QByteArray> replies)
+    {
+        Fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(Fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+        socklen_t length = sizeof at;
+        ::getsockname(Fd, reinterpret_cast<sockaddr*>(&at), &length);
+        Port = ntohs(at.sin_port);
+        Thread = std::thread([this, replies = std::move(replies)] {
+            char buffer[512];
+            sockaddr_in from{};
+            socklen_t fromLength = sizeof from;
+            if (::recvfrom(Fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength) < 0)
+                return;
+            for (const QByteArray& reply : replies)
+                ::sendto(Fd, reply.constData(), std::size_t(reply.size()), 0, reinterpret_cast<sockaddr*>(&from),
+                         fromLength);
+        });
+    }
+    ~Replier()
+    {
+        ::shutdown(Fd, SHUT_RDWR);
+        Thread.join();
+        ::close(Fd);
+    }
+    std::uint16_t Port = 0;
+
+private:
+    int Fd = -1;
+    std::thread Thread;
+};
+
+TEST(UdpExchange, TheFirstAcceptedDatagramIsTheAnswer)
+{
+    Replier service({"noise", "answer"});
+    const UdpExchange::Result r = UdpExchange::Exchange(
+        INADDR_LOOPBACK, service.Port, "question", [](QByteArrayView d) { return d == QByteArrayView("answer"); }, 2000,
+        ProbeContext(nullptr, 5000));
+    EXPECT_EQ(r.Kind, UdpExchange::Outcome::Answered);
+    EXPECT_EQ(r.Answer, QByteArray("answer"));
+}
+
+TEST(UdpExchange, AClosedPortRefusesAndASilentOneTimesOut)
+{
+    std::uint16_t closed = 0;
+    {
+        Replier gone({});
+        closed = gone.Port;
+    }
+    EXPECT_EQ(UdpExchange::Exchange(INADDR_LOOPBACK, closed, "q", [](QByteArrayView) { return true; }, 2000,
+                                    ProbeContext(nullptr, 5000))
+                  .Kind,
+              UdpExchange::Outcome::Refused);
+    Replier wrongOnly({"wrong"});
+    EXPECT_EQ(UdpExchange::Exchange(INADDR_LOOPBACK, wrongOnly.Port, "q", [](QByteArrayView) { return false; }, 100,
+                                    ProbeContext(nullptr, 5000))
+                  .Kind,
+              UdpExchange::Outcome::Silent);
+}
+
+} // namespace
