@@ -7,6 +7,7 @@
 #include "browser/NetBrowserColumns.h"
 #include "browser/NetBrowserRows.h"
 #include "browser/NetBrowserSort.h"
+#include "core/Conversions.h"
 #include "core/IP_Addresses.h"
 #include "core/OleDate.h"
 #include "engine/EngineTables.h"
@@ -17,8 +18,8 @@
 #include "ping/StatusCellGrids.h"
 #include "ping/SendOrder.h"
 #include "platform/icmp/IcmpEchoSender.h"
+#include "platform/netinfo/NeighbourTable.h"
 
-#include <arpa/inet.h>
 
 using namespace PingColumns;
 
@@ -30,35 +31,6 @@ const QColor FirstReplyCell(255, 255, 255);
 const QColor SecondReplyCell(247, 170, 66);
 const QColor FailedCell(115, 95, 90);
 const QColor GivenUpCell(100, 100, 100);
-
-std::uint32_t AddressNumber(const QString& address)
-{
-    in_addr parsed{};
-    if (inet_pton(AF_INET, address.toLatin1().constData(), &parsed) != 1)
-        return 0;
-    return ntohl(parsed.s_addr);
-}
-
-QString AddressText(std::uint32_t address)
-{
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(address >> 24)
-        .arg((address >> 16) & 0xff)
-        .arg((address >> 8) & 0xff)
-        .arg(address & 0xff);
-}
-
-// The leading number of a text, 0 when there is none.
-int LeadingCount(const QString& text)
-{
-    int n = 0;
-    for (const QChar c : text) {
-        if (!c.isDigit())
-            break;
-        n = n * 10 + c.digitValue();
-    }
-    return n;
-}
 
 } // namespace
 
@@ -72,7 +44,7 @@ void PingSweep::SendEcho(const QString& address, int slot, const QByteArray& pay
     // the queue, and lowers the count again.
     ++s.InFlightCount;
     ++s.SendsTotal;
-    const std::uint32_t destination = AddressNumber(address);
+    const std::uint32_t destination = IP_Addresses::ParseDottedQuad(address).value_or(0);
     if (Icmp) {
         Icmp->SendEcho(destination, payload, static_cast<int>(timeoutMs), EchoContext(s.Generation, slot));
     } else {
@@ -240,7 +212,7 @@ void PingSweep::PingReplyRoutine(const IcmpEchoReply& reply)
 
     r.SetCellValue(address, ReplyStatCol, Value(std::int32_t(reply.Status)));
     if (reply.Address != 0)
-        r.SetCellValue(address, ReplyIPCol, Value(AddressText(reply.Address)));
+        r.SetCellValue(address, ReplyIPCol, Value(NeighbourTable::Ipv4Text(reply.Address)));
     r.SetCellValue(address, StatBlockCol, Value(static_cast<double>(reply.RequestId)));
 
     // A first answer goes over at once when its MAC is known (or the table is not being read);
@@ -347,7 +319,7 @@ void PingSweep::AddIPAssetSurrogate(const QString& address, const QString& mac, 
     const QString sweepRow = prefix + ScanSources::SGPingSweep;
     if (Link.SourcesGrid.RowIndex(sweepRow) > 0) {
         const QString& col = pingable ? ScanSources::Column2SG : ScanSources::StatusSG;
-        const int count = LeadingCount(Link.SourcesGrid.CellText(sweepRow, col).value_or(QString())) + 1;
+        const int count = static_cast<int>(Conv::Val(Link.SourcesGrid.CellText(sweepRow, col).value_or(QString()))) + 1;
         Link.SourcesGrid.SetCellValue(
             sweepRow, col, Value(QString::number(count) + (pingable ? QStringLiteral(" Pingable") : QStringLiteral(" Unpingable"))));
     }
