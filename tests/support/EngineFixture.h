@@ -185,7 +185,8 @@ struct EngineRig {
     }
 
     // Settled once no completion waits for delivery and every worker still in a call is blocked
-    // in the script (a call the engine left behind may stay blocked there too).
+    // in the script (a call the engine left behind may stay blocked there too). A released or
+    // aborted call that has not woken yet is not blocked.
     int WorkersInState(int status) const
     {
         int n = 0;
@@ -201,10 +202,9 @@ struct EngineRig {
     bool Settled() const
     {
         return WorkersInState(AsyncControl::asStatusFiringFinishEvent) == 0
-               && WorkersInState(AsyncControl::asStatusInvokingCall) <= Script.Running();
+               && WorkersInState(AsyncControl::asStatusInvokingCall) <= Script.Stuck();
     }
-    // A call passing through the script counts as blocked for a moment, so the state must hold
-    // over two looks a few milliseconds apart.
+    // The state must hold over two looks, so a completion posted between them is taken in.
     bool Settle(const std::function<bool()>& until = {})
     {
         QElapsedTimer timer;

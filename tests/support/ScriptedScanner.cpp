@@ -64,6 +64,13 @@ struct ScannerScript::State {
     std::vector<CallSeen> Calls;
     int Running = 0;
     int MaxRunning = 0;
+    // The calls sitting in a blocking wait now, with what lets each go on.
+    struct Wait {
+        const WorkerObject* Call;
+        QString Target;       // empty: released by ReleaseAll only
+        bool LeavesOnAbort;
+    };
+    std::vector<Wait> Waiting;
     int AbortsSeen = 0;
     int Created = 0;
     int Alive = 0;
@@ -207,6 +214,15 @@ int ScannerScript::Running() const
     return Shared->Running;
 }
 
+int ScannerScript::Stuck() const
+{
+    std::lock_guard lock(Shared->Mutex);
+    return static_cast<int>(std::count_if(Shared->Waiting.cbegin(), Shared->Waiting.cend(), [&](const State::Wait& w) {
+        const bool released = w.Target.isEmpty() ? Shared->AllReleased : Shared->IsReleased(w.Target);
+        return !released && !(w.LeavesOnAbort && w.Call->AbortRequested());
+    }));
+}
+
 int ScannerScript::MaxRunning() const
 {
     std::lock_guard lock(Shared->Mutex);
@@ -250,6 +266,42 @@ ScriptedScanner::~ScriptedScanner()
     std::lock_guard lock(Script->Mutex);
     --Script->Alive;
 }
+
+// Lists a call among the waiting ones for as long as it waits.
+class WaitEntry {
+public:
+    // `lockHere`: the caller does not hold the script's mutex.
+    WaitEntry(ScannerScript::State& state, ScannerScript::State::Wait wait, bool lockHere = false)
+        : Script(state), Call(wait.Call), LockHere(lockHere)
+    {
+        const auto add = [&] { Script.Waiting.push_back(std::move(wait)); };
+        if (LockHere) {
+            std::lock_guard lock(Script.Mutex);
+            add();
+        } else {
+            add();
+        }
+    }
+    ~WaitEntry()
+    {
+        const auto remove = [&] {
+            std::erase_if(Script.Waiting, [&](const ScannerScript::State::Wait& w) { return w.Call == Call; });
+        };
+        if (LockHere) {
+            std::lock_guard lock(Script.Mutex);
+            remove();
+        } else {
+            remove();
+        }
+    }
+    WaitEntry(const WaitEntry&) = delete;
+    WaitEntry& operator=(const WaitEntry&) = delete;
+
+private:
+    ScannerScript::State& Script;
+    const WorkerObject* Call;
+    bool LockHere;
+};
 
 WorkerCallResult ScriptedScanner::Call(const QString& name, WorkerArgs& args)
 {
@@ -434,6 +486,7 @@ bool ScriptedScanner::BlockUntilAbort()
 {
     // The way a real probe waits on its sockets: poll() with the wake descriptor beside them.
     pollfd fds[2] = {{WakeFd(), POLLIN, 0}, {Script->ReleaseFd, POLLIN, 0}};
+    const WaitEntry entry(*Script, {this, QString(), true}, true);
     while (!AbortRequested()) {
         {
             std::lock_guard lock(Script->Mutex);
@@ -452,9 +505,10 @@ bool ScriptedScanner::BlockUntilAbort()
 void ScriptedScanner::BlockUntilReleased(const QString& target, bool orAbort)
 {
     std::unique_lock lock(Script->Mutex);
+    WaitEntry entry(*Script, {this, target, orAbort});
     while (!Script->IsReleased(target)) {
         if (orAbort && AbortRequested())
-            return;
+            break;
         if (orAbort)
             Script->Changed.wait_for(lock, AbortLookInterval);
         else

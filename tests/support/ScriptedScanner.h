@@ -80,6 +80,9 @@ public:
     // ProbeDev and AsyncPing calls running now, and the most that ever ran at once.
     int Running() const;
     int MaxRunning() const;
+    // Calls sitting in a blocking wait that nothing has ended yet (released or aborted ones
+    // still waking count out), so a test knows every other call is on its way to finish.
+    int Stuck() const;
     // Calls that ended with an abort request standing.
     int AbortsSeen() const;
     int ObjectsCreated() const;
