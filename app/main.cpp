@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 #include "app/Program.h"
 #include "platform/shell/QtShell.h"
+#include "scanner/clsScanner.h"
 
 #include <QApplication>
 
@@ -9,6 +10,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quarvelin"));
     QApplication::setApplicationName(QStringLiteral("Quarvelin"));
+
+    // The workers host our scanner; the engine creates it by its ProgID.
+    clsScanner::Register();
 
     QtShell shell;
     Shell::Install(&shell);

@@ -7,6 +7,8 @@
 #include "scanner/ProbeContext.h"
 #include "scanner/SshBanner.h"
 
+#include "support/OneShotServer.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -18,41 +20,6 @@
 #include <thread>
 
 namespace {
-
-// Accepts one connection on 127.0.0.1 and hands it to `serve`, which owns it until it returns.
-class OneShotServer {
-public:
-    explicit OneShotServer(std::function<void(int)> serve)
-    {
-        Listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(Listen, reinterpret_cast<sockaddr*>(&at), sizeof at);
-        ::listen(Listen, 1);
-        socklen_t length = sizeof at;
-        ::getsockname(Listen, reinterpret_cast<sockaddr*>(&at), &length);
-        Port = ntohs(at.sin_port);
-        Thread = std::thread([this, serve = std::move(serve)] {
-            const int fd = ::accept(Listen, nullptr, nullptr);
-            if (fd >= 0) {
-                serve(fd);
-                ::close(fd);
-            }
-        });
-    }
-    ~OneShotServer()
-    {
-        ::shutdown(Listen, SHUT_RDWR);
-        Thread.join();
-        ::close(Listen);
-    }
-    std::uint16_t Port = 0;
-
-private:
-    int Listen = -1;
-    std::thread Thread;
-};
 
 ReadState BannerState(QByteArrayView bytes)
 {

@@ -1,0 +1,349 @@
+#include "scanner/AssetStore.h"
+
+#include "core/TextHelpers.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <sys/stat.h>
+
+namespace {
+
+using Row = AssetStore::AssetRow;
+
+// The texts of a device record and their columns. A known text survives a later record that
+// left it empty: a probe that did not get an answer this time says nothing about the device.
+struct TextColumn {
+    const char* Name;
+    QString Row::*Field;
+};
+constexpr TextColumn TextColumns[] = {
+    {"ast_IPAddress", &Row::IPAddress},       {"ast_MAC", &Row::MAC},
+    {"ast_MACVendor", &Row::MACVendor},       {"ast_AssetName", &Row::AssetName},
+    {"ast_NetBIOSName", &Row::NetBIOSName},   {"ast_GroupName", &Row::GroupName},
+    {"ast_FQDN", &Row::FQDN},                 {"ast_RevDNS", &Row::RevDNS},
+    {"ast_Brand", &Row::Brand},               {"ast_OSAlias", &Row::OSAlias},
+    {"ast_LongOS", &Row::LongOS},             {"ast_DeviceType", &Row::DeviceType},
+    {"ast_DevSubType", &Row::DevSubType},     {"ast_DeviceGenType", &Row::DeviceGenType},
+    {"ast_VMType", &Row::VMType},             {"ast_OpenPorts", &Row::OpenPorts},
+    {"ast_HTTPServ", &Row::HTTPServ},         {"ast_AccessBy", &Row::AccessBy},
+    {"ast_SNMPoid", &Row::SNMPoid},           {"ast_FirstFoundBy", &Row::FirstFoundBy},
+    {"ast_FoundBy", &Row::FoundBy},           {"ast_BootDate", &Row::BootDate},
+    {"ast_LastScanStat", &Row::LastScanStat},
+};
+
+// The flags and the accuracy: every record states them, so the latest one holds.
+struct NumberColumn {
+    const char* Name;
+    int (*Value)(const Row&);
+};
+constexpr NumberColumn NumberColumns[] = {
+    {"ast_IsDomain", [](const Row& row) { return row.IsDomain ? 1 : 0; }},
+    {"ast_DevTypeAcc", [](const Row& row) { return row.DevTypeAcc; }},
+    {"ast_IsWinPC", [](const Row& row) { return row.IsWinPC ? 1 : 0; }},
+};
+
+// Parameters of the asset statement: the key, the texts, the numbers, then the time of the write.
+constexpr int KeyParameter = 1;
+constexpr int FirstTextParameter = 2;
+constexpr int FirstNumberParameter = FirstTextParameter + int(std::size(TextColumns));
+constexpr int NowParameter = FirstNumberParameter + int(std::size(NumberColumns));
+
+QByteArray UpsertAssetSql()
+{
+    QByteArray columns = "ast_UniqueKey";
+    QByteArray values = "?" + QByteArray::number(KeyParameter);
+    QByteArray updates;
+    int parameter = FirstTextParameter;
+    for (const TextColumn& column : TextColumns) {
+        const QByteArray name(column.Name);
+        columns += ", " + name;
+        values += ", ?" + QByteArray::number(parameter++);
+        updates += name + " = CASE WHEN excluded." + name + " = '' THEN " + name + " ELSE excluded." + name + " END, ";
+    }
+    for (const NumberColumn& column : NumberColumns) {
+        const QByteArray name(column.Name);
+        columns += ", " + name;
+        values += ", ?" + QByteArray::number(parameter++);
+        updates += name + " = excluded." + name + ", ";
+    }
+    const QByteArray now = "?" + QByteArray::number(NowParameter);
+    // ast_FirstSeen is set by the insert alone; the update leaves it as the first record made it.
+    return "INSERT INTO tbl_Assets (" + columns + ", ast_FirstSeen, ast_LastSeen) VALUES (" + values + ", " + now
+        + ", " + now + ") ON CONFLICT (ast_UniqueKey) DO UPDATE SET " + updates
+        + "ast_LastSeen = excluded.ast_LastSeen";
+}
+
+constexpr char UpsertAddressSql[] =
+    "INSERT INTO tbl_AssetIPs (aip_UniqueKey, aip_IPAddress, aip_LastSeen) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT (aip_UniqueKey, aip_IPAddress) DO UPDATE SET aip_LastSeen = excluded.aip_LastSeen";
+
+constexpr char SelectVendorSql[] =
+    "SELECT mac_MACAddressBrand, mac_MACAddressCountry FROM tbl_MACAddresses WHERE mac_MACAddress = ?1";
+
+// A normalised MAC text is "00-1A-2B-3C-4D-5E"; its first eight characters are the vendor key.
+constexpr int MacBytes = 6;
+constexpr int MacTextLength = 17;
+constexpr int BareMacLength = 12;
+constexpr int VendorPrefixLength = 8;
+constexpr char NoMac[] = "00-00-00-00-00-00";
+
+QString NormalisedMac(QStringView text)
+{
+    QString digits;
+    if (text.size() == BareMacLength) {
+        digits = text.toString();
+    } else if (text.size() == MacTextLength && (text[2] == u'-' || text[2] == u':')) {
+        for (int i = 0; i < MacBytes; ++i) {
+            if (i > 0 && text[3 * i - 1] != text[2])
+                return {};
+            digits += text.mid(3 * i, 2);
+        }
+    } else {
+        return {};
+    }
+    QString normalised;
+    for (int i = 0; i < MacBytes; ++i) {
+        if (TextHelpers::HexDigitValue(digits[2 * i]) < 0 || TextHelpers::HexDigitValue(digits[2 * i + 1]) < 0)
+            return {};
+        if (i > 0)
+            normalised += u'-';
+        normalised += digits.mid(2 * i, 2).toUpper();
+    }
+    return normalised;
+}
+
+QString ErrorText(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+bool Fail(QString* error, const QString& reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+bool Exec(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool BindText(sqlite3_stmt* statement, int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    // A null QString still binds the empty text: every text column is NOT NULL.
+    return sqlite3_bind_text(statement, index, utf8.isEmpty() ? "" : utf8.constData(), int(utf8.size()),
+                             SQLITE_TRANSIENT)
+        == SQLITE_OK;
+}
+
+QString ColumnText(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
+}
+
+// Runs a bound statement to its end and makes it ready for the next binding.
+bool StepToDone(sqlite3_stmt* statement)
+{
+    const bool done = sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_reset(statement);
+    return done;
+}
+
+// Only a regular file is handed to SQLite: it would wait on a pipe, and an empty file is a new
+// database to it that a journal-mode switch would write a header into.
+QString RefusedFileKind(const QByteArray& file)
+{
+    struct stat info {};
+    if (lstat(file.constData(), &info) != 0) {
+        const int failure = errno;
+        return failure == ENOENT ? QStringLiteral("no such file") : QString::fromLocal8Bit(std::strerror(failure));
+    }
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("it is a symbolic link");
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("it is not a regular file");
+    if (info.st_size == 0)
+        return QStringLiteral("the file is empty");
+    return {};
+}
+
+// The addresses of a device, the probed one first, each once.
+QStringList AddressesOf(const Row& row)
+{
+    QStringList addresses;
+    const auto add = [&addresses](const QString& address) {
+        if (!address.isEmpty() && !addresses.contains(address))
+            addresses.append(address);
+    };
+    add(row.IPAddress);
+    for (const QString& address : row.IPs)
+        add(address);
+    return addresses;
+}
+
+} // namespace
+
+AssetStore::AssetStore() = default;
+
+AssetStore::~AssetStore()
+{
+    Close();
+}
+
+bool AssetStore::Open(const QString& path, QString* error)
+{
+    if (Db && path == Path)
+        return true;
+    Close();
+    const QByteArray file = QFile::encodeName(path);
+    if (const QString refused = RefusedFileKind(file); !refused.isEmpty())
+        return Fail(error, QStringLiteral("%1: %2").arg(path, refused));
+
+    // Never creates the file, and refuses a link put in its place since the check above.
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    Db = raw;
+    if (rc != SQLITE_OK) {
+        const QString reason = raw ? ErrorText(raw) : QString::fromUtf8(sqlite3_errstr(rc));
+        Close();
+        return Fail(error, QStringLiteral("%1: %2").arg(path, reason));
+    }
+    // Until the file is accepted, closing must not fold another program's write-ahead log into it.
+    sqlite3_db_config(Db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_busy_timeout(Db, BusyTimeoutMs);
+    QString reason;
+    const bool ready = Prepare(&reason) && SwitchToWriteAheadLog(&reason);
+    if (!ready || !Exec(Db, "PRAGMA foreign_keys=ON")) {
+        if (ready)
+            reason = QStringLiteral("foreign keys: %1").arg(ErrorText(Db));
+        Close();
+        return Fail(error, QStringLiteral("%1: %2").arg(path, reason));
+    }
+    sqlite3_db_config(Db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    Path = path;
+    return true;
+}
+
+// Preparing reads the schema, so a file of another kind or without our tables fails here.
+bool AssetStore::Prepare(QString* error)
+{
+    const QByteArray upsertAsset = UpsertAssetSql();
+    const struct {
+        const char* Sql;
+        sqlite3_stmt** Statement;
+    } statements[] = {
+        {SelectVendorSql, &SelectVendor},
+        {upsertAsset.constData(), &UpsertAsset},
+        {UpsertAddressSql, &UpsertAddress},
+    };
+    for (const auto& statement : statements) {
+        if (sqlite3_prepare_v3(Db, statement.Sql, -1, SQLITE_PREPARE_PERSISTENT, statement.Statement, nullptr)
+            != SQLITE_OK)
+            return Fail(error, QStringLiteral("not an asset database: %1").arg(ErrorText(Db)));
+    }
+    return true;
+}
+
+// Readers and the workers' writers then get in each other's way only for the moment of a commit.
+// A file we may not write stays in its mode: it serves look-ups only.
+bool AssetStore::SwitchToWriteAheadLog(QString* error)
+{
+    if (sqlite3_db_readonly(Db, "main") == 1)
+        return true;
+    sqlite3_stmt* pragma = nullptr;
+    QString mode;
+    if (sqlite3_prepare_v2(Db, "PRAGMA journal_mode=WAL", -1, &pragma, nullptr) == SQLITE_OK
+        && sqlite3_step(pragma) == SQLITE_ROW)
+        mode = ColumnText(pragma, 0);
+    const QString reason = ErrorText(Db);
+    sqlite3_finalize(pragma);
+    if (mode.compare(u"wal", Qt::CaseInsensitive) == 0)
+        return true;
+    return Fail(error, mode.isEmpty() ? QStringLiteral("switching to the write-ahead log: %1").arg(reason)
+                                      : QStringLiteral("the journal mode stays %1").arg(mode));
+}
+
+void AssetStore::Close()
+{
+    for (sqlite3_stmt** statement : {&SelectVendor, &UpsertAsset, &UpsertAddress}) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
+    sqlite3_close_v2(Db);
+    Db = nullptr;
+    Path.clear();
+}
+
+AssetStore::Vendor AssetStore::VendorOf(const QString& mac)
+{
+    const QString normalised = NormalisedMac(mac);
+    if (normalised.isEmpty() || !SelectVendor)
+        return {};
+    Vendor vendor;
+    if (BindText(SelectVendor, 1, normalised.left(VendorPrefixLength)) && sqlite3_step(SelectVendor) == SQLITE_ROW) {
+        vendor.Name = ColumnText(SelectVendor, 0);
+        vendor.Country = ColumnText(SelectVendor, 1);
+    }
+    sqlite3_reset(SelectVendor);
+    sqlite3_clear_bindings(SelectVendor);
+    return vendor;
+}
+
+bool AssetStore::Write(const AssetRow& row, QString* error)
+{
+    if (!Db)
+        return Fail(error, QStringLiteral("the asset database is not open"));
+    const QString key = row.UniqueKey.isEmpty() ? UniqueKeyFor(row.MAC, row.IPAddress) : row.UniqueKey;
+    if (key == UniqueKeyFor(QString(), QString()))
+        return Fail(error, QStringLiteral("the device has neither a hardware address nor an IP address"));
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+
+    // Taking the write lock up front makes a busy database wait in the busy handler here, instead
+    // of failing half-way when a read turns into a write.
+    if (!Exec(Db, "BEGIN IMMEDIATE"))
+        return Fail(error, QStringLiteral("storing %1: %2").arg(key, ErrorText(Db)));
+    if (!WriteRows(row, key, now) || !Exec(Db, "COMMIT")) {
+        const QString reason = ErrorText(Db);
+        Exec(Db, "ROLLBACK");
+        return Fail(error, QStringLiteral("storing %1: %2").arg(key, reason));
+    }
+    return true;
+}
+
+bool AssetStore::WriteRows(const AssetRow& row, const QString& key, const QString& now)
+{
+    bool bound = BindText(UpsertAsset, KeyParameter, key) && BindText(UpsertAsset, NowParameter, now);
+    int parameter = FirstTextParameter;
+    for (const TextColumn& column : TextColumns)
+        bound = bound && BindText(UpsertAsset, parameter++, row.*column.Field);
+    for (const NumberColumn& column : NumberColumns)
+        bound = bound && sqlite3_bind_int(UpsertAsset, parameter++, column.Value(row)) == SQLITE_OK;
+    if (!bound || !StepToDone(UpsertAsset))
+        return false;
+
+    // The asset row comes first: the address rows refer to it.
+    if (!BindText(UpsertAddress, 1, key) || !BindText(UpsertAddress, 3, now))
+        return false;
+    for (const QString& address : AddressesOf(row)) {
+        if (!BindText(UpsertAddress, 2, address) || !StepToDone(UpsertAddress))
+            return false;
+    }
+    return true;
+}
+
+QString AssetStore::UniqueKeyFor(const QString& mac, const QString& address)
+{
+    const QString normalised = NormalisedMac(mac);
+    if (!normalised.isEmpty() && normalised != QLatin1String(NoMac))
+        return QStringLiteral("MAC:") + normalised;
+    return QStringLiteral("IP:") + address;
+}

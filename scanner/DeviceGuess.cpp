@@ -1,0 +1,1095 @@
+#include "scanner/DeviceGuess.h"
+
+#include "scanner/DeviceFacts.h"
+#include "scanner/PrintableText.h"
+
+#include <QLatin1String>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <span>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Rule tables. Words are matched as whole words in any letter case (see ContainsWord); a word
+// ending in '*' may run on into letters or digits ("C2960*" also finds "C2960X"). Where two rows
+// of a table can match the same text, the first wins, so the narrower row comes first.
+// ---------------------------------------------------------------------------------------------
+
+// What the start value of a reply's TTL says. In rising order: InitialTtl walks them.
+struct TtlFamily {
+    int Initial;
+    const char* Alias;
+    const char* General;
+    const char* LongOS;
+    const char* Meaning;
+};
+constexpr TtlFamily TtlFamilies[] = {
+    {32, "", "", "", "old Windows or an embedded stack"},
+    {64, "", "Unix", "", "Linux, Unix or Apple family"},
+    // Only a guess ("Windows?"), and the bare "Windows" line never replaces a better one.
+    {128, "Windows?", "Windows", "Windows", "Windows family"},
+    {255, "", "Network OS", "", "network device or Unix"},
+};
+
+// A word that names the system in a text the device sends about itself.
+struct SystemWord {
+    const char* Word;
+    const char* Alias;
+    const char* General;
+    const char* OsName;  // how LongOS starts when it is made from a banner
+    const char* Distro;  // named in LongOS unless the banner names it itself
+    const char* Meaning; // for the evidence line
+};
+
+// A word that names the kind of device or its maker.
+struct KindWord {
+    const char* Word;
+    const char* Brand;
+    const char* DeviceType;
+    int Acc;
+    const char* Meaning;
+};
+
+constexpr SystemWord SysDescrSystems[] = {
+    // Windows agents give the kernel version, which names one product only for these.
+    {"Windows 2000 Version 5.0", "Win2000", "Windows", "", "", "Windows 2000"},
+    {"Windows NT Version 4.0", "WinNT4", "Windows", "", "", "Windows NT 4"},
+    {"Windows Version 5.1", "WinXP", "Windows", "", "", "Windows XP"},
+    {"Windows Version 5.2", "Win2K3", "Windows", "", "", "Windows Server 2003"},
+    {"Windows", "Windows", "Windows", "", "", "Windows"},
+    // Network systems before Linux: some of them also name the kernel underneath.
+    {"Cisco IOS", "", "Network OS", "", "", "Cisco IOS"},
+    {"Cisco NX-OS", "", "Network OS", "", "", "Cisco NX-OS"},
+    {"Cisco Adaptive Security Appliance", "", "Network OS", "", "", "Cisco ASA"},
+    {"JUNOS", "", "Network OS", "", "", "Junos"},
+    {"RouterOS", "", "Network OS", "", "", "RouterOS"},
+    {"ProCurve", "", "Network OS", "", "", "ProCurve"},
+    {"EdgeOS", "", "Network OS", "", "", "EdgeOS"},
+    {"Android", "Android", "Linux", "", "", "Android"},
+    {"Ubuntu", "Ubuntu", "Linux", "", "", "Ubuntu"},
+    {"Linux", "Linux", "Linux", "", "", "Linux"},
+    {"Darwin", "OSX", "Apple", "", "", "macOS"},
+    {"FreeBSD", "", "Unix", "", "", "FreeBSD"},
+    {"OpenBSD", "", "Unix", "", "", "OpenBSD"},
+    {"NetBSD", "", "Unix", "", "", "NetBSD"},
+    {"SunOS", "", "Unix", "", "", "Solaris"},
+    {"AIX", "", "Unix", "", "", "AIX"},
+    {"HP-UX", "", "Unix", "", "", "HP-UX"},
+};
+
+constexpr KindWord SysDescrKinds[] = {
+    // Firewalls, switches and routers in this order: a firewall may also switch and route.
+    {"Adaptive Security Appliance", "Cisco", "Firewall", 90, "Cisco firewall"},
+    {"Firepower", "Cisco", "Firewall", 85, "Cisco firewall"},
+    {"FortiGate*", "", "Firewall", 90, "firewall"},
+    {"pfSense", "", "Firewall", 85, "firewall"},
+    {"OPNsense", "", "Firewall", 85, "firewall"},
+    {"SonicOS", "", "Firewall", 85, "firewall"},
+    {"Firewall", "", "Firewall", 80, "firewall"},
+    {"Catalyst", "Cisco", "Switch", 90, "Cisco switch"},
+    {"C2960*", "Cisco", "Switch", 90, "Cisco switch"},
+    {"C3560*", "Cisco", "Switch", 90, "Cisco switch"},
+    {"C3650*", "Cisco", "Switch", 90, "Cisco switch"},
+    {"C3750*", "Cisco", "Switch", 90, "Cisco switch"},
+    {"C3850*", "Cisco", "Switch", 90, "Cisco switch"},
+    {"C9200*", "Cisco", "Switch", 90, "Cisco switch"},
+    {"C9300*", "Cisco", "Switch", 90, "Cisco switch"},
+    {"CAT3K*", "Cisco", "Switch", 90, "Cisco switch"},
+    {"CAT9K*", "Cisco", "Switch", 90, "Cisco switch"},
+    {"Nexus", "Cisco", "Switch", 85, "Cisco switch"},
+    {"ProCurve", "HP", "Switch", 85, "HP switch"},
+    {"PowerConnect", "Dell", "Switch", 85, "Dell switch"},
+    {"DGS", "D-Link", "Switch", 80, "D-Link switch"},
+    {"Switch", "", "Switch", 80, "switch"},
+    {"ISR*", "Cisco", "Router", 85, "Cisco router"},
+    {"C1900*", "Cisco", "Router", 85, "Cisco router"},
+    {"C2900*", "Cisco", "Router", 85, "Cisco router"},
+    {"C3900*", "Cisco", "Router", 85, "Cisco router"},
+    {"RouterOS", "", "Router", 85, "router"},
+    {"EdgeOS", "", "Router", 80, "router"},
+    {"Router", "", "Router", 80, "router"},
+    {"JETDIRECT", "HP", "Printer", 90, "HP printer"},
+    {"LaserJet", "HP", "Printer", 90, "HP printer"},
+    {"OfficeJet", "HP", "Printer", 90, "HP printer"},
+    {"Printer", "", "Printer", 80, "printer"},
+    {"Brother", "", "Printer", 80, "Brother printer"},
+    {"Lexmark", "", "Printer", 80, "Lexmark printer"},
+    {"Xerox", "", "Printer", 80, "Xerox printer"},
+    {"RICOH", "", "Printer", 80, "Ricoh printer"},
+    {"KYOCERA", "", "Printer", 80, "Kyocera printer"},
+    {"Smart-UPS", "APC", "UPS", 90, "APC UPS"},
+    {"UPS", "", "UPS", 80, "UPS"},
+    {"DiskStation", "", "NAS", 90, "Synology NAS"},
+    {"ReadyNAS", "Netgear", "NAS", 90, "Netgear NAS"},
+    {"TrueNAS", "", "NAS", 85, "NAS"},
+    {"NAS", "", "NAS", 75, "NAS"},
+    {"Network Camera", "", "IP Camera", 85, "IP camera"},
+    {"IP Camera", "", "IP Camera", 85, "IP camera"},
+    {"IP Phone", "", "VoIP", 85, "IP phone"},
+    {"VoIP", "", "VoIP", 75, "VoIP device"},
+    {"Integrated Lights-Out", "HP", "iLO (HP)", 90, "HP management board"},
+    {"iLO", "HP", "iLO (HP)", 85, "HP management board"},
+    {"VMware ESXi", "", "Server", 85, "VMware ESXi host"},
+    // Makers named in the text, for the brand alone.
+    {"Cisco", "Cisco", "", 0, "Cisco"},
+    {"Hewlett-Packard", "HP", "", 0, "HP"},
+    {"HP", "HP", "", 0, "HP"},
+    {"Dell", "Dell", "", 0, "Dell"},
+    {"NETGEAR", "Netgear", "", 0, "Netgear"},
+    {"TP-LINK", "TP-Link", "", 0, "TP-Link"},
+    {"D-Link", "D-Link", "", 0, "D-Link"},
+    {"3Com", "3Com", "", 0, "3Com"},
+    {"APC", "APC", "", 0, "APC"},
+};
+
+// Matched against the software version and the comments of the identification line.
+constexpr SystemWord SshSystems[] = {
+    {"OpenSSH_for_Windows", "Windows", "Windows", "Windows", "", "Windows"},
+    {"Ubuntu", "Ubuntu", "Linux", "Linux", "Ubuntu", "Ubuntu"},
+    {"Raspbian", "Linux", "Linux", "Linux", "Raspbian", "Linux"},
+    {"Debian", "Linux", "Linux", "Linux", "Debian", "Linux"},
+    {"FreeBSD", "", "Unix", "FreeBSD", "", "FreeBSD"},
+    {"NetBSD", "", "Unix", "NetBSD", "", "NetBSD"},
+    {"Cisco", "", "Network OS", "Cisco", "", "Cisco network system"},
+    {"ROSSSH", "", "Network OS", "RouterOS", "", "RouterOS"},
+    {"dropbear", "", "Embedded", "Embedded Linux", "", "embedded Linux"},
+    // Most systems send OpenSSH without a word about themselves.
+    {"OpenSSH", "", "Unix", "Unix", "", "Unix family"},
+};
+
+constexpr KindWord SshKinds[] = {
+    {"ROSSSH", "", "Router", 75, "router"},
+    {"Cisco", "Cisco", "", 0, "Cisco"},
+};
+
+// Matched against the Server header, the page title and the login realm together.
+constexpr SystemWord HttpSystems[] = {
+    {"Microsoft-IIS/5.0", "Win2000", "Windows", "Windows", "", "Windows 2000"},
+    {"Microsoft-IIS/5.1", "WinXP", "Windows", "Windows", "", "Windows XP"},
+    {"Microsoft-IIS/6.0", "Win2K3", "Windows", "Windows", "", "Windows Server 2003"},
+    {"Microsoft-IIS", "Windows", "Windows", "Windows", "", "Windows"},
+    {"Microsoft-HTTPAPI", "Windows", "Windows", "Windows", "", "Windows"},
+    {"Win64", "Windows", "Windows", "Windows", "", "Windows"},
+    {"Win32", "Windows", "Windows", "Windows", "", "Windows"},
+    {"Ubuntu", "Ubuntu", "Linux", "Linux", "Ubuntu", "Ubuntu"},
+    {"Raspbian", "Linux", "Linux", "Linux", "Raspbian", "Linux"},
+    {"Debian", "Linux", "Linux", "Linux", "Debian", "Linux"},
+    {"CentOS", "Linux", "Linux", "Linux", "CentOS", "Linux"},
+    {"Red Hat", "Linux", "Linux", "Linux", "Red Hat", "Linux"},
+    {"Fedora", "Linux", "Linux", "Linux", "Fedora", "Linux"},
+    {"FreeBSD", "", "Unix", "FreeBSD", "", "FreeBSD"},
+    {"Unix", "", "Unix", "Unix", "", "Unix family"},
+    {"GoAhead-Webs", "", "Embedded", "Embedded", "", "embedded web server"},
+    {"RomPager", "", "Embedded", "Embedded", "", "embedded web server"},
+    {"Boa", "", "Embedded", "Embedded", "", "embedded web server"},
+    {"mini_httpd", "", "Embedded", "Embedded", "", "embedded web server"},
+    {"lwIP", "", "Embedded", "Embedded", "", "embedded web server"},
+};
+
+constexpr KindWord HttpKinds[] = {
+    {"HP HTTP Server", "HP", "Printer", 85, "HP printer"},
+    {"HP-ChaiSOE*", "HP", "Printer", 85, "HP printer"},
+    {"LaserJet", "HP", "Printer", 85, "HP printer"},
+    {"OfficeJet", "HP", "Printer", 85, "HP printer"},
+    {"Integrated Lights-Out", "HP", "iLO (HP)", 90, "HP management board"},
+    {"iLO", "HP", "iLO (HP)", 80, "HP management board"},
+    {"DiskStation", "", "NAS", 80, "Synology NAS"},
+    {"ReadyNAS", "Netgear", "NAS", 80, "Netgear NAS"},
+    {"TrueNAS", "", "NAS", 80, "NAS"},
+    {"QNAP", "", "NAS", 75, "QNAP NAS"},
+    {"pfSense", "", "Firewall", 80, "firewall"},
+    {"OPNsense", "", "Firewall", 80, "firewall"},
+    {"FortiGate*", "", "Firewall", 80, "firewall"},
+    {"RouterOS", "", "Router", 80, "router"},
+    {"Network Camera", "", "IP Camera", 75, "IP camera"},
+    {"IP Camera", "", "IP Camera", 75, "IP camera"},
+    {"Smart-UPS", "APC", "UPS", 80, "APC UPS"},
+    {"Printer", "", "Printer", 60, "printer"},
+};
+
+// SNMP sysObjectID prefixes; the longest prefix that fits wins. Brands only for makers of the box
+// itself: the numbers of system makers (Microsoft, net-snmp, VMware) say nothing of the hardware.
+struct EnterpriseRule {
+    const char* Prefix;
+    const char* Maker; // for the evidence line
+    const char* Brand;
+    const char* DeviceType;
+    int Acc;
+    const char* Alias;
+    const char* General;
+};
+constexpr EnterpriseRule EnterpriseRules[] = {
+    {"1.3.6.1.4.1.9", "Cisco", "Cisco", "", 0, "", "Network OS"},
+    {"1.3.6.1.4.1.11", "HP", "HP", "", 0, "", ""},
+    {"1.3.6.1.4.1.11.2.3.9", "HP printer", "HP", "Printer", 90, "", ""},
+    {"1.3.6.1.4.1.11.2.3.7.11", "HP switch", "HP", "Switch", 85, "", "Network OS"},
+    {"1.3.6.1.4.1.43", "3Com", "3Com", "Switch", 60, "", "Network OS"},
+    {"1.3.6.1.4.1.63", "Apple", "Apple", "", 0, "", "Apple"},
+    {"1.3.6.1.4.1.171", "D-Link", "D-Link", "", 0, "", ""},
+    {"1.3.6.1.4.1.253", "Xerox", "", "Printer", 90, "", ""},
+    {"1.3.6.1.4.1.311", "Microsoft", "", "", 0, "Windows", "Windows"},
+    {"1.3.6.1.4.1.311.1.1.3.1.1", "Windows workstation", "", "Windows PC", 80, "Windows", "Windows"},
+    {"1.3.6.1.4.1.311.1.1.3.1.2", "Windows server", "", "Server", 85, "Windows", "Windows"},
+    {"1.3.6.1.4.1.311.1.1.3.1.3", "Windows domain controller", "", "Server", 90, "Windows", "Windows"},
+    {"1.3.6.1.4.1.318", "APC", "APC", "UPS", 85, "", "Embedded"},
+    {"1.3.6.1.4.1.367", "Ricoh", "", "Printer", 90, "", ""},
+    {"1.3.6.1.4.1.368", "Axis", "", "IP Camera", 85, "", ""},
+    {"1.3.6.1.4.1.534", "Eaton", "", "UPS", 85, "", "Embedded"},
+    {"1.3.6.1.4.1.641", "Lexmark", "", "Printer", 90, "", ""},
+    {"1.3.6.1.4.1.674", "Dell", "Dell", "", 0, "", ""},
+    {"1.3.6.1.4.1.1248", "Epson", "", "Printer", 80, "", ""},
+    {"1.3.6.1.4.1.1347", "Kyocera", "", "Printer", 90, "", ""},
+    {"1.3.6.1.4.1.1602", "Canon", "", "Printer", 85, "", ""},
+    {"1.3.6.1.4.1.2435", "Brother", "", "Printer", 90, "", ""},
+    {"1.3.6.1.4.1.2636", "Juniper", "", "Router", 60, "", "Network OS"},
+    {"1.3.6.1.4.1.4526", "Netgear", "Netgear", "", 0, "", ""},
+    {"1.3.6.1.4.1.6574", "Synology", "", "NAS", 90, "", "Linux"},
+    {"1.3.6.1.4.1.6876", "VMware", "", "Server", 80, "", ""},
+    {"1.3.6.1.4.1.8072", "net-snmp", "", "", 0, "", "Unix"},
+    {"1.3.6.1.4.1.8072.3.2.10", "net-snmp on Linux", "", "", 0, "Linux", "Linux"},
+    {"1.3.6.1.4.1.8072.3.2.16", "net-snmp on macOS", "", "", 0, "OSX", "Apple"},
+    {"1.3.6.1.4.1.8741", "SonicWall", "", "Firewall", 90, "", "Network OS"},
+    {"1.3.6.1.4.1.11863", "TP-Link", "TP-Link", "", 0, "", ""},
+    {"1.3.6.1.4.1.12356", "Fortinet", "", "Firewall", 90, "", "Network OS"},
+    {"1.3.6.1.4.1.14988", "MikroTik", "", "Router", 85, "", "Network OS"},
+    {"1.3.6.1.4.1.24681", "QNAP", "", "NAS", 90, "", "Linux"},
+    {"1.3.6.1.4.1.25461", "Palo Alto Networks", "", "Firewall", 90, "", "Network OS"},
+};
+
+// Open ports that name a kind of device. For each port the first row that applies fires.
+struct PortRule {
+    std::uint16_t Port;
+    const char* Brand; // only on a device of this brand (from its MAC vendor); "" on any
+    // A service computers offer as well (print sharing, media streaming): it names the device
+    // only while no computer system has made itself known.
+    bool AlsoOnComputers;
+    const char* DeviceType;
+    int Acc;
+    const char* Alias;
+    const char* General;
+    const char* Meaning;
+};
+constexpr PortRule PortRules[] = {
+    {62078, "Apple", false, "iPhone/iPad", 85, "iOS", "Apple", "iPhone or iPad"},
+    // The sync service answers even when the phone hides behind a random hardware address.
+    {62078, "", false, "iPhone/iPad", 70, "iOS", "Apple", "iPhone or iPad"},
+    {548, "Apple", false, "Mac", 75, "OSX", "Apple", "Mac file sharing"},
+    {5900, "Apple", false, "Mac", 65, "OSX", "Apple", "Mac screen sharing"},
+    {22, "Apple", false, "Mac", 65, "OSX", "Apple", "Mac remote login"},
+    {9100, "", true, "Printer", 85, "", "", "printer"},
+    {515, "", true, "Printer", 70, "", "", "printer"},
+    {631, "", true, "Printer", 55, "", "", "printer"},
+    {5060, "", true, "VoIP", 60, "", "", "VoIP phone or exchange"},
+    {554, "", true, "IP Camera", 45, "", "", "camera stream"},
+};
+
+// Services of Windows file sharing and remote access. Samba serves the weak ones as well.
+struct WindowsSign {
+    std::uint16_t Port;
+    const char* Service;
+    bool Strong; // rarely served by anything but Windows
+};
+constexpr WindowsSign WindowsSigns[] = {
+    {135, "RPC", true},
+    {139, "NetBIOS session", false},
+    {445, "SMB", false},
+    {3389, "RDP", true},
+};
+constexpr int WindowsAccWithTtl = 70;    // the TTL agrees
+constexpr int WindowsAccWithoutTtl = 50; // no ping reply to go by (Windows' firewall drops pings)
+constexpr int WindowsAccPerSign = 5;
+constexpr int WindowsAccMax = 90;
+constexpr int DomainControllerAcc = 90;
+
+// Services a computer offers to others; some make it a server.
+struct RoleRule {
+    std::uint16_t Port;
+    const char* SecondaryType;
+    bool MakesServer;
+};
+constexpr RoleRule RoleRules[] = {
+    {53, "DNS Server", true},  {25, "Mail Server", true}, {80, "Web Server", true}, {443, "Web Server", true},
+    {21, "FTP Server", true},  {8080, "Web Server", false}, {22, "SSH Server", false},
+};
+constexpr const char* PrimaryDomainController = "Primary Domain Controller";
+
+// Words of the MAC vendor's registry text that name a kind of device or its system.
+struct VendorRule {
+    const char* Word;
+    const char* DeviceType;
+    int Acc;
+    const char* Alias;
+    const char* General;
+    const char* Meaning;
+};
+constexpr VendorRule VendorRules[] = {
+    {"Apple", "", 0, "", "Apple", "Apple system family"},
+    {"Raspberry Pi", "Raspberry Pi", 60, "Linux", "Linux", "Raspberry Pi board"},
+    {"TiVo", "TiVo", 80, "", "Embedded", "TiVo recorder"},
+    {"American Power Conversion", "UPS", 70, "", "Embedded", "UPS"},
+    {"Research In Motion", "BlackBerry", 75, "", "", "BlackBerry"},
+    {"BlackBerry", "BlackBerry", 75, "", "", "BlackBerry"},
+    {"Hikvision", "IP Camera", 70, "", "", "IP camera"},
+    {"Axis Communications", "IP Camera", 70, "", "", "IP camera"},
+    {"Dahua", "IP Camera", 65, "", "", "IP camera"},
+    {"Synology", "NAS", 75, "", "Linux", "NAS"},
+    {"QNAP", "NAS", 75, "", "Linux", "NAS"},
+    {"Polycom", "VoIP", 70, "", "", "IP phone"},
+    {"Yealink", "VoIP", 75, "", "", "IP phone"},
+    {"Grandstream", "VoIP", 65, "", "", "IP phone"},
+    {"Snom", "VoIP", 70, "", "", "IP phone"},
+    {"Roku", "Media Player", 75, "", "", "media player"},
+    {"Sonos", "Media Player", 75, "", "", "media player"},
+    {"Brother", "Printer", 60, "", "", "printer maker"},
+    {"Lexmark", "Printer", 70, "", "", "printer maker"},
+    {"Xerox", "Printer", 70, "", "", "printer maker"},
+    {"Kyocera", "Printer", 70, "", "", "printer maker"},
+    {"Seiko Epson", "Printer", 50, "", "", "printer maker"},
+    {"Fortinet", "Firewall", 70, "", "Network OS", "firewall maker"},
+    {"Palo Alto Networks", "Firewall", 70, "", "Network OS", "firewall maker"},
+    {"SonicWall", "Firewall", 70, "", "Network OS", "firewall maker"},
+};
+
+// Words of a MAC vendor's registry text and the brand icon key they stand for.
+struct BrandWord {
+    const char* Word;
+    const char* Brand;
+};
+constexpr BrandWord BrandWords[] = {
+    {"Apple", "Apple"},
+    {"American Power Conversion", "APC"},
+    {"APC", "APC"},
+    {"ASUSTek", "Asus"},
+    {"Asus", "Asus"},
+    {"Cisco", "Cisco"},
+    {"D-Link", "D-Link"},
+    {"Dell", "Dell"},
+    {"Hewlett Packard", "HP"},
+    {"Hewlett-Packard", "HP"},
+    {"HP", "HP"},
+    {"HPE", "HP"},
+    {"Compaq", "HP"},
+    {"3Com", "3Com"},
+    {"Research In Motion", "RIM"},
+    {"BlackBerry", "RIM"},
+    {"Microsoft", "Microsoft"},
+    {"Netgear", "Netgear"},
+    {"Oracle", "Oracle"},
+    {"Sun Microsystems", "Oracle"},
+    {"Raspberry Pi", "Raspberry Pi"},
+    {"TiVo", "TiVo"},
+    {"TP-Link", "TP-Link"},
+    {"VMware", "VMWare"},
+};
+
+// Prefixes that virtual-machine products reserve for the network cards of their guests.
+struct VmPrefix {
+    const char* Prefix;
+    const char* VMType;
+};
+constexpr VmPrefix VmPrefixes[] = {
+    {"00-50-56", "VMware"},     {"00-0C-29", "VMware"},   {"00-05-69", "VMware"},   {"00-1C-14", "VMware"},
+    {"08-00-27", "VirtualBox"}, {"00-15-5D", "Hyper-V"},  {"52-54-00", "QEMU/KVM"}, {"00-16-3E", "Xen"},
+    {"00-1C-42", "Parallels"},
+};
+
+// Every device type the rules write, its broad kind, and the system family it has when nothing
+// but a TTL spoke of its system (a printer answering with TTL 64 is not a Unix machine).
+struct TypeKind {
+    const char* DeviceType;
+    const char* GenType;
+    const char* OwnSystem;
+};
+constexpr TypeKind TypeKinds[] = {
+    {"Windows PC", "Computer", ""},        {"Linux PC", "Computer", ""},
+    {"Desktop", "Computer", ""},           {"Laptop", "Computer", ""},
+    {"Server", "Computer", ""},            {"Mac", "Computer", ""},
+    {"Raspberry Pi", "Computer", ""},      {"iPhone/iPad", "Mobile", ""},
+    {"iPhone", "Mobile", ""},              {"iPad", "Mobile", ""},
+    {"Android", "Mobile", ""},             {"BlackBerry", "Mobile", ""},
+    {"PlayBook", "Mobile", ""},            {"Printer", "Printer", "Embedded"},
+    {"Switch", "Network Device", "Network OS"}, {"Router", "Network Device", "Network OS"},
+    {"Firewall", "Network Device", "Network OS"}, {"Gateway", "Network Device", "Network OS"},
+    {"NAS", "Network Device", ""},         {"UPS", "Network Device", "Embedded"},
+    {"VoIP", "Network Device", "Embedded"}, {"IP Camera", "Network Device", "Embedded"},
+    {"iLO (HP)", "Network Device", "Embedded"}, {"Media Player", "Media", "Embedded"},
+    {"TiVo", "Media", "Embedded"},
+};
+constexpr const char* VirtualMachine = "Virtual Machine";
+
+// A computer whose system is known and nothing else about it: the first row whose alias fits, or
+// with an empty alias, whose family fits.
+struct SystemType {
+    const char* Alias;
+    const char* General;
+    const char* DeviceType;
+    int Acc;
+};
+constexpr SystemType SystemTypes[] = {
+    {"iOS", "", "iPhone/iPad", 60}, {"OSX", "", "Mac", 60},      {"Android", "", "Android", 60},
+    {"", "Windows", "Windows PC", 60}, {"", "Linux", "Linux PC", 50}, {"", "Unix", "Server", 40},
+};
+
+// Each further rule naming the same type adds to the confidence, up to the cap: independent
+// sources agreeing make a guess surer but never certain.
+constexpr int AgreementBonus = 5;
+constexpr int AgreedAccMax = 95;
+// Software versions inside a LongOS made from a banner.
+constexpr qsizetype BannerSoftwareMaxChars = 150;
+
+// ---------------------------------------------------------------------------------------------
+// Matching
+// ---------------------------------------------------------------------------------------------
+
+bool IsWordChar(QChar c)
+{
+    return c.isLetterOrNumber();
+}
+
+QLatin1String WordOf(const char* pattern)
+{
+    QLatin1String word(pattern);
+    if (word.endsWith(QLatin1Char('*')))
+        word.chop(1);
+    return word;
+}
+
+// Whether `pattern` stands in `text` as a word of its own: no letter or digit right before it or
+// right after it (after it only when the pattern does not end in '*'). Letter case is ignored.
+bool ContainsWord(const QString& text, const char* pattern)
+{
+    const QLatin1String word = WordOf(pattern);
+    if (word.isEmpty())
+        return false;
+    const bool openEnd = QLatin1String(pattern).endsWith(QLatin1Char('*'));
+    const bool checkStart = IsWordChar(QChar(word.front()));
+    const bool checkEnd = !openEnd && IsWordChar(QChar(word.back()));
+    for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(word, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + word.size();
+        if (checkStart && at > 0 && IsWordChar(text[at - 1]))
+            continue;
+        if (checkEnd && end < text.size() && IsWordChar(text[end]))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+const SystemWord* FirstSystem(std::span<const SystemWord> rows, const QString& text)
+{
+    for (const SystemWord& row : rows)
+        if (ContainsWord(text, row.Word))
+            return &row;
+    return nullptr;
+}
+
+const KindWord* FirstKind(std::span<const KindWord> rows, const QString& text, bool wantType)
+{
+    for (const KindWord& row : rows)
+        if (*(wantType ? row.DeviceType : row.Brand) && ContainsWord(text, row.Word))
+            return &row;
+    return nullptr;
+}
+
+QString Quoted(const char* pattern)
+{
+    return u'"' + QString(WordOf(pattern)) + u'"';
+}
+
+QString Latin(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the sources claim
+// ---------------------------------------------------------------------------------------------
+
+// Where a claim comes from, weakest first. For each field the strongest source decides; a weaker
+// one only fills in what the stronger left open, or names the same system more exactly.
+enum class Source { None, Vendor, Ttl, Services, Banner, Snmp };
+
+struct SystemClaim {
+    Source From;
+    QString Alias, General, LongOS;
+};
+
+struct TypeClaim {
+    Source From;
+    QString Type;
+    int Acc;
+    QString Family; // the system family the rule takes for granted ("Windows PC"), "" for none
+};
+
+struct BrandClaim {
+    Source From;
+    QString Brand;
+};
+
+struct Findings {
+    QSet<std::uint16_t> Ports; // open ports, and those whose service answered
+    QString VendorBrand;
+    std::vector<SystemClaim> Systems;
+    std::vector<TypeClaim> Types;
+    std::vector<BrandClaim> Brands;
+    bool DomainController = false;
+    QStringList Evidence;
+
+    void System(Source from, const char* alias, const char* general, const QString& longOs = {})
+    {
+        Systems.push_back({from, Latin(alias), Latin(general), longOs});
+    }
+    void Type(Source from, const char* type, int acc, const char* family = "")
+    {
+        if (*type)
+            Types.push_back({from, Latin(type), acc, Latin(family)});
+    }
+    void Brand(Source from, const char* brand)
+    {
+        if (*brand)
+            Brands.push_back({from, Latin(brand)});
+    }
+};
+
+QString FirstLine(const QString& text)
+{
+    const auto end = std::find_if(text.begin(), text.end(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    return text.left(end - text.begin());
+}
+
+// The sysDescr as an OS line: its first line, and of a Windows agent's "Hardware: ... - Software:
+// Windows Version ..." only what follows "Software: ".
+QString SysDescrLongOs(const QString& sysDescr)
+{
+    QString line = FirstLine(sysDescr);
+    static const QString software = QStringLiteral("Software: ");
+    const qsizetype at = line.indexOf(software);
+    if (line.startsWith(u"Hardware:") && at >= 0)
+        line = line.mid(at + software.size());
+    return PrintableText::Collapsed(line, LongOsMaxChars);
+}
+
+// "Linux (Debian, OpenSSH_9.2p1)": the system the banner names, its distribution unless the
+// software text already says it, and the software.
+QString BannerLongOs(const SystemWord& rule, const QString& software)
+{
+    const QString shownSoftware = PrintableText::Collapsed(software, BannerSoftwareMaxChars);
+    QStringList details;
+    if (*rule.Distro && !ContainsWord(shownSoftware, rule.Distro))
+        details << Latin(rule.Distro);
+    if (!shownSoftware.isEmpty())
+        details << shownSoftware;
+    const QString line = details.isEmpty() ? Latin(rule.OsName)
+                                           : Latin(rule.OsName) + " (" + details.join(u", ") + u')';
+    return PrintableText::Collapsed(line, LongOsMaxChars);
+}
+
+// The kind and maker words of one text, for type and brand.
+void ReadKinds(std::span<const KindWord> rows, const QString& text, Source from, const QString& what, Findings& f)
+{
+    const KindWord* kind = FirstKind(rows, text, true);
+    if (kind) {
+        f.Type(from, kind->DeviceType, kind->Acc);
+        f.Evidence << what + u' ' + Quoted(kind->Word) + QStringLiteral(": ") + Latin(kind->Meaning);
+    }
+    const KindWord* maker = FirstKind(rows, text, false);
+    if (maker) {
+        f.Brand(from, maker->Brand);
+        if (!kind || qstrcmp(kind->Brand, maker->Brand) != 0)
+            f.Evidence << what + u' ' + Quoted(maker->Word) + QStringLiteral(": made by ") + Latin(maker->Brand);
+    }
+}
+
+const EnterpriseRule* EnterpriseOf(QString oid)
+{
+    oid = oid.trimmed();
+    if (oid.startsWith(u'.'))
+        oid.remove(0, 1);
+    const EnterpriseRule* best = nullptr;
+    for (const EnterpriseRule& rule : EnterpriseRules) {
+        const QLatin1String prefix(rule.Prefix);
+        const bool under = oid.startsWith(prefix) && (oid.size() == prefix.size() || oid[prefix.size()] == u'.');
+        if (under && (!best || qstrlen(best->Prefix) < qstrlen(rule.Prefix)))
+            best = &rule;
+    }
+    return best;
+}
+
+// 1. SNMP: the agent's own object identifier and description.
+void ReadSnmp(const DeviceFacts& facts, Findings& f)
+{
+    if (const EnterpriseRule* rule = EnterpriseOf(facts.SysObjectId)) {
+        if (*rule->Alias || *rule->General)
+            f.System(Source::Snmp, rule->Alias, rule->General);
+        f.Type(Source::Snmp, rule->DeviceType, rule->Acc, rule->General);
+        f.Brand(Source::Snmp, rule->Brand);
+        QString line = "SNMP sysObjectID under " + Latin(rule->Prefix) + " (" + Latin(rule->Maker) + u')';
+        if (*rule->DeviceType)
+            line += ": " + Latin(rule->DeviceType);
+        f.Evidence << line;
+    }
+    if (facts.SysDescr.trimmed().isEmpty())
+        return;
+    const QString longOs = SysDescrLongOs(facts.SysDescr);
+    const SystemWord* system = FirstSystem(SysDescrSystems, facts.SysDescr);
+    // A description is the device's own OS line even when it names no system we know.
+    f.Systems.push_back({Source::Snmp, system ? Latin(system->Alias) : QString(),
+                         system ? Latin(system->General) : QString(), longOs});
+    if (system)
+        f.Evidence << "SNMP sysDescr " + Quoted(system->Word) + ": " + Latin(system->Meaning);
+    ReadKinds(SysDescrKinds, facts.SysDescr, Source::Snmp, QStringLiteral("SNMP sysDescr"), f);
+}
+
+// 2. The SSH server's identification line.
+void ReadSsh(const DeviceFacts& facts, Findings& f)
+{
+    if (facts.SshSoftware.isEmpty())
+        return;
+    const QString text = facts.SshSoftware + u' ' + facts.SshComments;
+    if (const SystemWord* system = FirstSystem(SshSystems, text)) {
+        f.System(Source::Banner, system->Alias, system->General, BannerLongOs(*system, facts.SshSoftware));
+        f.Evidence << "SSH banner " + Quoted(system->Word) + ": " + Latin(system->Meaning);
+    }
+    ReadKinds(SshKinds, text, Source::Banner, QStringLiteral("SSH banner"), f);
+}
+
+// 3. The web servers' heads and pages, plain and secure together.
+void ReadWeb(const DeviceFacts& facts, Findings& f)
+{
+    QStringList fields;
+    for (const WebFacts* web : {&facts.Http, &facts.Https})
+        for (const QString* field : {&web->Server, &web->Title, &web->Realm})
+            if (!field->isEmpty())
+                fields << *field;
+    if (fields.isEmpty())
+        return;
+    // Kept apart so no word runs from one field into the next.
+    const QString text = fields.join(QStringLiteral(" | "));
+    const QString& server = !facts.Http.Server.isEmpty() ? facts.Http.Server : facts.Https.Server;
+    if (const SystemWord* system = FirstSystem(HttpSystems, text)) {
+        f.System(Source::Banner, system->Alias, system->General, BannerLongOs(*system, server));
+        f.Evidence << "HTTP " + Quoted(system->Word) + ": " + Latin(system->Meaning);
+    }
+    ReadKinds(HttpKinds, text, Source::Banner, QStringLiteral("HTTP"), f);
+}
+
+// 4. NetBIOS and the Windows services: Windows unless the TTL says another system answers them.
+void ReadWindowsServices(const DeviceFacts& facts, Findings& f)
+{
+    if (facts.NetBiosIsDomainController) {
+        f.DomainController = true;
+        f.Type(Source::Services, "Server", DomainControllerAcc);
+        f.Evidence << QStringLiteral("NetBIOS domain master browser: primary domain controller");
+    }
+    QStringList signs;
+    bool strong = false;
+    if (facts.NetBiosAnswered)
+        signs << QStringLiteral("NetBIOS");
+    for (const WindowsSign& sign : WindowsSigns)
+        if (f.Ports.contains(sign.Port)) {
+            signs << QStringLiteral("port %1 (%2)").arg(sign.Port).arg(Latin(sign.Service));
+            strong = strong || sign.Strong;
+        }
+    if (signs.isEmpty())
+        return;
+    const QString seen = signs.join(u", ");
+    const int initial = InitialTtl(facts.PingTtl);
+    if (initial == 64 || initial == 255) {
+        f.Evidence << seen + QStringLiteral(" with TTL %1: Samba or another system, not Windows").arg(facts.PingTtl);
+        return;
+    }
+    const bool ttlAgrees = initial == 128;
+    if (!ttlAgrees && !strong && signs.size() < 2)
+        return;
+    const int acc = std::min<int>((ttlAgrees ? WindowsAccWithTtl : WindowsAccWithoutTtl)
+                                      + WindowsAccPerSign * static_cast<int>(signs.size()),
+                                  WindowsAccMax);
+    f.System(Source::Services, "Windows", "Windows", QStringLiteral("Windows"));
+    f.Type(Source::Services, "Windows PC", acc, "Windows");
+    f.Evidence << seen + (ttlAgrees ? QStringLiteral(" and TTL %1").arg(facts.PingTtl) : QString()) + ": Windows";
+}
+
+bool IsComputerFamily(const QString& general)
+{
+    return general == u"Windows" || general == u"Linux" || general == u"Unix" || general == u"Apple";
+}
+
+// 5. Ports that name a kind of device.
+void ReadPorts(Findings& f)
+{
+    const bool computerSpoke = std::any_of(f.Systems.begin(), f.Systems.end(), [](const SystemClaim& c) {
+        return c.From >= Source::Services && IsComputerFamily(c.General);
+    });
+    std::set<std::uint16_t> fired;
+    for (const PortRule& rule : PortRules) {
+        if (!f.Ports.contains(rule.Port) || fired.count(rule.Port) || (rule.AlsoOnComputers && computerSpoke))
+            continue;
+        const bool forBrand = *rule.Brand;
+        if (forBrand && f.VendorBrand != QLatin1String(rule.Brand))
+            continue;
+        fired.insert(rule.Port);
+        f.Type(Source::Services, rule.DeviceType, rule.Acc, rule.General);
+        if (*rule.Alias || *rule.General)
+            f.System(Source::Services, rule.Alias, rule.General);
+        f.Evidence << QStringLiteral("port %1 open").arg(rule.Port)
+                          + (forBrand ? " on an " + Latin(rule.Brand) + " device" : QString()) + ": "
+                          + Latin(rule.Meaning);
+    }
+}
+
+// 6. The maker of the network card.
+void ReadVendor(const DeviceFacts& facts, Findings& f)
+{
+    if (facts.MacVendor.isEmpty())
+        return;
+    if (!f.VendorBrand.isEmpty())
+        f.Evidence << "MAC vendor: brand " + f.VendorBrand;
+    for (const VendorRule& rule : VendorRules) {
+        if (!ContainsWord(facts.MacVendor, rule.Word))
+            continue;
+        f.Type(Source::Vendor, rule.DeviceType, rule.Acc, rule.General);
+        if (*rule.Alias || *rule.General)
+            f.System(Source::Vendor, rule.Alias, rule.General);
+        f.Evidence << "MAC vendor " + Quoted(rule.Word) + ": " + Latin(rule.Meaning);
+        return;
+    }
+}
+
+// 7. The TTL of the ping reply.
+void ReadTtl(const DeviceFacts& facts, Findings& f)
+{
+    const int initial = InitialTtl(facts.PingTtl);
+    for (const TtlFamily& family : TtlFamilies) {
+        if (family.Initial != initial)
+            continue;
+        if (*family.Alias || *family.General)
+            f.System(Source::Ttl, family.Alias, family.General, Latin(family.LongOS));
+        const QString ttl = facts.PingTtl == initial ? QStringLiteral("TTL %1").arg(initial)
+                                                     : QStringLiteral("TTL %1 (from %2)").arg(facts.PingTtl).arg(initial);
+        f.Evidence << ttl + ": " + Latin(family.Meaning);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deciding
+// ---------------------------------------------------------------------------------------------
+
+// How exactly an alias names a system: a guess, a family, a product.
+int AliasLevel(const QString& alias)
+{
+    if (alias.isEmpty())
+        return 0;
+    if (alias == u"Windows?")
+        return 1;
+    if (alias == u"Windows" || alias == u"Linux")
+        return 2;
+    return 3;
+}
+
+int GeneralLevel(const QString& general)
+{
+    return general.isEmpty() ? 0 : general == u"Unix" ? 1 : 2;
+}
+
+// Whether two family words can describe the same system ("Unix" covers Linux and Apple).
+bool SameFamily(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty() || a == b)
+        return true;
+    const auto underUnix = [](const QString& g) { return g == u"Linux" || g == u"Apple"; };
+    return (a == u"Unix" && underUnix(b)) || (b == u"Unix" && underUnix(a));
+}
+
+struct SystemPick {
+    QString Alias, General, LongOS;
+    Source AliasFrom = Source::None, GeneralFrom = Source::None, LongOsFrom = Source::None;
+};
+
+// The strongest claim decides; weaker claims of the same family only sharpen it.
+SystemPick PickSystem(std::vector<SystemClaim> claims)
+{
+    std::stable_sort(claims.begin(), claims.end(),
+                     [](const SystemClaim& a, const SystemClaim& b) { return a.From > b.From; });
+    SystemPick pick;
+    for (const SystemClaim& claim : claims) {
+        if (!SameFamily(pick.General, claim.General))
+            continue;
+        if (AliasLevel(claim.Alias) > AliasLevel(pick.Alias)) {
+            pick.Alias = claim.Alias;
+            pick.AliasFrom = claim.From;
+        }
+        if (GeneralLevel(claim.General) > GeneralLevel(pick.General)) {
+            pick.General = claim.General;
+            pick.GeneralFrom = claim.From;
+        }
+        if (pick.LongOS.isEmpty() && !claim.LongOS.isEmpty()) {
+            pick.LongOS = claim.LongOS;
+            pick.LongOsFrom = claim.From;
+        }
+    }
+    return pick;
+}
+
+struct TypePick {
+    QString Type;
+    int Acc = 0;
+};
+
+// The strongest source decides, the surer rule among equals; rules agreeing with it add to its
+// confidence. A rule that takes another system for granted than the one chosen has no say.
+TypePick PickType(const std::vector<TypeClaim>& claims, const QString& general)
+{
+    const TypeClaim* best = nullptr;
+    for (const TypeClaim& claim : claims)
+        if (SameFamily(claim.Family, general)
+            && (!best || claim.From > best->From || (claim.From == best->From && claim.Acc > best->Acc)))
+            best = &claim;
+    if (!best)
+        return {};
+    const auto agreeing = std::count_if(claims.begin(), claims.end(),
+                                        [&](const TypeClaim& c) {
+                                            return &c != best && c.Type == best->Type && SameFamily(c.Family, general);
+                                        });
+    const int bonus = AgreementBonus * static_cast<int>(agreeing);
+    return {best->Type, std::max(best->Acc, std::min(best->Acc + bonus, AgreedAccMax))};
+}
+
+const TypeKind* KindOf(const QString& type)
+{
+    for (const TypeKind& kind : TypeKinds)
+        if (type == QLatin1String(kind.DeviceType))
+            return &kind;
+    return nullptr;
+}
+
+const SystemType* SystemTypeOf(const SystemPick& system)
+{
+    for (const SystemType& row : SystemTypes)
+        if (*row.Alias ? system.Alias == QLatin1String(row.Alias) : system.General == QLatin1String(row.General))
+            return &row;
+    return nullptr;
+}
+
+// The first three bytes of a MAC address as six upper-case hex digits, "" when it has fewer.
+QString NormalisedPrefix(const QString& mac)
+{
+    QString hex;
+    for (QChar c : mac) {
+        if (c == u'-' || c == u':' || c == u'.' || c == u' ')
+            continue;
+        const QChar upper = c.toUpper();
+        if (!((upper >= u'0' && upper <= u'9') || (upper >= u'A' && upper <= u'F')))
+            return {};
+        hex += upper;
+        if (hex.size() == 6)
+            return hex;
+    }
+    return {};
+}
+
+const VmPrefix* VmPrefixOf(const QString& mac)
+{
+    const QString prefix = NormalisedPrefix(mac);
+    if (prefix.isEmpty())
+        return nullptr;
+    for (const VmPrefix& row : VmPrefixes)
+        if (prefix == NormalisedPrefix(Latin(row.Prefix)))
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
+QString BrandOf(const QString& macVendor)
+{
+    for (const BrandWord& row : BrandWords)
+        if (ContainsWord(macVendor, row.Word))
+            return Latin(row.Brand);
+    return {};
+}
+
+QString VMTypeOf(const QString& mac)
+{
+    const VmPrefix* row = VmPrefixOf(mac);
+    return row ? Latin(row->VMType) : QString();
+}
+
+int InitialTtl(int ttl)
+{
+    if (ttl <= 0)
+        return -1;
+    for (const TtlFamily& family : TtlFamilies)
+        if (ttl <= family.Initial)
+            return family.Initial;
+    return -1;
+}
+
+QString DeviceGenTypeOf(const QString& deviceType)
+{
+    const TypeKind* kind = KindOf(deviceType);
+    return kind ? Latin(kind->GenType) : QString();
+}
+
+DeviceGuess GuessDevice(const DeviceFacts& facts)
+{
+    Findings f;
+    for (std::uint16_t port : facts.OpenPorts)
+        f.Ports.insert(port);
+    if (!facts.SshSoftware.isEmpty())
+        f.Ports.insert(22);
+    if (facts.Http.Answered)
+        f.Ports.insert(80);
+    if (facts.Https.Answered)
+        f.Ports.insert(443);
+    f.VendorBrand = BrandOf(facts.MacVendor);
+
+    // The sources, strongest first, so the evidence reads in the order of trust.
+    ReadSnmp(facts, f);
+    ReadSsh(facts, f);
+    ReadWeb(facts, f);
+    ReadWindowsServices(facts, f);
+    ReadPorts(f);
+    ReadVendor(facts, f);
+    ReadTtl(facts, f);
+
+    DeviceGuess guess;
+    SystemPick system = PickSystem(f.Systems);
+    TypePick type = PickType(f.Types, system.General);
+
+    // A computer whose system spoke for itself but which no rule named a kind for.
+    if (type.Type.isEmpty() && system.GeneralFrom >= Source::Services)
+        if (const SystemType* row = SystemTypeOf(system)) {
+            type = {Latin(row->DeviceType), row->Acc};
+            f.Evidence << system.General + " computer: " + type.Type;
+        }
+
+    // The services a computer offers.
+    if (DeviceGenTypeOf(type.Type) == u"Computer") {
+        for (const RoleRule& role : RoleRules) {
+            if (!f.Ports.contains(role.Port))
+                continue;
+            f.Evidence << QStringLiteral("port %1 open: %2").arg(role.Port).arg(Latin(role.SecondaryType));
+            if (guess.SecondaryType.isEmpty())
+                guess.SecondaryType = Latin(role.SecondaryType);
+            if (role.MakesServer && (type.Type == u"Windows PC" || type.Type == u"Linux PC")) {
+                f.Evidence << type.Type + " serving others: Server";
+                type.Type = QStringLiteral("Server");
+            }
+        }
+    }
+    if (f.DomainController)
+        guess.SecondaryType = Latin(PrimaryDomainController);
+
+    // A device that is no computer runs its own system, whatever its TTL resembles.
+    if (const TypeKind* kind = KindOf(type.Type); kind && *kind->OwnSystem && system.GeneralFrom <= Source::Ttl) {
+        system.General = Latin(kind->OwnSystem);
+        if (system.AliasFrom <= Source::Ttl)
+            system.Alias.clear();
+        if (system.LongOsFrom <= Source::Ttl)
+            system.LongOS.clear();
+        f.Evidence << type.Type + ": no system named, so " + system.General;
+    }
+
+    guess.OSAlias = system.Alias;
+    guess.OSGeneral = system.General;
+    guess.LongOS = system.LongOS;
+    guess.DeviceType = type.Type;
+    guess.DevTypeAcc = type.Type.isEmpty() ? 0 : type.Acc;
+
+    guess.DeviceGenType = DeviceGenTypeOf(type.Type);
+    if (guess.DeviceGenType.isEmpty() && system.General == u"Network OS" && system.GeneralFrom >= Source::Services)
+        guess.DeviceGenType = QStringLiteral("Network Device");
+    guess.IsWinPC = system.General == u"Windows" && system.GeneralFrom >= Source::Services
+        && (type.Type.isEmpty() || guess.DeviceGenType == u"Computer");
+
+    if (const VmPrefix* vm = VmPrefixOf(facts.Mac)) {
+        guess.VMType = Latin(vm->VMType);
+        guess.DeviceGenType = Latin(VirtualMachine);
+        f.Evidence << QStringLiteral("MAC prefix %1: %2 virtual machine").arg(Latin(vm->Prefix), guess.VMType);
+    }
+
+    // The card's maker is the box's maker; the other sources only when the card says nothing.
+    guess.Brand = f.VendorBrand;
+    if (guess.Brand.isEmpty()) {
+        const auto strongest = std::max_element(f.Brands.begin(), f.Brands.end(), [](const BrandClaim& a, const BrandClaim& b) {
+            return a.From < b.From;
+        });
+        if (strongest != f.Brands.end())
+            guess.Brand = strongest->Brand;
+    }
+
+    guess.Evidence = f.Evidence;
+    return guess;
+}
+
+DeviceGuessVocabulary GuessVocabulary()
+{
+    DeviceGuessVocabulary v;
+    const auto add = [](QStringList& list, const char* word) {
+        if (*word && !list.contains(Latin(word)))
+            list << Latin(word);
+    };
+    const auto addSystems = [&](std::span<const SystemWord> rows) {
+        for (const SystemWord& row : rows) {
+            add(v.OSAliases, row.Alias);
+            add(v.OSGenerals, row.General);
+        }
+    };
+    const auto addKinds = [&](std::span<const KindWord> rows) {
+        for (const KindWord& row : rows) {
+            add(v.DeviceTypes, row.DeviceType);
+            add(v.Brands, row.Brand);
+        }
+    };
+    for (const TtlFamily& row : TtlFamilies) {
+        add(v.OSAliases, row.Alias);
+        add(v.OSGenerals, row.General);
+    }
+    addSystems(SysDescrSystems);
+    addSystems(SshSystems);
+    addSystems(HttpSystems);
+    addKinds(SysDescrKinds);
+    addKinds(SshKinds);
+    addKinds(HttpKinds);
+    for (const EnterpriseRule& row : EnterpriseRules) {
+        add(v.OSAliases, row.Alias);
+        add(v.OSGenerals, row.General);
+        add(v.DeviceTypes, row.DeviceType);
+        add(v.Brands, row.Brand);
+    }
+    for (const PortRule& row : PortRules) {
+        add(v.OSAliases, row.Alias);
+        add(v.OSGenerals, row.General);
+        add(v.DeviceTypes, row.DeviceType);
+        add(v.Brands, row.Brand);
+    }
+    for (const VendorRule& row : VendorRules) {
+        add(v.OSAliases, row.Alias);
+        add(v.OSGenerals, row.General);
+        add(v.DeviceTypes, row.DeviceType);
+    }
+    for (const TypeKind& row : TypeKinds) {
+        add(v.DeviceTypes, row.DeviceType);
+        add(v.DeviceGenTypes, row.GenType);
+        add(v.OSGenerals, row.OwnSystem);
+    }
+    for (const SystemType& row : SystemTypes)
+        add(v.DeviceTypes, row.DeviceType);
+    add(v.DeviceTypes, "Server");
+    add(v.DeviceGenTypes, "Network Device");
+    add(v.DeviceGenTypes, VirtualMachine);
+    for (const RoleRule& row : RoleRules)
+        add(v.SecondaryTypes, row.SecondaryType);
+    add(v.SecondaryTypes, PrimaryDomainController);
+    for (const BrandWord& row : BrandWords)
+        add(v.Brands, row.Brand);
+    for (const VmPrefix& row : VmPrefixes)
+        add(v.VMTypes, row.VMType);
+    return v;
+}

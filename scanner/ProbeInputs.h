@@ -1,0 +1,47 @@
+#pragma once
+// What a task hands the scanner before a probe: the settings the engine copied for it and the
+// discovery record of the sweep that found the host. Both arrive as loose values from the UI
+// thread; they are read once, here, into plain fields with sane bounds.
+
+#include "core/Value.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class KeyedCollection;
+
+struct ProbeSettings {
+    QString DatabasePath;   // "DBConn": the asset database, "" when the program has none
+    QString LocalIP;        // "LocalIP"
+    int PingTimeoutMs = 2300; // "PingTimeout", per echo
+    int PingCount = 4;        // "PingCount", echoes at most
+    QStringList Communities;  // "SNMPComStrng", tried in order; secrets, never shown
+    int ScanSpeed = 16;       // "ScanSpeed", 0..100
+    bool DetailedProgress = false; // "SetDetProg"
+    bool DontConnect = false;      // "DontConnect": no service is connected to
+};
+
+// Reads the settings; a missing or unreadable key keeps its default. Time-outs are kept within
+// 100 ms .. 10 s and the echo count within 1 .. 10.
+ProbeSettings ReadProbeSettings(const KeyedCollection* settings);
+// The settings collection a call carries as a value (nullptr when it carries none).
+const KeyedCollection* SettingsOf(const Value& value);
+
+// The sweep's record of the host: slots 0 address, 1 pingable, 2 ICMP status, 3 reply ms, 4 TTL,
+// 5 MAC, 6 date found, 7 found, 8 MAC vendor, 9 vendor date, 10 tries. A presence check of an
+// address that stayed silent carries only its status.
+struct DiscoveryInput {
+    QString Address;
+    bool Pingable = false;
+    int IcmpStatus = -1; // -1 when not given
+    int ReplyMs = -1;
+    int Ttl = -1;
+    QString Mac;
+    bool Found = false;
+    QString MacVendor;
+    int Tries = 0;
+    // Nothing but the status is known: the sweep never heard from the address.
+    bool PresenceCheck() const { return Address.isEmpty() && !Pingable && !Found && Mac.isEmpty(); }
+};
+DiscoveryInput ReadDiscoveryInput(const Value& record);

@@ -1,0 +1,509 @@
+#include "scanner/clsScanner.h"
+
+#include "core/IP_Addresses.h"
+#include "core/OleDate.h"
+#include "platform/icmp/IcmpService.h"
+#include "platform/netinfo/NeighbourTable.h"
+#include "platform/worker/WorkerRegistry.h"
+#include "scanner/EchoProbe.h"
+#include "scanner/NameProbe.h"
+#include "scanner/NetBiosProbe.h"
+#include "scanner/PortProbe.h"
+#include "scanner/ProbeContext.h"
+#include "scanner/ResultTable.h"
+#include "scanner/ScannerSweep.h"
+#include "scanner/SnmpProbe.h"
+#include "scanner/SshProbe.h"
+#include "scanner/WebProbe.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t DefineValuesArgs = 4;
+constexpr std::size_t ProbeDevArgs = 14;
+constexpr std::size_t AsyncPingArgs = 5;
+
+// Where the probe's results go back to the engine (Finish_ProbeDev hands back the arguments).
+constexpr std::size_t CaseOutSlot = 8;
+constexpr std::size_t TargetOutSlot = 9;
+constexpr std::size_t MastKeyOutSlot = 11;
+constexpr std::size_t ResultSlot = 12;
+
+constexpr int NetBiosAttempts = 2;
+constexpr int NameTimeoutMs = 700;
+// An echo to a host the sweep already asked, waits at most this long.
+constexpr int SecondLookEchoMs = 1000;
+constexpr int SweepPasses = 2;
+
+const QString ProbeDevName = QStringLiteral("ProbeDev");
+
+WorkerCallResult WrongArgs(const QString& method)
+{
+    return WorkerCallResult::Failed(450, QStringLiteral("clsScanner"),
+                                    QStringLiteral("Wrong number of arguments or invalid property assignment (%1)").arg(method));
+}
+
+// The neighbour entry of an address on any interface: the learned one first.
+const NeighbourTable::Entry* EntryOf(const std::vector<NeighbourTable::Entry>& entries, std::uint32_t address)
+{
+    const NeighbourTable::Entry* found = nullptr;
+    for (const NeighbourTable::Entry& e : entries) {
+        if (e.Address != address)
+            continue;
+        if (!found || (e.Type == NeighbourTable::TypeDynamic && found->Type != NeighbourTable::TypeDynamic))
+            found = &e;
+    }
+    return found;
+}
+
+bool Learned(const NeighbourTable::Entry* entry)
+{
+    return entry && !entry->HardwareAddress.empty()
+           && (entry->Type == NeighbourTable::TypeDynamic || entry->Type == NeighbourTable::TypeStatic);
+}
+
+} // namespace
+
+// What one ProbeDev call is about, for its events.
+struct clsScanner::ProbeCall {
+    int WorkerIndex = 0;
+    QString Prefix;
+    QString Target;
+    QString Key;
+    QString MastKey;
+    std::uint32_t Address = 0;
+};
+
+void clsScanner::Register()
+{
+    WorkerRegistry::Register(ProgID, []() -> std::unique_ptr<WorkerObject> { return std::make_unique<clsScanner>(); });
+}
+
+clsScanner::clsScanner() = default;
+clsScanner::~clsScanner() = default;
+
+WorkerCallResult clsScanner::Call(const QString& name, WorkerArgs& args)
+{
+    if (name == u"DefineValues")
+        return DefineValues(args);
+    if (name == ProbeDevName)
+        return ProbeDev(args);
+    if (name == u"AsyncPing")
+        return AsyncPing(args);
+    return WorkerCallResult::Failed(438, QStringLiteral("clsScanner"),
+                                    QStringLiteral("Object doesn't support this property or method"));
+}
+
+WorkerCallResult clsScanner::DefineValues(WorkerArgs& args)
+{
+    if (args.size() != DefineValuesArgs)
+        return WrongArgs(QStringLiteral("DefineValues"));
+    Record = ReadDiscoveryInput(args[0]);
+    Settings = ReadProbeSettings(SettingsOf(args[2]));
+    FirstProbe = args[3].TryBool().value_or(false);
+    Defined = true;
+    return {};
+}
+
+IcmpService& clsScanner::Icmp()
+{
+    if (!IcmpPtr)
+        IcmpPtr = std::make_unique<IcmpService>();
+    return *IcmpPtr;
+}
+
+namespace {
+
+WSendEvent ProbeEvent(const QString& prefix, const QString& target, const QString& key, const QString& mastKey,
+                      int workerIndex, int index, const QString& subCase, const Value& vOut)
+{
+    WSendEvent e;
+    e.Index = index;
+    e.sSubName = ProbeDevName;
+    e.sCaseName = prefix;
+    e.sSubCase = subCase;
+    e.sTarget = target;
+    e.sKey = key;
+    e.sMastKey = mastKey;
+    e.vOut = vOut;
+    e.iThrdInd = workerIndex;
+    return e;
+}
+
+} // namespace
+
+void clsScanner::SendProbe(const ProbeCall& call, int index, const QString& subCase, const Value& vOut,
+                           std::shared_ptr<const KeyedCollection> cOut)
+{
+    WSendEvent e = ProbeEvent(call.Prefix, call.Target, call.Key, call.MastKey, call.WorkerIndex, index, subCase, vOut);
+    e.cOut = std::move(cOut);
+    emit WSend(e);
+}
+
+void clsScanner::SendName(const ProbeCall& call, const QString& subCase, const QString& value, int confidence)
+{
+    WSendEvent e = ProbeEvent(call.Prefix, call.Target, call.Key, call.MastKey, call.WorkerIndex, 1, subCase, Value(value));
+    e.lTest = confidence;
+    emit NewSend(e);
+}
+
+void clsScanner::Progress(const ProbeCall& call, int percent, const QString& text)
+{
+    // The progress icons come in these steps.
+    const int step = percent >= 100 ? 100 : percent >= 10 ? percent / 10 * 10 : percent >= 5 ? 5 : percent >= 1 ? 1 : 0;
+    SendProbe(call, 0, text, Value(step == 100 ? QStringLiteral("100") : QStringLiteral("%1").arg(step, 2, 10, QLatin1Char('0'))));
+    ScanStatEnvEvent s;
+    s.ThrIndex = call.WorkerIndex;
+    s.sNBKey = call.Key;
+    s.sMastKey = call.MastKey;
+    s.lPercent = percent;
+    s.sCurrItem = text;
+    emit ScanStatEnv(s);
+}
+
+void clsScanner::ReportDatabaseFailure(const ProbeCall& call, const QString& why)
+{
+    if (DatabaseFailureReported)
+        return;
+    DatabaseFailureReported = true;
+    ScanStatEnvEvent s;
+    s.ThrIndex = call.WorkerIndex;
+    s.sNBKey = call.Key;
+    s.sMastKey = call.MastKey;
+    s.lPercent = -666;
+    s.sMsgShort = QStringLiteral("Asset database failure");
+    s.sMsgLong = why;
+    emit ScanStatEnv(s);
+}
+
+void clsScanner::EchoStep(const ProbeCall& call, const ProbeContext& context, DeviceFacts& facts)
+{
+    // The sweep's answer a moment ago is this probe's answer too.
+    if (Record.Address == call.Target && Record.Pingable && Record.IcmpStatus == 0 && Record.ReplyMs >= 0) {
+        facts.PingAnswered = true;
+        facts.PingMs = Record.ReplyMs;
+        facts.PingTtl = Record.Ttl;
+        facts.PingAttempts = std::max(1, Record.Tries);
+        return;
+    }
+    // An address the sweep asked already gets one more echo; any other the echoes the settings ask.
+    const bool askedBefore = Record.PresenceCheck() || Record.Tries > 0 || Record.Found;
+    const int count = askedBefore ? 1 : Settings.PingCount;
+    const int timeout = askedBefore ? std::min(Settings.PingTimeoutMs, SecondLookEchoMs) : Settings.PingTimeoutMs;
+    const EchoOutcome echo = PingHost(Icmp(), call.Address, count, timeout, context);
+    facts.PingAttempts = echo.Attempts;
+    if (echo.Answered) {
+        facts.PingAnswered = true;
+        facts.PingMs = echo.RoundTripMs;
+        facts.PingTtl = echo.Ttl;
+    }
+}
+
+bool clsScanner::NeighbourStep(const ProbeCall& call, DeviceFacts& facts)
+{
+    std::vector<NeighbourTable::Entry> entries;
+    const NeighbourTable::Entry* entry = NeighbourTable::Read(entries) ? EntryOf(entries, call.Address) : nullptr;
+    const bool live = Learned(entry) && entry->Type == NeighbourTable::TypeDynamic;
+    if (Learned(entry)) {
+        facts.Mac = entry->HardwareAddressText();
+        facts.MacFromNeighbourTable = true;
+    } else if (facts.Mac.isEmpty() && Record.Address == call.Target) {
+        facts.Mac = Record.Mac;
+    }
+    if (!facts.Mac.isEmpty()) {
+        if (Record.Address == call.Target && !Record.MacVendor.isEmpty() && Record.Mac == facts.Mac) {
+            facts.MacVendor = Record.MacVendor;
+        } else if (!Settings.DatabasePath.isEmpty() && Store.Open(Settings.DatabasePath)) {
+            const AssetStore::Vendor vendor = Store.VendorOf(facts.Mac);
+            facts.MacVendor = vendor.Name;
+            facts.MacCountry = vendor.Country;
+        }
+    }
+    return live;
+}
+
+void clsScanner::NameStep(bool hostAnswers, const ProbeContext& context, DeviceFacts& facts)
+{
+    const std::uint32_t address = *IP_Addresses::ParseDottedQuad(facts.Address);
+    const NameProbe::Lookup dns = NameProbe::ReverseDns(address, NameProbe::SystemNameServers(), NameTimeoutMs, context);
+    facts.ReverseNames = dns.Names.Names;
+    // The host's own names come only from a host that answers.
+    if (!hostAnswers || context.Stopped() || Settings.DontConnect)
+        return;
+    NetBiosProbe::Run(address, NetBiosAttempts, NameTimeoutMs, context, facts);
+    if (context.Stopped() || !facts.ReverseNames.isEmpty() || facts.NetBiosAnswered)
+        return;
+    const NameProbe::Lookup mdns = NameProbe::MulticastName(address, NameTimeoutMs, context);
+    if (!mdns.Names.Names.isEmpty())
+        facts.MulticastName = mdns.Names.Names.front();
+}
+
+void clsScanner::PortStep(const ProbeContext& context, DeviceFacts& facts)
+{
+    const std::uint32_t address = *IP_Addresses::ParseDottedQuad(facts.Address);
+    std::vector<std::uint16_t> ports;
+    for (const PortProbe::ServicePort& p : PortProbe::ServicePorts())
+        ports.push_back(p.Port);
+    const std::vector<PortProbe::PortResult> results = PortProbe::ConnectPorts(address, ports, ServiceTimeoutMs, context);
+    const PortProbe::PortSummary summary = PortProbe::Summarise(results);
+    for (const PortProbe::PortResult& r : results)
+        if (r.State == PortProbe::PortState::Open)
+            facts.OpenPorts.push_back(r.Port);
+    facts.OpenPortTexts = summary.Open;
+    facts.AnyPortAnswer = summary.AnyAnswer;
+    facts.Firewalled = summary.Firewalled;
+}
+
+void clsScanner::ServiceStep(const ProbeContext& context, DeviceFacts& facts)
+{
+    const std::uint32_t address = *IP_Addresses::ParseDottedQuad(facts.Address);
+    const auto open = [&](std::uint16_t port) {
+        return std::find(facts.OpenPorts.begin(), facts.OpenPorts.end(), port) != facts.OpenPorts.end();
+    };
+    for (std::uint16_t port : {std::uint16_t{80}, std::uint16_t{8080}})
+        if (!facts.Http.Answered && open(port) && !context.Stopped())
+            facts.Http = WebProbe::Run(address, port, HttpHead::Scheme::Http, ServiceTimeoutMs, context);
+    for (std::uint16_t port : {std::uint16_t{443}, std::uint16_t{8443}})
+        if (!facts.Https.Answered && open(port) && !context.Stopped())
+            facts.Https = WebProbe::Run(address, port, HttpHead::Scheme::Https, ServiceTimeoutMs, context);
+    if (open(22) && !context.Stopped())
+        SshProbe::Run(address, 22, ServiceTimeoutMs, context, facts);
+    if (!Settings.Communities.isEmpty() && !context.Stopped())
+        SnmpProbe::Run(address, Settings.Communities, ServiceTimeoutMs, context, facts);
+}
+
+void clsScanner::StoreRecord(const ProbeCall& call, const DeviceFacts& facts, const DeviceGuess& guess,
+                             const ProbeVerdict& verdict, const QString& uniqueKey)
+{
+    if (Settings.DatabasePath.isEmpty()) {
+        ReportDatabaseFailure(call, QStringLiteral("The program has no asset database."));
+        return;
+    }
+    QString error;
+    if (!Store.Open(Settings.DatabasePath, &error)) {
+        ReportDatabaseFailure(call, error);
+        return;
+    }
+    AssetStore::AssetRow row;
+    row.UniqueKey = uniqueKey;
+    row.IPAddress = facts.Address;
+    row.MAC = facts.Mac;
+    row.MACVendor = facts.MacVendor;
+    row.AssetName = verdict.AssetName;
+    row.NetBIOSName = facts.NetBiosName;
+    row.GroupName = facts.NetBiosGroup;
+    row.IsDomain = facts.NetBiosIsDomain;
+    row.RevDNS = ReverseNameOf(facts);
+    row.FQDN = FqdnOf(facts);
+    row.Brand = guess.Brand;
+    row.OSAlias = guess.OSAlias;
+    row.LongOS = guess.LongOS;
+    row.DeviceType = guess.DeviceType;
+    row.DevSubType = guess.SecondaryType;
+    row.DeviceGenType = guess.DeviceGenType;
+    row.DevTypeAcc = guess.DevTypeAcc;
+    row.VMType = guess.VMType;
+    row.IsWinPC = guess.IsWinPC;
+    row.OpenPorts = OpenPortsOf(facts);
+    row.HTTPServ = WebServersOf(facts);
+    row.SNMPoid = facts.SysObjectId;
+    row.FirstFoundBy = verdict.FirstFoundBy;
+    row.FoundBy = verdict.FoundBy.join(QStringLiteral(", "));
+    row.LastScanStat = verdict.DoneStat;
+    row.IPs = {facts.Address};
+    if (!Store.Write(row, &error))
+        ReportDatabaseFailure(call, error);
+}
+
+WorkerCallResult clsScanner::ProbeDev(WorkerArgs& args)
+{
+    if (args.size() != ProbeDevArgs)
+        return WrongArgs(ProbeDevName);
+    ProbeCall call;
+    call.WorkerIndex = args[0].TryInt32().value_or(0);
+    call.Prefix = args[2].ToText();
+    call.Target = args[3].ToText().trimmed();
+    call.Key = args[4].ToText();
+    call.MastKey = args[5].ToText();
+    if (!Defined)
+        Settings = ReadProbeSettings(SettingsOf(args[7]));
+    // A presence check carries no address of its own: the target is the address.
+    const std::optional<std::uint32_t> address = IP_Addresses::ParseDottedQuad(call.Target);
+    if (!address) {
+        SendProbe(call, -1, QStringLiteral("Not a host address"), Value(Record.PresenceCheck()));
+        args[CaseOutSlot] = Value(call.Prefix);
+        args[TargetOutSlot] = Value(call.Target);
+        args[MastKeyOutSlot] = Value(call.MastKey);
+        args[ResultSlot] = Value(false);
+        Defined = false;
+        return {};
+    }
+    call.Address = *address;
+
+    ProbeContext context(this, ProbeBudgetMs);
+    SendProbe(call, -4, QStringLiteral("Starting..."));
+    DeviceFacts facts;
+    facts.Address = call.Target;
+
+    const auto step = [&](int percent, const QString& text) {
+        if (context.Stopped())
+            return false;
+        Progress(call, percent, text);
+        return WaitWhilePaused(context);
+    };
+    bool neighbourLive = false;
+    if (step(1, QStringLiteral("Pinging")))
+        EchoStep(call, context, facts);
+    if (step(10, QStringLiteral("Checking ports")) && !Settings.DontConnect)
+        PortStep(context, facts);
+    if (!context.Stopped())
+        neighbourLive = NeighbourStep(call, facts);
+    // An address where nothing answered echo, connects or ARP holds no host: asking it for names
+    // and services would only wait out their time-outs. A host the sweep saw still gets its name.
+    const bool sweptHere = Record.Address == call.Target && (Record.Found || Record.Pingable);
+    const bool answered = facts.PingAnswered || facts.AnyPortAnswer || neighbourLive;
+    if ((answered || sweptHere) && step(30, QStringLiteral("Looking up names")))
+        NameStep(answered, context, facts);
+    if (answered && step(60, QStringLiteral("Asking services")) && !Settings.DontConnect)
+        ServiceStep(context, facts);
+    const bool aborted = AbortRequested();
+    const ProbeVerdict verdict = Judge(Record.Address == call.Target ? Record : DiscoveryInput{}, facts, neighbourLive, aborted);
+
+    if (!verdict.Found) {
+        SendProbe(call, -1, aborted ? QStringLiteral("Aborted") : QStringLiteral("Not Found"),
+                  Value(Record.PresenceCheck() || Record.Address != call.Target));
+    } else {
+        Progress(call, 90, QStringLiteral("Finishing"));
+        const DeviceGuess guess = GuessDevice(facts);
+        if (facts.PingAnswered) {
+            auto ping = std::make_shared<KeyedCollection>();
+            ping->Add(Value(std::int32_t{facts.PingMs}), QStringLiteral("PingTime"));
+            ping->Add(Value(std::int32_t{facts.PingAttempts}), QStringLiteral("PingAttempts"));
+            ping->Add(Value(std::int32_t{facts.PingTtl}), QStringLiteral("PingTTL"));
+            ping->Add(Value(std::int32_t{std::max(0, HopsOf(facts.PingTtl))}), QStringLiteral("PingHops"));
+            SendProbe(call, 1, QStringLiteral("Ping"), {}, std::move(ping));
+        }
+        if (verdict.AssetNameSrc != u"IP")
+            SendName(call, QStringLiteral("DevName"), verdict.AssetName, verdict.AssetNameSrc == u"NetBIOS" ? 100 : 50);
+        if (!guess.LongOS.isEmpty())
+            SendName(call, QStringLiteral("LongOS"), guess.LongOS, guess.DevTypeAcc);
+        if (verdict.FoundMaybe)
+            SendProbe(call, 1, QStringLiteral("MaybeOnline"));
+        RecordContext recordContext;
+        recordContext.UniqueKey = AssetStore::UniqueKeyFor(facts.Mac, facts.Address);
+        recordContext.Now = OleDate::Now();
+        // The record reaches the window even when the database cannot keep it.
+        if (!aborted)
+            StoreRecord(call, facts, guess, verdict, recordContext.UniqueKey);
+        SendProbe(call, 1, QStringLiteral("Done"), Value(verdict.Alive),
+                  MakeDeviceRecord(facts, guess, verdict, recordContext));
+    }
+    args[CaseOutSlot] = Value(call.Prefix);
+    args[TargetOutSlot] = Value(call.Target);
+    args[MastKeyOutSlot] = Value(call.MastKey);
+    args[ResultSlot] = Value(verdict.Found);
+    Defined = false;
+    return {};
+}
+
+WorkerCallResult clsScanner::AsyncPing(WorkerArgs& args)
+{
+    if (args.size() != AsyncPingArgs)
+        return WrongArgs(QStringLiteral("AsyncPing"));
+    const QString group = args[0].ToText();
+    const ProbeSettings settings = ReadProbeSettings(SettingsOf(args[4]));
+    const std::optional<std::uint32_t> base = IP_Addresses::ParseDottedQuad(group + u'1');
+    if (!base)
+        return WorkerCallResult::Failed(5, QStringLiteral("clsScanner"), QStringLiteral("Not a /24 network: ") + group);
+
+    WSendEvent start;
+    start.sSubName = QStringLiteral("AsyncPing");
+    start.sSubCase = QStringLiteral("Start");
+    start.sCaseName = group;
+    start.sTarget = args[1].ToText();
+    start.sMastKey = group;
+    emit WSend(start);
+
+    if (!settings.DatabasePath.isEmpty())
+        Store.Open(settings.DatabasePath);
+    const auto vendorOf = [&](const QString& mac) {
+        return mac.isEmpty() || !Store.IsOpen() ? QString() : Store.VendorOf(mac).Name;
+    };
+    std::vector<NeighbourTable::Entry> entries;
+    const auto macOf = [&](std::uint32_t address) {
+        const NeighbourTable::Entry* entry = EntryOf(entries, address);
+        return Learned(entry) ? entry->HardwareAddressText() : QString();
+    };
+
+    ProbeContext context(this, ProbeBudgetMs);
+    const ScannerSweep::Outcome outcome = ScannerSweep::Sweep(
+        Icmp(), *base, std::min(settings.PingTimeoutMs, SecondLookEchoMs), SweepPasses, context,
+        [&](const std::vector<ScannerSweep::Reply>& replies, int percent) {
+            NeighbourTable::Read(entries);
+            const Value now(OleDate::Now());
+            std::vector<ResultTable::Row> rows;
+            for (const ScannerSweep::Reply& r : replies) {
+                ResultTable::Row row;
+                const QString mac = macOf(r.Address);
+                row[0] = Value(NeighbourTable::Ipv4Text(r.Address));
+                row[1] = Value(true);
+                row[2] = Value(std::int32_t{r.Status});
+                row[3] = Value(std::int32_t{r.RoundTripMs});
+                row[4] = Value(std::int32_t{r.Ttl});
+                row[5] = Value(mac);
+                row[6] = now;
+                row[7] = Value(true);
+                row[8] = Value(vendorOf(mac));
+                row[10] = Value(std::int32_t{r.Tries});
+                rows.push_back(std::move(row));
+            }
+            ResultTable::Row summary;
+            summary[3] = Value(std::int32_t{percent});
+            WSendEvent ping;
+            ping.sSubName = QStringLiteral("AsyncPing");
+            ping.sSubCase = QStringLiteral("Ping");
+            ping.sCaseName = group;
+            ping.sMastKey = group;
+            ping.vOut = ResultTable::Make(rows, summary);
+            emit WSend(ping);
+        });
+
+    // What stayed silent, with what the neighbour table knows of it: a host that drops pings
+    // still answered ARP.
+    NeighbourTable::Read(entries);
+    int arpCount = 0;
+    int invalidCount = 0;
+    for (const NeighbourTable::Entry& e : entries) {
+        if ((e.Address & 0xFFFFFF00u) != (*base & 0xFFFFFF00u))
+            continue;
+        if (Learned(&e))
+            ++arpCount;
+        else if (e.Type == NeighbourTable::TypeInvalid)
+            ++invalidCount;
+    }
+    const Value now(OleDate::Now());
+    std::vector<ResultTable::Row> silent;
+    // A sweep cut short names no address silent: it did not ask them all.
+    for (std::uint32_t address : outcome.Stopped ? std::vector<std::uint32_t>{} : outcome.Silent) {
+        ResultTable::Row row;
+        const QString mac = macOf(address);
+        row[0] = Value(NeighbourTable::Ipv4Text(address));
+        row[5] = Value(mac);
+        row[6] = now;
+        row[8] = Value(vendorOf(mac));
+        silent.push_back(std::move(row));
+    }
+    ResultTable::Row summary;
+    summary[0] = Value(static_cast<std::int32_t>(outcome.DurationMs));
+    summary[4] = Value(std::int32_t{invalidCount});
+    summary[10] = Value(std::int32_t{arpCount});
+    WSendEvent done;
+    done.sSubName = QStringLiteral("PSRangeDone");
+    done.sCaseName = group;
+    done.sMastKey = group;
+    done.vOut = ResultTable::Make(silent, summary);
+    emit WSend(done);
+    return {};
+}

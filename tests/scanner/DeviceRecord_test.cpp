@@ -1,0 +1,231 @@
+// The end of a probe: what counts as found, alive, a phantom or a presence miss, and the record the
+// window reads, with every key it expects in the type it expects.
+
+#include "scanner/DeviceRecord.h"
+
+#include "scanner/ProbeInputs.h"
+#include "scanner/ResultTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DiscoveryInput Swept(bool pingable, const QString& mac)
+{
+    DiscoveryInput input;
+    input.Address = QStringLiteral("198.51.100.10");
+    input.Pingable = pingable;
+    input.IcmpStatus = pingable ? 0 : 11010;
+    input.Found = true;
+    input.Mac = mac;
+    return input;
+}
+
+DiscoveryInput PresenceCheck()
+{
+    DiscoveryInput input;
+    input.IcmpStatus = 11010;
+    return input;
+}
+
+} // namespace
+
+TEST(DeviceRecord, TheVerdictOfAProbe)
+{
+    DeviceFacts pinged;
+    pinged.PingAnswered = true;
+    DeviceFacts tcpOnly;
+    tcpOnly.AnyPortAnswer = true;
+    const DeviceFacts nothing;
+    const struct {
+        const char* Name;
+        DiscoveryInput Input;
+        DeviceFacts Facts;
+        bool NeighbourLive;
+        bool Aborted;
+        bool Found, Alive, Phantom, FoundMaybe;
+        const char* FirstFoundBy;
+        const char* DoneStat;
+    } cases[] = {
+        {"answering host", Swept(true, u"02-00-00-00-00-0A"_qs), pinged, true, false, true, true, false, false, "Ping", "Scan Complete"},
+        {"ARP-only host answering TCP", Swept(false, u"02-00-00-00-00-32"_qs), tcpOnly, true, false, true, true, false, true, "ARP", "Scan Complete"},
+        {"swept host gone quiet", Swept(false, u"02-00-00-00-00-33"_qs), nothing, false, false, true, false, true, false, "ARP", "Not Responding"},
+        {"empty address", PresenceCheck(), nothing, false, false, false, false, false, false, "", "Not Found"},
+        {"silent address with a service", PresenceCheck(), tcpOnly, false, false, true, true, false, true, "TCP", "Scan Complete"},
+        {"aborted before anything answered", PresenceCheck(), nothing, false, true, false, false, false, false, "", "Aborted"},
+        {"aborted swept host is no phantom", Swept(true, QString()), nothing, false, true, true, false, false, false, "Ping", "Aborted"},
+    };
+    for (const auto& c : cases) {
+        const ProbeVerdict v = Judge(c.Input, c.Facts, c.NeighbourLive, c.Aborted);
+        EXPECT_EQ(v.Found, c.Found) << c.Name;
+        EXPECT_EQ(v.Alive, c.Alive) << c.Name;
+        EXPECT_EQ(v.Phantom, c.Phantom) << c.Name;
+        EXPECT_EQ(v.FoundMaybe, c.FoundMaybe) << c.Name;
+        EXPECT_EQ(v.FirstFoundBy, QString::fromLatin1(c.FirstFoundBy)) << c.Name;
+        EXPECT_EQ(v.DoneStat, QString::fromLatin1(c.DoneStat)) << c.Name;
+    }
+}
+
+TEST(DeviceRecord, TheAssetNameComesFromTheBestSource)
+{
+    DeviceFacts f;
+    f.Address = QStringLiteral("198.51.100.23");
+    EXPECT_EQ(Judge(PresenceCheck(), f, false, false).AssetNameSrc, u"IP");
+    f.SysName = QStringLiteral("lab-snmp-24.lab.test");
+    EXPECT_EQ(Judge(PresenceCheck(), f, false, false).AssetName, u"lab-snmp-24");
+    f.MulticastName = QStringLiteral("printer.local");
+    EXPECT_EQ(Judge(PresenceCheck(), f, false, false).AssetName, u"printer");
+    f.ReverseNames = {QStringLiteral("h23.lab.test")};
+    EXPECT_EQ(Judge(PresenceCheck(), f, false, false).AssetNameSrc, u"DNS");
+    f.NetBiosName = QStringLiteral("LABNMBD23");
+    const ProbeVerdict v = Judge(PresenceCheck(), f, false, false);
+    EXPECT_EQ(v.AssetName, u"LABNMBD23");
+    EXPECT_EQ(v.AssetNameSrc, u"NetBIOS");
+}
+
+TEST(DeviceRecord, HopsFromTheTtlThatArrived)
+{
+    const struct {
+        int Ttl, Hops;
+    } cases[] = {{64, 0}, {63, 1}, {128, 0}, {120, 8}, {255, 0}, {250, 5}, {30, 2}, {0, -1}, {-1, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HopsOf(c.Ttl), c.Hops) << c.Ttl;
+}
+
+TEST(DeviceRecord, EveryKeyTheWindowReadsIsThereInItsType)
+{
+    DeviceFacts f;
+    f.Address = QStringLiteral("198.51.100.24");
+    f.PingAnswered = true;
+    f.PingTtl = 64;
+    f.Mac = QStringLiteral("02-00-00-00-00-18");
+    f.OpenPortTexts = {QStringLiteral("22-SSH"), QStringLiteral("80-HTTP")};
+    f.SysUpTimeTicks = 8640000 + 360000; // one day and an hour
+    DeviceGuess g;
+    g.OSAlias = QStringLiteral("Linux");
+    const ProbeVerdict v = Judge(Swept(true, f.Mac), f, true, false);
+    RecordContext context;
+    context.Now = OleDate(45000.5);
+    auto record = MakeDeviceRecord(f, g, v, context);
+
+    const std::pair<const char*, Value::Type> keys[] = {
+        {"IsAPhantom", Value::Type::Boolean}, {"Brand", Value::Type::Text}, {"OSAlias", Value::Type::Text},
+        {"LongOS", Value::Type::Text}, {"DeviceType", Value::Type::Text}, {"OSEditon", Value::Type::Text},
+        {"ServPack", Value::Type::Int32}, {"OSBits", Value::Type::Int32}, {"DevTypeAcc", Value::Type::Int32},
+        {"VMTypeOut", Value::Type::Text}, {"IsWinPC", Value::Type::Boolean}, {"OSGeneral", Value::Type::Text},
+        {"OSString", Value::Type::Text}, {"OSBuild", Value::Type::Text}, {"Comment", Value::Type::Text},
+        {"OSType", Value::Type::Text}, {"Conn", Value::Type::Text}, {"ADMIN$", Value::Type::Text},
+        {"FoundMaybe", Value::Type::Boolean}, {"coPingTTL", Value::Type::Int32}, {"1stFoundBy", Value::Type::Text},
+        {"ScanEase", Value::Type::Text}, {"FoundBy", Value::Type::Text}, {"MAC", Value::Type::Text},
+        {"MACVendor", Value::Type::Text}, {"MACDate", Value::Type::Date}, {"EstDateMadeAcc", Value::Type::Text},
+        {"2ndaryType", Value::Type::Text}, {"DeviceGenType", Value::Type::Text}, {"IsFirewalled", Value::Type::Boolean},
+        {"RevDNS", Value::Type::Text}, {"NewRevDNSStat", Value::Type::Text}, {"NBGroup", Value::Type::Text},
+        {"NBIsDomain", Value::Type::Boolean}, {"FQDN", Value::Type::Text}, {"SQLInfo", Value::Type::Text},
+        {"Mfg", Value::Type::Text}, {"Chassis", Value::Type::Text}, {"UserName", Value::Type::Text},
+        {"Model", Value::Type::Text}, {"UUID", Value::Type::Text}, {"Serial", Value::Type::Text},
+        {"BehindRouter", Value::Type::Boolean}, {"FirstRouterIP", Value::Type::Text}, {"TraceRtOk", Value::Type::Boolean},
+        {"TraceRtMS", Value::Type::Int32}, {"TraceRtRetries", Value::Type::Int32}, {"Clock", Value::Type::Date},
+        {"ClockDiff", Value::Type::Int32}, {"BootDate", Value::Type::Date}, {"Uptime", Value::Type::Text},
+        {"Timezone", Value::Type::Text}, {"sAssetName", Value::Type::Text}, {"AssetNameSrc", Value::Type::Text},
+        {"BootUUID", Value::Type::Text}, {"NBMach", Value::Type::Text}, {"NetBIOSStat", Value::Type::Text},
+        {"HTTPServ", Value::Type::Text}, {"OpenPorts", Value::Type::Text}, {"TCPRenews", Value::Type::Int32},
+        {"AccessBy", Value::Type::Text}, {"ShrConnTime", Value::Type::Double}, {"ShrGBTotal", Value::Type::Double},
+        {"MiscNote", Value::Type::Text}, {"SpeedTest", Value::Type::Text}, {"IPs", Value::Type::Array},
+        {"DoneStat", Value::Type::Text}, {"Aborted", Value::Type::Boolean},
+    };
+    for (const auto& [key, type] : keys) {
+        const auto item = record->Item(QString::fromLatin1(key));
+        ASSERT_TRUE(item) << key;
+        EXPECT_EQ(item->GetType(), type) << key;
+    }
+    // Keys the window tests for presence appear only when there is something to say.
+    EXPECT_FALSE(record->Exists(u"UniqueKey"_qs));
+    EXPECT_FALSE(record->Exists(u"SNMPoid"_qs));
+    EXPECT_FALSE(record->Exists(u"WMIError"_qs));
+
+    EXPECT_EQ(record->Item(u"OpenPorts"_qs)->ToText(), u"22-SSH, 80-HTTP");
+    EXPECT_EQ(record->Item(u"coPingTTL"_qs)->TryInt32(), 64);
+    EXPECT_EQ(record->Item(u"Uptime"_qs)->ToText(), u"1d 01:00:00");
+    EXPECT_DOUBLE_EQ(record->Item(u"BootDate"_qs)->TryDate()->Value(), 45000.5 - 1.0 - 1.0 / 24.0);
+    // The address list ends with one empty element.
+    const ValueArray* ips = record->Item(u"IPs"_qs)->Array();
+    ASSERT_TRUE(ips);
+    ASSERT_EQ(ips->Items.size(), 2u);
+    EXPECT_EQ(ips->Items[0].ToText(), u"198.51.100.24");
+    EXPECT_EQ(ips->Items[1].ToText(), u"");
+
+    f.SnmpAnswered = true;
+    f.SysObjectId = QStringLiteral("1.3.6.1.4.1.8072.3.2.10");
+    context.UniqueKey = QStringLiteral("MAC:02-00-00-00-00-18");
+    record = MakeDeviceRecord(f, g, v, context);
+    EXPECT_EQ(record->Item(u"SNMPoid"_qs)->ToText(), f.SysObjectId);
+    EXPECT_TRUE(record->Exists(u"NBSNMPOID"_qs));
+    EXPECT_EQ(record->Item(u"UniqueKey"_qs)->ToText(), context.UniqueKey);
+}
+
+TEST(ProbeInputs, SettingsAreReadWithinBounds)
+{
+    KeyedCollection settings;
+    settings.Add(Value(u"/tmp/assets.db"_qs), u"dbconn"_qs); // keys ignore case
+    settings.Add(Value(std::int16_t{20}), u"PingTimeout"_qs);
+    settings.Add(Value(std::int16_t{99}), u"PingCount"_qs);
+    settings.Add(Value(u"public||labcommunity|"_qs), u"SNMPComStrng"_qs);
+    settings.Add(Value(true), u"SetDetProg"_qs);
+    const ProbeSettings read = ReadProbeSettings(&settings);
+    EXPECT_EQ(read.DatabasePath, u"/tmp/assets.db");
+    EXPECT_EQ(read.PingTimeoutMs, 100);
+    EXPECT_EQ(read.PingCount, 10);
+    EXPECT_EQ(read.Communities, (QStringList{u"public"_qs, u"labcommunity"_qs}));
+    EXPECT_TRUE(read.DetailedProgress);
+
+    const ProbeSettings defaults = ReadProbeSettings(nullptr);
+    EXPECT_EQ(defaults.PingTimeoutMs, 2300);
+    EXPECT_EQ(defaults.PingCount, 4);
+    EXPECT_EQ(defaults.Communities, (QStringList{u"public"_qs, u"private"_qs}));
+}
+
+TEST(ProbeInputs, TheSweepsRecordOfAHost)
+{
+    ValueArray cells = ValueArray::Sized(0, 10);
+    cells.Items[0] = Value(u"198.51.100.10"_qs);
+    cells.Items[1] = Value(true);
+    cells.Items[2] = Value(std::int32_t{0});
+    cells.Items[3] = Value(std::int32_t{3});
+    cells.Items[4] = Value(std::int32_t{64});
+    cells.Items[5] = Value(u"02-00-00-00-00-0A"_qs);
+    cells.Items[7] = Value(true);
+    cells.Items[10] = Value(std::int16_t{2});
+    const DiscoveryInput swept = ReadDiscoveryInput(Value(cells));
+    EXPECT_EQ(swept.Address, u"198.51.100.10");
+    EXPECT_TRUE(swept.Pingable);
+    EXPECT_EQ(swept.ReplyMs, 3);
+    EXPECT_EQ(swept.Ttl, 64);
+    EXPECT_EQ(swept.Tries, 2);
+    EXPECT_FALSE(swept.PresenceCheck());
+
+    // A presence check carries nothing but the status; a malformed address is not taken.
+    ValueArray presence = ValueArray::Sized(0, 10);
+    presence.Items[2] = Value(std::int32_t{11010});
+    EXPECT_TRUE(ReadDiscoveryInput(Value(presence)).PresenceCheck());
+    presence.Items[0] = Value(u"198.51.100.10; rm -rf /"_qs);
+    EXPECT_TRUE(ReadDiscoveryInput(Value(presence)).Address.isEmpty());
+    EXPECT_TRUE(ReadDiscoveryInput(Value()).PresenceCheck());
+}
+
+TEST(ResultTable, FieldsByRowsWithASummaryRow)
+{
+    ResultTable::Row a, b, summary;
+    a[0] = Value(u"198.51.100.10"_qs);
+    b[0] = Value(u"198.51.100.11"_qs);
+    b[4] = Value(std::int32_t{64});
+    summary[3] = Value(std::int32_t{50});
+    const Value table = ResultTable::Make({a, b}, summary);
+    EXPECT_EQ(ResultTable::DataRows(table), 2);
+    EXPECT_EQ(ResultTable::Cell(table, 0, 1).ToText(), u"198.51.100.11");
+    EXPECT_EQ(ResultTable::Cell(table, 4, 1).TryInt32(), 64);
+    EXPECT_EQ(ResultTable::Cell(table, 3, 2).TryInt32(), 50);
+    EXPECT_TRUE(ResultTable::Cell(table, 11, 0).IsEmpty());
+    EXPECT_TRUE(ResultTable::Cell(table, 0, 3).IsEmpty());
+    EXPECT_EQ(ResultTable::DataRows(ResultTable::Make({}, summary)), 0);
+    EXPECT_EQ(ResultTable::DataRows(Value(u"not a table"_qs)), -1);
+}
