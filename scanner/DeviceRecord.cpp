@@ -229,9 +229,12 @@ std::shared_ptr<KeyedCollection> MakeDeviceRecord(const DeviceFacts& facts, cons
     real("ShrGBTotal", 0.0);
     text("MiscNote", guess.Evidence.join(QStringLiteral("; ")).left(1024));
     text("SpeedTest", QString());
-    ValueArray ips = ValueArray::Sized(0, 1);
-    ips.Items[0] = Value(facts.Address);
-    ips.Items[1] = Value(QString());
+    // Every address of the device, ending with one empty element.
+    const QStringList addresses = QStringList{facts.Address} + facts.NameAddresses;
+    ValueArray ips = ValueArray::Sized(0, static_cast<int>(addresses.size()));
+    for (qsizetype i = 0; i < addresses.size(); ++i)
+        ips.Items[static_cast<std::size_t>(i)] = Value(addresses[i]);
+    ips.Items.back() = Value(QString());
     record->Add(Value(std::move(ips)), QStringLiteral("IPs"));
     text("DoneStat", verdict.DoneStat);
     flag("Aborted", verdict.Aborted);

@@ -36,6 +36,8 @@ constexpr int NameTimeoutMs = 700;
 // An echo to a host the sweep already asked, waits at most this long.
 constexpr int SecondLookEchoMs = 1000;
 constexpr int SweepPasses = 2;
+// How long a probe waits for its turn at the TCP limit before it goes without the port facts.
+constexpr int PortSlotWaitMs = 15000;
 
 const QString ProbeDevName = QStringLiteral("ProbeDev");
 
@@ -229,6 +231,9 @@ void clsScanner::NameStep(bool hostAnswers, const ProbeContext& context, DeviceF
     const std::uint32_t address = *IP_Addresses::ParseDottedQuad(facts.Address);
     const NameProbe::Lookup dns = NameProbe::ReverseDns(address, NameProbe::SystemNameServers(), NameTimeoutMs, context);
     facts.ReverseNames = dns.Names.Names;
+    for (const QString& other : dns.Names.Addresses)
+        if (other != facts.Address && IP_Addresses::ParseDottedQuad(other))
+            facts.NameAddresses << other;
     // The host's own names come only from a host that answers.
     if (!hostAnswers || context.Stopped() || Settings.DontConnect)
         return;
@@ -246,6 +251,10 @@ void clsScanner::PortStep(const ProbeContext& context, DeviceFacts& facts)
     std::vector<std::uint16_t> ports;
     for (const PortProbe::ServicePort& p : PortProbe::ServicePorts())
         ports.push_back(p.Port);
+    // One count of the program's TCP limit covers the host's batch of connects.
+    const SemaphoreSlot slot(QStringLiteral("TCPSema"), context, PortSlotWaitMs);
+    if (!slot.MayProceed())
+        return;
     const std::vector<PortProbe::PortResult> results = PortProbe::ConnectPorts(address, ports, ServiceTimeoutMs, context);
     const PortProbe::PortSummary summary = PortProbe::Summarise(results);
     for (const PortProbe::PortResult& r : results)
@@ -312,7 +321,7 @@ void clsScanner::StoreRecord(const ProbeCall& call, const DeviceFacts& facts, co
     row.FirstFoundBy = verdict.FirstFoundBy;
     row.FoundBy = verdict.FoundBy.join(QStringLiteral(", "));
     row.LastScanStat = verdict.DoneStat;
-    row.IPs = {facts.Address};
+    row.IPs = QStringList{facts.Address} + facts.NameAddresses;
     if (!Store.Write(row, &error))
         ReportDatabaseFailure(call, error);
 }

@@ -154,6 +154,13 @@ TEST(DeviceRecord, EveryKeyTheWindowReadsIsThereInItsType)
     EXPECT_EQ(ips->Items[0].ToText(), u"198.51.100.24");
     EXPECT_EQ(ips->Items[1].ToText(), u"");
 
+    f.NameAddresses = {u"192.168.7.24"_qs};
+    record = MakeDeviceRecord(f, g, v, context);
+    ips = record->Item(u"IPs"_qs)->Array();
+    ASSERT_EQ(ips->Items.size(), 3u);
+    EXPECT_EQ(ips->Items[1].ToText(), u"192.168.7.24");
+    EXPECT_EQ(ips->Items[2].ToText(), u"");
+
     f.SnmpAnswered = true;
     f.SysObjectId = QStringLiteral("1.3.6.1.4.1.8072.3.2.10");
     context.UniqueKey = QStringLiteral("MAC:02-00-00-00-00-18");
