@@ -76,6 +76,11 @@ void SweepLegend::Add(Count kind)
     Show(kind, CountCaption(kind, count));
 }
 
+void SweepLegend::ShowCount(Count kind)
+{
+    Show(kind, CountCaption(kind, Counts[Slot(kind)]));
+}
+
 void SweepLegend::Show(Count kind, const QString& caption)
 {
     if (Captions[Slot(kind)] == caption)

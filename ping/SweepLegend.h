@@ -29,6 +29,8 @@ public:
     void Reset();
     // Adds one result of a kind and shows the new count.
     void Add(Count kind);
+    // Shows the count of a kind even while it is 0 ("0 Ping Replies" instead of the bare word).
+    void ShowCount(Count kind);
     int Value(Count kind) const { return Counts[Slot(kind)]; }
     const QString& Caption(Count kind) const { return Captions[Slot(kind)]; }
 

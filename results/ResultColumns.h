@@ -36,6 +36,7 @@ inline const QString ShareGBTotal = QStringLiteral("NBGBTotal");
 inline const QString IPList = QStringLiteral("NBIPList");
 inline const QString RefreshTime = QStringLiteral("NBRefreshTime");
 inline const QString ConnectionMark = QStringLiteral("NBConnSema");
+inline const QString ReverseDNS = QStringLiteral("NBRevDNS");
 
 // Pictures of the 9 x 17 list in the address cell.
 inline const QString Blank17 = QStringLiteral("Blank17");

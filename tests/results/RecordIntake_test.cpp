@@ -129,6 +129,11 @@ public:
     }
     QString IPMapPrefix() const override { return MapPrefix; }
     OleDate LocalNow() const override { return Now; }
+    void AutowidthNetBrowser() override {}
+    void SetStatusPanel(const QString&, const QString&, const QString&) override {}
+    bool ActivityLogShown() const override { return false; }
+    void ShowActivityLog() override {}
+    void ShowAssetProgress(const QString&, int) override {}
 
     QString MapPrefix = Group;
     OleDate Now{45123.5};

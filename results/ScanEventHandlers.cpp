@@ -1,0 +1,378 @@
+#include "results/ScanEventHandlers.h"
+
+#include "browser/GridStyle.h"
+#include "browser/NetBrowserRows.h"
+#include "browser/NetBrowserSort.h"
+#include "core/Clock.h"
+#include "core/Conversions.h"
+#include "core/IP_Addresses.h"
+#include "engine/EngineLook.h"
+#include "engine/EngineTables.h"
+#include "engine/ScanEngine.h"
+#include "engine/ScanSources.h"
+#include "ping/CellGrids.h"
+#include "ping/IPMap.h"
+#include "ping/StatusCellGrids.h"
+#include "platform/grid/Grid.h"
+#include "results/DeviceRowSteps.h"
+#include "results/RecordIntake.h"
+#include "results/ResultColumns.h"
+#include "results/ResultsHost.h"
+#include "scanner/ResultTable.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+namespace Col = ResultColumns;
+using GridStyle::IconSlot;
+using GridStyle::SetIconByKey;
+
+const QString ProbeDevName = QStringLiteral("ProbeDev");
+const QString ProbeNewDevName = QStringLiteral("ProbeNewDev");
+const QString AsyncPingName = QStringLiteral("AsyncPing");
+const QString RangeDoneName = QStringLiteral("PSRangeDone");
+
+// Status codes of a "ProbeDev" event.
+constexpr int ProbeStartedCode = -4;
+constexpr int NoDeviceCode = -1;
+constexpr int ProgressCode = 0;
+constexpr int DeviceFoundCode = 1;
+// A "ProbeNewDev" event carrying the names found for the device.
+constexpr int NameListCode = 25;
+
+const QString UnpingableMark = QStringLiteral(" (unpingable?)");
+
+// The ping values of a "Ping" event and where each goes.
+struct PingValue {
+    const char* Key;
+    const QString& Column;
+};
+const PingValue PingColumns[] = {
+    {"PingTime", Col::PingMS},
+    {"PingAttempts", Col::PingAttempts},
+    {"PingTTL", Col::PingTTL},
+    {"PingHops", Col::EstimatedHops},
+};
+
+double LeadingNumber(const Grid& grid, const QString& row, const QString& col)
+{
+    return Conv::Val(grid.CellValue(row, col).value_or(Value()).ToText());
+}
+
+} // namespace
+
+// ---- Dispatch ----
+
+void ScanEventHandlers::WSend(const WSendEvent& e)
+{
+    Clock& clock = Clock::Current();
+    Target t;
+    t.T0 = clock.NowMs();
+    AutowidthWhenDue(t.T0);
+    CountEvent(t.T0);
+    const QString prefix = IP_Addresses::IPPrefixOf(e.sTarget);
+    t.Shown = !prefix.isEmpty() && prefix == Link.Host.IPMapPrefix();
+    t.Cell = IP_Addresses::LastOctetOf(e.sTarget);
+
+    const bool aborting = Link.Engine.State().AbortRequested;
+    if (e.sSubName == ProbeDevName)
+        ProbeDev(e, t);
+    else if (e.sSubName == ProbeNewDevName)
+        ProbeNewDev(e);
+    else if (e.sSubName == AsyncPingName && !aborting) {
+        if (e.sSubCase == u"Start")
+            SweepStart(e, t);
+        else if (e.sSubCase == u"Ping")
+            SweepReplies(e, t);
+    } else if (e.sSubName == RangeDoneName && !aborting)
+        SweepRangeDone(e, t);
+
+    HandlingMs = std::llabs(clock.NowMs() - t.T0);
+}
+
+void ScanEventHandlers::AutowidthWhenDue(std::int64_t t0)
+{
+    std::int64_t& last = Link.Engine.State().LastAutowidthTick;
+    if (std::llabs(t0 - last) <= AutowidthEveryMs)
+        return;
+    last = t0;
+    Link.Host.AutowidthNetBrowser();
+}
+
+// The rate is the window's events over the window's real length: a quiet spell stretches a
+// window past its second, and its few events must not read as a burst.
+void ScanEventHandlers::CountEvent(std::int64_t t0)
+{
+    std::int64_t& windowStart = Link.Engine.State().EventWindowStart;
+    const std::int64_t length = t0 - windowStart;
+    if (length < EventWindowMs) {
+        ++EventCount;
+        return;
+    }
+    const int rate = static_cast<int>(std::lround(EventCount * 1000.0 / static_cast<double>(length)));
+    PeakRate = std::max(PeakRate, rate);
+    Link.Engine.Strip().SetCaption(EngineLook::EventRate, QString::number(rate) + QStringLiteral(" events per sec, peak: ")
+                                                               + QString::number(PeakRate));
+    windowStart = Clock::Current().NowMs();
+    // The event that closes a window opens the next one.
+    EventCount = 1;
+}
+
+// ---- Probe of one address ----
+
+void ScanEventHandlers::ProbeDev(const WSendEvent& e, const Target& t)
+{
+    ToggleEventLight();
+    switch (e.Index) {
+    case ProbeStartedCode:
+        ProbeStarted(e, t);
+        return;
+    case NoDeviceCode:
+        NoDeviceFound(e, t);
+        return;
+    case ProgressCode:
+        ProgressStep(e, t);
+        return;
+    default:
+        break;
+    }
+    const bool found = e.Index == DeviceFoundCode;
+    const int row = found ? DeviceFound(e) : Link.NetBrowserGrid.RowIndex(e.sKey);
+    if (e.sSubCase == u"Ping")
+        PingValues(e, row);
+    else if (e.sSubCase == u"MaybeOnline")
+        MaybeOnline(e, row, found);
+    else if (e.sSubCase == u"Done")
+        DeviceDone(e, t, row);
+}
+
+void ScanEventHandlers::ProbeStarted(const WSendEvent& e, const Target& t)
+{
+    Grid& b = Link.NetBrowserGrid;
+    if (const int row = b.RowIndex(e.sKey); row > 0) {
+        SetIconByKey(b, row, Col::ScanStatus, IconSlot::Icon, QStringLiteral("PBar00"));
+        b.SetCellForeColor(row, Col::ScanStatus, QColor());
+        b.SetCellValue(row, Col::ScanStatus, Value(e.sSubCase));
+    }
+    MarkMap(t, QString());
+    // A probe without group is a presence check of a bare address.
+    const bool probe = !e.sCaseName.isEmpty();
+    PaintWorker(e.iThrdInd, probe ? ProbeStartedCell : PresenceStartedCell);
+    PaintMap(t, probe ? ProbeStartedMapCell : PresenceStartedMapCell);
+
+    // A task starting again on this worker ends again later.
+    const Grid& running = Link.Engine.TWGrid;
+    const QString worker = QString::number(e.iThrdInd);
+    if (running.RowIndex(worker) > 0)
+        EndCounted.remove(running.CellValue(worker, EngineTables::TWCRC).value_or(Value()).ToText());
+}
+
+void ScanEventHandlers::NoDeviceFound(const WSendEvent& e, const Target& t)
+{
+    PaintWorker(e.iThrdInd, WorkerDoneCell);
+    MarkMap(t, IPMap::ProbeMarkKey);
+    PaintMap(t, NotFoundMapCell);
+
+    Grid& b = Link.NetBrowserGrid;
+    if (const int row = b.RowIndex(e.sKey); row > 0) {
+        b.SetCellValue(row, Col::Presence, Value(false));
+        b.SetCellValue(row, Col::ScanStatus, Value(QStringLiteral("Offline")));
+        SetIconByKey(b, row, Col::ScanStatus, IconSlot::Icon, QStringLiteral("PBar100Fade"));
+        b.SetCellForeColor(row, Col::DeviceName, OfflineNameColour);
+    } else if (e.vOut == Value(true)) {
+        // A presence check that timed out.
+        Grid& groups = Link.Engine.ScanGroupQGrid;
+        if (EngineTables::BumpCellCounter(groups, e.sCaseName, EngineTables::SGQScansTimeout, 1)) {
+            const double timeouts = EngineTables::CellNumber(groups, e.sCaseName, EngineTables::SGQScansTimeout);
+            Link.Engine.Strip().SetCaption(PresenceTimeoutLabel,
+                                           QStringLiteral("Presence Timeouts: ") + QString::number(timeouts));
+        }
+    }
+    LowerStartedCounter(e);
+}
+
+void ScanEventHandlers::ProgressStep(const WSendEvent& e, const Target& t)
+{
+    Grid& b = Link.NetBrowserGrid;
+    const int row = b.RowIndex(e.sKey);
+    if (row == 0) {
+        // A probe without row yet: its cells blink while it works.
+        PaintWorker(e.iThrdInd, QColor(), true);
+        PaintMap(t, QColor(), true);
+        return;
+    }
+    // A figure without its picture keeps the picture shown.
+    SetIconByKey(b, row, Col::ScanStatus, IconSlot::Icon, QStringLiteral("PBar") + e.vOut.ToText());
+    b.SetCellValue(row, Col::ScanStatus, Value(e.sSubCase));
+    if (e.sSubCase.startsWith(u"Finger"))
+        b.SetCellValue(row, Col::ConnectionMark, Value(std::round(Conv::Val(e.sCaseName))));
+}
+
+int ScanEventHandlers::DeviceFound(const WSendEvent& e)
+{
+    Grid& b = Link.NetBrowserGrid;
+    int row = b.RowIndex(e.sKey);
+    if (row == 0)
+        row = NetBrowserRows::AddIP(b, e.sKey, e.sCaseName, e.sTarget, false, QString(), std::nullopt, {});
+    if (row == 0)
+        return 0;
+    SetIconByKey(b, row, Col::ScanStatus, IconSlot::Icon, QStringLiteral("PBar00"));
+    b.SetCellForeColor(row, Col::ScanStatus, QColor());
+    NetBrowserSort::IPPipes(b, IP_Addresses::IPPrefixOf(e.sTarget), false);
+    return row;
+}
+
+void ScanEventHandlers::PingValues(const WSendEvent& e, int row)
+{
+    if (row == 0 || !e.cOut)
+        return;
+    for (const PingValue& v : PingColumns)
+        if (const std::optional<Value> value = e.cOut->Item(QString::fromLatin1(v.Key)))
+            Link.NetBrowserGrid.SetCellValue(row, v.Column, *value);
+}
+
+void ScanEventHandlers::MaybeOnline(const WSendEvent& e, int row, bool rowFromFound)
+{
+    Grid& b = Link.NetBrowserGrid;
+    if (row == 0)
+        return;
+    const QString name = b.CellText(row, Col::DeviceName).value_or(QString());
+    if (!name.contains(u"unpingable", Qt::CaseInsensitive))
+        b.SetCellValue(row, Col::DeviceName, Value(name + UnpingableMark));
+    b.SetCellValue(row, Col::Presence, Value(QStringLiteral("1")));
+    Q_UNUSED(e);
+    if (rowFromFound)
+        DeviceRowSteps::ResortGroup(b, b.RowParent(row));
+}
+
+void ScanEventHandlers::DeviceDone(const WSendEvent& e, const Target& t, int row)
+{
+    PaintWorker(e.iThrdInd, WorkerDoneCell);
+    MarkMap(t, IPMap::ProbeMarkKey);
+    LowerStartedCounter(e);
+    // A "Done" without record has nothing to write.
+    if (row > 0 && e.cOut)
+        Link.Records.WSendDone(row, e.sTarget, e.sMastKey, *e.cOut, e.vOut, e.sCaseName);
+}
+
+void ScanEventHandlers::LowerStartedCounter(const WSendEvent& e)
+{
+    // Only the running task of this worker for this device raised a counter; an event that names
+    // no such task (its start came from elsewhere, or it ended already) lowers nothing.
+    const Grid& running = Link.Engine.TWGrid;
+    const QString worker = QString::number(e.iThrdInd);
+    if (running.RowIndex(worker) == 0
+        || running.CellValue(worker, EngineTables::TWNBKey).value_or(Value()).ToText() != e.sKey)
+        return;
+    const QString taskKey = running.CellValue(worker, EngineTables::TWCRC).value_or(Value()).ToText();
+    if (EndCounted.contains(taskKey))
+        return;
+    EndCounted.insert(taskKey);
+
+    // The engine counts a task whose host answered the sweep as pingable, any other as detecting.
+    const Value record = running.CellValue(worker, EngineTables::TWArgs).value_or(Value());
+    const ValueArray* facts = record.Array();
+    const bool pingable = facts && facts->Items.size() > 1 && facts->Items[1] == Value(true);
+
+    Grid& sources = Link.SourcesGrid;
+    const QString scanStat = e.sCaseName + ScanSources::SGScanStat;
+    const QString& col = pingable ? ScanSources::Column2SG : ScanSources::StatusSG;
+    if (sources.RowIndex(scanStat) == 0 || LeadingNumber(sources, scanStat, col) <= 0)
+        return;
+    EngineTables::BumpCellCounter(sources, scanStat, col, -1,
+                                  pingable ? QStringLiteral(" Pingable") : QStringLiteral(" Detecting"));
+}
+
+void ScanEventHandlers::ProbeNewDev(const WSendEvent& e)
+{
+    PaintWorker(e.iThrdInd, WorkerDoneCell);
+    if (e.Index != NameListCode)
+        return;
+    Grid& b = Link.NetBrowserGrid;
+    const int row = b.RowIndex(e.sKey);
+    const int n = ResultTable::DataRows(e.vOut);
+    if (row == 0 || n <= 0)
+        return;
+    for (int i = 0; i < n; ++i) {
+        const QString kind = ResultTable::Cell(e.vOut, 4, i).ToText();
+        if (kind == u"rDNSName")
+            b.SetCellValue(row, Col::ReverseDNS, ResultTable::Cell(e.vOut, 5, i));
+        else if (kind == u"DevName")
+            b.SetCellValue(row, Col::DeviceName, ResultTable::Cell(e.vOut, 5, i));
+    }
+}
+
+// ---- Names and percent ----
+
+void ScanEventHandlers::NewSend(const WSendEvent& e)
+{
+    Grid& b = Link.NetBrowserGrid;
+    const int row = b.RowIndex(e.sKey);
+    if (row == 0)
+        return;
+    // Anything but a name or a system line is not ours to show.
+    const QString* col = e.sSubCase == u"DevName" ? &Col::DeviceName : e.sSubCase == u"LongOS" ? &Col::OSCombined : nullptr;
+    if (!col || !b.SetCellValue(row, *col, e.vOut))
+        return;
+    b.SetCellForeColor(row, *col, e.lTest < CertainAt ? ProvisionalNameColour : QColor());
+}
+
+void ScanEventHandlers::ScanStatEnv(const ScanStatEnvEvent& e)
+{
+    if (e.lPercent == -666) {
+        // The asset database failed: always said in the status bar; the log pane, which holds the
+        // reason, opens the first time.
+        Link.Host.SetStatusPanel(QStringLiteral("DBokSBT"), QStringLiteral("Database Status: BAD"),
+                                 QStringLiteral("DBNo"));
+        if (!Link.Host.ActivityLogShown())
+            Link.Host.ShowActivityLog();
+        return;
+    }
+    const QString text = QStringLiteral("Scanning - ") + QString::number(e.lPercent) + u'%';
+    if (!e.sMastKey.isEmpty())
+        Link.Host.ShowAssetProgress(e.sMastKey, e.lPercent);
+    Grid& b = Link.NetBrowserGrid;
+    if (const int row = b.RowIndex(e.sNBKey); row > 0) {
+        b.SetRowTag(row, Value(std::int32_t{e.lPercent}));
+        b.SetCellValue(row, Col::ScanStatus, Value(text));
+    }
+}
+
+// ---- Cells ----
+
+void ScanEventHandlers::PaintWorker(int worker, const QColor& colour, bool flash)
+{
+    CellGrid& cells = Link.Cells.ThrdStatGrid;
+    int row = 0;
+    int column = 0;
+    if (worker > 0)
+        CellGrids::ChangeThrStatGrid(cells, worker, colour, cells.RowCount(), cells.ColCount(), row, column, flash);
+}
+
+void ScanEventHandlers::PaintMap(const Target& t, const QColor& colour, bool flash)
+{
+    CellGrid& map = Link.Cells.MiniIPGrid;
+    int row = 0;
+    int column = 0;
+    if (t.Shown && t.Cell > 0)
+        CellGrids::ChangeThrStatGrid(map, t.Cell, colour, map.RowCount(), map.ColCount(), row, column, flash);
+}
+
+void ScanEventHandlers::MarkMap(const Target& t, const QString& key)
+{
+    if (!t.Shown)
+        return;
+    CellGrid& map = Link.Cells.MiniIPGrid;
+    if (const auto place = CellGrids::CellOfIndex(t.Cell, map.RowCount(), map.ColCount()))
+        map.SetCellMark(place->Row, place->Column, key);
+}
+
+void ScanEventHandlers::ToggleEventLight()
+{
+    EngineStrip& strip = Link.Engine.Strip();
+    strip.SetIndicator(EngineLook::EventLight,
+                       strip.Indicator(EngineLook::EventLight) == EngineLook::EventLit ? EngineLook::LightOff
+                                                                                       : EngineLook::EventLit);
+}

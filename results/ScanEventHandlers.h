@@ -1,0 +1,128 @@
+#pragma once
+// The window's side of the scanner's events. Every event a scanner object raises reaches these
+// handlers on the UI thread, one at a time, in the order it was raised: progress and results of a
+// device probe ("ProbeDev"), the names found on the way ("ProbeNewDev", NewSend), a device's
+// percent (ScanStatEnv), and the scanner's own sweep of a /24 ("AsyncPing", "PSRangeDone"), whose
+// replies and silent addresses wait in the holding tables until the master timer drains them
+// (DiscoveryIntake). A finished record goes to RecordIntake::WSendDone.
+//
+// Nothing a handler meets ever travels back to a worker: a missing row, column, icon or collection
+// key skips that one write and the handler goes on.
+//
+// Grid writes are made at once. When writes get coalesced per event-loop turn, the writes of
+// WSend's branches are the ones to queue; the entry steps (counters, the event window) stay direct.
+
+#include "engine/clsImplTestDLLEvents.h"
+
+#include <QColor>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+
+class CellGrid;
+class Grid;
+class RecordIntake;
+class ResultsHost;
+class ScanEngine;
+class StatusCellGrids;
+
+class ScanEventHandlers final : public clsImplTestDLLEvents {
+public:
+    struct Links {
+        Grid& NetBrowserGrid;
+        Grid& SourcesGrid;
+        Grid& DiscGrid;
+        Grid& DeadIPGrid;
+        // The engine's scan groups, running tasks, shared values and the strip's labels and lights.
+        ScanEngine& Engine;
+        // The worker cells, the IP map and the scanner sweep's legend.
+        StatusCellGrids& Cells;
+        RecordIntake& Records;
+        ResultsHost& Host;
+    };
+
+    // Labels of the strip the handlers write.
+    static constexpr int PresenceTimeoutLabel = 0;
+    static constexpr int SweepGroupLabel = 1;
+    static constexpr int SweepProgressLabel = 7;
+    static constexpr int SweepReplyCountLabel = 13;
+    static constexpr int SweepSilentLabel = 14;
+
+    // Columns are fitted at most this often from here (the master timer does so every 5000 ms
+    // while a scan runs, from the same time stamp); the event rate is measured over windows of at
+    // least a second.
+    static constexpr std::int64_t AutowidthEveryMs = 3000;
+    static constexpr std::int64_t EventWindowMs = 1000;
+
+    inline static const QColor ProbeStartedCell{130, 190, 255};
+    inline static const QColor ProbeStartedMapCell{125, 190, 255};
+    inline static const QColor PresenceStartedCell{135, 143, 155};
+    inline static const QColor PresenceStartedMapCell{60, 100, 135};
+    inline static const QColor WorkerDoneCell{255, 255, 255};
+    inline static const QColor NotFoundMapCell{100, 100, 100};
+    inline static const QColor OfflineNameColour{150, 150, 150};
+    inline static const QColor ProvisionalNameColour{75, 115, 180};
+    // NewSend's certainty from which a name shows as final.
+    static constexpr int CertainAt = 100;
+
+    explicit ScanEventHandlers(Links links) : Link(links) {}
+
+    void WSend(const WSendEvent& e) override;
+    void NewSend(const WSendEvent& e) override;
+    void ScanStatEnv(const ScanStatEnvEvent& e) override;
+
+    // The events of the current rate window, the highest rate of any closed window (events per
+    // second) and how long the last WSend took (ms), which is where a reply to the scanner would
+    // come from.
+    int EventsThisSecond() const { return EventCount; }
+    int EventsPeak() const { return PeakRate; }
+    std::int64_t LastHandlingMs() const { return HandlingMs; }
+
+private:
+    // What the entry steps learned about the event's target.
+    struct Target {
+        std::int64_t T0 = 0;
+        bool Shown = false; // the IP map shows the target's /24
+        int Cell = 0;       // the target's host number, its cell on the IP map
+    };
+
+    // Entry steps.
+    void AutowidthWhenDue(std::int64_t t0);
+    void CountEvent(std::int64_t t0);
+
+    // "ProbeDev" and "ProbeNewDev".
+    void ProbeDev(const WSendEvent& e, const Target& t);
+    void ProbeNewDev(const WSendEvent& e);
+    void ProbeStarted(const WSendEvent& e, const Target& t);
+    void NoDeviceFound(const WSendEvent& e, const Target& t);
+    void ProgressStep(const WSendEvent& e, const Target& t);
+    int DeviceFound(const WSendEvent& e);
+    void PingValues(const WSendEvent& e, int row);
+    void MaybeOnline(const WSendEvent& e, int row, bool rowFromFound);
+    void DeviceDone(const WSendEvent& e, const Target& t, int row);
+
+    // The scanner's sweep.
+    void SweepStart(const WSendEvent& e, const Target& t);
+    void SweepReplies(const WSendEvent& e, const Target& t);
+    void SweepRangeDone(const WSendEvent& e, const Target& t);
+    int AppendReplies(const WSendEvent& e);
+    int AppendSilent(const WSendEvent& e);
+
+    // Cells.
+    void PaintWorker(int worker, const QColor& colour, bool flash = false);
+    void PaintMap(const Target& t, const QColor& colour, bool flash = false);
+    void MarkMap(const Target& t, const QString& key);
+    void ToggleEventLight();
+
+    // The started-task counter of the probe's group that the engine raised when it handed the task
+    // to the worker is lowered once, when the probe ends.
+    void LowerStartedCounter(const WSendEvent& e);
+
+    Links Link;
+    int EventCount = 0;
+    int PeakRate = 0;
+    std::int64_t HandlingMs = 0;
+    // Running tasks (by task key) whose end was counted already.
+    QSet<QString> EndCounted;
+};
