@@ -1,5 +1,8 @@
 #include "app/Program.h"
 
+#include "results/RecordIntake.h"
+#include "results/ScanEventHandlers.h"
+
 #include "app/ActivityLog.h"
 #include "app/EngineDebugView.h"
 #include "app/Form1.h"
@@ -101,8 +104,12 @@ Program::~Program()
     delete SettingsDialog;
     // The workers stop (within a bound) while the tables they report to still exist.
     EngineTablesView.reset();
-    if (Scans)
+    if (Scans) {
+        Scans->BindEvents(nullptr);
         Scans->BindSweep(nullptr);
+    }
+    ScanEvents.reset();
+    Records.reset();
     LocalSweep.reset();
     Scans.reset();
 }
@@ -335,6 +342,55 @@ void Program::InitPingSubsystem()
     Scans->BindSweep(LocalSweep.get());
     LocalSweep->InitPingSubsystem(ProgramInfo::ProgramFile(QStringLiteral("ping.7z")),
                                   NetworkAdapters::LocalIPv4Addresses());
+    InitResultHandlers();
+}
+
+void Program::InitResultHandlers()
+{
+    Records = std::make_unique<RecordIntake>(
+        RecordIntake::Links{NetBrowserGrid, SourcesGrid, Cells->MiniIPGrid, *this, *ActivityLogPane});
+    ScanEvents = std::make_unique<ScanEventHandlers>(ScanEventHandlers::Links{
+        NetBrowserGrid, SourcesGrid, DiscGrid, DeadIPGrid, *Scans, *Cells, *Records, *this});
+    Scans->BindEvents(ScanEvents.get());
+}
+
+void Program::AddAutoDetectedGroups(const QStringList& addresses, const QString& source)
+{
+    ValueArray list = ValueArray::Sized(0, static_cast<int>(addresses.size()) - 1);
+    for (qsizetype i = 0; i < addresses.size(); ++i)
+        list.Items[static_cast<std::size_t>(i)] = Value(addresses[i]);
+    ScanSources::AddAutoDetectedGroups({SourcesGrid, NetBrowserGrid, Values.BrowserGroupRows}, Value(std::move(list)),
+                                       source);
+}
+
+QString Program::IPMapPrefix() const
+{
+    return Scans ? Scans->State().CurrentGroupPrefix : QString();
+}
+
+void Program::AutowidthNetBrowser()
+{
+    // The browser keeps the column widths of its layout: fitting them to their contents is not built.
+}
+
+void Program::SetStatusPanel(const QString& panelKey, const QString& text, const QString& iconKey)
+{
+    Q_UNUSED(iconKey);
+    SetStatusPanelText(panelKey, text);
+}
+
+void Program::ShowActivityLog()
+{
+    LogPaneOpened = true;
+    if (MainWindow)
+        MainWindow->OpenLogPane();
+}
+
+void Program::ShowAssetProgress(const QString& assetKey, int percent)
+{
+    // The window has no asset list: a probe's progress shows in its browser row only.
+    Q_UNUSED(assetKey);
+    Q_UNUSED(percent);
 }
 
 void Program::ShowSweepPanels()

@@ -11,6 +11,7 @@
 #include "core/ProgramState.h"
 #include "core/StepSequence.h"
 #include "engine/EngineHost.h"
+#include "results/ResultsHost.h"
 #include "platform/grid/Grid.h"
 #include "platform/imagelist/KeyedImageList.h"
 
@@ -28,6 +29,8 @@ class Form1;
 class MACVendorLookup;
 class NetBrowserHandlers;
 class PingSweep;
+class RecordIntake;
+class ScanEventHandlers;
 class StatusCellGrids;
 class SweepPanelsView;
 class SystemNeighbourSource;
@@ -35,7 +38,11 @@ class ScanEngine;
 class SettingsForm;
 class frmSysTray;
 
-class Program final : public QObject, public MainWindowHost, private ConfigHost, private EngineHost {
+class Program final : public QObject,
+                      public MainWindowHost,
+                      private ConfigHost,
+                      private EngineHost,
+                      private ResultsHost {
     Q_OBJECT
 public:
     // The command-line argument that ends the program at once without a message (for scripts that
@@ -123,6 +130,15 @@ private:
     void SetStatusPanelText(const QString& panelKey, const QString& text) override;
     bool QuerySemaphoreCount(const QString& name, int& currentCount, int& maximumCount) override;
 
+    // ResultsHost
+    void AddAutoDetectedGroups(const QStringList& addresses, const QString& source) override;
+    QString IPMapPrefix() const override;
+    void AutowidthNetBrowser() override;
+    void SetStatusPanel(const QString& panelKey, const QString& text, const QString& iconKey) override;
+    bool ActivityLogShown() const override { return LogPaneOpened; }
+    void ShowActivityLog() override;
+    void ShowAssetProgress(const QString& assetKey, int percent) override;
+
     void AddGridSteps(StepSequence& steps);
     void SetIPDiscSettings();
     void FindSpiceworks();
@@ -137,6 +153,8 @@ private:
     void BindSourcesGrid();
     void CreateBrowserHandlers();
     void InitPingSubsystem();
+    // The handlers of the scanner's events, bound to the engine once the sweep is.
+    void InitResultHandlers();
     void ShowSweepPanels();
     // A click on the IP map makes that host's device row the browser's current row.
     void IPMapHostClicked(int host);
@@ -163,6 +181,9 @@ private:
     std::unique_ptr<SystemNeighbourSource> Neighbours;
     std::unique_ptr<MACVendorLookup> Vendors;
     std::unique_ptr<PingSweep> LocalSweep;
+    std::unique_ptr<RecordIntake> Records;
+    std::unique_ptr<ScanEventHandlers> ScanEvents;
+    bool LogPaneOpened = false;
     // Owned by the window.
     SweepPanelsView* SweepPanels = nullptr;
     std::unique_ptr<EngineDebugView> EngineTablesView;
