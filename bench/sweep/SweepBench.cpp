@@ -24,6 +24,8 @@
 #include "support/EventLoopWait.h"
 #include "support/LabSweepRig.h"
 #include "support/Lab.h"
+#include "support/LabBench.h"
+#include "support/TimedTool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -201,27 +203,12 @@ ToolRun RunTool(const QString& program, const QStringList& arguments,
                 const std::function<void(const QString& output, ToolRun& run)>& read)
 {
     ToolRun run;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000)) {
-        run.Failure = QStringLiteral("did not start: ") + process.errorString();
+    const TimedToolRun timed = RunTimedTool(program, arguments, ToolLimitMs);
+    run.Failure = timed.Failure;
+    if (timed.Seconds < 0)
         return run;
-    }
-    if (!process.waitForFinished(ToolLimitMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        run.Failure = QStringLiteral("still running after %1 s; stopped").arg(ToolLimitMs / 1000);
-        return run;
-    }
-    run.Seconds = double(clock.nsecsElapsed()) / 1e9;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QString error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-        run.Failure = QStringLiteral("exit code %1: %2").arg(process.exitCode()).arg(error.section(u'\n', 0, 0));
-    }
-    read(QString::fromLocal8Bit(process.readAllStandardOutput()), run);
+    run.Seconds = timed.Seconds;
+    read(timed.Output, run);
     return run;
 }
 
@@ -282,14 +269,6 @@ void Print(const QString& text)
     std::fflush(stdout);
 }
 
-void PrintRatio(const char* name, double peerSeconds, double ourSeconds)
-{
-    if (std::isnan(peerSeconds) || std::isnan(ourSeconds) || ourSeconds <= 0)
-        std::printf("ratio %s -\n", name);
-    else
-        std::printf("ratio %s %.2f\n", name, peerSeconds / ourSeconds);
-}
-
 // The median of a count over the repetitions, rounded down.
 std::size_t MedianCount(const std::vector<std::size_t>& counts)
 {
@@ -302,29 +281,13 @@ std::size_t MedianCount(const std::vector<std::size_t>& counts)
 
 int main(int argc, char** argv)
 {
-    // First, while this is the only thread: every thread and child process started later sends
-    // its packets inside the lab.
-    if (!Lab::EnterScannerNamespace()) {
-        std::fprintf(stderr, "refusing to run: %s\n", Lab::SkipReason().c_str());
-        return 2;
-    }
-    if (::if_nametoindex(qPrintable(LabInterface)) == 0) {
-        std::fprintf(stderr, "refusing to run: entered %s but it has no interface %s; is this the lab?\n",
-                     Lab::ScannerNamespace, qPrintable(LabInterface));
-        return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (const int refused = EnterLabForBenchmark(LabInterface))
+        return refused;
     QApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : DefaultRepetitions;
 
-    {
-        IcmpService probe(IcmpService::Preference::RawOnly);
-        if (!probe.IsValid()) {
-            std::fprintf(stderr, "no raw ICMP socket may be opened here (errno %d): run it as root\n", probe.OpenErrno());
-            return 1;
-        }
-    }
+    if (const int refused = RequireRawIcmp())
+        return refused;
     const QString nmap = QStandardPaths::findExecutable(QStringLiteral("nmap"));
     const QString arpScan = QStandardPaths::findExecutable(QStringLiteral("arp-scan"),
                                                            {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),

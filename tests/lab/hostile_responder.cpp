@@ -30,6 +30,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <initializer_list>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -70,6 +71,13 @@ void Put16(Bytes& out, std::uint16_t value)
 {
     out.push_back(static_cast<unsigned char>(value >> 8));
     out.push_back(static_cast<unsigned char>(value & 0xFF));
+}
+
+// Appends bytes one by one: GCC's optimiser misreads a vector insert of a list as out of bounds.
+void Append(Bytes& out, std::initializer_list<unsigned char> bytes)
+{
+    for (const unsigned char b : bytes)
+        out.push_back(b);
 }
 
 void PutText(Bytes& out, const std::string& text)
@@ -153,16 +161,16 @@ Bytes DnsHead(const unsigned char* query, std::uint16_t questions, std::uint16_t
 Bytes PointerLoopAnswer(const unsigned char* query)
 {
     Bytes out = DnsHead(query, 1, 1);
-    out.insert(out.end(), {0xC0, 0x0C});               // offset 12: a pointer to offset 12
+    Append(out, {0xC0, 0x0C});               // offset 12: a pointer to offset 12
     Put16(out, 12);                                    // PTR
     Put16(out, 1);                                     // IN
-    out.insert(out.end(), {0xC0, 0x0C});               // offset 18
+    Append(out, {0xC0, 0x0C});               // offset 18
     Put16(out, 12);
     Put16(out, 1);
     Put16(out, 0);
     Put16(out, 120);
     Put16(out, 4);
-    out.insert(out.end(), {0xC0, 0x20, 0xC0, 0x1E}); // offsets 30 and 32, each a pointer to the other
+    Append(out, {0xC0, 0x20, 0xC0, 0x1E}); // offsets 30 and 32, each a pointer to the other
     return out;
 }
 
@@ -186,7 +194,7 @@ Bytes OversizedLabelAnswer(const unsigned char* query)
     Put16(out, 0);
     Put16(out, 120);
     Put16(out, 0x0400);
-    out.insert(out.end(), {3, 'b', 'a', 'd'});
+    Append(out, {3, 'b', 'a', 'd'});
     return out;
 }
 
@@ -195,7 +203,7 @@ Bytes HugeLengthSnmp()
 {
     Bytes out = {0x30, 0x84, 0xFF, 0xFF, 0xFF, 0xF0, 0x02, 0x01, 0x01, 0x04, 0x06};
     PutText(out, "public");
-    out.insert(out.end(), {0xA2, 0x84, 0x7F, 0xFF, 0xFF, 0xFF, 0x02, 0x04, 0x00, 0x00, 0x00, 0x01});
+    Append(out, {0xA2, 0x84, 0x7F, 0xFF, 0xFF, 0xFF, 0x02, 0x04, 0x00, 0x00, 0x00, 0x01});
     return out;
 }
 
@@ -204,9 +212,9 @@ Bytes HugeLengthSnmp()
 Bytes OverflowingLengthsSnmp()
 {
     Bytes body = {0x02, 0x89, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01};
-    body.insert(body.end(), {0x04, 0x82, 0xFF, 0xF0});
+    Append(body, {0x04, 0x82, 0xFF, 0xF0});
     PutText(body, "labcommunity");
-    body.insert(body.end(), {0xA2, 0x83, 0x10, 0x00, 0x00, 0x30, 0x82, 0x7F, 0xFF, 0x06, 0xFF});
+    Append(body, {0xA2, 0x83, 0x10, 0x00, 0x00, 0x30, 0x82, 0x7F, 0xFF, 0x06, 0xFF});
     Bytes out = {0x30, static_cast<unsigned char>(body.size())};
     out.insert(out.end(), body.begin(), body.end());
     return out;

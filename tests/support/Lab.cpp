@@ -98,7 +98,11 @@ std::string Address(int host)
 
 std::string HostName(int host)
 {
-    return "h" + std::to_string(host) + "." + Domain;
+    std::string name = "h";
+    name += std::to_string(host);
+    name += '.';
+    name += Domain;
+    return name;
 }
 
 std::string MissingService(Service service)
