@@ -1,0 +1,133 @@
+// The whole road in the lab, through the program's own code with the real scanner: the user opens
+// the computer's networks, the sweep finds the hosts, the workers probe them, the handlers fill
+// the browser, and the run ends "Scan Complete"; the asset database holds the devices. An abort
+// in the middle ends "Scan Aborted" with no worker left busy. (The other lab network holds the
+// computer's own address, so its sweep finds that one host.)
+
+#include "app/Program.h"
+
+#include "engine/EngineLook.h"
+#include "engine/ScanEngine.h"
+#include "platform/kernelobj/modMainAppMutex.h"
+#include "scanner/clsScanner.h"
+#include "support/EventLoopWait.h"
+#include "support/Lab.h"
+#include "support/ScriptedShell.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+class WholeScanLab : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Home.isValid());
+        qputenv("QUARVELIN_HOME", Home.path().toUtf8());
+        Prefix = QStringLiteral("QvScanLab%1").arg(getpid());
+        modMainAppMutex::SetObjectNamePrefix(Prefix);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUARVELIN_ASSET_DB), Home.filePath(Program::AssetDatabaseFile)));
+        QFile::setPermissions(Home.filePath(Program::AssetDatabaseFile), QFile::ReadOwner | QFile::WriteOwner);
+        clsScanner::Register();
+        P = std::make_unique<Program>();
+        P->Engine().EndProcess = [] {};
+    }
+    void TearDown() override
+    {
+        P.reset();
+        for (const auto& info : modMainAppMutex::ScannerSemaphores)
+            modMainAppMutex::RemoveNamedObject(QString::fromLatin1(info.Name));
+        modMainAppMutex::RemoveNamedObject(QString::fromLatin1(modMainAppMutex::AppMutexName));
+        modMainAppMutex::SetObjectNamePrefix(QString());
+        qunsetenv("QUARVELIN_HOME");
+    }
+
+    QString RunStatus() const { return P->TaskEngine().Strip().LegendLabel(EngineLook::RunStatus).Caption; }
+    // The user opens a network's group row.
+    void Expand(const QString& prefix)
+    {
+        const int row = P->NetBrowserGrid.RowIndex(prefix);
+        ASSERT_GT(row, 0) << prefix.toStdString();
+        bool doDefault = true;
+        emit P->NetBrowserGrid.BeforeRowCollapseExpand(row, false, &doDefault);
+    }
+    QString Cell(const QString& ip, const char* column) const
+    {
+        return P->NetBrowserGrid.CellText(u'*' + ip, QString::fromLatin1(column)).value_or(QStringLiteral("<no row>"));
+    }
+    int AssetRows() const
+    {
+        sqlite3* db = nullptr;
+        int count = -1;
+        const QByteArray path = QFile::encodeName(Home.filePath(Program::AssetDatabaseFile));
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM tbl_Assets", -1, &st, nullptr) == SQLITE_OK
+                && sqlite3_step(st) == SQLITE_ROW)
+                count = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return count;
+    }
+
+    QTemporaryDir Home;
+    QString Prefix;
+    ScriptedShell Shell;
+    std::unique_ptr<Program> P;
+};
+
+QString Net(int host)
+{
+    return QString::fromStdString(Lab::Address(host));
+}
+
+} // namespace
+
+TEST_F(WholeScanLab, BothNetworksRunToScanCompleteWithTheirFacts)
+{
+    QUARVELIN_REQUIRE_LAB_SERVICE(Lab::Service::Dnsmasq);
+    ASSERT_TRUE(P->Form_Load({}));
+    Expand(QStringLiteral("198.51.100."));
+    Expand(QStringLiteral("203.0.113."));
+    ASSERT_TRUE(RunEventsUntil([&] { return RunStatus() == u"Scan Complete"; }, 240000)) << RunStatus().toStdString();
+
+    // Every answering and every ARP-only host has a finished row with its facts.
+    for (int host = Lab::FirstAnswering; host <= Lab::LastAnswering; ++host) {
+        SCOPED_TRACE(host);
+        EXPECT_TRUE(Cell(Net(host), "NBScanStat").startsWith(u"Scan Complete")) << Cell(Net(host), "NBScanStat").toStdString();
+        EXPECT_FALSE(Cell(Net(host), "NBMac").isEmpty());
+    }
+    for (int host = Lab::FirstSilent; host <= Lab::LastSilent; ++host) {
+        SCOPED_TRACE(host);
+        EXPECT_TRUE(Cell(Net(host), "NBScanStat").startsWith(u"Scan Complete")) << Cell(Net(host), "NBScanStat").toStdString();
+        EXPECT_EQ(Cell(Net(host), "NBDiscShortMeth"), u"ARP");
+    }
+    EXPECT_EQ(Cell(Net(Lab::NmbdHost), "MachineNameNB"), QString::fromLatin1(Lab::NmbdName));
+    EXPECT_EQ(Cell(Net(Lab::FirstAnswering), "MachineNameNB"), u"h10");
+    EXPECT_TRUE(Cell(Net(Lab::WebHost), "NBPorts").contains(u"80-HTTP"));
+    EXPECT_TRUE(Cell(Net(Lab::SshHost), "NBOS").contains(u"Linux")) << Cell(Net(Lab::SshHost), "NBOS").toStdString();
+    // The other network holds nobody but the computer itself.
+    const int other = P->NetBrowserGrid.RowIndex(QStringLiteral("203.0.113."));
+    ASSERT_EQ(P->NetBrowserGrid.RowChildCount(other), 1);
+    EXPECT_EQ(P->NetBrowserGrid.RowKey(P->NetBrowserGrid.RowChild(other, 1)), u"*203.0.113.1");
+    EXPECT_EQ(P->TaskEngine().CountBusyWorkers(), 0);
+    EXPECT_GE(AssetRows(), (Lab::LastAnswering - Lab::FirstAnswering + 1) + (Lab::LastSilent - Lab::FirstSilent + 1));
+}
+
+TEST_F(WholeScanLab, AnAbortMidScanEndsItWithNothingLeftRunning)
+{
+    QUARVELIN_REQUIRE_LAB();
+    ASSERT_TRUE(P->Form_Load({}));
+    Expand(QStringLiteral("198.51.100."));
+    // Some probes run: the ones of hosts that drop pings wait on their echo.
+    ASSERT_TRUE(RunEventsUntil([&] { return P->TaskEngine().CountBusyWorkers() >= 1; }, 60000));
+    ASSERT_TRUE(P->TaskEngine().AbortCommand());
+    ASSERT_TRUE(RunEventsUntil([&] { return RunStatus() == u"Scan Aborted"; }, 30000)) << RunStatus().toStdString();
+    EXPECT_EQ(P->TaskEngine().CountBusyWorkers(), 0);
+    EXPECT_FALSE(P->TaskEngine().State().ScanRunning);
+}
