@@ -49,8 +49,10 @@ void Fill(const SnmpGet::GetResponse& response, DeviceFacts& facts)
     }
 }
 
-// One question, under one count of "UDPSema".
-Asked Ask(std::uint32_t address, SnmpGet::Version version, const QString& community, int timeoutMs,
+// One question per community in one version, sent at once under one count of "UDPSema": an agent
+// answers the community it knows and stays silent on the others, so asking them one after another
+// would cost a time-out for every wrong one.
+Asked Ask(std::uint32_t address, SnmpGet::Version version, const QStringList& communities, int timeoutMs,
           const ProbeContext& context, DeviceFacts& facts)
 {
     if (context.Stopped())
@@ -58,17 +60,29 @@ Asked Ask(std::uint32_t address, SnmpGet::Version version, const QString& commun
     const SemaphoreSlot slot(QStringLiteral("UDPSema"), context, timeoutMs);
     if (!slot.MayProceed())
         return Asked::Over;
-    const std::int32_t requestId = RandomRequestId();
-    const std::optional<QByteArray> request =
-        SnmpGet::BuildGetRequest(version, community.toUtf8(), requestId, SnmpGet::SystemObjects());
-    if (!request)
+    QList<QByteArray> requests;
+    QList<std::int32_t> requestIds;
+    for (const QString& community : communities) {
+        const std::int32_t requestId = RandomRequestId();
+        const std::optional<QByteArray> request =
+            SnmpGet::BuildGetRequest(version, community.toUtf8(), requestId, SnmpGet::SystemObjects());
+        if (!request)
+            continue;
+        requests << *request;
+        requestIds << requestId;
+    }
+    if (requests.isEmpty())
         return Asked::Over;
     std::optional<SnmpGet::GetResponse> response;
     const UdpExchange::Result result = UdpExchange::Exchange(
-        address, SnmpPort, *request,
+        address, SnmpPort, requests,
         [&](QByteArrayView datagram) {
-            response = SnmpGet::ReadGetResponse(datagram, requestId);
-            return response.has_value();
+            for (const std::int32_t requestId : requestIds) {
+                response = SnmpGet::ReadGetResponse(datagram, requestId);
+                if (response)
+                    return true;
+            }
+            return false;
         },
         timeoutMs, context);
     switch (result.Kind) {
@@ -105,16 +119,16 @@ QStringList SplitCommunities(const QString& setting)
 bool Run(std::uint32_t address, const QStringList& communities, int timeoutMs, const ProbeContext& context,
          DeviceFacts& facts)
 {
-    for (const QString& community : communities) {
-        for (const SnmpGet::Version version : Versions) {
-            switch (Ask(address, version, community, timeoutMs, context, facts)) {
-            case Asked::Answered:
-                return true;
-            case Asked::Over:
-                return false;
-            case Asked::Silent:
-                break;
-            }
+    if (communities.isEmpty())
+        return false;
+    for (const SnmpGet::Version version : Versions) {
+        switch (Ask(address, version, communities, timeoutMs, context, facts)) {
+        case Asked::Answered:
+            return true;
+        case Asked::Over:
+            return false;
+        case Asked::Silent:
+            break;
         }
     }
     return false;

@@ -23,9 +23,9 @@ inline constexpr int MaxCommunityBytes = 64; // as UTF-8
 // kept, in the order given.
 QStringList SplitCommunities(const QString& setting);
 
-// Gets sysDescr, sysObjectID, sysUpTime and sysName with each community in turn: SNMPv2c first,
-// then SNMPv1 with that community when v2c stays silent; stops at the first well-formed answer.
-// Each question takes one count of "UDPSema", waits timeoutMs and has its own random request id.
+// Gets sysDescr, sysObjectID, sysUpTime and sysName: SNMPv2c with every community at once, then
+// SNMPv1 the same way when v2c stays silent; stops at the first well-formed answer. Each round
+// takes one count of "UDPSema" and waits timeoutMs; every question has its own random request id.
 // A refused port, an unreachable host, an abort or the deadline ends the probe at once. Fills
 // SnmpAnswered and the Sys* facts; false when no agent answered.
 bool Run(std::uint32_t address, const QStringList& communities, int timeoutMs, const ProbeContext& context,

@@ -18,6 +18,12 @@ namespace UdpExchange {
 Result Exchange(std::uint32_t address, std::uint16_t port, const QByteArray& question,
                 const std::function<bool(QByteArrayView)>& accept, int timeoutMs, const ProbeContext& context)
 {
+    return Exchange(address, port, QList<QByteArray>{question}, accept, timeoutMs, context);
+}
+
+Result Exchange(std::uint32_t address, std::uint16_t port, const QList<QByteArray>& questions,
+                const std::function<bool(QByteArrayView)>& accept, int timeoutMs, const ProbeContext& context)
+{
     Result result;
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -27,8 +33,10 @@ Result Exchange(std::uint32_t address, std::uint16_t port, const QByteArray& que
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(address);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0
-        || ::send(fd, question.constData(), std::size_t(question.size()), MSG_NOSIGNAL) < 0) {
+    bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+    for (qsizetype i = 0; sent && i < questions.size(); ++i)
+        sent = ::send(fd, questions[i].constData(), std::size_t(questions[i].size()), MSG_NOSIGNAL) >= 0;
+    if (!sent) {
         result.Kind = KindOfSocketError<Outcome>(errno);
         closeFd();
         return result;

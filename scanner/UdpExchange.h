@@ -5,6 +5,7 @@
 // closed is told by the ICMP error the host sends back.
 
 #include <QByteArray>
+#include <QList>
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,10 @@ struct Result {
 inline constexpr qsizetype MaxDatagram = 65535;
 
 Result Exchange(std::uint32_t address, std::uint16_t port, const QByteArray& question,
+                const std::function<bool(QByteArrayView)>& accept, int timeoutMs, const ProbeContext& context);
+// The same with several questions sent one after another at once; the first answer the check
+// accepts, to any of them, ends the exchange.
+Result Exchange(std::uint32_t address, std::uint16_t port, const QList<QByteArray>& questions,
                 const std::function<bool(QByteArrayView)>& accept, int timeoutMs, const ProbeContext& context);
 
 } // namespace UdpExchange

@@ -84,9 +84,13 @@ TEST(NetBiosSnmpLab, SnmpdGivesItsSystemGroupToTheRightCommunity)
 {
     QUARVELIN_REQUIRE_LAB_SERVICE(Lab::Service::Snmpd);
     DeviceFacts facts;
-    // The wrong community first: its two silent questions cost two time-outs, then ours answers.
-    ASSERT_TRUE(Snmp(LabCommunitiesAfterAWrongOne())(Lab::Net(Lab::SnmpHost), 500, ProbeContext(nullptr, 10000), facts))
-        << "no system group from snmpd on " << Lab::Address(Lab::SnmpHost);
+    // The wrong community comes first, but every community is asked at once: the silence of the
+    // wrong one costs no time-out.
+    constexpr int TimeoutMs = 2000;
+    const Timed run = RunTimed(Snmp(LabCommunitiesAfterAWrongOne()), Lab::Net(Lab::SnmpHost), TimeoutMs,
+                               ProbeContext(nullptr, 10000), facts);
+    ASSERT_TRUE(run.Answered) << "no system group from snmpd on " << Lab::Address(Lab::SnmpHost);
+    EXPECT_LT(run.Took, Ms(TimeoutMs));
     EXPECT_TRUE(facts.SnmpAnswered);
     EXPECT_EQ(facts.SysName.toStdString(), Lab::SnmpSysName);
     EXPECT_TRUE(facts.SysDescr.startsWith(QLatin1String(Lab::SnmpSysDescrStart))) << facts.SysDescr.toStdString();
