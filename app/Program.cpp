@@ -96,6 +96,13 @@ Program::Program()
 
 Program::~Program()
 {
+    // The window's widgets still signal while it is torn down (a view losing focus as the window
+    // closes); what they call here reaches into the half-destroyed window, so they call nothing.
+    if (MainWindow) {
+        for (QObject* child : MainWindow->findChildren<QObject*>())
+            QObject::disconnect(child, nullptr, this, nullptr);
+        QObject::disconnect(MainWindow.get(), nullptr, this, nullptr);
+    }
     // The handlers, the tray and the sweep's panels refer to the window and the tables: they go first.
     BrowserHandlers.reset();
     delete SweepPanels;
