@@ -92,10 +92,13 @@ void PingSweep::PingReplyRoutine(const IcmpEchoReply& reply)
     SweepState& s = Values;
     const int slot = static_cast<int>(reply.Context & 0xffff);
     const auto generation = static_cast<std::uint32_t>(reply.Context >> 16);
+    // An echo of an earlier sweep says nothing about the host of that number in this one, and is
+    // none of the echoes this sweep waits for.
+    if (generation != s.Generation)
+        return;
     --s.InFlightCount;
     ++s.ProgressCount;
-    // An echo of an earlier sweep says nothing about the host of that number in this one.
-    if (generation != s.Generation || slot < 1 || slot > SendOrder::HostsPerPrefix)
+    if (slot < 1 || slot > SendOrder::HostsPerPrefix)
         return;
 
     s.InReplyRoutine = true;

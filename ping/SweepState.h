@@ -1,8 +1,9 @@
 #pragma once
 // The one record of the local sweep: what outlives a single routine of it. The controller sets the
-// per-sweep values at every start; the count of echoes in flight and the ticks of the last new host
-// and the deferred neighbour read are never reset, because echoes of an earlier sweep may still
-// complete after a new one has begun.
+// per-sweep values at every start; the ticks of the last new host and the deferred neighbour read
+// are never reset. A sweep ends only once every echo it sent has completed, so the count of echoes
+// in flight is 0 at each start, and a completion of an earlier sweep that still turns up is a
+// surplus one: it counts for nothing.
 
 #include "ping/EchoPayloads.h"
 #include "ping/ReplyStatistics.h"
@@ -30,7 +31,7 @@ struct SweepState {
     int CurrentPass = 0;
     int PassCount = DefaultPassCount;
     int InFlightLimit = DefaultInFlightLimit;
-    // Echoes sent whose completion is still to come, of this sweep or an earlier one.
+    // Echoes of this sweep sent whose completion is still to come.
     int InFlightCount = 0;
     std::int64_t InitialTimeoutMs = 0;
     // Reply-time extremes of the sweep and the time-out of every send (ReplyStatistics).

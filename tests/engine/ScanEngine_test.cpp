@@ -52,6 +52,30 @@ TEST(ScanEngine, CloseWorkersClosesTheIdleOnesHighestFirstAndKeepsTheBusy)
     EXPECT_EQ(r.Engine.HighestWorkerIndex(), busy);
 }
 
+TEST(ScanEngine, TheLocalAndTheScannersSweepEachKeepTheEngineSweeping)
+{
+    EngineRig r;
+    r.QueueGroup(A);
+    r.Engine.RefreshScanGroup(A, false);
+    // Without the event loop the scanner's sweep cannot end.
+    for (int n = 0; n < 10 && !r.Engine.ScannerSweepRunning(); ++n) {
+        r.Clock.Advance(101);
+        r.Engine.MasterTmr_Timer();
+    }
+    ASSERT_TRUE(r.Engine.ScannerSweepRunning());
+    EXPECT_TRUE(r.Engine.AnySweepRunning());
+
+    // A local sweep that ends while the scanner's runs leaves it sweeping, and the other way round.
+    r.Sweep.StartPingSweep(B, false, false);
+    r.Sweep.End();
+    EXPECT_TRUE(r.Engine.AnySweepRunning());
+    r.Sweep.StartPingSweep(B, false, false);
+    ASSERT_TRUE(r.Settle([&] { return !r.Engine.ScannerSweepRunning(); }));
+    EXPECT_TRUE(r.Engine.AnySweepRunning());
+    r.Sweep.End();
+    EXPECT_FALSE(r.Engine.AnySweepRunning());
+}
+
 TEST(ScanEngine, WorkerStatusTexts)
 {
     const std::pair<int, const char*> cases[] = {

@@ -12,10 +12,12 @@
 #include "support/EngineFixture.h"
 #include "support/FakeIcmpService.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <linux/neighbour.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -74,10 +76,12 @@ struct SweepRig {
     // When each request was first seen, by its index.
     std::map<std::size_t, std::int64_t> SentAt;
 
-    SweepRig()
+    // With `driveTimers` the sweep has its timers; nothing here fires them, so they only show
+    // whether the sweep left them running.
+    explicit SweepRig(bool driveTimers = false)
         : Sweep(PingSweep::Links{Rig.Engine, Rig.Sources, Rig.Browser, ListGrid, Rig.Disc, DeadIPGrid, Cells, Table,
                                  VendorTable},
-                &Icmp, false)
+                &Icmp, driveTimers)
     {
         NetBrowserColumns::InitNetBrowserGrid(Rig.Browser, false, {});
         Rig.Engine.BindSweep(&Sweep);
@@ -85,11 +89,12 @@ struct SweepRig {
         Sweep.InitPingSubsystem(QString(), {});
     }
 
-    // Runs the sweep to its end: pass-1 steps every millisecond, re-ping ticks every 16; hosts in
-    // `answers` reply to every echo after `replyMs`, the others time out.
-    void Run(const std::set<int>& answers, int replyMs = 2, int maxSteps = 200000)
+    // Runs the sweep to its end, or until `until` holds: pass-1 steps every millisecond, re-ping
+    // ticks every 16; hosts in `answers` reply to every echo after `replyMs`, the others time out.
+    void Run(const std::set<int>& answers, int replyMs = 2, const std::function<bool()>& until = {},
+             int maxSteps = 200000)
     {
-        for (int step = 0; step < maxSteps && Sweep.State().SweepRunning; ++step) {
+        for (int step = 0; step < maxSteps && Sweep.State().SweepRunning && !(until && until()); ++step) {
             const bool firstPass = Sweep.State().FirstPassRunning;
             if (firstPass)
                 Sweep.FirstPassPingStep();
@@ -197,7 +202,7 @@ TEST(PingSweep, FindsAnsweringAndNeighbourOnlyHostsAndHandsEachOverOnce)
     EXPECT_TRUE(s.Sweep.Panel().PassCaption().startsWith(QStringLiteral(" Sweep of 1.2.3.x finished in ")));
 }
 
-TEST(PingSweep, OurOwnAddressGoesOverAtItsFirstAnswer)
+TEST(PingSweep, OurOwnAddressGoesOverAtItsFirstAnswerAndOnlyThen)
 {
     // The table never lists this computer's own address: waiting for it there would hold the host
     // back until the sweep ends.
@@ -214,6 +219,14 @@ TEST(PingSweep, OurOwnAddressGoesOverAtItsFirstAnswer)
     }
     ASSERT_EQ(handed, std::vector<QString>{QStringLiteral("1.2.3.4")});
     EXPECT_TRUE(s.Sweep.State().FirstPassRunning);
+
+    // A neighbour entry that turns up for it later, with the host answering on, hands it over no
+    // second time.
+    s.Table.Add(Host(Net, 4), 0x04);
+    s.Run({4}, 1);
+    EXPECT_EQ(handed, std::vector<QString>{QStringLiteral("1.2.3.4")});
+    EXPECT_EQ(s.Rig.Engine.State().TotalIPsSwept, 1);
+    EXPECT_EQ(s.Tasks(LiveScans).size(), 1u);
 }
 
 TEST(PingSweep, AnAnswerFillsTheHostsRowAndStretchesTheTimeOut)
@@ -263,6 +276,96 @@ TEST(PingSweep, AnEmptyNetworkEndsWithAPresenceCheckOfEveryAddress)
     EXPECT_EQ(s.Tasks(LiveScans).size(), 0u);
 }
 
+TEST(PingSweep, PresenceChecksFollowOnlyASweepThatFoundNoHost)
+{
+    // The group's counter of waiting probes reads 0 once the probes queued for it have started:
+    // its network has hosts, and its row must stay for the probes still running.
+    struct Case {
+        const char* What;
+        bool GroupRow;
+        bool ProbeRunning;
+        std::set<int> Answers;
+        std::size_t PresenceChecks;
+    };
+    const Case cases[] = {
+        {"a host answers, the group has no counter row", false, false, {5}, 0},
+        {"nobody answers, the group has no counter row", false, false, {}, 254},
+        {"nobody answers, a probe of the group runs", true, true, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        SweepRig s;
+        Grid& groups = s.Rig.Engine.ScanGroupQGrid;
+        if (c.GroupRow)
+            s.Rig.QueueGroup(Prefix);
+        if (c.ProbeRunning) {
+            EngineTables::BumpCellCounter(groups, Prefix, SGQScansQueued, 1);
+            EngineTables::BumpCellCounter(groups, Prefix, SGQScansQueued, -1);
+            EngineTables::BumpCellCounter(groups, Prefix, SGQScansStarted, 1);
+        }
+        s.Sweep.StartPingSweep(Prefix);
+        s.Run(c.Answers);
+        ASSERT_FALSE(s.Sweep.State().SweepRunning);
+        EXPECT_EQ(s.Tasks(StealthCheck).size(), c.PresenceChecks);
+        EXPECT_EQ(s.Tasks(LiveScans).size(), c.Answers.size());
+        EXPECT_EQ(groups.RowIndex(Prefix) > 0, c.ProbeRunning);
+    }
+}
+
+TEST(PingSweep, ACompletionOfAnEarlierSweepTakesNoPartInTheNext)
+{
+    // A surplus completion of an echo of the first sweep (its own completion came long ago) turns
+    // up while the second sweep has its echo to the same host out.
+    struct Case {
+        const char* What;
+        bool AbortFirst;
+        int Status;
+    };
+    const Case cases[] = {
+        {"a reply, after a finished sweep", false, IcmpStatus::Success},
+        {"a time-out, after an aborted sweep", true, IcmpStatus::TimedOut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        SweepRig s;
+        s.Sweep.StartPingSweep(Prefix);
+        if (c.AbortFirst) {
+            for (int i = 0; i < 20; ++i)
+                s.Sweep.FirstPassPingStep();
+            s.Sweep.AbortBtn_Click();
+        }
+        s.Run({1});
+        ASSERT_FALSE(s.Sweep.State().SweepRunning);
+        ASSERT_EQ(s.Icmp.Requests[0].Destination, Host(Net, 1));
+
+        s.Sweep.StartPingSweep(Prefix);
+        s.Sweep.FirstPassPingStep();
+        ASSERT_EQ(s.Icmp.Requests.back().Destination, Host(Net, 1));
+        int handOvers = 0;
+        QObject::connect(&s.Sweep, &PingSweep::HostHandedOver, [&handOvers] { ++handOvers; });
+        const int inFlight = s.Sweep.State().InFlightCount;
+        s.Icmp.Requests[0].Open = true;
+        s.Icmp.Complete(0, c.Status, 2);
+        s.Sweep.DrainCompletions();
+
+        const QString one = Prefix + u'1';
+        EXPECT_EQ(s.Sweep.State().InFlightCount, inFlight);
+        EXPECT_EQ(handOvers, 0);
+        EXPECT_FALSE(s.Sweep.Tables().PingResultsGrid.RowVisible(one));
+        EXPECT_EQ(s.Sweep.Tables().Number(one, PingColumns::AttemptsOkCol), 0);
+        EXPECT_EQ(s.Sweep.Tables().Number(one, PingColumns::AttemptsBadCol), 0);
+        EXPECT_EQ(s.Sweep.Tables().RePingGrid.RowCount(), 0);
+
+        // The second sweep still ends once its own echoes are in, and only then.
+        s.Run({});
+        EXPECT_FALSE(s.Sweep.State().SweepRunning);
+        EXPECT_EQ(s.Sweep.State().InFlightCount, 0);
+        EXPECT_EQ(s.Icmp.InFlight(), 0u);
+        EXPECT_EQ(s.Sweep.PendingCompletions(), 0);
+        EXPECT_EQ(handOvers, 0);
+    }
+}
+
 TEST(PingSweep, RefusedEchoesCountAsFailuresAndTheSweepStillEnds)
 {
     SweepRig s;
@@ -301,6 +404,49 @@ TEST(PingSweep, AbortInPassOneStopsSendingEndsOnceAndQueuesNothing)
     s.Sweep.StartPingSweep(Prefix);
     EXPECT_TRUE(s.Sweep.State().SweepRunning);
     EXPECT_FALSE(s.Sweep.State().SweepAborted);
+}
+
+TEST(PingSweep, AbortInTheRepingPassesEndsWithNothingInFlightAndItsTimersStopped)
+{
+    SweepRig s(true);
+    int finishes = 0;
+    QObject::connect(&s.Sweep, &PingSweep::SweepFinished, [&finishes](const QString&, bool aborted) {
+        EXPECT_TRUE(aborted);
+        ++finishes;
+    });
+    s.Sweep.StartPingSweep(Prefix);
+    const SweepState& state = s.Sweep.State();
+    s.Run({5}, 2, [&] {
+        return !state.FirstPassRunning && state.CurrentPass >= 2 && state.InFlightCount > 0
+               && s.Sweep.Tables().RePingGrid.RowCount() > 0;
+    });
+    ASSERT_TRUE(state.SweepRunning);
+    ASSERT_FALSE(state.FirstPassRunning);
+    ASSERT_GT(state.InFlightCount, 0);
+    ASSERT_GT(s.Sweep.Tables().RePingGrid.RowCount(), 0);
+
+    s.Sweep.AbortBtn_Click();
+    const std::size_t sent = s.Icmp.Requests.size();
+    s.Run({5});
+    EXPECT_FALSE(state.SweepRunning);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(state.InFlightCount, 0);
+    EXPECT_EQ(s.Icmp.InFlight(), 0u);
+    EXPECT_EQ(s.Sweep.Panel().PassCaption(), SweepPanel::AbortedCaption);
+    const QList<QTimer*> timers = s.Sweep.findChildren<QTimer*>();
+    ASSERT_EQ(timers.size(), 3);
+    for (const QTimer* timer : timers)
+        EXPECT_FALSE(timer->isActive());
+
+    // Ticks that were still due send nothing and finish nothing again.
+    for (int i = 0; i < 50; ++i) {
+        s.Sweep.FirstPassPingStep();
+        s.Sweep.RepingTimer_Timer();
+        s.Sweep.PingFlashyTmr_Timer();
+        s.Rig.Clock.Advance(PingSweep::RepingIntervalMs);
+    }
+    EXPECT_EQ(s.Icmp.Requests.size(), sent);
+    EXPECT_EQ(finishes, 1);
 }
 
 TEST(PingSweep, ASecondStartAndABadPrefixAreRefused)
