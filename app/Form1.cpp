@@ -9,11 +9,14 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -136,6 +139,11 @@ void Form1::BuildWidgets(const Grids& grids)
     QWidget* welcome = AddPane(PaneName::Welcome, HouseColour::WelcomeBack);
     WelcomeCheckBox = new QCheckBox(QStringLiteral("Display Welcome Screen at Startup"), welcome);
     WelcomeCheckBox->setObjectName(QStringLiteral("WelcomeDispStartCB"));
+
+    // The status bar lies in the room the panes leave below them.
+    StatusBar2 = new QStatusBar(centralWidget());
+    StatusBar2->setObjectName(QStringLiteral("StatusBar2"));
+    StatusBar2->setSizeGripEnabled(false);
 }
 
 // ---- What the program asks of the window ----
@@ -144,6 +152,8 @@ void Form1::Form_Resize()
 {
     const QSize client = centralWidget()->size();
     Panes.FormResize(client.width(), client.height(), 0);
+    StatusBar2->setGeometry(0, client.height() - Panes.PaneBottomMargin, client.width(), Panes.PaneBottomMargin);
+    StatusBar2->raise();
     // The left bar and slot take the new height too; left alone they kept the height of the
     // window's first layout, before it was shown at its full size.
     Panes.PlaceLeftSizer(Panes.LeftPaneWidth);
@@ -217,6 +227,32 @@ void Form1::SetBackColour()
     p.setColor(QPalette::Window, HouseColour::WindowBack);
     centralWidget()->setAutoFillBackground(true);
     centralWidget()->setPalette(p);
+}
+
+void Form1::SetStatusPanel(const QString& key, const QString& text, const QImage& icon)
+{
+    auto found = StatusPanels.find(key);
+    if (found == StatusPanels.end()) {
+        auto* panel = new QWidget(StatusBar2);
+        panel->setObjectName(key);
+        auto* row = new QHBoxLayout(panel);
+        row->setContentsMargins(4, 0, 4, 0);
+        row->setSpacing(4);
+        StatusPanel made{new QLabel(panel), new QLabel(panel)};
+        row->addWidget(made.Icon);
+        row->addWidget(made.Text);
+        StatusBar2->addWidget(panel);
+        found = StatusPanels.insert(key, made);
+    }
+    found->Icon->setPixmap(icon.isNull() ? QPixmap() : QPixmap::fromImage(icon));
+    found->Icon->setVisible(!icon.isNull());
+    found->Text->setText(text);
+}
+
+QString Form1::StatusPanelText(const QString& key) const
+{
+    const auto found = StatusPanels.constFind(key);
+    return found == StatusPanels.constEnd() ? QString() : found->Text->text();
 }
 
 void Form1::SetLinkPointer(bool hand)

@@ -18,7 +18,9 @@ class Grid;
 class GridView;
 class KeyedImageList;
 class QCheckBox;
+class QImage;
 class QLabel;
+class QStatusBar;
 class StatusCellGrids;
 class SweepPanel;
 class SweepPanelsView;
@@ -54,6 +56,11 @@ public:
     void SetBackColour();
     // Over a link cell the pointer becomes a pointing hand.
     void SetLinkPointer(bool hand);
+    // The status bar below the panes: the panel of `key` (made on first use, left of those made
+    // later) shows the text and, when not null, the icon in front of it.
+    void SetStatusPanel(const QString& key, const QString& text, const QImage& icon = QImage());
+    // What the panel of `key` shows; empty when there is no such panel.
+    QString StatusPanelText(const QString& key) const;
     // The engine's lights, legend, counters and diagnostic strip in the dark top bar.
     void ShowEngineStrip(EngineStrip& strip, Grid& darkBarStatsGrid, bool developerMode);
     // The sweep panels in the dark top bar, right of the engine's strip (call after ShowEngineStrip):
@@ -106,5 +113,11 @@ private:
     GridView* NetBrowserGridView = nullptr;
     BrowserPane* WebPage = nullptr;
     QCheckBox* WelcomeCheckBox = nullptr;
+    QStatusBar* StatusBar2 = nullptr;
+    struct StatusPanel {
+        QLabel* Icon = nullptr;
+        QLabel* Text = nullptr;
+    };
+    QHash<QString, StatusPanel> StatusPanels;
     int SizerGrabOffset = 0; // where in the bar the pointer took it
 };

@@ -377,13 +377,13 @@ QString Program::IPMapPrefix() const
 
 void Program::AutowidthNetBrowser()
 {
-    // The browser keeps the column widths of its layout: fitting them to their contents is not built.
+    GridRoutines::AutowidthGrid(NetBrowserGrid, true, false, false);
 }
 
 void Program::SetStatusPanel(const QString& panelKey, const QString& text, const QString& iconKey)
 {
-    Q_UNUSED(iconKey);
-    SetStatusPanelText(panelKey, text);
+    if (MainWindow)
+        MainWindow->SetStatusPanel(panelKey, text, vbaIL16.Picture(iconKey));
 }
 
 void Program::ShowActivityLog()
@@ -882,7 +882,8 @@ std::optional<bool> Program::CommandEnabled(const QString& key) const
 
 void Program::SetStatusPanelText(const QString& panelKey, const QString& text)
 {
-    StatusPanels.insert(panelKey, text);
+    if (MainWindow)
+        MainWindow->SetStatusPanel(panelKey, text);
 }
 
 bool Program::QuerySemaphoreCount(const QString& name, int& currentCount, int& maximumCount)

@@ -173,7 +173,6 @@ private:
     // The browser toolbar's check and enabled states, kept until the toolbars exist.
     QHash<QString, bool> ToolbarChecks;
     QHash<QString, bool> ToolbarEnabled;
-    QHash<QString, QString> StatusPanels;
     std::unique_ptr<ActivityLog> ActivityLogPane;
     std::unique_ptr<Form1> MainWindow;
     std::unique_ptr<ScanEngine> Scans;

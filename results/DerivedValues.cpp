@@ -111,10 +111,10 @@ std::optional<std::int32_t> InitialTTL(std::int32_t ttl)
 
 std::optional<std::int32_t> EstimatedHops(std::int32_t ttl)
 {
-    const std::optional<std::int32_t> initial = InitialTTL(ttl);
-    if (!initial)
+    const int hops = HopsOf(ttl);
+    if (hops < 0)
         return std::nullopt;
-    return *initial - ttl + 1;
+    return hops;
 }
 
 AgeHint AgeHintOf(OleDate macDate, const QString& accuracy)

@@ -930,6 +930,12 @@ int InitialTtl(int ttl)
     return -1;
 }
 
+int HopsOf(int ttl)
+{
+    const int initial = InitialTtl(ttl);
+    return initial < 0 ? -1 : initial - ttl + 1;
+}
+
 QString DeviceGenTypeOf(const QString& deviceType)
 {
     const TypeKind* kind = KindOf(deviceType);

@@ -41,6 +41,10 @@ QString VMTypeOf(const QString& mac);
 // -1 for a TTL of 0 or less or above 255.
 int InitialTtl(int ttl);
 
+// The links between us and a host whose reply arrived with `ttl`, its own link counted: the
+// initial TTL minus the TTL that arrived, plus one (1 on our own segment); -1 where InitialTtl is.
+int HopsOf(int ttl);
+
 // The broad kind of a device type ("Printer" -> "Printer", "Switch" -> "Network Device"); "" for a
 // type the rules never write.
 QString DeviceGenTypeOf(const QString& deviceType);

@@ -83,12 +83,6 @@ ProbeVerdict Judge(const DiscoveryInput& input, const DeviceFacts& facts, bool n
     return v;
 }
 
-int HopsOf(int ttl)
-{
-    const int initial = InitialTtl(ttl);
-    return initial < 0 ? -1 : initial - ttl;
-}
-
 QString UptimeText(std::int64_t ticks)
 {
     if (ticks < 0)
@@ -192,7 +186,7 @@ std::shared_ptr<KeyedCollection> MakeDeviceRecord(const DeviceFacts& facts, cons
     text("UUID", QString());
     text("Serial", QString());
     const int hops = facts.PingAnswered ? HopsOf(facts.PingTtl) : -1;
-    flag("BehindRouter", hops > 0);
+    flag("BehindRouter", hops > 1);
     text("FirstRouterIP", QString());
     flag("TraceRtOk", false);
     number("TraceRtMS", 0);

@@ -31,10 +31,6 @@ struct ProbeVerdict {
 // `neighbourLive`: the neighbour table holds a learned (dynamic, not failed) entry for the host.
 ProbeVerdict Judge(const DiscoveryInput& input, const DeviceFacts& facts, bool neighbourLive, bool aborted);
 
-// The hops to a host from the TTL of its answer: its initial TTL minus the TTL that arrived.
-// -1 when there was no answer.
-int HopsOf(int ttl);
-
 struct RecordContext {
     QString UniqueKey;
     OleDate Now;

@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 #include "app/Program.h"
+#include "app/WindowLook.h"
 #include "ping/PingSweep.h"
 #include "core/ActivityLogger.h"
 #include "core/ProgramInfo.h"
@@ -7,10 +8,12 @@
 #include "engine/EngineLook.h"
 #include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
+#include "platform/worker/AsyncControl.h"
 #include "platform/grid/Grid.h"
 #include "support/AssetDatabaseFiles.h"
 #include "support/FakeClock.h"
 #include "support/HostileFiles.h"
+#include "support/ScriptedScanner.h"
 #include "support/ScriptedShell.h"
 
 #include <QCoreApplication>
@@ -670,5 +673,29 @@ TEST_F(ProgramTest, ExpandingAGroupQueuesItAndTheNextTickStartsItsSweep)
     EXPECT_EQ(P.Sweep().State().SweepPrefix, prefix);
     EXPECT_EQ(P.TaskEngine().ScanGroupQGrid.CellText(prefix, u"SGQPingSweeping"_qs), u"True"_qs);
     EXPECT_TRUE(P.TaskEngine().State().ScanRunning);
+    P.Sweep().Shutdown();
+}
+
+TEST_F(ProgramTest, AScannersDatabaseFailureShowsInTheStatusBarAndOpensTheLogOnce)
+{
+    ScannerScript script;
+    script.Register(ScanEngine::ScannerProgID);
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    AsyncControl* scanner = P.TaskEngine().DWorker();
+    ASSERT_NE(scanner, nullptr);
+    EXPECT_TRUE(Window.StatusPanelText(u"DBokSBT"_qs).isEmpty());
+
+    ScanStatEnvEvent failure;
+    failure.lPercent = -666;
+    emit scanner->ScanStatEnv(failure);
+    EXPECT_EQ(Window.StatusPanelText(u"DBokSBT"_qs), u"Database Status: BAD"_qs);
+    EXPECT_EQ(Window.Layout().SlotPane(PaneLayout::RightSlot), PaneName::Log);
+
+    // A second failure after the user closed the log pane leaves the pane closed.
+    Window.Layout().SwapPane(PaneName::Detail, Window.Layout().SlotPane(PaneLayout::RightSlot), false);
+    emit scanner->ScanStatEnv(failure);
+    EXPECT_EQ(Window.StatusPanelText(u"DBokSBT"_qs), u"Database Status: BAD"_qs);
+    EXPECT_EQ(Window.Layout().SlotPane(PaneLayout::RightSlot), PaneName::Detail);
     P.Sweep().Shutdown();
 }

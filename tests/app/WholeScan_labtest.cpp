@@ -7,6 +7,7 @@
 #include "app/Program.h"
 
 #include "engine/EngineLook.h"
+#include "engine/EngineTables.h"
 #include "engine/ScanEngine.h"
 #include "platform/kernelobj/modMainAppMutex.h"
 #include "scanner/clsScanner.h"
@@ -15,6 +16,8 @@
 #include "support/ScriptedShell.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -117,6 +120,44 @@ TEST_F(WholeScanLab, BothNetworksRunToScanCompleteWithTheirFacts)
     EXPECT_EQ(P->NetBrowserGrid.RowKey(P->NetBrowserGrid.RowChild(other, 1)), u"*203.0.113.1");
     EXPECT_EQ(P->TaskEngine().CountBusyWorkers(), 0);
     EXPECT_GE(AssetRows(), (Lab::LastAnswering - Lab::FirstAnswering + 1) + (Lab::LastSilent - Lab::FirstSilent + 1));
+}
+
+// With the computer's own address taken off it, 203.0.113.0/24 holds nobody and lies behind a
+// router with no route to it: the sweep finds no host, every address gets a presence check by the
+// real scanner, and the group still completes with no device row.
+TEST_F(WholeScanLab, AnEmptyNetworkEndsInPresenceChecksAndCompletes)
+{
+    QUARVELIN_REQUIRE_LAB();
+    ASSERT_TRUE(P->Form_Load({}));
+    const QString own = QStringLiteral("203.0.113.1/24");
+    const QStringList onLab{QStringLiteral("dev"), QStringLiteral("lab0")};
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ip"), QStringList{QStringLiteral("addr"), QStringLiteral("del"), own} + onLab), 0);
+    Expand(QStringLiteral("203.0.113."));
+    // Every address a task of the run was queued or ran for.
+    QSet<QString> targets;
+    const auto note = [&](const Grid& table, const QString& column) {
+        for (int row = 1; row <= table.RowCount(); ++row)
+            if (const QString target = table.CellText(row, column).value_or(QString()); target.startsWith(u"203.0.113."))
+                targets.insert(target);
+    };
+    const bool completed = RunEventsUntil(
+        [&] {
+            note(P->TaskEngine().TQGrid, EngineTables::TQTarget);
+            note(P->TaskEngine().TWGrid, EngineTables::TWTarget);
+            return RunStatus() == u"Scan Complete";
+        },
+        240000);
+    const int restored =
+        QProcess::execute(QStringLiteral("ip"), QStringList{QStringLiteral("addr"), QStringLiteral("add"), own} + onLab);
+    ASSERT_TRUE(completed) << RunStatus().toStdString();
+    EXPECT_EQ(restored, 0);
+    EXPECT_EQ(targets.size(), 254) << "a presence check of every address";
+    const int group = P->NetBrowserGrid.RowIndex(QStringLiteral("203.0.113."));
+    ASSERT_GT(group, 0);
+    EXPECT_EQ(P->NetBrowserGrid.RowChildCount(group), 0);
+    EXPECT_EQ(P->NetBrowserGrid.CellText(QStringLiteral("203.0.113."), QStringLiteral("NBScanStat")).value_or(QString()),
+              u"Scan Complete");
+    EXPECT_EQ(P->TaskEngine().CountBusyWorkers(), 0);
 }
 
 TEST_F(WholeScanLab, AnAbortMidScanEndsItWithNothingLeftRunning)

@@ -192,3 +192,29 @@ TEST(EndOfScan, ErasedTasksLeaveTheProgressCount)
     ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Complete"; }));
     EXPECT_EQ(r.Engine.Strip().LegendLabel(EngineLook::Progress).Caption, u"100% - 1 of 1");
 }
+
+// A network whose sweep found nobody gives up its scan group and gets presence checks instead, so
+// no group completion ever writes its browser row: the end of the run leaves it complete, or
+// aborted, rather than "Scanning" its last address.
+TEST(EndOfScan, TheRunsEndSettlesANetworkLeftWithOnlyPresenceChecks)
+{
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "aborted" : "complete");
+        EngineRig r;
+        r.Script.Set(Ip(3), abort ? ScannerScript::Behaviour::HangUntilAbort : ScannerScript::Behaviour::NotFound);
+        r.QueueGroup(A);
+        ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.PingSweepRunning(); }));
+        r.Engine.ScanGroupQGrid.RemoveRow(A);
+        for (int host : {1, 2, 3})
+            r.Queue(A, Ip(host), StealthCheck);
+        r.Sweep.End();
+        ASSERT_TRUE(r.TickUntil([&] { return r.Queued() == 0 && r.Running() == (abort ? 1 : 0); }));
+        EXPECT_TRUE(r.Cell(r.Browser, A, u"NBScanStat"_qs).startsWith(u"Scanning ")) << "while its checks run";
+        if (abort) {
+            ASSERT_TRUE(r.Engine.AbortCommand());
+        }
+        const QString status = abort ? u"Scan Aborted"_qs : u"Scan Complete"_qs;
+        ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == status; }, 60));
+        EXPECT_EQ(r.Cell(r.Browser, A, u"NBScanStat"_qs), status);
+    }
+}

@@ -85,9 +85,10 @@ TEST(DeviceRecord, TheAssetNameComesFromTheBestSource)
 
 TEST(DeviceRecord, HopsFromTheTtlThatArrived)
 {
+    // The host's own link counts: a neighbour is one hop away, as the browser's column shows.
     const struct {
         int Ttl, Hops;
-    } cases[] = {{64, 0}, {63, 1}, {128, 0}, {120, 8}, {255, 0}, {250, 5}, {30, 2}, {0, -1}, {-1, -1}};
+    } cases[] = {{64, 1}, {63, 2}, {128, 1}, {120, 9}, {255, 1}, {250, 6}, {30, 3}, {0, -1}, {-1, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(HopsOf(c.Ttl), c.Hops) << c.Ttl;
 }
@@ -145,6 +146,7 @@ TEST(DeviceRecord, EveryKeyTheWindowReadsIsThereInItsType)
 
     EXPECT_EQ(record->Item(u"OpenPorts"_qs)->ToText(), u"22-SSH, 80-HTTP");
     EXPECT_EQ(record->Item(u"coPingTTL"_qs)->TryInt32(), 64);
+    EXPECT_EQ(record->Item(u"BehindRouter"_qs)->ToText(), u"False") << "a TTL of 64 is our own segment";
     EXPECT_EQ(record->Item(u"Uptime"_qs)->ToText(), u"1d 01:00:00");
     EXPECT_DOUBLE_EQ(record->Item(u"BootDate"_qs)->TryDate()->Value(), 45000.5 - 1.0 - 1.0 / 24.0);
     // The address list ends with one empty element.
