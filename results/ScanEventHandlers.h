@@ -9,8 +9,9 @@
 // Nothing a handler meets ever travels back to a worker: a missing row, column, icon or collection
 // key skips that one write and the handler goes on.
 //
-// Grid writes are made at once. When writes get coalesced per event-loop turn, the writes of
-// WSend's branches are the ones to queue; the entry steps (counters, the event window) stay direct.
+// Grid writes go into the grid's tables at once; the browser's view repaints what changed once per
+// turn of the event loop, and the worker controls raise events only for a short budget of time per
+// turn (AsyncControl), so a flood of events never holds the window for long.
 
 #include "engine/clsImplTestDLLEvents.h"
 

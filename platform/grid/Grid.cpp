@@ -55,6 +55,8 @@ void Grid::BringToFront()
 void Grid::SetLook(const GridLook& look)
 {
     LookSettings = look;
+    for (QHash<QString, int>& widths : TextWidths)
+        widths.clear();
     Notify([](GridObserver* o) { o->LookChanged(); });
 }
 

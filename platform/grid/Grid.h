@@ -286,6 +286,7 @@ private:
     QString TextOf(const GridRowData* row, int col) const;
     // `col` is 0-based and must exist.
     int MeasureRow(const GridRowData* row, int col, int level, const class QFontMetrics* plain) const;
+    int TextWidth(const QString& text, int fontFlags, const class QFontMetrics* plain) const;
     GridCellStyle StyleOf(const GridRowData* row, int col) const;
     void NotifyRowChanged(const GridRowData* row);
 
@@ -319,6 +320,11 @@ private:
     mutable QHash<const QChar*, ColCacheEntry> ColCache; // by the string's data address
     // The most cells any row has had; a row's first cell reserves this much room.
     int TypicalCells = 4;
+    // Advances of the texts that fitting a column measured, by font variant (bold, italic): a fit
+    // measures every row, and shaping text is what it costs, while a scan refits the same texts
+    // again and again. Forgotten with the look, and when a variant holds TextWidthLimit texts.
+    static constexpr qsizetype TextWidthLimit = 1 << 17;
+    mutable std::array<QHash<QString, int>, 4> TextWidths;
 
     // Declared before the rows, so it outlives them: it holds every row's cell array.
     std::unique_ptr<GridCellArena> CellPool;

@@ -22,19 +22,8 @@ int Grid::MeasureRow(const GridRowData* row, int col, int level, const QFontMetr
 {
     const GridCellStyle style = StyleOf(row, col);
     const QString text = TextOf(row, col);
-    int width = 0;
-    if (qGuiApp) {
-        if (plain && (style.FontFlags & (GridFontBold | GridFontItalic)) == 0) {
-            width = plain->horizontalAdvance(text);
-        } else {
-            QFont font = LookSettings.Font;
-            font.setBold(style.FontFlags & GridFontBold);
-            font.setItalic(style.FontFlags & GridFontItalic);
-            width = QFontMetrics(font).horizontalAdvance(text);
-        }
-    } else {
-        width = 7 * static_cast<int>(text.size()); // no fonts without a GUI application
-    }
+    // No fonts without a GUI application.
+    int width = qGuiApp ? TextWidth(text, style.FontFlags, plain) : 7 * static_cast<int>(text.size());
     // Advances are fractional and the view elides text that is a fraction wider than its room:
     // round up and keep a pixel to spare.
     width += 2;
@@ -49,6 +38,27 @@ int Grid::MeasureRow(const GridRowData* row, int col, int level, const QFontMetr
         width += 16 + LookSettings.CellIconGap;
     if (col + 1 == LookSettings.TreeCol)
         width += (level + 1) * LookSettings.LevelIndent;
+    return width;
+}
+
+int Grid::TextWidth(const QString& text, int fontFlags, const QFontMetrics* plain) const
+{
+    const int variant = fontFlags & (GridFontBold | GridFontItalic);
+    QHash<QString, int>& known = TextWidths[static_cast<std::size_t>(variant)];
+    if (const auto found = known.constFind(text); found != known.cend())
+        return *found;
+    int width = 0;
+    if (plain && variant == 0) {
+        width = plain->horizontalAdvance(text);
+    } else {
+        QFont font = LookSettings.Font;
+        font.setBold(variant & GridFontBold);
+        font.setItalic(variant & GridFontItalic);
+        width = QFontMetrics(font).horizontalAdvance(text);
+    }
+    if (known.size() >= TextWidthLimit)
+        known.clear();
+    known.insert(text, width);
     return width;
 }
 
@@ -82,6 +92,11 @@ bool Grid::AutoWidthCol(const GridRef& col, int minWidth, int maxWidth, GridCell
         }
         GridRowData* row = node->Kids->Rows[next++].get();
         ++index;
+        // A subtree that ends above the first row on screen is passed over whole.
+        if (index + row->Size - 1 < first) {
+            index += row->Size - 1;
+            continue;
+        }
         const int level = static_cast<int>(stack.size()) - 1;
         if (onScreenOnly && row->Hidden) {
             index += row->Size - 1;

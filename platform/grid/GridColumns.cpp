@@ -99,7 +99,13 @@ int Grid::ColWidth(const GridRef& col) const
     return c ? c->Width : 0;
 }
 
-bool Grid::SetColWidth(const GridRef& col, int width) { GRID_COLUMN_SETTER(Width, std::max({0, width, c.MinWidth})) }
+bool Grid::SetColWidth(const GridRef& col, int width)
+{
+    // A fit sets every column again and again while a scan runs; an unchanged width tells the view nothing.
+    if (const GridColumn* c = Column(col); c && c->Width == std::max({0, width, c->MinWidth}))
+        return true;
+    GRID_COLUMN_SETTER(Width, std::max({0, width, c.MinWidth}))
+}
 
 int Grid::ColMinWidth(const GridRef& col) const
 {

@@ -1,11 +1,14 @@
 #include "platform/worker/AsyncControl.h"
 
+#include "core/Clock.h"
 #include "platform/worker/WorkerRegistry.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <condition_variable>
 #include <deque>
@@ -116,10 +119,96 @@ struct AsyncControl::Shared {
     // UI thread only.
     bool Closed = false;
     std::deque<std::function<void()>> Held;
-    bool FlushPosted = false;
 };
 
-AsyncControl::AsyncControl(QObject* parent) : QObject(parent) {}
+// A turn opens with the first event raised after the last turn ended and ends when the timer
+// fires; the timer is armed whenever a turn opens or a control waits. A timer started while posted
+// events are handled may fire before the loop comes round again (it does so without glib), so a turn
+// also posts a marker and does not end before the loop has handled it, and with it whatever the
+// turn's handlers posted (their paint requests among them).
+struct AsyncControl::Pacer {
+    std::int64_t BudgetMs = DefaultTurnBudgetMs;
+    bool Open = false;
+    std::int64_t OpenedAt = 0;
+    bool LoopCameRound = true;
+    // Controls holding events until a turn has budget for them, in the order they get it.
+    std::deque<QPointer<AsyncControl>> Waiting;
+    QTimer Turn;
+
+    Pacer()
+    {
+        Turn.setSingleShot(true);
+        Turn.setInterval(0);
+        QObject::connect(&Turn, &QTimer::timeout, [this] { NextTurn(); });
+    }
+
+    bool Spent() const { return Open && BudgetMs >= 0 && Clock::Current().NowMs() - OpenedAt >= BudgetMs; }
+
+    void Raising()
+    {
+        if (Open)
+            return;
+        Open = true;
+        OpenedAt = Clock::Current().NowMs();
+        LoopCameRound = false;
+        QMetaObject::invokeMethod(&Turn, [this] { LoopCameRound = true; }, Qt::QueuedConnection);
+        Arm();
+    }
+
+    void Wait(AsyncControl* control)
+    {
+        Waiting.emplace_back(control);
+        Arm();
+    }
+
+    void Arm()
+    {
+        if (!Turn.isActive())
+            Turn.start();
+    }
+
+    void NextTurn()
+    {
+        if (!LoopCameRound) {
+            Arm();
+            return;
+        }
+        Open = false;
+        std::deque<QPointer<AsyncControl>> due;
+        due.swap(Waiting);
+        while (!due.empty() && !Spent()) {
+            const QPointer<AsyncControl> control = due.front();
+            due.pop_front();
+            if (!control)
+                continue;
+            control->FlushDue = false;
+            control->FlushHeld();
+        }
+        // Those the budget did not reach go first next time; one it cut short went to the back.
+        Waiting.insert(Waiting.begin(), due.begin(), due.end());
+        if (!Waiting.empty())
+            Arm();
+    }
+};
+
+AsyncControl::Pacer& AsyncControl::ThreadPacer()
+{
+    // One per thread that makes controls; it lives as long as the thread.
+    thread_local Pacer pacer;
+    return pacer;
+}
+
+void AsyncControl::SetTurnBudgetMs(std::int64_t ms)
+{
+    ThreadPacer().BudgetMs = ms < 0 ? Unlimited : ms;
+}
+
+std::int64_t AsyncControl::TurnBudgetMs()
+{
+    return ThreadPacer().BudgetMs;
+}
+
+AsyncControl::AsyncControl(QObject* parent) : QObject(parent), Pacing(ThreadPacer()) {}
 
 AsyncControl::~AsyncControl()
 {
@@ -307,12 +396,13 @@ void AsyncControl::Deliver(const std::shared_ptr<Shared>& from, std::function<vo
     if (from != State || from->Closed)
         return;
     // Once something is held, later arrivals queue behind it until the flush, to keep the order.
-    if (Frozen || !from->Held.empty()) {
+    if (Frozen || !from->Held.empty() || Pacing.Spent()) {
         from->Held.push_back(std::move(raise));
         if (!Frozen)
             ScheduleFlush();
         return;
     }
+    Pacing.Raising();
     raise();
 }
 
@@ -325,10 +415,10 @@ void AsyncControl::SetFreezeEvents(bool freeze)
 
 void AsyncControl::ScheduleFlush()
 {
-    if (State->FlushPosted)
+    if (FlushDue)
         return;
-    State->FlushPosted = true;
-    QMetaObject::invokeMethod(this, &AsyncControl::FlushHeld, Qt::QueuedConnection);
+    FlushDue = true;
+    Pacing.Wait(this);
 }
 
 void AsyncControl::FlushHeld()
@@ -337,10 +427,14 @@ void AsyncControl::FlushHeld()
     const std::shared_ptr<Shared> shared = State;
     if (!shared)
         return;
-    shared->FlushPosted = false;
     while (shared == State && !shared->Closed && !Frozen && !shared->Held.empty()) {
+        if (Pacing.Spent()) {
+            ScheduleFlush();
+            return;
+        }
         std::function<void()> raise = std::move(shared->Held.front());
         shared->Held.pop_front();
+        Pacing.Raising();
         raise();
     }
 }

@@ -12,6 +12,15 @@
 // Nothing ever kills the worker's thread. CloseWorker asks the object to abort, lets the thread
 // end within a bound, and when it does not, leaves it to end on its own (abandoned: it keeps its
 // object and raises nothing more).
+//
+// Events are paced, so a flood from many workers cannot hold the UI thread: all controls of a
+// thread share a budget of time for raising events per turn of its event loop (TurnBudgetMs). While
+// the budget lasts an event is raised as it arrives; once it is spent, arrivals are held, each
+// control's in order, and raised in a later turn, when a zero-interval timer fires and renews the
+// budget. A timer rather than a posted call, so that input and painting get their turn in between;
+// controls cut short by the budget go to the back of the line, so none of them waits for long.
+// Held events still keep every promise above: a completion comes after its call's events, a frozen
+// control raises nothing, and a closed one drops what it held.
 
 #include "platform/worker/WorkerObject.h"
 
@@ -35,6 +44,14 @@ public:
         asStatusDispatchingMessage = 4,
         asStatusClosed = 5,
     };
+
+    // The time the controls of a thread may spend raising events per turn of its event loop, from
+    // the program's Clock; Unlimited raises every event as it arrives.
+    static constexpr std::int64_t DefaultTurnBudgetMs = 4;
+    static constexpr std::int64_t Unlimited = -1;
+    // For the controls of the calling thread.
+    static void SetTurnBudgetMs(std::int64_t ms);
+    static std::int64_t TurnBudgetMs();
 
     explicit AsyncControl(QObject* parent = nullptr);
     // Closes the worker with a short bound when it is still open.
@@ -108,6 +125,9 @@ private:
     // What the control shares with its worker thread, one per CreateWorker: an abandoned thread
     // keeps its own, so it can never reach a later thread's control or calls.
     struct Shared;
+    // The budget and the turns of the thread's controls.
+    struct Pacer;
+    static Pacer& ThreadPacer();
     WorkerCallResult Start(const QString& method, const WorkerArgs& args, std::uint64_t* callId,
                            const PreparedCall* before);
     WorkerCallResult Collect(const QString& method, WorkerArgs& args) const;
@@ -118,6 +138,9 @@ private:
     void FlushHeld();
 
     std::shared_ptr<Shared> State;
+    Pacer& Pacing;
+    // Waiting in the pacer's line for a turn to raise what it holds.
+    bool FlushDue = false;
     QThread* Thread = nullptr;
     WorkerObject* Object = nullptr;
     std::atomic<int> CurrentStatus = asStatusUninitialized;

@@ -524,6 +524,62 @@ TEST(Grid, ColumnsHaveWidthsPositionsAndMinimums)
     EXPECT_EQ(grid.ColHeaderText(S("b")), S("b"));
 }
 
+// A fit remembers the widths of the texts it measured; the font they were measured in counts too.
+TEST(Grid, AFitMeasuresInTheLooksFontAndTheCellsStyle)
+{
+    Grid grid;
+    grid.AddCol(S("A"), S("a"), 10);
+    grid.AddRow(S("r"));
+    grid.SetCellValue(S("r"), 1, Value(S("measured again and again")));
+    const auto fit = [&grid] {
+        grid.AutoWidthCol(1);
+        return grid.ColWidth(1);
+    };
+    const int plain = fit();
+    grid.SetCellFontFlags(S("r"), 1, GridFontBold);
+    const int bold = fit();
+    EXPECT_GT(bold, plain);
+
+    GridLook look = grid.Look();
+    ASSERT_GT(look.Font.pointSize(), 0);
+    look.Font.setPointSize(look.Font.pointSize() * 2);
+    grid.SetLook(look);
+    EXPECT_GT(fit(), bold);
+    grid.SetCellFontFlags(S("r"), 1, 0);
+    EXPECT_GT(fit(), plain);
+}
+
+// A fit of the rows on screen measures exactly those, inside groups that began above the screen
+// too, and none of the rows above or below it.
+TEST(Grid, AFitOfTheRowsOnScreenMeasuresOnlyThose)
+{
+    Grid grid;
+    grid.AddCol(S("A"), S("a"), 10);
+    // Rows 1-4: group g1 and g11-g13; 5-8: group g2 and g21-g23; 9: a last group g3.
+    for (const char* group : {"g1", "g2"}) {
+        const int parent = grid.AddRow(S(group));
+        for (int n = 1; n <= 3; ++n)
+            grid.AddRow(S(group) + QString::number(n), parent);
+    }
+    grid.AddRow(S("g3"));
+    const QString wide(60, u'W');
+    const auto widthWith = [&](const QString& key, std::pair<int, int> onScreen) {
+        for (int row = 1; row <= grid.RowCount(); ++row)
+            grid.SetCellValue(row, 1, Value(S("x")));
+        grid.SetCellValue(key, 1, Value(wide));
+        grid.SetVisibleRowsHook([onScreen] { return onScreen; });
+        grid.AutoWidthCol(1, -1, -1, GridCellFilter::CurrentlyVisible);
+        return grid.ColWidth(1);
+    };
+    const int narrow = widthWith(S("g1"), {3, 6});
+    for (const char* key : {"g11", "g22", "g3"})
+        EXPECT_EQ(widthWith(S(key), {3, 6}), narrow) << key << " is off screen";
+    for (const char* key : {"g12", "g13", "g2", "g21"})
+        EXPECT_GT(widthWith(S(key), {3, 6}), narrow) << key << " is on screen";
+    EXPECT_GT(widthWith(S("g3"), {9, 9}), narrow);
+    grid.SetVisibleRowsHook({});
+}
+
 // Random adds, removals, moves and sorts against a plain reference tree: indexes, keys, parents
 // and nested counts must always agree with a straightforward depth-first walk.
 TEST(Grid, IndexBookkeepingMatchesAReferenceTree)

@@ -1,17 +1,20 @@
 // The worker control on real threads: calls by name, events and completions on the UI thread,
-// abort, freezing and closing. Deliveries are awaited through the event loop with generous bounds;
-// nothing sleeps for a fixed time.
+// abort, freezing, closing and the pacing of events per turn of the event loop. Deliveries are
+// awaited through the event loop with generous bounds; nothing sleeps for a fixed time, and the
+// pacing tests move a fake clock in their handlers.
 
 #include "platform/worker/AsyncControl.h"
 
 #include "core/KeyedCollection.h"
 #include "platform/worker/WorkerRegistry.h"
 #include "support/EventLoopWait.h"
+#include "support/FakeClock.h"
 #include "support/ScriptedScanner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -118,7 +121,7 @@ struct Recorder {
 };
 
 // Returns once everything posted to this thread before the call has been handled: events that a
-// worker posted before it ended have been delivered (or dropped) by then.
+// worker posted before it ended have reached their control by then (raised, held or dropped).
 void DeliverPosted()
 {
     bool reached = false;
@@ -601,6 +604,181 @@ TEST_F(AsyncControlLambda, TheAbortMessageWakesAMethodBlockedInWaitForAbort)
     ASSERT_TRUE(Control.PostThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam));
     EXPECT_TRUE(Control.Wait(2000));
     EXPECT_TRUE(Events.WaitForEnds(1));
+}
+
+// Each handler of a paced event takes a millisecond of the fake clock, so the budget of a turn
+// holds exactly DefaultTurnBudgetMs events. The log shows each turn of the loop as "|" (a zero
+// timer that fires once per pass), so the events between two of them were raised in one go.
+struct AsyncControlPacing : AsyncControlLambda {
+    static constexpr int Flood = 20;
+    static constexpr int Batch = static_cast<int>(AsyncControl::DefaultTurnBudgetMs);
+
+    AsyncControlPacing()
+    {
+        RegisterLambda({{QStringLiteral("Flood"), [](LambdaWorker& self, WorkerArgs& args) {
+                             const int count = args.empty() ? Flood : args[0].TryInt32().value_or(0);
+                             for (int i = 0; i < count; ++i) {
+                                 WSendEvent e;
+                                 e.Index = i;
+                                 emit self.WSend(e);
+                             }
+                             return WorkerCallResult{};
+                         }}});
+        Watch(Control, Events.Log);
+        Heartbeat.setInterval(0);
+        QObject::connect(&Heartbeat, &QTimer::timeout, [this] { Events.Log.push_back("|"); });
+        Heartbeat.start();
+    }
+    ~AsyncControlPacing() override { AsyncControl::SetTurnBudgetMs(AsyncControl::DefaultTurnBudgetMs); }
+
+    void Watch(AsyncControl& control, std::vector<std::string>& log)
+    {
+        QObject::connect(&control, &AsyncControl::WSend, &Events.Context, [this, &log](const WSendEvent&) {
+            Clock.Advance(1);
+            if (OnEvent)
+                OnEvent(log);
+        });
+    }
+
+    // Starts the flood and lets the worker finish, so everything it raised waits for the loop.
+    void FloodAndWait(AsyncControl& control, int count = Flood)
+    {
+        WorkerArgs args{Value(std::int32_t(count))};
+        ASSERT_TRUE(control.AsyncCall(QStringLiteral("Begin_Flood"), args).Ok);
+        ASSERT_TRUE(control.Wait(LongMs));
+    }
+
+    // The events raised in each go, by the lines between two turns.
+    static std::vector<std::vector<std::string>> Batches(const std::vector<std::string>& log)
+    {
+        std::vector<std::vector<std::string>> batches(1);
+        for (const std::string& line : log) {
+            if (line == "|") {
+                if (!batches.back().empty())
+                    batches.emplace_back();
+            } else {
+                batches.back().push_back(line);
+            }
+        }
+        if (batches.back().empty())
+            batches.pop_back();
+        return batches;
+    }
+
+    static std::vector<std::string> WithoutTurns(const std::vector<std::string>& log)
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : log)
+            if (line != "|")
+                lines.push_back(line);
+        return lines;
+    }
+
+    FakeClock Clock;
+    QTimer Heartbeat;
+    std::function<void(std::vector<std::string>&)> OnEvent;
+};
+
+TEST_F(AsyncControlPacing, AFloodBeyondTheBudgetComesInLaterTurnsInOrderWithItsCompletionLast)
+{
+    struct Case {
+        std::int64_t BudgetMs;
+        std::size_t LargestBatch; // events raised in one go, the completion included
+        std::size_t Batches;
+    };
+    const Case cases[] = {
+        {AsyncControl::DefaultTurnBudgetMs, Batch, (Flood + 1 + Batch - 1) / Batch},
+        {AsyncControl::Unlimited, Flood + 1, 1},
+    };
+    ASSERT_TRUE(Control.CreateWorker(LambdaId).Ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.BudgetMs);
+        AsyncControl::SetTurnBudgetMs(c.BudgetMs);
+        Events.Log.clear();
+        const std::size_t ends = Events.Ends.size();
+        FloodAndWait(Control);
+        ASSERT_TRUE(Events.WaitForEnds(ends + 1));
+
+        std::vector<std::string> expected;
+        for (int i = 0; i < Flood; ++i)
+            expected.push_back("WSend " + std::to_string(i));
+        expected.push_back("OnFinish Flood");
+        EXPECT_EQ(WithoutTurns(Events.Log), expected);
+        const auto batches = Batches(Events.Log);
+        EXPECT_EQ(batches.size(), c.Batches);
+        for (const auto& batch : batches)
+            EXPECT_LE(batch.size(), c.LargestBatch);
+    }
+}
+
+TEST_F(AsyncControlPacing, WhatTheHandlersOfATurnPostIsHandledBeforeTheNextTurn)
+{
+    // Painting is such a posted request: it must not wait behind the flood.
+    OnEvent = [this](std::vector<std::string>& log) {
+        const std::string line = "posted after " + log.back();
+        QMetaObject::invokeMethod(
+            &Events.Context, [&log, line] { log.push_back(line); }, Qt::QueuedConnection);
+    };
+    ASSERT_TRUE(Control.CreateWorker(LambdaId).Ok);
+    FloodAndWait(Control);
+    ASSERT_TRUE(Events.WaitForEnds(1));
+
+    const std::vector<std::string> lines = WithoutTurns(Events.Log);
+    const auto at = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    for (int i = 0; i + Batch < Flood; ++i)
+        EXPECT_LT(at("posted after WSend " + std::to_string(i)), at("WSend " + std::to_string(i + Batch))) << i;
+}
+
+TEST_F(AsyncControlPacing, AllControlsOfTheThreadShareTheBudgetAndTakeTurns)
+{
+    AsyncControl other;
+    Recorder otherEvents{other};
+    Watch(other, Events.Log);
+    // Both logs in one, each event named by its control.
+    QObject::connect(&other, &AsyncControl::WSend, &Events.Context,
+                     [this](const WSendEvent& e) { Events.Log.push_back("Other " + std::to_string(e.Index)); });
+    ASSERT_TRUE(Control.CreateWorker(LambdaId).Ok);
+    ASSERT_TRUE(other.CreateWorker(LambdaId).Ok);
+    FloodAndWait(Control, 2 * Flood);
+    FloodAndWait(other, 2 * Flood);
+    ASSERT_TRUE(Events.WaitForEnds(1));
+    ASSERT_TRUE(otherEvents.WaitForEnds(1));
+
+    std::size_t raised = 0;
+    for (const auto& batch : Batches(Events.Log)) {
+        const auto events =
+            std::count_if(batch.begin(), batch.end(), [](const std::string& l) { return !l.starts_with("OnFinish"); });
+        EXPECT_LE(events, Batch);
+        raised += static_cast<std::size_t>(events);
+    }
+    EXPECT_EQ(raised, std::size_t(4 * Flood));
+    // The second control does not wait until the first has raised all it holds.
+    const auto firstOther =
+        std::find_if(Events.Log.begin(), Events.Log.end(), [](const std::string& l) { return l.starts_with("Other"); });
+    const auto lastOwn = std::find(Events.Log.begin(), Events.Log.end(), "WSend " + std::to_string(2 * Flood - 1));
+    EXPECT_LT(firstOther, lastOwn);
+}
+
+TEST_F(AsyncControlPacing, ClosingWhileEventsAreHeldDropsThemAndANewWorkerIsHeard)
+{
+    ASSERT_TRUE(Control.CreateWorker(LambdaId).Ok);
+    FloodAndWait(Control);
+    // One pass of the loop at a time, up to the first that raised something.
+    QElapsedTimer bound;
+    bound.start();
+    while (WithoutTurns(Events.Log).empty() && bound.elapsed() < LongMs)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(WithoutTurns(Events.Log).size(), std::size_t(Batch)) << "the rest is held";
+    EXPECT_TRUE(Control.CloseWorker(LongMs));
+
+    // At once, while the closed worker's turn is still spent and the control still waits for one.
+    Events.Log.clear();
+    ASSERT_TRUE(Control.CreateWorker(LambdaId).Ok);
+    FloodAndWait(Control, 3);
+    ASSERT_TRUE(Events.WaitForEnds(1));
+    EXPECT_EQ(WithoutTurns(Events.Log), (std::vector<std::string>{"WSend 0", "WSend 1", "WSend 2", "OnFinish Flood"}));
 }
 
 } // namespace
