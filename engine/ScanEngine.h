@@ -70,6 +70,8 @@ public:
     // Until bound, the sweep is InertPingSweep and events go to a receiver that does nothing.
     void BindSweep(PingSweepLink* sweep);
     void BindEvents(clsImplTestDLLEvents* receiver);
+    // Where the workers' relays hand the scanner's events.
+    clsImplTestDLLEvents& EventReceiver() const { return *Events; }
 
     EngineState& State() { return Values; }
     const EngineState& State() const { return Values; }
