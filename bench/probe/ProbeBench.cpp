@@ -19,10 +19,8 @@
 // and every packet of nmap (which inherits the namespace), stays on the lab's veth; nmap is only
 // ever given lab addresses.
 //
-// A fact of our record is one of FactKeys that is not empty, not 0 and not False. A fact of nmap's is
-// one of: open ports, service versions, MAC address, MAC vendor, device type, OS family ("Running"),
-// OS guess ("OS details" or "Aggressive OS guesses"), service info, uptime; each counts once per host.
-// Means are over every expected host, a host not found counting 0.
+// Facts are counted as tests/support/HostFacts.h says, for our record and nmap's output alike. Means
+// are over every expected host, a host not found counting 0.
 //
 // The hostile host holds nmap's version scripts for many minutes, so the same comparison is also
 // printed without it: our time to the last finish of any other host, against a second nmap run
@@ -33,9 +31,8 @@
 #include "scanner/clsScanner.h"
 
 #include "core/KeyedCollection.h"
-#include "platform/icmp/IcmpService.h"
-#include "platform/netinfo/NeighbourTable.h"
 #include "platform/worker/AsyncControl.h"
+#include "support/HostFacts.h"
 #include "support/Lab.h"
 #include "support/LabBench.h"
 #include "support/TimedTool.h"
@@ -43,26 +40,20 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTimer>
-
-#include <net/if.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <limits>
-#include <map>
 #include <memory>
 #include <vector>
 
 namespace {
+
+using namespace LabBench;
 
 const QString LabPrefix = QStringLiteral("198.51.100.");
 const QString LabInterface = QStringLiteral("lab0");
@@ -76,16 +67,8 @@ constexpr int ToolLimitMs = 3600000;
 // Between two measured parts, off the clock: the previous part's stragglers die out.
 constexpr int QuietGapMs = 300;
 
-constexpr double NotMeasured = std::numeric_limits<double>::quiet_NaN();
-
 // QUARVELIN_BENCH_HOSTS=1 prints the facts of every host of the all-hosts run.
 const bool ShowHosts = qEnvironmentVariableIntValue("QUARVELIN_BENCH_HOSTS") > 0;
-
-// The record keys that say something about the device.
-const char* const FactKeys[] = {
-    "RevDNS", "FQDN", "MAC", "MACVendor", "NBMach", "NBGroup", "OSAlias", "LongOS", "OSString", "DeviceType",
-    "OpenPorts", "HTTPServ", "SNMPoid", "sAssetName", "UserName", "Uptime", "Brand", "VMTypeOut", "IsFirewalled", "coPingTTL",
-};
 
 QString Ipv4(std::uint32_t a)
 {
@@ -115,39 +98,6 @@ Value DiscoveryRecord(std::uint32_t address, Discovery how)
     return Value(std::move(items));
 }
 
-bool IsFact(const Value& v)
-{
-    switch (v.GetType()) {
-    case Value::Type::Empty:
-        return false;
-    case Value::Type::Boolean:
-        return v.TryBool().value_or(false);
-    case Value::Type::Int16:
-    case Value::Type::Int32:
-    case Value::Type::Double:
-    case Value::Type::Date:
-        return v.TryDouble().value_or(0) != 0;
-    case Value::Type::Text: {
-        const QString text = v.ToText().trimmed();
-        return !text.isEmpty() && text != u"0" && text.compare(u"False", Qt::CaseInsensitive) != 0;
-    }
-    case Value::Type::Array:
-    case Value::Type::Object:
-        return true;
-    }
-    return false;
-}
-
-QStringList FactsOf(const std::shared_ptr<const KeyedCollection>& record)
-{
-    QStringList facts;
-    if (!record)
-        return facts;
-    for (const char* key : FactKeys)
-        if (const std::optional<Value> v = record->Item(QString::fromLatin1(key)); v && IsFact(*v))
-            facts << QString::fromLatin1(key);
-    return facts;
-}
 
 // A fresh copy of the asset database and the settings a task hands the scanner: the database, the
 // lab's SNMP community after "public", and the defaults for everything else.
@@ -267,50 +217,6 @@ private:
     qint64 StartedAt = 0;
 };
 
-// Runs the event loop until done() holds or the limit passes. The loop sleeps while nothing
-// happens (a tick wakes it to look at the limit), so it takes no core from the workers.
-bool WaitUntil(const std::function<bool()>& done, int limitMs)
-{
-    QTimer tick;
-    tick.start(20);
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() >= limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-void Quiet(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    WaitUntil([&t, ms] { return t.elapsed() >= ms; }, ms + 100);
-}
-
-void ColdNeighbourTable()
-{
-    NeighbourTable::DeleteNetwork(Lab::Net(0));
-    NeighbourTable::DeleteNetwork(Lab::Empty(0));
-}
-
-void Print(const QString& text)
-{
-    std::printf("%s\n", qPrintable(text));
-    std::fflush(stdout);
-}
-
-QString Seconds(double seconds)
-{
-    return std::isnan(seconds) ? QStringLiteral("     -") : QString::asprintf("%6.3f", seconds);
-}
-
-QString Mean(double value)
-{
-    return std::isnan(value) ? QStringLiteral("   -") : QString::asprintf("%4.1f", value);
-}
 
 // ---- 1. one probe of each kind of host
 
@@ -356,7 +262,7 @@ void ProbeEachKind(const BenchSettings& settings)
         else if (result.NotFound || !result.Record)
             outcome = QStringLiteral(" 0  not found");
         else {
-            const QStringList facts = FactsOf(result.Record);
+            const QStringList facts = HostFacts::OfRecord(result.Record);
             outcome = QStringLiteral("%1  %2").arg(facts.size(), 2).arg(facts.join(u' '));
         }
         Print(QStringLiteral("  %1  %2  %3    %4")
@@ -451,7 +357,7 @@ AllHostsRun ProbeAllHosts(const BenchSettings& settings, const std::vector<LabHo
             lastTameFinish = r.FinishedAt;
         if (r.Record && !r.NotFound)
             ++run.Found;
-        facts += int(FactsOf(r.Record).size());
+        facts += int(HostFacts::OfRecord(r.Record).size());
         if (!r.Failure.isEmpty() && run.Failure.isEmpty())
             run.Failure = r.Address + u' ' + r.Failure;
     }
@@ -470,59 +376,11 @@ AllHostsRun ProbeAllHosts(const BenchSettings& settings, const std::vector<LabHo
 
 struct NmapRun {
     double Seconds = NotMeasured;
-    std::map<QString, QStringList> Facts; // per address
-    int HostsUp = -1;                      // nmap's own count
+    HostFacts::NmapReport Report;
     double MeanFacts = NotMeasured;
     QString Failure;
 };
 
-// nmap's normal output, host by host: the facts each "Nmap scan report for" section holds.
-void ReadNmapOutput(const QString& output, NmapRun& run)
-{
-    static const QRegularExpression report(QStringLiteral(R"(^Nmap scan report for (\S+)\s*$)"));
-    static const QRegularExpression port(QStringLiteral(R"(^\d+/(?:tcp|udp)\s+(\S+)\s+\S+(?:\s+(.*\S))?\s*$)"));
-    static const QRegularExpression mac(QStringLiteral(R"(^MAC Address: ([0-9A-Fa-f:]{17})(?:\s+\((.*)\))?)"));
-    static const QRegularExpression summary(QStringLiteral(R"(^Nmap done: .*\((\d+) hosts? up\))"));
-    QStringList* facts = nullptr;
-    const auto add = [&facts](const char* fact) {
-        if (facts && !facts->contains(QLatin1String(fact)))
-            *facts << QString::fromLatin1(fact);
-    };
-    for (const QString& line : output.split(u'\n')) {
-        if (const auto host = report.match(line); host.hasMatch()) {
-            facts = &run.Facts[host.captured(1)];
-            continue;
-        }
-        if (const auto open = port.match(line); open.hasMatch()) {
-            if (open.captured(1) == u"open") {
-                add("open ports");
-                if (!open.captured(2).trimmed().isEmpty())
-                    add("service versions");
-            }
-            continue;
-        }
-        if (const auto address = mac.match(line); address.hasMatch()) {
-            add("MAC");
-            if (!address.captured(2).isEmpty() && address.captured(2) != u"Unknown")
-                add("MAC vendor");
-            continue;
-        }
-        if (const auto done = summary.match(line); done.hasMatch()) {
-            run.HostsUp = done.captured(1).toInt();
-            continue;
-        }
-        if (line.startsWith(u"Device type: "))
-            add("device type");
-        else if (line.startsWith(u"Running: ") || line.startsWith(u"Running (JUST GUESSING): "))
-            add("OS family");
-        else if (line.startsWith(u"OS details: ") || line.startsWith(u"Aggressive OS guesses: "))
-            add("OS guess");
-        else if (line.startsWith(u"Service Info: "))
-            add("service info");
-        else if (line.startsWith(u"Uptime guess: "))
-            add("uptime");
-    }
-}
 
 NmapRun RunNmap(const QString& nmap, const std::vector<LabHost>& hosts)
 {
@@ -546,10 +404,10 @@ NmapRun RunNmap(const QString& nmap, const std::vector<LabHost>& hosts)
     if (timed.Seconds < 0)
         return run;
     run.Seconds = timed.Seconds;
-    ReadNmapOutput(timed.Output, run);
+    HostFacts::ReadNmapOutput(timed.Output, run.Report);
     int facts = 0;
     for (const LabHost& h : hosts)
-        if (const auto found = run.Facts.find(Ipv4(h.Address)); found != run.Facts.end())
+        if (const auto found = run.Report.Facts.find(Ipv4(h.Address)); found != run.Report.Facts.end())
             facts += int(found->second.size());
     run.MeanFacts = hosts.empty() ? NotMeasured : double(facts) / double(hosts.size());
     return run;
@@ -565,22 +423,15 @@ int main(int argc, char** argv)
 
     if (const int refused = RequireRawIcmp())
         return refused;
-    if (!QFile::exists(QStringLiteral(QUARVELIN_ASSET_DB))) {
-        std::fprintf(stderr, "%s is not built (ninja quarvelin_program_files)\n", QUARVELIN_ASSET_DB);
-        return 1;
-    }
+    if (const int missing = RequireAssetDatabase(QUARVELIN_ASSET_DB))
+        return missing;
     clsScanner::Register();
     const QString nmap = QStandardPaths::findExecutable(QStringLiteral("nmap"));
 
     Print(QStringLiteral("Probes in the lab (namespace %1, interface %2), default settings, SNMP communities "
                          "public|%3; each part on a fresh copy of the asset database")
               .arg(QString::fromLatin1(Lab::ScannerNamespace), LabInterface, QString::fromLatin1(Lab::SnmpCommunity)));
-    for (const auto& [service, name] :
-         {std::pair{Lab::Service::Nmbd, "nmbd"}, std::pair{Lab::Service::Snmpd, "snmpd"},
-          std::pair{Lab::Service::Sshd, "sshd"}, std::pair{Lab::Service::Dnsmasq, "dnsmasq"}})
-        if (const std::string missing = Lab::MissingService(service); !missing.empty())
-            Print(QStringLiteral("note: the lab runs no %1 (%2)")
-                      .arg(QString::fromLatin1(name), QString::fromStdString(missing)));
+    PrintMissingServices();
     Print(QString());
 
     {
@@ -613,20 +464,11 @@ int main(int argc, char** argv)
     double tameFacts = 0;
     for (const ProbeResult& r : ours.Results)
         if (r.Address != hostile)
-            tameFacts += double(FactsOf(r.Record).size());
-    const auto line = [](const QString& label, double seconds, double meanFacts, const QString& count,
-                         const QString& failure) {
-        QString text = QStringLiteral("  %1 %2 s  mean facts %3")
-                           .arg(label.leftJustified(38), Seconds(seconds), Mean(meanFacts));
-        for (const QString& more : {count, failure})
-            if (!more.isEmpty())
-                text += QStringLiteral("  ") + more;
-        Print(text);
-    };
-    line(QStringLiteral("ours, %1 workers").arg(Workers), ours.Seconds, ours.MeanFacts,
-         QStringLiteral("found %1/%2").arg(ours.Found).arg(hosts.size()), ours.Failure);
-    line(QStringLiteral("ours, the same, hostile host aside"), ours.SecondsWithoutHostile,
-         hosts.size() > 1 ? tameFacts / double(hosts.size() - 1) : NotMeasured, QString(), QString());
+            tameFacts += double(HostFacts::OfRecord(r.Record).size());
+    PrintFigures(QStringLiteral("ours, %1 workers").arg(Workers), ours.Seconds, ours.MeanFacts,
+                 {QStringLiteral("found %1/%2").arg(ours.Found).arg(hosts.size()), ours.Failure});
+    PrintFigures(QStringLiteral("ours, the same, hostile host aside"), ours.SecondsWithoutHostile,
+                 hosts.size() > 1 ? tameFacts / double(hosts.size() - 1) : NotMeasured);
     if (ours.DatabaseFailures > 0)
         Print(QStringLiteral("  asset database failures: %1 (%2)").arg(ours.DatabaseFailures).arg(ours.DatabaseFailure));
 
@@ -642,11 +484,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "nmap is running (%zu hosts; the hostile host keeps it busy for many minutes)\n",
                      hosts.size());
         peer = RunNmap(nmap, hosts);
-        line(QStringLiteral("nmap -sV -O --top-ports 100 -n"), peer.Seconds, peer.MeanFacts,
-             QStringLiteral("up %1/%2").arg(peer.HostsUp).arg(hosts.size()), peer.Failure);
+        PrintFigures(QStringLiteral("nmap -sV -O --top-ports 100 -n"), peer.Seconds, peer.MeanFacts,
+                     {QStringLiteral("up %1/%2").arg(peer.Report.HostsUp).arg(hosts.size()), peer.Failure});
         tamePeer = RunNmap(nmap, tame);
-        line(QStringLiteral("nmap, the same, hostile host aside"), tamePeer.Seconds, tamePeer.MeanFacts,
-             QStringLiteral("up %1/%2").arg(tamePeer.HostsUp).arg(tame.size()), tamePeer.Failure);
+        PrintFigures(QStringLiteral("nmap, the same, hostile host aside"), tamePeer.Seconds, tamePeer.MeanFacts,
+                     {QStringLiteral("up %1/%2").arg(tamePeer.Report.HostsUp).arg(tame.size()), tamePeer.Failure});
     }
     ColdNeighbourTable();
 
@@ -656,9 +498,9 @@ int main(int argc, char** argv)
         for (std::size_t i = 0; i < hosts.size(); ++i) {
             const QString address = Ipv4(hosts[i].Address);
             const ProbeResult& r = ours.Results.size() > i ? ours.Results[i] : ProbeResult{};
-            const QStringList our = FactsOf(r.Record);
-            const auto theirs = peer.Facts.find(address);
-            const QStringList their = theirs == peer.Facts.end() ? QStringList() : theirs->second;
+            const QStringList our = HostFacts::OfRecord(r.Record);
+            const auto theirs = peer.Report.Facts.find(address);
+            const QStringList their = theirs == peer.Report.Facts.end() ? QStringList() : theirs->second;
             Print(QStringLiteral("  %1 %2 s %3 %4 | %5 %6")
                       .arg(address.leftJustified(15), Seconds(r.Seconds))
                       .arg(our.size(), 2)
