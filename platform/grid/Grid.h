@@ -280,7 +280,9 @@ private:
     void EnsureSums(GridRowData* parent) const;
     void AdjustSizes(GridRowData* from, int delta);
     void ForgetSubtree(GridRowData* row);
-    void SortChildren(GridRowData* parent, bool recursive);
+    // Announces the reorder to the observers (once, through `announced`) just before the first
+    // rows move.
+    void SortChildren(GridRowData* parent, bool recursive, bool& announced);
     void RenumberColPositions();
     QString FormatValue(const Value& value, const GridCellStyle& style) const;
     QString TextOf(const GridRowData* row, int col) const;

@@ -22,7 +22,7 @@ int Grid::SortObjectCol(int item) const
     return SortItems[static_cast<size_t>(item - 1)].Col;
 }
 
-void Grid::SortChildren(GridRowData* parent, bool recursive)
+void Grid::SortChildren(GridRowData* parent, bool recursive, bool& announced)
 {
     GridChildList* kids = parent->Kids.get();
     if (!kids || kids->Rows.empty())
@@ -80,24 +80,29 @@ void Grid::SortChildren(GridRowData* parent, bool recursive)
             return false;
         };
         std::stable_sort(order.begin(), order.end(), compare);
-        std::vector<std::unique_ptr<GridRowData>> sorted;
-        sorted.reserve(n);
-        for (size_t i : order)
-            sorted.push_back(std::move(kids->Rows[i]));
-        kids->Rows = std::move(sorted);
-        kids->PosValidTo = 0;
-        kids->SumsValidTo = 0;
+        // Rows already in order move nothing, and the views hear nothing of them.
+        if (!std::is_sorted(order.begin(), order.end())) {
+            if (!announced) {
+                Notify([](GridObserver* o) { o->RowsAboutToBeReordered(); });
+                announced = true;
+            }
+            std::vector<std::unique_ptr<GridRowData>> sorted;
+            sorted.reserve(n);
+            for (size_t i : order)
+                sorted.push_back(std::move(kids->Rows[i]));
+            kids->Rows = std::move(sorted);
+            kids->PosValidTo = 0;
+            kids->SumsValidTo = 0;
+        }
     }
     if (recursive)
         for (auto& child : kids->Rows)
-            SortChildren(child.get(), true);
+            SortChildren(child.get(), true, announced);
 }
 
 void Grid::Sort()
 {
-    Notify([](GridObserver* o) { o->RowsAboutToBeReordered(); });
-    SortChildren(Root.get(), true);
-    Notify([](GridObserver* o) { o->RowsReordered(); });
+    SortRowChildNodes(GridRef(0), true);
 }
 
 bool Grid::SortRowChildNodes(const GridRef& row, bool recursive)
@@ -108,8 +113,9 @@ bool Grid::SortRowChildNodes(const GridRef& row, bool recursive)
         if (!r)
             return false;
     }
-    Notify([](GridObserver* o) { o->RowsAboutToBeReordered(); });
-    SortChildren(r, recursive);
-    Notify([](GridObserver* o) { o->RowsReordered(); });
+    bool announced = false;
+    SortChildren(r, recursive, announced);
+    if (announced)
+        Notify([](GridObserver* o) { o->RowsReordered(); });
     return true;
 }

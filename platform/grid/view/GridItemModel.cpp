@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QFont>
 
+#include <utility>
+
 GridItemModel::GridItemModel(Grid& grid, QObject* parent) : QAbstractItemModel(parent), Table(grid)
 {
     ChangeTimer.setSingleShot(true);
@@ -181,6 +183,7 @@ void GridItemModel::RowsInserted() { endInsertRows(); }
 
 void GridItemModel::RowsAboutToBeRemoved(const GridRowData* parent, int first, int last)
 {
+    ForgetChangedRows();
     beginRemoveRows(IndexOfHandle(parent), first, last);
 }
 
@@ -204,7 +207,11 @@ void GridItemModel::RowsReordered()
     emit layoutChanged();
 }
 
-void GridItemModel::AboutToReset() { beginResetModel(); }
+void GridItemModel::AboutToReset()
+{
+    ForgetChangedRows();
+    beginResetModel();
+}
 
 void GridItemModel::Reset() { endResetModel(); }
 
@@ -212,8 +219,14 @@ void GridItemModel::ColumnsAboutToBeInserted(int first, int last) { beginInsertC
 
 void GridItemModel::ColumnsInserted() { endInsertColumns(); }
 
-void GridItemModel::RowChanged(const GridRowData*)
+void GridItemModel::RowChanged(const GridRowData* row)
 {
+    if (!row || ChangedRows.size() >= ChangedRowsLimit)
+        AllRowsChanged = true;
+    if (AllRowsChanged)
+        ChangedRows.clear();
+    else
+        ChangedRows.insert(row);
     if (!ChangeTimer.isActive())
         ChangeTimer.start();
 }
@@ -223,10 +236,28 @@ void GridItemModel::FlushChanges()
     if (Detached)
         return;
     ChangeTimer.stop();
-    const int rows = rowCount();
     const int cols = columnCount();
+    if (!AllRowsChanged) {
+        const QSet<const GridRowData*> changed = std::exchange(ChangedRows, {});
+        if (cols > 0)
+            for (const GridRowData* row : changed)
+                emit dataChanged(IndexOfHandle(row, 0), IndexOfHandle(row, cols - 1));
+        return;
+    }
+    AllRowsChanged = false;
+    ChangedRows.clear();
+    const int rows = rowCount();
     if (rows > 0 && cols > 0)
         emit dataChanged(index(0, 0), index(rows - 1, cols - 1));
+}
+
+void GridItemModel::ForgetChangedRows()
+{
+    // A row that goes may be among them: its handle must not be looked at again.
+    if (!ChangedRows.isEmpty()) {
+        ChangedRows.clear();
+        AllRowsChanged = true;
+    }
 }
 
 void GridItemModel::ColumnChanged(int col)

@@ -2,12 +2,15 @@
 // The Qt item model over a Grid: a thin adapter that keeps no data of its own. Model rows are the
 // grid's rows in their current order (the grid sorts itself, so there is no proxy in between);
 // an index's internal pointer is the grid's row handle, which stays valid while the row exists.
-// Cell changes are many during a scan, so they are announced once per event-loop turn.
+// Cell changes are many during a scan, so they are announced once per event-loop turn, row by row
+// for the few rows that changed (the view repaints only those it shows), or as one change of every
+// row when many did or rows came and went.
 
 #include "platform/grid/Grid.h"
 #include "platform/grid/GridObserver.h"
 
 #include <QAbstractItemModel>
+#include <QSet>
 #include <QTimer>
 
 class GridItemModel : public QAbstractItemModel, public GridObserver {
@@ -52,8 +55,14 @@ public:
     bool IsDetached() const { return Detached; }
 
 private:
+    void ForgetChangedRows();
+
     Grid& Table;
     QTimer ChangeTimer;
     QModelIndexList ReorderedFrom;
+    // Rows whose cells changed since the last announcement, unless every row is to be announced.
+    static constexpr qsizetype ChangedRowsLimit = 256;
+    QSet<const GridRowData*> ChangedRows;
+    bool AllRowsChanged = false;
     bool Detached = false;
 };

@@ -359,3 +359,78 @@ TEST_F(View, ScreenshotOfATreeWithIcons)
 }
 
 } // namespace
+
+namespace {
+
+// The row ranges the model announced as changed, as "first-last" of the grid's row indexes.
+QStringList Announced(GridItemModel& model, const std::function<void()>& change)
+{
+    QStringList ranges;
+    const auto connection = QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                                             [&](const QModelIndex& from, const QModelIndex& to) {
+                                                 ranges << QString::number(model.RowOfIndex(from)) + u'-'
+                                                               + QString::number(model.RowOfIndex(to));
+                                             });
+    change();
+    model.FlushChanges();
+    QObject::disconnect(connection);
+    ranges.sort();
+    return ranges;
+}
+
+} // namespace
+
+// A turn's cell changes are announced row by row, so the view repaints only the rows it shows
+// that changed; many rows, or rows that went meanwhile, make one announcement of every row.
+TEST(GridItemModel, CellChangesAreAnnouncedForTheRowsThatChanged)
+{
+    Grid grid;
+    grid.AddCol(S("A"), S("a"), 40);
+    grid.AddCol(S("B"), S("b"), 40);
+    const int group = grid.AddRow(S("g"));
+    for (int n = 1; n <= 300; ++n)
+        grid.AddRow(S("r") + QString::number(n), group);
+    GridItemModel model(grid);
+    const QStringList everyRow{S("1-1")}; // the top level, first to last row
+
+    EXPECT_EQ(Announced(model,
+                        [&] {
+                            grid.SetCellValue(S("r5"), 1, Value(S("x")));
+                            grid.SetCellValue(S("r5"), 2, Value(S("y")));
+                            grid.SetCellValue(S("r9"), 1, Value(S("z")));
+                        }),
+              (QStringList{S("10-10"), S("6-6")}));
+    EXPECT_EQ(Announced(model,
+                        [&] {
+                            for (int n = 1; n <= 300; ++n)
+                                grid.SetCellValue(S("r") + QString::number(n), 1, Value(S("w")));
+                        }),
+              everyRow);
+    EXPECT_EQ(Announced(model,
+                        [&] {
+                            grid.SetCellValue(S("r7"), 1, Value(S("gone")));
+                            grid.RemoveRow(S("r7"));
+                        }),
+              everyRow);
+    EXPECT_TRUE(Announced(model, [] {}).isEmpty());
+}
+
+// A sort that moves nothing tells the views nothing: they would lay every row out again.
+TEST(GridItemModel, ASortThatMovesNothingIsNotAnnounced)
+{
+    Grid grid;
+    grid.AddCol(S("A"), S("a"), 40);
+    const int group = grid.AddRow(S("g"));
+    for (const char* key : {"b", "a", "c"})
+        grid.SetCellValue(grid.AddRow(S(key), group), 1, Value(S(key)));
+    GridItemModel model(grid);
+    int layouts = 0;
+    QObject::connect(&model, &QAbstractItemModel::layoutChanged, [&] { ++layouts; });
+    grid.SortObjectAddItem(1, GridSortOrder::Ascending, GridSortType::Text);
+    ASSERT_TRUE(grid.SortRowChildNodes(group));
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(grid.RowKey(grid.RowChild(group, 1)), S("a"));
+    ASSERT_TRUE(grid.SortRowChildNodes(group));
+    grid.Sort();
+    EXPECT_EQ(layouts, 1);
+}
