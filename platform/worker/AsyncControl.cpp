@@ -116,6 +116,11 @@ struct AsyncControl::Shared {
     // What the last ended call of each method left in its arguments, by folded method name.
     QHash<QString, WorkerArgs> EndedArgs;
 
+    // Events raised on the worker thread and not yet taken in by the UI thread, under Mutex; one
+    // posted call takes in all of them (DrainPosted while it is on its way).
+    std::deque<std::function<void()>> Arrived;
+    bool DrainPosted = false;
+
     // UI thread only.
     bool Closed = false;
     std::deque<std::function<void()>> Held;
@@ -265,13 +270,45 @@ WorkerCallResult AsyncControl::CreateWorker(const QString& progId)
 template <class Event>
 void AsyncControl::Relay(void (WorkerObject::*signal)(const Event&), void (AsyncControl::*raise)(const Event&))
 {
-    // Queued: the event is copied on the worker thread and raised here, in the order it was made.
+    // The event is copied on the worker thread and raised here, in the order it was made. Events
+    // come over in batches: however fast a worker raises them, the UI thread takes in what arrived
+    // with one posted call, not one call per event.
     connect(
         Object, signal, this,
         [this, from = State, raise](const Event& event) {
-            Deliver(from, [this, raise, event] { emit(this->*raise)(event); });
+            Arrive(from, [this, raise, event] { emit(this->*raise)(event); });
         },
-        Qt::QueuedConnection);
+        Qt::DirectConnection);
+}
+
+void AsyncControl::Arrive(const std::shared_ptr<Shared>& from, std::function<void()> raise)
+{
+    std::lock_guard lock(from->Mutex);
+    AsyncControl* control = from->Control;
+    if (!control)
+        return;
+    from->Arrived.push_back(std::move(raise));
+    if (from->DrainPosted)
+        return;
+    from->DrainPosted = true;
+    QMetaObject::invokeMethod(control, [control, from] { control->TakeArrived(from); }, Qt::QueuedConnection);
+}
+
+void AsyncControl::TakeArrived(const std::shared_ptr<Shared>& from)
+{
+    std::deque<std::function<void()>> arrived;
+    {
+        std::lock_guard lock(from->Mutex);
+        arrived.swap(from->Arrived);
+        from->DrainPosted = false;
+    }
+    if (from != State || from->Closed)
+        return;
+    // Behind whatever is held already; raised now as far as the turn's budget goes.
+    for (std::function<void()>& raise : arrived)
+        from->Held.push_back(std::move(raise));
+    if (!Frozen)
+        FlushHeld();
 }
 
 WorkerCallResult AsyncControl::Call(const QString& name, WorkerArgs& args)
@@ -472,6 +509,7 @@ bool AsyncControl::CloseWorker(int boundMs)
     {
         std::lock_guard lock(shared->Mutex);
         shared->Control = nullptr;
+        shared->Arrived.clear();
     }
     shared->Closed = true;
     shared->Held.clear();

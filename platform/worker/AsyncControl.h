@@ -133,6 +133,9 @@ private:
     WorkerCallResult Collect(const QString& method, WorkerArgs& args) const;
     template <class Event>
     void Relay(void (WorkerObject::*signal)(const Event&), void (AsyncControl::*raise)(const Event&));
+    // On the worker thread: keeps an event for the UI thread, which takes in all that arrived at once.
+    static void Arrive(const std::shared_ptr<Shared>& from, std::function<void()> raise);
+    void TakeArrived(const std::shared_ptr<Shared>& from);
     void Deliver(const std::shared_ptr<Shared>& from, std::function<void()> raise);
     void ScheduleFlush();
     void FlushHeld();
