@@ -9,19 +9,18 @@
 #include "engine/EngineLook.h"
 #include "engine/EngineTables.h"
 #include "engine/ScanEngine.h"
-#include "platform/kernelobj/modMainAppMutex.h"
 #include "scanner/clsScanner.h"
 #include "support/EventLoopWait.h"
 #include "support/Lab.h"
+#include "support/ProgramHome.h"
 #include "support/ScriptedShell.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,25 +28,12 @@ class WholeScanLab : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Home.isValid());
-        qputenv("QUARVELIN_HOME", Home.path().toUtf8());
-        Prefix = QStringLiteral("QvScanLab%1").arg(getpid());
-        modMainAppMutex::SetObjectNamePrefix(Prefix);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QUARVELIN_ASSET_DB), Home.filePath(Program::AssetDatabaseFile)));
-        QFile::setPermissions(Home.filePath(Program::AssetDatabaseFile), QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(Home.Failure.isEmpty()) << Home.Failure.toStdString();
         clsScanner::Register();
         P = std::make_unique<Program>();
         P->Engine().EndProcess = [] {};
     }
-    void TearDown() override
-    {
-        P.reset();
-        for (const auto& info : modMainAppMutex::ScannerSemaphores)
-            modMainAppMutex::RemoveNamedObject(QString::fromLatin1(info.Name));
-        modMainAppMutex::RemoveNamedObject(QString::fromLatin1(modMainAppMutex::AppMutexName));
-        modMainAppMutex::SetObjectNamePrefix(QString());
-        qunsetenv("QUARVELIN_HOME");
-    }
+    void TearDown() override { P.reset(); }
 
     QString RunStatus() const { return P->TaskEngine().Strip().LegendLabel(EngineLook::RunStatus).Caption; }
     // The user opens a network's group row.
@@ -66,7 +52,7 @@ protected:
     {
         sqlite3* db = nullptr;
         int count = -1;
-        const QByteArray path = QFile::encodeName(Home.filePath(Program::AssetDatabaseFile));
+        const QByteArray path = QFile::encodeName(QDir(Home.Path()).filePath(Program::AssetDatabaseFile));
         if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_stmt* st = nullptr;
             if (sqlite3_prepare_v2(db, "SELECT count(*) FROM tbl_Assets", -1, &st, nullptr) == SQLITE_OK
@@ -78,8 +64,7 @@ protected:
         return count;
     }
 
-    QTemporaryDir Home;
-    QString Prefix;
+    ProgramHome Home{{QStringLiteral(QUARVELIN_ASSET_DB)}, QStringLiteral("QvScanLab")};
     ScriptedShell Shell;
     std::unique_ptr<Program> P;
 };

@@ -16,6 +16,7 @@
 #include "results/ResultsHost.h"
 #include "support/PlainPictures.h"
 #include "support/RecordingLog.h"
+#include "support/RecordingResultsHost.h"
 
 #include <gtest/gtest.h>
 
@@ -121,25 +122,6 @@ private:
 const QString Group = u"192.168.1."_qs;
 const QColor Untouched(50, 64, 80); // the map cell's colour before any record
 
-class FakeResultsHost final : public ResultsHost {
-public:
-    void AddAutoDetectedGroups(const QStringList& addresses, const QString& source) override
-    {
-        AutoDetected.emplace_back(addresses, source);
-    }
-    QString IPMapPrefix() const override { return MapPrefix; }
-    OleDate LocalNow() const override { return Now; }
-    void AutowidthNetBrowser() override {}
-    void SetStatusPanel(const QString&, const QString&, const QString&) override {}
-    bool ActivityLogShown() const override { return false; }
-    void ShowActivityLog() override {}
-    void ShowAssetProgress(const QString&, int) override {}
-
-    QString MapPrefix = Group;
-    OleDate Now{45123.5};
-    std::vector<std::pair<QStringList, QString>> AutoDetected;
-};
-
 class RecordIntakeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -211,7 +193,7 @@ protected:
     Grid Browser;
     Grid Sources;
     StatusCellGrids Cells;
-    FakeResultsHost Host;
+    RecordingResultsHost Host{Group};
     RecordingLog Log;
     RecordIntake Intake{{Browser, Sources, Cells.MiniIPGrid, Host, Log}};
 };

@@ -22,6 +22,7 @@
 #include "scanner/ResultTable.h"
 #include "support/EngineFixture.h"
 #include "support/PlainPictures.h"
+#include "support/RecordingResultsHost.h"
 
 #include <gtest/gtest.h>
 
@@ -31,32 +32,6 @@
 namespace {
 
 const QString Group = u"192.168.1."_qs;
-
-class FakeHost final : public ResultsHost {
-public:
-    void AddAutoDetectedGroups(const QStringList&, const QString&) override {}
-    QString IPMapPrefix() const override { return Group; }
-    OleDate LocalNow() const override { return Now; }
-    void AutowidthNetBrowser() override { ++Autowidths; }
-    void SetStatusPanel(const QString& key, const QString& text, const QString& icon) override
-    {
-        Panels << key + u'=' + text + u'/' + icon;
-    }
-    bool ActivityLogShown() const override { return LogShown; }
-    void ShowActivityLog() override
-    {
-        LogShown = true;
-        ++LogOpened;
-    }
-    void ShowAssetProgress(const QString& key, int percent) override { Progress << key + u'=' + QString::number(percent); }
-
-    OleDate Now{45123.5};
-    int Autowidths = 0;
-    QStringList Panels;
-    bool LogShown = false;
-    int LogOpened = 0;
-    QStringList Progress;
-};
 
 // A probe event as the scanner raises it for worker 5 probing `ip`.
 WSendEvent Probe(const QString& ip, int index, const QString& subCase, const Value& vOut = Value(),
@@ -210,7 +185,7 @@ protected:
     Grid Sources;
     Grid DeadIPGrid;
     StatusCellGrids Cells;
-    FakeHost Host;
+    RecordingResultsHost Host{Group};
     RecordingLog Log;
     RecordIntake Records{{Browser, Sources, Cells.MiniIPGrid, Host, Log}};
     ScanEventHandlers Handlers{{Browser, Sources, Rig.Disc, DeadIPGrid, Rig.Engine, Cells, Records, Host}};
@@ -399,7 +374,7 @@ TEST_F(ScanEventHandlersTest, DatabaseFailureIsAlwaysShownAndOpensTheLogOnce)
     EXPECT_EQ(Host.Panels, (QStringList{u"DBokSBT=Database Status: BAD/DBNo"_qs, u"DBokSBT=Database Status: BAD/DBNo"_qs}));
     EXPECT_EQ(Host.LogOpened, 1);
 
-    FakeHost shown;
+    RecordingResultsHost shown{Group};
     shown.LogShown = true;
     ScanEventHandlers other{{Browser, Sources, Rig.Disc, DeadIPGrid, Rig.Engine, Cells, Records, shown}};
     other.ScanStatEnv(bad);
