@@ -25,10 +25,8 @@ ScanEngine::ScanEngine(Links links, QObject* parent)
     Sweep = OwnInertSweep.get();
     OwnInertEvents = std::make_unique<clsImplTestDLLEvents>();
     Events = OwnInertEvents.get();
-    for (clsTestDLLWrapper& relay : WorkerWrappers) {
+    for (clsTestDLLWrapper& relay : WorkerWrappers)
         relay.SetCallback(Events);
-        relay.SetOnEvent([this] { LegendStrip.SetIndicator(EngineLook::EventLight, EngineLook::EventLit); });
-    }
     DWorkerWrapper.SetCallback(Events);
     // The timer is precise: intervals of 1 to 20 ms pace the dispatch while work is handed out.
     Timer.setTimerType(Qt::PreciseTimer);

@@ -14,11 +14,8 @@ void clsTestDLLWrapper::SetMyEvent(AsyncControl* worker)
     // The receiver is read at delivery, so setting it later (or clearing it) takes effect at once.
     const auto forward = [this](auto handler) {
         return [this, handler](const auto& event) {
-            if (!Receiver)
-                return;
-            if (OnEvent)
-                OnEvent();
-            (Receiver->*handler)(event);
+            if (Receiver)
+                (Receiver->*handler)(event);
         };
     };
     Connections.push_back(

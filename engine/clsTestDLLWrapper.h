@@ -4,7 +4,6 @@
 // worker drops the subscription to the previous one.
 
 #include <QMetaObject>
-#include <functional>
 #include <vector>
 
 class AsyncControl;
@@ -21,12 +20,9 @@ public:
     AsyncControl* MyEvent() const { return Source; }
     void SetCallback(clsImplTestDLLEvents* receiver) { Receiver = receiver; }
     clsImplTestDLLEvents* Callback() const { return Receiver; }
-    // Called for every event the relay forwarded (the engine's event light).
-    void SetOnEvent(std::function<void()> onEvent) { OnEvent = std::move(onEvent); }
 
 private:
     AsyncControl* Source = nullptr;
     clsImplTestDLLEvents* Receiver = nullptr;
-    std::function<void()> OnEvent;
     std::vector<QMetaObject::Connection> Connections;
 };

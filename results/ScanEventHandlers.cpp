@@ -79,8 +79,10 @@ void ScanEventHandlers::WSend(const WSendEvent& e)
     const bool aborting = Link.Engine.State().AbortRequested;
     if (e.sSubName == ProbeDevName)
         ProbeDev(e, t);
-    else if (e.sSubName == ProbeNewDevName)
+    else if (e.sSubName == ProbeNewDevName) {
+        LightEventShape();
         ProbeNewDev(e);
+    }
     else if (e.sSubName == AsyncPingName && !aborting) {
         if (e.sSubCase == u"Start")
             SweepStart(e, t);
@@ -308,6 +310,7 @@ void ScanEventHandlers::ProbeNewDev(const WSendEvent& e)
 
 void ScanEventHandlers::NewSend(const WSendEvent& e)
 {
+    LightEventShape();
     Grid& b = Link.NetBrowserGrid;
     const int row = b.RowIndex(e.sKey);
     if (row == 0)
@@ -321,6 +324,7 @@ void ScanEventHandlers::NewSend(const WSendEvent& e)
 
 void ScanEventHandlers::ScanStatEnv(const ScanStatEnvEvent& e)
 {
+    LightEventShape();
     if (e.lPercent == -666) {
         // The asset database failed: always said in the status bar; the log pane, which holds the
         // reason, opens the first time.
@@ -369,10 +373,17 @@ void ScanEventHandlers::MarkMap(const Target& t, const QString& key)
         map.SetCellMark(place->Row, place->Column, key);
 }
 
+// The shape shows a probe's activity: each of its progress events flips it, so a stream of them
+// flickers, and the master timer's tick darkens it again. The probe's other events light it.
 void ScanEventHandlers::ToggleEventLight()
 {
     EngineStrip& strip = Link.Engine.Strip();
     strip.SetIndicator(EngineLook::EventLight,
                        strip.Indicator(EngineLook::EventLight) == EngineLook::EventLit ? EngineLook::LightOff
                                                                                        : EngineLook::EventLit);
+}
+
+void ScanEventHandlers::LightEventShape()
+{
+    Link.Engine.Strip().SetIndicator(EngineLook::EventLight, EngineLook::EventLit);
 }

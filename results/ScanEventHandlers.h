@@ -115,6 +115,7 @@ private:
     void PaintMap(const Target& t, const QColor& colour, bool flash = false);
     void MarkMap(const Target& t, const QString& key);
     void ToggleEventLight();
+    void LightEventShape();
 
     // The started-task counter of the probe's group that the engine raised when it handed the task
     // to the worker is lowered once, when the probe ends.

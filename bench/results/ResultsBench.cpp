@@ -32,7 +32,6 @@
 #include "bench/results/RecordedEvents.h"
 
 #include "app/Program.h"
-#include "engine/EngineLook.h"
 #include "engine/ScanEngine.h"
 #include "engine/clsTestDLLWrapper.h"
 #include "ping/PingSweep.h"
@@ -356,7 +355,6 @@ Figures Replay(const std::shared_ptr<const Plan>& plan, std::int64_t budgetMs)
         auto& relay = *relays.emplace_back(std::make_unique<clsTestDLLWrapper>());
         relay.SetMyEvent(&control);
         relay.SetCallback(&engine.EventReceiver());
-        relay.SetOnEvent([&engine] { engine.Strip().SetIndicator(EngineLook::EventLight, EngineLook::EventLit); });
         // After the relay's: counted once the handler is done with it.
         QObject::connect(&control, &AsyncControl::WSend, handled);
         QObject::connect(&control, &AsyncControl::NewSend, handled);

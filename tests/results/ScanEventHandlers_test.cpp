@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -346,6 +347,44 @@ TEST_F(ScanEventHandlersTest, EveryProbeEventTogglesTheEventLight)
     EXPECT_EQ(Rig.Engine.Strip().Indicator(EngineLook::EventLight), EngineLook::EventLit);
     Handlers.WSend(Probe(u"192.168.1.9"_qs, 0, u"x"_qs));
     EXPECT_EQ(Rig.Engine.Strip().Indicator(EngineLook::EventLight), EngineLook::LightOff);
+}
+
+TEST_F(ScanEventHandlersTest, EventsArrivingThroughAWorkersRelayLightTheEventShape)
+{
+    // Worker 0's relay hands its events to these handlers, as in the program; the light starts
+    // dark, as a master-timer tick leaves it, and no tick runs in between.
+    Rig.Engine.BindEvents(&Handlers);
+    AsyncControl* worker = Rig.Engine.Worker(0);
+    ASSERT_NE(worker, nullptr);
+    WSendEvent names = Probe(u"192.168.1.9"_qs, 25, QString());
+    names.sSubName = u"ProbeNewDev"_qs;
+    ScanStatEnvEvent percent;
+    percent.sNBKey = u"*192.168.1.9"_qs;
+    percent.lPercent = 40;
+    struct Step {
+        const char* What;
+        std::function<void()> Raise;
+        QColor After;
+    };
+    const Step steps[] = {
+        {"a probe event lights it", [&] { emit worker->WSend(Probe(u"192.168.1.9"_qs, 0, u"x"_qs)); },
+         EngineLook::EventLit},
+        {"the next one toggles it off", [&] { emit worker->WSend(Probe(u"192.168.1.9"_qs, 0, u"x"_qs)); },
+         EngineLook::LightOff},
+        {"a name list lights it", [&] { emit worker->WSend(names); }, EngineLook::EventLit},
+        {"a probe event toggles it off", [&] { emit worker->WSend(Probe(u"192.168.1.9"_qs, 0, u"x"_qs)); },
+         EngineLook::LightOff},
+        {"a name line lights it", [&] { emit worker->NewSend(Named(u"192.168.1.9"_qs, u"DevName"_qs, u"x"_qs, 100)); },
+         EngineLook::EventLit},
+        {"a probe event toggles it off", [&] { emit worker->WSend(Probe(u"192.168.1.9"_qs, 0, u"x"_qs)); },
+         EngineLook::LightOff},
+        {"a percent lights it", [&] { emit worker->ScanStatEnv(percent); }, EngineLook::EventLit},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.What);
+        s.Raise();
+        EXPECT_EQ(Rig.Engine.Strip().Indicator(EngineLook::EventLight), s.After);
+    }
 }
 
 // ---- Names and the database ----
