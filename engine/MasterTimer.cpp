@@ -61,9 +61,10 @@ void ScanEngine::SetMasterInterval(int interval, bool force)
 void ScanEngine::FollowUserLimits()
 {
     // The user's limits live in the program's state (the settings dialog and the toolbar write
-    // them); the global one is held to the workers there are relays and cells for.
+    // them); the global one is held to the workers there are relays and cells for, and to one at
+    // least, since a limit of none would leave every queued task waiting for good.
     const ProgramState& p = Link.Program;
-    Values.GlobalThreadLimit = p.GlobalThreadLimit <= 0 ? MaxWorkers : std::clamp(p.GlobalThreadLimit, 1, MaxWorkers);
+    Values.GlobalThreadLimit = std::clamp(p.GlobalThreadLimit, 1, MaxWorkers);
     Values.LiveScanLimit = std::max(0, p.LiveScanLimit);
     Values.PresenceScansOn = p.PresenceScansOn;
     Values.SpiceworksPresent = p.SpiceworksPresent;

@@ -260,3 +260,24 @@ TEST(MasterTimer, DuringASweepAtMostTenPresenceChecksRun)
     ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Complete"; }));
     EXPECT_EQ(r.Script.ProbeCount(), 12);
 }
+
+TEST(MasterTimer, AGlobalLimitBelowOneStillRunsOneTaskAtATime)
+{
+    for (int limit : {1, 0, -5}) {
+        SCOPED_TRACE(limit);
+        EngineRig r;
+        r.Program.GlobalThreadLimit = limit;
+        r.Script.SetDefault(ScannerScript::Behaviour::FinishWhenReleased);
+        for (int host = 5; host < 8; ++host)
+            r.Queue(A, Ip(A, host), LiveScans);
+        ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1; }));
+        for (int n = 0; n < 10; ++n)
+            r.Tick();
+        EXPECT_EQ(r.Running(), 1);
+        EXPECT_EQ(r.Queued(), 2);
+        // Each end lets the next one start.
+        r.Script.ReleaseAll();
+        ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 0 && r.Queued() == 0; }));
+        EXPECT_EQ(r.Script.MaxRunning(), 1);
+    }
+}
