@@ -354,12 +354,7 @@ bool ScanEngine::StartAsyncPing(int taskRow)
     Discovery = DiscoveryCall{true, callId, group, taskKey, Clock::Current().NowMs(), 0};
     cTIGridColRep.Add(Value(taskKey), taskKey);
     Values.LastDiscoveryTick = Discovery.StartedAt;
-    for (auto [label, caption] : {std::pair{EngineLook::SweepReplies, "Ping Replies"},
-                                  {EngineLook::SweepArpOnly, "ARP-Only"},
-                                  {EngineLook::SweepUnresponsive, "Unresponsive"}}) {
-        LegendStrip.SetTag(label, QStringLiteral("0"));
-        LegendStrip.SetCaption(label, QString::fromLatin1(caption));
-    }
+    // The sweep's counters live in its legend beside its map, which this starts again.
     Sweep->ScannerSweepStarting();
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace EngineTables;
 using namespace EngineTestNames;
 
@@ -54,6 +56,26 @@ TEST(TaskDispatch, ARefreshSweepsOnTheDiscoveryWorker)
     EXPECT_FALSE(r.Engine.ScannerSweepRunning());
     EXPECT_EQ(r.Engine.cTIGridColRep.Count(), 0);
     EXPECT_EQ(r.Engine.DWorker()->Status(), AsyncControl::asStatusIdle);
+}
+
+TEST(TaskDispatch, AScannerSweepWritesOnlyStripLabelsTheStripShows)
+{
+    // The sweep's own counters start again in the sweep legend beside its map (ScannerSweepStarting);
+    // a label of the strip that no view draws would only hold a stale copy of them.
+    EngineRig r;
+    r.Script.SetLiveHosts({Ip(A, 5)});
+    r.QueueGroup(A);
+    r.Engine.RefreshScanGroup(A, false);
+    std::set<int> written;
+    QObject::connect(&r.Engine.Strip(), &EngineStrip::LabelChanged, [&](int label) { written.insert(label); });
+    ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Complete"; }));
+    EXPECT_EQ(r.Sweep.ScannerSweeps, 1);
+    using namespace EngineLook;
+    const std::set<int> drawn{IdleLegend, LiveLegend, DiscoverLegend,       EngineCaption, RunStatus,
+                              Progress,   EventRate,  DeviceCounterCaption, DeviceCounter, TimingLine};
+    for (int label : written)
+        EXPECT_TRUE(drawn.count(label) > 0) << "label " << label << ": "
+                                            << r.Engine.Strip().LegendLabel(label).Caption.toStdString();
 }
 
 TEST(TaskDispatch, ASecondRefreshWaitsForTheDiscoveryWorkerWithoutHoldingUpProbes)
