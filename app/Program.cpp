@@ -347,8 +347,14 @@ void Program::InitPingSubsystem()
                                                               DeadIPGrid, *Cells, *Neighbours, *Vendors},
                                              System.PingIcmpHandle());
     Scans->BindSweep(LocalSweep.get());
+    ProgramResources::LoadImageList(PingImageList16, QStringLiteral("PingImageList16"));
+    ProgramResources::LoadImageList(PingLogosIL16, QStringLiteral("PingLogosIL16"));
+    // The flags are filled with the browser's lists, before any sweep has a row to show.
+    const GridImageList icons = GridImagesOf(PingImageList16);
+    const GridImageList logos = GridImagesOf(PingLogosIL16);
+    const GridImageList flags = GridImagesOf(PingIml16x11Flags);
     LocalSweep->InitPingSubsystem(ProgramInfo::ProgramFile(QStringLiteral("ping.7z")),
-                                  NetworkAdapters::LocalIPv4Addresses());
+                                  NetworkAdapters::LocalIPv4Addresses(), &icons, &logos, &flags);
     InitResultHandlers();
 }
 

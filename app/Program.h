@@ -169,6 +169,8 @@ private:
     KeyedImageList vbaIL32{QSize(32, 32)};
     KeyedImageList vbaIL17{QSize(9, 17)};
     KeyedImageList PingIml16x11Flags{QSize(16, 16)};
+    KeyedImageList PingImageList16{QSize(16, 16)};
+    KeyedImageList PingLogosIL16{QSize(16, 16)};
     KeyedImageList vbaIL8{QSize(8, 8)};
     // The browser toolbar's check and enabled states, kept until the toolbars exist.
     QHash<QString, bool> ToolbarChecks;

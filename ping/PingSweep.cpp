@@ -83,7 +83,9 @@ std::int64_t PingSweep::Now() const
     return Clock::Current().NowMs();
 }
 
-void PingSweep::InitPingSubsystem(const QString& payloadFile, const QStringList& localAddresses)
+void PingSweep::InitPingSubsystem(const QString& payloadFile, const QStringList& localAddresses,
+                                  const GridImageList* pingImageList16, const GridImageList* pingLogosIL16,
+                                  const GridImageList* pingIml16x11Flags)
 {
     Values.InFlightLimit = SweepState::DefaultInFlightLimit;
     Values.PassCount = SweepState::DefaultPassCount;
@@ -92,7 +94,7 @@ void PingSweep::InitPingSubsystem(const QString& payloadFile, const QStringList&
     PayloadText = EchoPayloads::PayloadTextFromFile(payloadFile);
     Values.AutoSpeedOn = true;
     Link.Cells.LayOutPingNewScanGrid();
-    Ping.Create();
+    Ping.Create(pingImageList16, pingLogosIL16, pingIml16x11Flags);
     LocalAddresses.clear();
     for (const QString& address : localAddresses)
         LocalAddresses.insert(address);

@@ -66,9 +66,12 @@ public:
     PingSweep(Links links, IcmpEchoSender* icmp, bool driveTimers = true, QObject* parent = nullptr);
     ~PingSweep() override;
 
-    // The ping set-up: fixed values, the tables, the payload text (from `payloadFile` when it can
-    // be read) and this computer's own addresses.
-    void InitPingSubsystem(const QString& payloadFile, const QStringList& localAddresses);
+    // The ping set-up: fixed values, the tables with the image lists of the host table (the
+    // system and connection guesses, the vendor labels, the vendors' flags), the payload text
+    // (from `payloadFile` when it can be read) and this computer's own addresses.
+    void InitPingSubsystem(const QString& payloadFile, const QStringList& localAddresses,
+                           const GridImageList* pingImageList16 = nullptr, const GridImageList* pingLogosIL16 = nullptr,
+                           const GridImageList* pingIml16x11Flags = nullptr);
 
     // Shutdown: the timers stop and the echo service, about to close, is let go; nothing more is
     // sent or taken in.

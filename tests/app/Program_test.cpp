@@ -2,6 +2,8 @@
 #include "app/Program.h"
 #include "app/WindowLook.h"
 #include "ping/PingSweep.h"
+#include "ping/ReplyStatistics.h"
+#include "ping/SendOrder.h"
 #include "core/ActivityLogger.h"
 #include "core/ProgramInfo.h"
 #include "app/EngineDebugView.h"
@@ -674,6 +676,28 @@ TEST_F(ProgramTest, ExpandingAGroupQueuesItAndTheNextTickStartsItsSweep)
     EXPECT_EQ(P.TaskEngine().ScanGroupQGrid.CellText(prefix, u"SGQPingSweeping"_qs), u"True"_qs);
     EXPECT_TRUE(P.TaskEngine().State().ScanRunning);
     P.Sweep().Shutdown();
+}
+
+TEST_F(ProgramTest, TheSweepsHostTableFindsEveryIconItsRowsName)
+{
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    const Grid& hosts = P.Sweep().Tables().PingResultsGrid;
+    // List 1: the system family and connection guesses; 2: vendor labels; 3: the vendors' flags.
+    std::vector<std::pair<int, QString>> keys;
+    for (const ReplyStatistics::TTLFamily& f : ReplyStatistics::TTLFamilies)
+        keys.emplace_back(1, QString::fromLatin1(f.IconKey));
+    for (const char* key : {ReplyStatistics::EthernetIconKey, ReplyStatistics::WiFiIconKey, ReplyStatistics::UnsureIconKey})
+        keys.emplace_back(1, QString::fromLatin1(key));
+    keys.emplace_back(2, QString::fromLatin1(SendOrder::BlankVendorIconKey));
+    keys.emplace_back(2, u"Intel16"_qs);
+    keys.emplace_back(3, u"US"_qs);
+    for (const auto& [list, key] : keys) {
+        SCOPED_TRACE(key.toStdString());
+        const GridImageList* images = hosts.ImageList(list);
+        ASSERT_NE(images, nullptr) << "list " << list;
+        EXPECT_GT(images->Position(key), 0) << "list " << list;
+    }
 }
 
 TEST_F(ProgramTest, AScannersDatabaseFailureShowsInTheStatusBarAndOpensTheLogOnce)
