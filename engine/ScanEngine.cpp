@@ -76,6 +76,12 @@ void ScanEngine::CreateGrids()
     EngineLook::InitStrip(LegendStrip);
 }
 
+void ScanEngine::SetRefreshCommandsEnabled(bool enabled)
+{
+    for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+        Link.Host.SetCommandEnabled(QString::fromLatin1(key), enabled);
+}
+
 // ---- Workers ----
 
 AsyncControl* ScanEngine::Worker(int index) const

@@ -110,6 +110,9 @@ public:
     void ClearQueueGroup(Grid& grid, const QString& parentKey, const QString& status = QString());
     void QueueScanGroup(const QString& group);
     void RefreshScanGroup(const QString& group, bool clearRows);
+    // The group-row commands that sweep a group again ("RefreshMnu", "Refresh2Mnu"): off while a
+    // sweep runs, on again once nothing of it is left to end.
+    void SetRefreshCommandsEnabled(bool enabled);
     // "EraseQ": empties the three queues.
     void EraseQ();
 

@@ -111,6 +111,7 @@ void PingSweep::StartPingSweep(const QString& prefix, bool, bool)
     EngineState& engine = Link.Engine.State();
     const std::int64_t now = Now();
 
+    Link.Engine.SetRefreshCommandsEnabled(false);
     if (Link.SourcesGrid.RowIndex(prefix) > 0) {
         Link.SourcesGrid.SetCellValue(prefix, ScanSources::Column2SG, Value(QString()));
         Link.SourcesGrid.SetCellValue(prefix, ScanSources::StatusSG, Value(QString()));
@@ -346,6 +347,9 @@ void PingSweep::FinishPingSweep()
     if (aborted) {
         s.SweepAborted = false;
         Progress.SetPassCaption(SweepPanel::AbortedCaption);
+        // The end of the last task of a group gives the commands back; an aborted sweep queued
+        // none, so it does so itself.
+        Link.Engine.SetRefreshCommandsEnabled(true);
     } else {
         const double seconds = double(Now() - s.SweepStartTick) / 1000.0;
         Progress.SetPass(QStringLiteral(" Sweep of %1x finished in %2s").arg(prefix).arg(std::nearbyint(seconds)),

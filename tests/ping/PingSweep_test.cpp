@@ -312,6 +312,42 @@ TEST(PingSweep, PresenceChecksFollowOnlyASweepThatFoundNoHost)
     }
 }
 
+TEST(PingSweep, TheRefreshCommandsRestWhileASweepRuns)
+{
+    // A sweep that queued probes or presence checks leaves the commands to the end of those tasks;
+    // an aborted one queued nothing that would ever give them back.
+    struct Case {
+        const char* What;
+        std::set<int> Answers;
+        bool Abort;
+        bool EnabledAfter;
+    };
+    const Case cases[] = {
+        {"a host answers", {5}, false, false},
+        {"nobody answers", {}, false, false},
+        {"aborted in pass one", {5}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        SweepRig s;
+        s.Rig.QueueGroup(Prefix);
+        s.Sweep.StartPingSweep(Prefix);
+        for (const char* key : {"RefreshMnu", "Refresh2Mnu"}) {
+            ASSERT_EQ(s.Rig.Host.Enabled.count(QString::fromLatin1(key)), 1u) << key;
+            EXPECT_FALSE(s.Rig.Host.Enabled[QString::fromLatin1(key)]) << key;
+        }
+        if (c.Abort) {
+            for (int i = 0; i < 20; ++i)
+                s.Sweep.FirstPassPingStep();
+            s.Sweep.AbortBtn_Click();
+        }
+        s.Run(c.Answers);
+        ASSERT_FALSE(s.Sweep.State().SweepRunning);
+        for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+            EXPECT_EQ(s.Rig.Host.Enabled[QString::fromLatin1(key)], c.EnabledAfter) << key;
+    }
+}
+
 TEST(PingSweep, ACompletionOfAnEarlierSweepTakesNoPartInTheNext)
 {
     // A surplus completion of an echo of the first sweep (its own completion came long ago) turns
