@@ -61,9 +61,22 @@ struct Attributes {
             self->Of[type] = attribute;
         return MNL_CB_OK;
     }
+    // False when an attribute is malformed or runs past the message. The bound is the message's own
+    // length, not the length rounded up to four bytes as mnl_attr_parse takes it: the bytes in that
+    // padding are not the message's, and an attribute reaching into them is as broken as a longer one.
     bool Read(const nlmsghdr* header, std::size_t offset)
     {
-        return mnl_attr_parse(header, static_cast<unsigned>(offset), &Collect, this) >= MNL_CB_STOP;
+        const auto* end = reinterpret_cast<const char*>(header) + header->nlmsg_len;
+        const auto* attribute = static_cast<const nlattr*>(mnl_nlmsg_get_payload_offset(header, offset));
+        for (;;) {
+            const std::ptrdiff_t left = end - reinterpret_cast<const char*>(attribute);
+            if (left < static_cast<std::ptrdiff_t>(sizeof(nlattr)))
+                return true;
+            if (!mnl_attr_ok(attribute, static_cast<int>(left)))
+                return false;
+            Collect(attribute, this);
+            attribute = mnl_attr_next(attribute);
+        }
     }
     std::optional<std::uint32_t> Address(unsigned type) const
     {

@@ -12,22 +12,25 @@
 #include "scanner/clsScanner.h"
 #include "support/EventLoopWait.h"
 #include "support/Lab.h"
+#include "support/LabChanges.h"
 #include "support/ProgramHome.h"
 #include "support/ScriptedShell.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 namespace {
 
-class WholeScanLab : public ::testing::Test {
+class WholeScanLab : public Lab::LabTest<> {
 protected:
     void SetUp() override
     {
+        Lab::LabTest<>::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(Home.Failure.isEmpty()) << Home.Failure.toStdString();
         clsScanner::Register();
         P = std::make_unique<Program>();
@@ -114,9 +117,8 @@ TEST_F(WholeScanLab, AnEmptyNetworkEndsInPresenceChecksAndCompletes)
 {
     QUARVELIN_REQUIRE_LAB();
     ASSERT_TRUE(P->Form_Load({}));
-    const QString own = QStringLiteral("203.0.113.1/24");
-    const QStringList onLab{QStringLiteral("dev"), QStringLiteral("lab0")};
-    ASSERT_EQ(QProcess::execute(QStringLiteral("ip"), QStringList{QStringLiteral("addr"), QStringLiteral("del"), own} + onLab), 0);
+    const Lab::Change ownAddressOff = Lab::TakeOffOwnAddress("203.0.113.1/24");
+    ASSERT_TRUE(ownAddressOff.Made());
     Expand(QStringLiteral("203.0.113."));
     // Every address a task of the run was queued or ran for.
     QSet<QString> targets;
@@ -132,10 +134,7 @@ TEST_F(WholeScanLab, AnEmptyNetworkEndsInPresenceChecksAndCompletes)
             return RunStatus() == u"Scan Complete";
         },
         240000);
-    const int restored =
-        QProcess::execute(QStringLiteral("ip"), QStringList{QStringLiteral("addr"), QStringLiteral("add"), own} + onLab);
     ASSERT_TRUE(completed) << RunStatus().toStdString();
-    EXPECT_EQ(restored, 0);
     EXPECT_EQ(targets.size(), 254) << "a presence check of every address";
     const int group = P->NetBrowserGrid.RowIndex(QStringLiteral("203.0.113."));
     ASSERT_GT(group, 0);

@@ -10,10 +10,10 @@
 #include "platform/netinfo/NeighbourTable.h"
 #include "support/EventLoopWait.h"
 #include "support/Lab.h"
+#include "support/LabChanges.h"
 #include "support/LabSweepRig.h"
 #include "support/QueuedRecords.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -67,15 +67,11 @@ std::set<QString> Keys(const Map& map)
     return keys;
 }
 
-class PingSweepLab : public ::testing::TestWithParam<IcmpService::Preference> {
-protected:
-    void SetUp() override { QUARVELIN_REQUIRE_LAB(); }
-};
+class PingSweepLab : public Lab::LabTest<::testing::TestWithParam<IcmpService::Preference>> {};
 
 // How a network without hosts ends does not depend on the kind of socket: these run on one.
-class PingSweepEmptyLab : public ::testing::Test {
+class PingSweepEmptyLab : public Lab::LabTest<> {
 protected:
-    void SetUp() override { QUARVELIN_REQUIRE_LAB(); }
     static IcmpService::Preference GetParam() { return IcmpService::Preference::Automatic; }
 };
 
@@ -142,16 +138,11 @@ TEST_F(PingSweepEmptyLab, ANetworkWithNoHostEndsAndQueuesAPresenceCheckOfEveryAd
     LabSweep lab(GetParam());
     if (!lab.Icmp.IsValid())
         GTEST_SKIP() << "this kind of ICMP socket is not allowed here";
-    const QString own = EmptyPrefix + QStringLiteral("1/24");
-    ASSERT_EQ(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("addr"), QStringLiteral("del"), own,
-                                                       QStringLiteral("dev"), QStringLiteral("lab0")}),
-              0);
+    const Lab::Change ownAddressOff = Lab::TakeOffOwnAddress((EmptyPrefix + QStringLiteral("1/24")).toStdString());
+    ASSERT_TRUE(ownAddressOff.Made());
     lab.QueueGroup(EmptyPrefix);
     lab.Sweep.StartPingSweep(EmptyPrefix);
-    const bool ended = lab.RunToEnd();
-    QProcess::execute(QStringLiteral("ip"), {QStringLiteral("addr"), QStringLiteral("add"), own, QStringLiteral("dev"),
-                                             QStringLiteral("lab0")});
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(lab.RunToEnd());
     EXPECT_TRUE(lab.HandOvers.empty());
     const auto checks = lab.Tasks(StealthCheck);
     EXPECT_EQ(checks.size(), 254u);

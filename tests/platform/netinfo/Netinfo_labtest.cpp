@@ -8,6 +8,7 @@
 
 #include "support/EventLoopWait.h"
 #include "support/Lab.h"
+#include "support/LabChanges.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -55,11 +56,13 @@ std::vector<std::uint32_t> LabHosts()
     return hosts;
 }
 
-class NeighbourLab : public ::testing::Test {
+class NeighbourLab : public Lab::LabTest<> {
 protected:
     void SetUp() override
     {
-        QUARVELIN_REQUIRE_LAB();
+        Lab::LabTest<>::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         NeighbourTable::DeleteNetwork(Lab::Net(0));
         NeighbourTable::DeleteNetwork(Lab::Empty(0));
     }
@@ -93,7 +96,8 @@ TEST_F(NeighbourLab, EntriesAppearAfterPingingAlsoForHostsThatIgnorePings)
 TEST_F(NeighbourLab, DeletingANetworkLeavesOtherNetworksAndStaticEntries)
 {
     PingAll({Lab::Net(10), Lab::Net(11), Lab::Net(50), Lab::Empty(9)}, 300);
-    ASSERT_EQ(std::system("ip neigh replace 198.51.100.99 lladdr 02:00:00:00:00:63 dev lab0 nud permanent"), 0);
+    const Lab::Change staticEntry = Lab::PermanentNeighbour("198.51.100.99", "02:00:00:00:00:63");
+    ASSERT_TRUE(staticEntry.Made());
 
     EXPECT_GE(NeighbourTable::DeleteNetwork(Lab::Net(42)), 3);
 
@@ -104,7 +108,6 @@ TEST_F(NeighbourLab, DeletingANetworkLeavesOtherNetworksAndStaticEntries)
     ASSERT_TRUE(lan.contains(Lab::Net(99)));
     EXPECT_EQ(lan.at(Lab::Net(99)).Type, NeighbourTable::TypeStatic);
     EXPECT_TRUE(TableOf(Lab::Empty(0)).contains(Lab::Empty(9)));
-    std::system("ip neigh del 198.51.100.99 dev lab0");
 }
 
 TEST_F(NeighbourLab, DeletingWithoutTheRightFailsQuietly)

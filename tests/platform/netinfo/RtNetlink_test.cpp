@@ -124,4 +124,35 @@ TEST(RtNetlink, PassesOverOtherMessagesAndCutOnes)
     EXPECT_TRUE(RtNetlink::ParseDefaultRoute(with(MultipathRoute, 32, 0xFF)).size() < 2) << "hop longer than its list";
 }
 
+// Every attribute must end within the message's own length: the kernel pads a message to four bytes,
+// but whatever lies in that padding, or after the message in the same buffer, belongs to no attribute.
+// Each case shortens a message so that its last attribute runs one to three bytes past its length.
+TEST(RtNetlink, ReadsNoAttributeThatRunsPastTheMessage)
+{
+    auto shortened = [](Bytes bytes, std::uint8_t length) {
+        bytes[0] = length;
+        return bytes;
+    };
+    // A link message whose name attribute runs one byte past the message's length of 41 (from a fuzzer).
+    const Bytes fuzzedLink = {
+        0x29, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x43, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x0A, 0x00, 0x03, 0x00, 0x76, 0x65, 0x74, 0xB3, 0x01, 0x48, 0x48, 0xB3, 0xB3, 0xB3};
+    const struct {
+        const char* What;
+        Bytes Message;
+        bool (*Reads)(const Bytes&);
+    } cases[] = {
+        {"link name", fuzzedLink, [](const Bytes& m) { return RtNetlink::ParseLink(m).has_value(); }},
+        {"neighbour hardware address", shortened(Neighbour, 45),
+         [](const Bytes& m) { return RtNetlink::ParseNeighbour(m).has_value(); }},
+        {"interface address", shortened(Address, 38),
+         [](const Bytes& m) { return RtNetlink::ParseAddress(m).has_value(); }},
+        {"route's outgoing interface", shortened(DefaultRoute, 57),
+         [](const Bytes& m) { return !RtNetlink::ParseDefaultRoute(m).empty(); }},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(c.Reads(c.Message)) << c.What;
+}
+
 } // namespace
