@@ -317,7 +317,7 @@ void clsScanner::StoreRecord(const ProbeCall& call, const DeviceFacts& facts, co
     row.IsWinPC = guess.IsWinPC;
     row.OpenPorts = OpenPortsOf(facts);
     row.HTTPServ = WebServersOf(facts);
-    row.SNMPoid = facts.SysObjectId;
+    row.SNMPoid = SnmpObjectIdOf(facts);
     row.FirstFoundBy = verdict.FirstFoundBy;
     row.FoundBy = verdict.FoundBy.join(QStringLiteral(", "));
     row.LastScanStat = verdict.DoneStat;
