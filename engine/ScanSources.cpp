@@ -140,10 +140,16 @@ void AddAutoDetectedGroups(Targets targets, const Value& addressList, const QStr
     const ValueArray* list = addressList.Array();
     if (!list || !list->Dimensioned || list->LowerBound < 0)
         return;
+    int added = 0;
     for (const Value& entry : list->Items) {
         const QString address = entry.ToText();
-        if (!address.isEmpty() && IsAutoDetectableAddress(address))
-            AddScanSource(targets, address, status);
+        if (address.isEmpty() || !IsAutoDetectableAddress(address))
+            continue;
+        const bool known = targets.SourcesGrid.RowIndex(IP_Addresses::IPPrefixOf(address, 0)) > 0;
+        if (!known && added == MaxAutoDetectedNetworks)
+            continue;
+        AddScanSource(targets, address, status);
+        added += known ? 0 : 1;
     }
 }
 

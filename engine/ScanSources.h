@@ -43,7 +43,11 @@ void AddScanSource(Targets targets, const QString& address, const QString& statu
 // they like; nothing else (public, loopback, multicast, broadcast) is scanned on their word.
 bool IsAutoDetectableAddress(const QString& address);
 
-// AddScanSource for every acceptable entry of the device's address list (an array value).
+// The most networks not known before that one device's address list may add.
+inline constexpr int MaxAutoDetectedNetworks = 4;
+
+// AddScanSource for every acceptable entry of the device's address list (an array value), in
+// list order; entries past the MaxAutoDetectedNetworks-th new network add nothing.
 void AddAutoDetectedGroups(Targets targets, const Value& addressList, const QString& status);
 
 // The tree fills the width of its view: the last shown column takes what the others leave of

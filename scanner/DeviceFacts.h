@@ -42,7 +42,7 @@ struct DeviceFacts {
     // Names from DNS and multicast DNS.
     QStringList ReverseNames; // PTR names, without the trailing dot
     QString MulticastName;    // the host's own .local name, without the trailing dot
-    QStringList NameAddresses; // other addresses the name servers gave for those names
+    QStringList NameAddresses; // other addresses the host gave for its own name over multicast DNS
 
     // TCP service ports.
     std::vector<std::uint16_t> OpenPorts; // in the order they were tried

@@ -1,5 +1,6 @@
 #include "scanner/DeviceRecord.h"
 
+#include "scanner/PrintableText.h"
 #include "scanner/WebProbe.h"
 
 #include <array>
@@ -114,7 +115,12 @@ QString WebServersOf(const DeviceFacts& facts)
             web << WebProbe::Summary(*w);
     web.removeAll(QString());
     web.removeDuplicates();
-    return web.join(QStringLiteral("; "));
+    return PrintableText::Shortened(web.join(QStringLiteral("; ")), MaxWebServerChars);
+}
+
+QString SnmpObjectIdOf(const DeviceFacts& facts)
+{
+    return PrintableText::Shortened(facts.SysObjectId, MaxObjectIdChars);
 }
 
 QString OpenPortsOf(const DeviceFacts& facts)
@@ -157,7 +163,7 @@ std::shared_ptr<KeyedCollection> MakeDeviceRecord(const DeviceFacts& facts, cons
     text("Conn", QString());
     text("ADMIN$", QString());
     if (facts.SnmpAnswered && !facts.SysObjectId.isEmpty()) {
-        text("SNMPoid", facts.SysObjectId);
+        text("SNMPoid", SnmpObjectIdOf(facts));
         flag("NBSNMPOID", true);
     }
     flag("FoundMaybe", verdict.FoundMaybe);

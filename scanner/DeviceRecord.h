@@ -40,11 +40,17 @@ struct RecordContext {
 std::shared_ptr<KeyedCollection> MakeDeviceRecord(const DeviceFacts& facts, const DeviceGuess& guess,
                                                   const ProbeVerdict& verdict, const RecordContext& context);
 
+// The longest web server summary and SNMP object id the record carries, in characters. The device
+// picks their length; a grid cell (and the tip that shows a clipped cell whole) shows one line.
+inline constexpr qsizetype MaxWebServerChars = 160;
+inline constexpr qsizetype MaxObjectIdChars = 64;
+
 // The texts of the record that the asset database keeps too: the first PTR name, the name when it
-// is a full domain name, the web servers' summaries and the open ports.
+// is a full domain name, the web servers' summaries, the SNMP object id and the open ports.
 QString ReverseNameOf(const DeviceFacts& facts);
 QString FqdnOf(const DeviceFacts& facts);
 QString WebServersOf(const DeviceFacts& facts);
+QString SnmpObjectIdOf(const DeviceFacts& facts);
 QString OpenPortsOf(const DeviceFacts& facts);
 
 // "3d 04:05:06" from hundredths of a second; "" for a negative value.

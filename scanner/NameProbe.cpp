@@ -12,7 +12,6 @@ namespace {
 
 // resolv.conf is a few lines; anything longer is not read further.
 constexpr qint64 MaxResolvConfBytes = 64 * 1024;
-constexpr std::uint16_t DnsPort = 53;
 
 Lookup Ask(std::uint32_t address, std::uint32_t server, std::uint16_t port, const QByteArray& question,
            std::optional<std::uint16_t> identifier, int timeoutMs, const ProbeContext& context)
@@ -64,7 +63,7 @@ std::vector<std::uint32_t> SystemNameServers()
 }
 
 Lookup ReverseDns(std::uint32_t address, const std::vector<std::uint32_t>& servers, int timeoutMs,
-                  const ProbeContext& context)
+                  const ProbeContext& context, std::uint16_t port)
 {
     Lookup lookup;
     for (const std::uint32_t server : servers) {
@@ -77,11 +76,14 @@ Lookup ReverseDns(std::uint32_t address, const std::vector<std::uint32_t>& serve
             continue;
         // A fresh random identifier for each question, so a forged answer has to guess it.
         const auto identifier = static_cast<std::uint16_t>(QRandomGenerator::system()->generate());
-        lookup = Ask(address, server, DnsPort, ReverseLookup::BuildDnsQuery(address, identifier), identifier, timeoutMs,
+        lookup = Ask(address, server, port, ReverseLookup::BuildDnsQuery(address, identifier), identifier, timeoutMs,
                      context);
         if (lookup.Kind == UdpExchange::Outcome::Answered || lookup.Kind == UdpExchange::Outcome::Stopped)
             break;
     }
+    // A records a server sends along with the names are its word about those names, not the
+    // device's about itself: a stale or foreign record would give the device addresses it never had.
+    lookup.Names.Addresses.clear();
     return lookup;
 }
 

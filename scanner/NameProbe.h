@@ -18,6 +18,7 @@ namespace NameProbe {
 
 // The system resolver asks at most this many servers.
 inline constexpr int MaxNameServers = 3;
+inline constexpr std::uint16_t DnsPort = 53;
 
 // The IPv4 "nameserver" entries of a resolv.conf text, in order, at most MaxNameServers.
 std::vector<std::uint32_t> NameServersOf(const QString& resolvConf);
@@ -29,10 +30,11 @@ struct Lookup {
     ReverseLookup::Answer Names;                               // empty when none was given
 };
 
-// Asks each server in turn until one answers (an answer without names counts as an answer).
+// Asks each server in turn until one answers (an answer without names counts as an answer). Only
+// the names are kept: addresses the server adds for them are left out.
 Lookup ReverseDns(std::uint32_t address, const std::vector<std::uint32_t>& servers, int timeoutMs,
-                  const ProbeContext& context);
-// Asks the host itself on port 5353.
+                  const ProbeContext& context, std::uint16_t port = DnsPort);
+// Asks the host itself on port 5353; the addresses it gives for its own name are its own word.
 Lookup MulticastName(std::uint32_t address, int timeoutMs, const ProbeContext& context);
 
 } // namespace NameProbe

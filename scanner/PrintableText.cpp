@@ -1,6 +1,7 @@
 #include "scanner/PrintableText.h"
 
 #include <QStringDecoder>
+#include <QTextBoundaryFinder>
 
 namespace PrintableText {
 
@@ -77,6 +78,20 @@ QString Printable(QStringView text, qsizetype maxChars)
 QString Collapsed(QStringView text, qsizetype maxChars)
 {
     return Map(text, maxChars, true);
+}
+
+QString Shortened(QStringView text, qsizetype maxChars)
+{
+    if (text.size() <= maxChars)
+        return text.toString();
+    if (maxChars <= 0)
+        return QString();
+    const QChar ellipsis(0x2026);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    characters.setPosition(maxChars - 1);
+    if (!characters.isAtBoundary())
+        characters.toPreviousBoundary();
+    return text.first(std::max<qsizetype>(0, characters.position())).toString() + ellipsis;
 }
 
 } // namespace PrintableText

@@ -23,4 +23,9 @@ QString Printable(QStringView text, qsizetype maxChars);
 // Printable(), with every run of white space collapsed into one blank and none at either end.
 QString Collapsed(QStringView text, qsizetype maxChars);
 
+// The text whole when it has at most maxChars UTF-16 units; otherwise its start, cut where one
+// character (a letter with its accents, a pair of surrogates) ends, followed by an ellipsis, in
+// at most maxChars units all told.
+QString Shortened(QStringView text, qsizetype maxChars);
+
 } // namespace PrintableText

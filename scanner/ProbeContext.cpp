@@ -20,9 +20,31 @@ std::int64_t Now()
     return Clock::Current().NowMs();
 }
 
+// Raises the worker's I/O-pending flag for one wait on the network and puts back what it was, so
+// a wait inside another (none today) leaves the flag up until the outer one ends.
+class IOPendingScope {
+public:
+    explicit IOPendingScope(WorkerObject* worker) : Worker(worker), Was(worker && worker->IOPendingFlag())
+    {
+        if (Worker)
+            Worker->SetIOPending(true);
+    }
+    ~IOPendingScope()
+    {
+        if (Worker)
+            Worker->SetIOPending(Was);
+    }
+    IOPendingScope(const IOPendingScope&) = delete;
+    IOPendingScope& operator=(const IOPendingScope&) = delete;
+
+private:
+    WorkerObject* Worker;
+    bool Was;
+};
+
 } // namespace
 
-ProbeContext::ProbeContext(const WorkerObject* worker, std::int64_t budgetMs)
+ProbeContext::ProbeContext(WorkerObject* worker, std::int64_t budgetMs)
     : Worker(worker), Deadline(Now() + std::max<std::int64_t>(0, budgetMs))
 {
 }
@@ -64,9 +86,12 @@ ProbeContext::WaitResult ProbeContext::WaitFds(std::span<pollfd> fds, std::int64
     std::vector<pollfd> all(fds.begin(), fds.end());
     all.push_back({Worker ? Worker->WakeFd() : -1, POLLIN, 0});
     int ready = 0;
-    do {
-        ready = ::poll(all.data(), all.size(), static_cast<int>(wait));
-    } while (ready < 0 && errno == EINTR);
+    {
+        const IOPendingScope pending(Worker);
+        do {
+            ready = ::poll(all.data(), all.size(), static_cast<int>(wait));
+        } while (ready < 0 && errno == EINTR);
+    }
     if (ready < 0)
         return WaitResult::Failed;
     if (AbortRequested())

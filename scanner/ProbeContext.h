@@ -1,7 +1,8 @@
 #pragma once
 // What every step of one probe shares: the probe's deadline and the abort request of the worker it
 // runs on. Every wait of a probe goes through here, so an abort ends any wait within a few
-// milliseconds and no step outlives the probe's deadline.
+// milliseconds and no step outlives the probe's deadline; and while one waits on a socket the
+// worker shows "I/O pending" in the engine's table of running tasks.
 
 #include <QString>
 
@@ -17,7 +18,7 @@ public:
     enum class WaitResult { Ready, TimedOut, Aborted, Failed };
 
     // `worker` may be null (no abort can come); `budgetMs` is the whole probe's time from now.
-    ProbeContext(const WorkerObject* worker, std::int64_t budgetMs);
+    ProbeContext(WorkerObject* worker, std::int64_t budgetMs);
 
     // The worker was asked to abort, or the deadline has passed.
     bool Stopped() const;
@@ -30,13 +31,13 @@ public:
     // deadline), or until an abort is asked for.
     WaitResult WaitFd(int fd, short events, std::int64_t timeoutMs) const;
     // The same for several descriptors (their `revents` tell which are ready); the worker's wake-up
-    // descriptor is watched as well.
+    // descriptor is watched as well. The worker's I/O-pending flag is up for the wait.
     WaitResult WaitFds(std::span<pollfd> fds, std::int64_t timeoutMs) const;
     // Pauses; false when an abort or the deadline cut it short.
     bool Sleep(std::int64_t ms) const;
 
 private:
-    const WorkerObject* Worker;
+    WorkerObject* Worker;
     std::int64_t Deadline;
 };
 

@@ -40,7 +40,8 @@ struct Answer {
     // presentation form ("printer.local").
     QStringList Names;
     // The addresses of A records (class IN) owned by one of those names, from the answer or the
-    // additional records, each once.
+    // additional records, each once. They are the sender's word: a host's own for its own name, a
+    // name server's otherwise.
     QStringList Addresses;
 };
 

@@ -231,9 +231,6 @@ void clsScanner::NameStep(bool hostAnswers, const ProbeContext& context, DeviceF
     const std::uint32_t address = *IP_Addresses::ParseDottedQuad(facts.Address);
     const NameProbe::Lookup dns = NameProbe::ReverseDns(address, NameProbe::SystemNameServers(), NameTimeoutMs, context);
     facts.ReverseNames = dns.Names.Names;
-    for (const QString& other : dns.Names.Addresses)
-        if (other != facts.Address && IP_Addresses::ParseDottedQuad(other))
-            facts.NameAddresses << other;
     // The host's own names come only from a host that answers.
     if (!hostAnswers || context.Stopped() || Settings.DontConnect)
         return;
@@ -243,6 +240,9 @@ void clsScanner::NameStep(bool hostAnswers, const ProbeContext& context, DeviceF
     const NameProbe::Lookup mdns = NameProbe::MulticastName(address, NameTimeoutMs, context);
     if (!mdns.Names.Names.isEmpty())
         facts.MulticastName = mdns.Names.Names.front();
+    for (const QString& other : mdns.Names.Addresses)
+        if (other != facts.Address && IP_Addresses::ParseDottedQuad(other))
+            facts.NameAddresses << other;
 }
 
 void clsScanner::PortStep(const ProbeContext& context, DeviceFacts& facts)
@@ -317,7 +317,7 @@ void clsScanner::StoreRecord(const ProbeCall& call, const DeviceFacts& facts, co
     row.IsWinPC = guess.IsWinPC;
     row.OpenPorts = OpenPortsOf(facts);
     row.HTTPServ = WebServersOf(facts);
-    row.SNMPoid = facts.SysObjectId;
+    row.SNMPoid = SnmpObjectIdOf(facts);
     row.FirstFoundBy = verdict.FirstFoundBy;
     row.FoundBy = verdict.FoundBy.join(QStringLiteral(", "));
     row.LastScanStat = verdict.DoneStat;

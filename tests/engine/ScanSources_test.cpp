@@ -119,6 +119,31 @@ TEST_F(ScanSourcesTest, DevicesMayOnlyAddPrivateAndLinkLocalNetworks)
     EXPECT_EQ(Text(Browser, u"10.9.9."_qs, u"NBScanStat"_qs), u"Auto-detected from 192.168.1.5");
 }
 
+// One device's word adds only a few networks: a host that reports a long list of addresses (a
+// router with many interfaces, or one that lies) cannot queue up the whole private address space.
+TEST_F(ScanSourcesTest, OneDeviceAddsAtMostAFewNewNetworks)
+{
+    ScanSources::AddScanSource(Targets(), u"192.168.1.5"_qs, QString());
+    const int before = Sources.RowCount();
+    const int perNetwork = before; // the first network's tree
+    ValueArray list = ValueArray::Sized(0, 12);
+    list.Items[0] = Value(u"192.168.1.5"_qs); // its own network, known already
+    for (int i = 1; i <= 10; ++i)
+        list.Items[std::size_t(i)] = Value(u"10.20.%1.1"_qs.arg(i));
+    list.Items[11] = Value(u"10.20.1.9"_qs); // a network it named before, no new one
+    ScanSources::AddAutoDetectedGroups(Targets(), Value(list), u"Auto-detected from 192.168.1.5"_qs);
+    const int added = (Sources.RowCount() - before) / perNetwork;
+    EXPECT_EQ(added, ScanSources::MaxAutoDetectedNetworks);
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_EQ(Sources.RowIndex(u"10.20.%1."_qs.arg(i)) > 0, i <= ScanSources::MaxAutoDetectedNetworks) << i;
+
+    // The bound is per device: the next one adds its own few.
+    ValueArray next = ValueArray::Sized(0, 1);
+    next.Items = {Value(u"172.16.9.1"_qs), Value(QString())};
+    ScanSources::AddAutoDetectedGroups(Targets(), Value(next), u"Auto-detected from 192.168.1.6"_qs);
+    EXPECT_GT(Sources.RowIndex(u"172.16.9."_qs), 0);
+}
+
 TEST_F(ScanSourcesTest, ExpandingSwitchesTheFolderIcon)
 {
     ScanSources::AddScanSource(Targets(), u"192.168.1.77"_qs, QString());

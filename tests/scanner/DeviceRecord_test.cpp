@@ -172,6 +172,50 @@ TEST(DeviceRecord, EveryKeyTheWindowReadsIsThereInItsType)
     EXPECT_EQ(record->Item(u"UniqueKey"_qs)->ToText(), context.UniqueKey);
 }
 
+// A device chooses how long its server banner, page title and object id are; a cell and its
+// clipped-text tip show a line, so the record and the asset database get at most that much.
+TEST(DeviceRecord, TextsTheDeviceChoosesAreCutToWhatACellShows)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x96\xA8"); // one character, two UTF-16 units
+    const QString accent = QString::fromUtf8("e\xCC\x81");      // e and a combining acute accent
+    const qsizetype web = MaxWebServerChars;
+    const qsizetype oid = MaxObjectIdChars;
+    struct Case {
+        const char* What;
+        QString Server;
+        QString ObjectId;
+        QString WebExpected;
+        QString OidExpected;
+    } const cases[] = {
+        {"short texts stay whole", u"lighttpd/1.4.69"_qs, u"1.3.6.1.4.1.8072.3.2.10"_qs, u"lighttpd/1.4.69"_qs,
+         u"1.3.6.1.4.1.8072.3.2.10"_qs},
+        {"exactly the limit stays whole", QString(web, u'a'), QString(oid, u'1'), QString(web, u'a'),
+         QString(oid, u'1')},
+        {"a banner of thousands of characters", QString(2309, u'b'), u"1."_qs.repeated(558) + u'1',
+         QString(web - 1, u'b') + u'\u2026', (u"1."_qs.repeated(558) + u'1').left(oid - 1) + u'\u2026'},
+        {"a character of two units is not split", QString(web - 2, u'c') + emoji + u"tail"_qs, QString(),
+         QString(web - 2, u'c') + u'\u2026', QString()},
+        {"an accent stays with its letter", QString(web - 2, u'd') + accent + u"tail"_qs, QString(),
+         QString(web - 2, u'd') + u'\u2026', QString()},
+    };
+    for (const Case& c : cases) {
+        DeviceFacts f;
+        f.Address = QStringLiteral("198.51.100.25");
+        f.Http.Answered = true;
+        f.Http.Server = c.Server;
+        f.SnmpAnswered = !c.ObjectId.isEmpty();
+        f.SysObjectId = c.ObjectId;
+        const ProbeVerdict v = Judge(Swept(true, QString()), f, true, false);
+        const auto record = MakeDeviceRecord(f, DeviceGuess{}, v, RecordContext{});
+        EXPECT_EQ(record->Item(u"HTTPServ"_qs)->ToText(), c.WebExpected) << c.What;
+        EXPECT_EQ(WebServersOf(f), c.WebExpected) << c.What;
+        EXPECT_EQ(SnmpObjectIdOf(f), c.OidExpected) << c.What;
+        if (f.SnmpAnswered) {
+            EXPECT_EQ(record->Item(u"SNMPoid"_qs)->ToText(), c.OidExpected) << c.What;
+        }
+    }
+}
+
 TEST(ProbeInputs, SettingsAreReadWithinBounds)
 {
     KeyedCollection settings;

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -52,10 +53,16 @@ TEST(NameProbe, TheUnicastQuestionAsksForRecursionWithItsIdentifier)
     EXPECT_TRUE(ReverseLookup::IsNoSuchName(response));
 }
 
-// A UDP service on 127.0.0.1 that answers each datagram with the given replies, in order.
+// A UDP service on 127.0.0.1 that answers the first datagram with the given replies, in order, or
+// with what `answer` makes of it.
 class Replier {
 public:
     explicit Replier(std::vector<QByteArray> replies)
+        : Replier(FromQuery{}, [replies = std::move(replies)](const QByteArray&) { return replies; })
+    {
+    }
+    struct FromQuery {};
+    Replier(FromQuery, std::function<std::vector<QByteArray>(const QByteArray&)> answer)
     {
         Fd = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in at{};
@@ -65,13 +72,14 @@ public:
         socklen_t length = sizeof at;
         ::getsockname(Fd, reinterpret_cast<sockaddr*>(&at), &length);
         Port = ntohs(at.sin_port);
-        Thread = std::thread([this, replies = std::move(replies)] {
+        Thread = std::thread([this, answer = std::move(answer)] {
             char buffer[512];
             sockaddr_in from{};
             socklen_t fromLength = sizeof from;
-            if (::recvfrom(Fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength) < 0)
+            const ssize_t n = ::recvfrom(Fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (n < 0)
                 return;
-            for (const QByteArray& reply : replies)
+            for (const QByteArray& reply : answer(QByteArray(buffer, n)))
                 ::sendto(Fd, reply.constData(), std::size_t(reply.size()), 0, reinterpret_cast<sockaddr*>(&from),
                          fromLength);
         });
@@ -115,6 +123,30 @@ TEST(UdpExchange, AClosedPortRefusesAndASilentOneTimesOut)
                                     ProbeContext(nullptr, 5000))
                   .Kind,
               UdpExchange::Outcome::Silent);
+}
+
+// A name server's answer to a PTR question may carry A records along: for the name it gives, in
+// the answer and among the additional records. They are the server's word, not the device's, and
+// an address a host never claimed must not become one of its addresses (nor a network to scan).
+TEST(NameProbe, ANameServersAnswerGivesNamesButNoAddresses)
+{
+    const std::uint32_t asked = 0xC6336417; // 198.51.100.23
+    const QByteArray name = QByteArray::fromHex("03 683233 03 6c6162 04 74657374 00"); // h23.lab.test
+    const auto record = [&](const QByteArray& owner, const char* typeClassTtl, const QByteArray& data) {
+        return owner + QByteArray::fromHex(typeClassTtl) + char(0) + char(data.size()) + data;
+    };
+    Replier server(Replier::FromQuery{}, [&](const QByteArray& query) {
+        const QByteArray reply = query.left(2) + QByteArray::fromHex("8580 0001 0002 0000 0001") + query.mid(12)
+                                 + record(QByteArray::fromHex("c00c"), "000c 0001 00000000", name)
+                                 + record(name, "0001 0001 00000000", QByteArray::fromHex("cb007163"))  // 203.0.113.99
+                                 + record(name, "0001 0001 00000000", QByteArray::fromHex("c633644d")); // 198.51.100.77
+        return std::vector<QByteArray>{reply};
+    });
+    const NameProbe::Lookup lookup =
+        NameProbe::ReverseDns(asked, {INADDR_LOOPBACK}, 2000, ProbeContext(nullptr, 5000), server.Port);
+    EXPECT_EQ(lookup.Kind, UdpExchange::Outcome::Answered);
+    EXPECT_EQ(lookup.Names.Names, QStringList{u"h23.lab.test"_qs});
+    EXPECT_TRUE(lookup.Names.Addresses.isEmpty()) << lookup.Names.Addresses.join(u' ').toStdString();
 }
 
 } // namespace

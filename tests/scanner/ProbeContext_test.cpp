@@ -57,6 +57,46 @@ TEST_F(ProbeContextTest, AnAbortEndsAWaitThatWouldOtherwiseRunForSeconds)
     EXPECT_FALSE(context.Sleep(30000));
 }
 
+// The engine's running-task table shows whether a worker is blocked on the network: the flag is
+// up for exactly as long as a probe waits on a socket, and a pause or a semaphore wait is no I/O.
+TEST_F(ProbeContextTest, AWaitOnASocketShowsAsIOPendingForAsLongAsItLasts)
+{
+    IdleWorker worker;
+    const ProbeContext context(&worker, 60000);
+    QuietSocket socket;
+    std::atomic<bool> waiting = false;
+    std::thread waiter([&] {
+        waiting = true;
+        EXPECT_EQ(context.WaitFd(socket.Fds[0], POLLIN, 30000), ProbeContext::WaitResult::Ready);
+    });
+    bool seen = false;
+    for (int i = 0; i < 2000 && !seen; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        seen = waiting && worker.IOPendingFlag();
+    }
+    ASSERT_EQ(::write(socket.Fds[1], "x", 1), 1);
+    waiter.join();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(worker.IOPendingFlag());
+
+    std::thread sleeper([&] { context.Sleep(200); });
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(worker.IOPendingFlag());
+    }
+    sleeper.join();
+
+    // An abort ends the wait and takes the flag down with it.
+    std::thread aborter([&worker] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        worker.Abort();
+    });
+    QuietSocket quiet;
+    EXPECT_EQ(context.WaitFd(quiet.Fds[0], POLLIN, 30000), ProbeContext::WaitResult::Aborted);
+    aborter.join();
+    EXPECT_FALSE(worker.IOPendingFlag());
+}
+
 TEST_F(ProbeContextTest, TheDeadlineBoundsEveryWait)
 {
     const ProbeContext context(nullptr, 30);
