@@ -168,6 +168,9 @@ bool ScanEngine::RunTickSteps(std::int64_t now, bool& intervalPinned)
         if (v.DiscRowsWaiting || v.DeadIPRowsWaiting) {
             intervalPinned = true;
             SetMasterInterval(1, true);
+        } else {
+            // A group whose sweep results gave it no task (or only tasks done already) ends here.
+            CompleteGroupsIfDone();
         }
         return true;
     }

@@ -198,6 +198,8 @@ private:
     bool GroupDiscoveryEnded(const QString& group) const;
     bool GroupHasWork(const QString& group) const;
     void CompleteGroupIfDone(const QString& group);
+    // Every group; after the scanner sweep's results were taken in, one may have nothing left.
+    void CompleteGroupsIfDone();
     void CompleteGroup(const QString& group);
 
     // Tick helpers.

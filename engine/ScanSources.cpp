@@ -129,6 +129,11 @@ void AddScanSource(Targets targets, const QString& address, const QString& statu
         ++targets.BrowserGroupRows;
 }
 
+bool IsGroupPrefix(const QString& text)
+{
+    return text.endsWith(u'.') && IP_Addresses::ParseDottedQuad(QString(text + u'1')).has_value();
+}
+
 bool IsAutoDetectableAddress(const QString& address)
 {
     const auto value = IP_Addresses::ParseDottedQuad(address);

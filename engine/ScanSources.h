@@ -38,6 +38,10 @@ struct Targets {
 // its scan status cell. Invalid addresses, 127.0.0.x and networks already known add nothing.
 void AddScanSource(Targets targets, const QString& address, const QString& status);
 
+// Whether a text names a /24 network the way a group is named: a dotted quad's first three numbers,
+// each followed by a dot ("192.168.1.").
+bool IsGroupPrefix(const QString& text);
+
 // Whether an address a scanned device reported may become a scan group: four decimal octets, in a
 // private (10/8, 172.16/12, 192.168/16) or link-local (169.254/16) network. Devices report what
 // they like; nothing else (public, loopback, multicast, broadcast) is scanned on their word.

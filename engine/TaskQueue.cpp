@@ -176,12 +176,19 @@ void ScanEngine::QueueScanGroup(const QString& group)
     // The end of an abort clears every group: one queued meanwhile would be lost unseen.
     if (Values.AbortRequested)
         return;
+    // Only a /24 can be swept; any other text (the browser's folder row, an address) would wait
+    // for a sweep that never starts and hold the run for good.
+    if (!ScanSources::IsGroupPrefix(group)) {
+        Link.Log.AddListGridInfo(QStringLiteral("\"%1\" names no /24 network; it is not scanned.").arg(group), false,
+                                 false);
+        return;
+    }
     Link.SourcesGrid.SetCellValue(group, ScanSources::Column2SG, Value(QStringLiteral("Queued")));
     if (Link.NetBrowserGrid.RowIndex(group) > 0) {
         Link.NetBrowserGrid.SetCellValue(group, Key::ScanStatus, Value(QStringLiteral("Queued")));
         ScanStatusFitDue = true;
     }
-    if (ScanGroupQGrid.RowIndex(group) > 0 || group.isEmpty())
+    if (ScanGroupQGrid.RowIndex(group) > 0)
         return;
     const int row = ScanGroupQGrid.AddRow(group);
     ScanGroupQGrid.SetCellValue(row, SGQScanGroup, Value(group));

@@ -127,6 +127,11 @@ bool ScanEngine::GroupDiscoveryEnded(const QString& group) const
 {
     if (Discovery.Active && Discovery.Group == group)
         return false;
+    // What the scanner's sweep found waits in the holding tables until the master timer takes it
+    // in; each row may still become a device or a presence check of the group. Rows wait a few
+    // ticks at most, so no group completes meanwhile.
+    if (Values.DiscRowsWaiting || Values.DeadIPRowsWaiting)
+        return false;
     const std::optional<Value> queued = ScanGroupQGrid.CellValue(group, SGQPingQueued);
     const std::optional<Value> sweeping = ScanGroupQGrid.CellValue(group, SGQPingSweeping);
     // False (not empty) once a sweep began; it stays False after the sweep was answered.
@@ -147,6 +152,12 @@ bool ScanEngine::GroupHasWork(const QString& group) const
 void ScanEngine::DiscoveryEnded(const QString& group)
 {
     CompleteGroupIfDone(group);
+}
+
+void ScanEngine::CompleteGroupsIfDone()
+{
+    for (int row = ScanGroupQGrid.RowCount(); row >= 1; --row)
+        CompleteGroupIfDone(ScanGroupQGrid.RowKey(row));
 }
 
 void ScanEngine::CompleteGroupIfDone(const QString& group)

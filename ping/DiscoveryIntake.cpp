@@ -93,6 +93,14 @@ DiscoveryIntake::DiscoveryIntake(Links links) : Link(links)
 void DiscoveryIntake::DiscoveryCheck(bool bulk)
 {
     EngineState& state = Link.Engine.State();
+    // An abort queues no task, so what waits would become device rows waiting for a probe that
+    // never comes. It is dropped, as the local sweep hands nothing over after its abort.
+    if (state.AbortRequested) {
+        Link.DiscGrid.Clear();
+        Link.DeadIPGrid.Clear();
+        RecomputeFlags();
+        return;
+    }
     if (state.DiscRowsWaiting) {
         DrainReplies(bulk);
         return;

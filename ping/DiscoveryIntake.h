@@ -45,6 +45,7 @@ public:
     // Drains `DiscGrid` while replies wait, else `DeadIPGrid` while silent addresses wait: the
     // whole table with `bulk` (and enough rows), else its first row. A call with nothing waiting,
     // and one that took a single silent address, sets both waiting flags from what the tables hold.
+    // While an abort runs both tables are emptied unread.
     void DiscoveryCheck(bool bulk);
 
 private:

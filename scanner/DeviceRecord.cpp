@@ -37,13 +37,13 @@ ProbeVerdict Judge(const DiscoveryInput& input, const DeviceFacts& facts, bool n
         if (way.Answered(facts, neighbourLive))
             v.FoundBy << QString::fromLatin1(way.Name);
     v.Alive = !v.FoundBy.isEmpty();
-    v.Found = v.Alive || input.Found || input.Pingable || !input.Mac.isEmpty();
+    v.Found = v.Alive || input.SweepHeard();
     v.Phantom = v.Found && !v.Alive && !aborted;
     v.FoundMaybe = v.Alive && !facts.PingAnswered;
     // How the sweep found it comes first; a presence check is found by what answered.
     if (input.Pingable)
         v.FirstFoundBy = QStringLiteral("Ping");
-    else if (input.Found || !input.Mac.isEmpty())
+    else if (!input.Mac.isEmpty())
         v.FirstFoundBy = QStringLiteral("ARP");
     else if (!v.FoundBy.isEmpty())
         v.FirstFoundBy = v.FoundBy.front();

@@ -43,5 +43,9 @@ struct DiscoveryInput {
     int Tries = 0;
     // Nothing but the status is known: the sweep never heard from the address.
     bool PresenceCheck() const { return Address.isEmpty() && !Pingable && !Found && Mac.isEmpty(); }
+    // The sweep heard from the host: it answered an echo, or the neighbour table knew its MAC. The
+    // found flag tells nothing of that: an address the scanner's sweep reported silent carries it
+    // too.
+    bool SweepHeard() const { return Pingable || !Mac.isEmpty(); }
 };
 DiscoveryInput ReadDiscoveryInput(const Value& record);

@@ -370,8 +370,8 @@ WorkerCallResult clsScanner::ProbeDev(WorkerArgs& args)
     if (!context.Stopped())
         neighbourLive = NeighbourStep(call, facts);
     // An address where nothing answered echo, connects or ARP holds no host: asking it for names
-    // and services would only wait out their time-outs. A host the sweep saw still gets its name.
-    const bool sweptHere = Record.Address == call.Target && (Record.Found || Record.Pingable);
+    // and services would only wait out their time-outs. A host the sweep heard still gets its name.
+    const bool sweptHere = Record.Address == call.Target && Record.SweepHeard();
     const bool answered = facts.PingAnswered || facts.AnyPortAnswer || neighbourLive;
     if ((answered || sweptHere) && step(30, QStringLiteral("Looking up names")))
         NameStep(answered, context, facts);
@@ -381,8 +381,8 @@ WorkerCallResult clsScanner::ProbeDev(WorkerArgs& args)
     const ProbeVerdict verdict = Judge(Record.Address == call.Target ? Record : DiscoveryInput{}, facts, neighbourLive, aborted);
 
     if (!verdict.Found) {
-        SendProbe(call, -1, aborted ? QStringLiteral("Aborted") : QStringLiteral("Not Found"),
-                  Value(Record.PresenceCheck() || Record.Address != call.Target));
+        // A presence check: the sweep never heard from the address.
+        SendProbe(call, -1, aborted ? QStringLiteral("Aborted") : QStringLiteral("Not Found"), Value(!sweptHere));
     } else {
         Progress(call, 90, QStringLiteral("Finishing"));
         const DeviceGuess guess = GuessDevice(facts);
@@ -406,7 +406,9 @@ WorkerCallResult clsScanner::ProbeDev(WorkerArgs& args)
         // The record reaches the window even when the database cannot keep it.
         if (!aborted)
             StoreRecord(call, facts, guess, verdict, recordContext.UniqueKey);
-        SendProbe(call, 1, QStringLiteral("Done"), Value(verdict.Alive),
+        // A phantom, heard by the sweep and gone now, is shown through the record's alive path,
+        // where its state is written; the offline path would only call it offline.
+        SendProbe(call, 1, QStringLiteral("Done"), Value(verdict.Alive || verdict.Phantom),
                   MakeDeviceRecord(facts, guess, verdict, recordContext));
     }
     args[CaseOutSlot] = Value(call.Prefix);

@@ -465,3 +465,31 @@ TEST(DiscoveryIntake, WaitingFlagsFollowTheTables)
     EXPECT_FALSE(s.DiscRowsWaiting);
     EXPECT_TRUE(s.DeadIPRowsWaiting);
 }
+
+// An abort queues no task, so what the scanner's sweep left waiting would become device rows that
+// say "Queued to scan" with nothing behind them: it is dropped instead, a few rows or a full table.
+TEST(DiscoveryIntake, AnAbortDropsWhatWaits)
+{
+    for (const std::size_t rows : {std::size_t{2}, RecordedReplies.size()}) {
+        SCOPED_TRACE(rows);
+        Harness h;
+        h.CounterRow(A, 0, 0);
+        h.KnownDevice(u"192.168.1.41"_qs);
+        h.AppendAll(FirstReplies(rows));
+        h.AppendAll(RecordedSilent);
+        h.State().AbortRequested = true;
+        h.Drain();
+
+        EXPECT_EQ(h.Rig.Disc.RowCount(), 0);
+        EXPECT_EQ(h.DeadIPGrid.RowCount(), 0);
+        EXPECT_FALSE(h.State().DiscRowsWaiting || h.State().DeadIPRowsWaiting);
+        EXPECT_EQ(h.Rig.Queued(), 0);
+        for (const ReplyRow& r : RecordedReplies)
+            EXPECT_FALSE(h.HasDevice(r.Ip)) << r.Ip.toStdString();
+        for (int row = 1; row <= h.Rig.Browser.RowCount(); ++row)
+            EXPECT_NE(h.Rig.Browser.CellText(row, NetBrowserColumns::Key::ScanStatus).value_or(QString()),
+                      u"Queued to scan")
+                << h.Rig.Browser.RowKey(row).toStdString();
+        EXPECT_EQ(h.Counted(), 0);
+    }
+}

@@ -532,3 +532,22 @@ TEST(PingSweep, PausedSweepSendsNothingUntilReleased)
 }
 
 } // namespace
+
+// Only a /24 prefix becomes a scan group: the sweep refuses any other text, and a group that can
+// never be swept would hold the run in "Scanning" for good (the browser's folder row, an address,
+// a prefix without its dot).
+TEST(PingSweep, ATextThatIsNotAPrefixNeverHoldsARun)
+{
+    for (const char* text : {"AllNet", "192.168.1", "192.168.1.5", "300.1.2.", "1.2.3.4."}) {
+        SCOPED_TRACE(text);
+        SweepRig s;
+        s.Rig.Engine.QueueScanGroup(QString::fromLatin1(text));
+        for (int tick = 0; tick < 20; ++tick) {
+            s.Rig.Clock.Advance(1000);
+            s.Rig.Engine.MasterTmr_Timer();
+        }
+        EXPECT_EQ(s.Rig.Engine.ScanGroupQGrid.RowCount(), 0);
+        EXPECT_FALSE(s.Rig.Engine.State().ScanRunning);
+        EXPECT_NE(s.Rig.RunStatus(), u"Scanning");
+    }
+}

@@ -21,6 +21,17 @@ DiscoveryInput Swept(bool pingable, const QString& mac)
     return input;
 }
 
+// An address the scanner's own sweep reported silent, without a MAC: the intake marks every row it
+// takes in as found, silent or not.
+DiscoveryInput SilentInSweep()
+{
+    DiscoveryInput input;
+    input.Address = QStringLiteral("198.51.100.120");
+    input.IcmpStatus = 11010;
+    input.Found = true;
+    return input;
+}
+
 DiscoveryInput PresenceCheck()
 {
     DiscoveryInput input;
@@ -53,6 +64,8 @@ TEST(DeviceRecord, TheVerdictOfAProbe)
         {"empty address", PresenceCheck(), nothing, false, false, false, false, false, false, "", "Not Found"},
         {"silent address with a service", PresenceCheck(), tcpOnly, false, false, true, true, false, true, "TCP", "Scan Complete"},
         {"aborted before anything answered", PresenceCheck(), nothing, false, true, false, false, false, false, "", "Aborted"},
+        {"silent in the sweep, silent now", SilentInSweep(), nothing, false, false, false, false, false, false, "", "Not Found"},
+        {"silent in the sweep, a service now", SilentInSweep(), tcpOnly, false, false, true, true, false, true, "TCP", "Scan Complete"},
         {"aborted swept host is no phantom", Swept(true, QString()), nothing, false, true, true, false, false, false, "Ping", "Aborted"},
     };
     for (const auto& c : cases) {

@@ -76,6 +76,16 @@ public:
         cells.Items[10] = Value(std::int32_t{1});
         return Value(std::move(cells));
     }
+    // An address the scanner's own sweep reported silent, without a MAC, as the intake hands it on.
+    static Value SilentRecord(std::uint32_t address)
+    {
+        ValueArray cells = ValueArray::Sized(0, 10);
+        cells.Items[0] = Value(Ipv4(address));
+        cells.Items[1] = Value(false);
+        cells.Items[2] = Value(std::int16_t{11010});
+        cells.Items[7] = Value(true);
+        return Value(std::move(cells));
+    }
     static Value PresenceRecord()
     {
         ValueArray cells = ValueArray::Sized(0, 10);
@@ -215,6 +225,35 @@ TEST(ScannerLab, PresenceChecksFindWhatAnswersAndNothingElse)
     EXPECT_EQ(rig.Seen.Terminal().front()->vOut.TryBool(), true);
     EXPECT_EQ(rig.Finish()[12].TryBool(), false);
     EXPECT_EQ(rig.AssetRows(ScannerRig::Ipv4(Lab::Empty(5))), 0);
+}
+
+// A probe that finds nothing ends by what the sweep knew: a host the sweep heard has gone, and is
+// shown as a phantom with its record; an address the sweep reported silent was never there, and
+// gets no record (a record would make a device row).
+TEST(ScannerLab, WhatTheSweepHeardDecidesBetweenAPhantomAndNothing)
+{
+    QUARVELIN_REQUIRE_LAB();
+    ScannerRig rig;
+    ASSERT_TRUE(rig.Created);
+    // The sweep found it in the neighbour table; nothing is at the address now.
+    const std::uint32_t gone = Lab::Net(120);
+    Value heard = ScannerRig::SweptRecord(gone, false);
+    heard.MutableArray()->Items[5] = Value(QStringLiteral("02-00-00-00-00-78"));
+    const auto phantom = rig.Probe(gone, heard);
+    ASSERT_TRUE(phantom);
+    ASSERT_EQ(rig.Seen.Terminal().size(), 1u);
+    EXPECT_EQ(rig.Seen.Terminal().front()->vOut.TryBool(), true) << "shown through the alive path";
+    EXPECT_EQ(Key(phantom, "IsAPhantom"), u"True");
+    EXPECT_EQ(Key(phantom, "DoneStat"), u"Not Responding");
+
+    const std::uint32_t silent = Lab::Net(121);
+    ASSERT_TRUE(rig.Begin(silent, ScannerRig::SilentRecord(silent)));
+    ASSERT_TRUE(rig.WaitFinished());
+    ASSERT_EQ(rig.Seen.Terminal().size(), 1u);
+    EXPECT_EQ(rig.Seen.Terminal().front()->Index, -1);
+    EXPECT_EQ(rig.Seen.Terminal().front()->vOut.TryBool(), true) << "a presence check that timed out";
+    EXPECT_EQ(rig.Finish()[12].TryBool(), false);
+    EXPECT_EQ(rig.AssetRows(ScannerRig::Ipv4(silent)), 0);
 }
 
 TEST(ScannerLab, AnAbortEndsAProbeAtOnce)

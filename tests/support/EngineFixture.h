@@ -67,7 +67,12 @@ public:
         groups.SetCellValue(prefix, EngineTables::SGQPingQueued, Value(false));
         groups.SetCellValue(prefix, EngineTables::SGQPingSweeping, Value(true));
     }
-    void DiscoveryCheck(bool) override { ++DiscoveryChecks; }
+    void DiscoveryCheck(bool bulk) override
+    {
+        ++DiscoveryChecks;
+        if (TakeIn)
+            TakeIn(bulk);
+    }
     void AbortBtn_Click() override { ++AbortClicks; }
     void ChangeThrStatGrid(int, const QColor&) override {}
     void RefreshIPMap() override {}
@@ -102,6 +107,8 @@ public:
     QString Current;
     QStringList Started;
     int DiscoveryChecks = 0;
+    // What takes in the scanner sweep's waiting rows, when a test has one.
+    std::function<void(bool bulk)> TakeIn;
     int AbortClicks = 0;
     int ScannerSweeps = 0;
 

@@ -2,6 +2,7 @@
 
 #include "core/KeyedCollection.h"
 #include "platform/worker/WorkerRegistry.h"
+#include "scanner/ResultTable.h"
 
 #include <QHash>
 #include <QSet>
@@ -457,27 +458,49 @@ WorkerCallResult ScriptedScanner::AsyncPing(WorkerArgs& args)
     start.sSubCase = QStringLiteral("Start");
     emit WSend(start);
 
-    // One row per live host: address, pingable, ICMP status, reply time (ms), TTL.
-    for (const QString& host : live) {
+    // Each live host answers in a "Ping" event of its own: a table of its reply row and the summary
+    // row, which holds the percent of the sweep done.
+    for (int n = 0; n < live.size(); ++n) {
         if (AbortRequested())
             break;
-        ValueArray row = ValueArray::Sized(0, 4);
-        row.Items[0] = Value(host);
-        row.Items[1] = Value(true);
-        row.Items[2] = Value(std::int32_t(0));
-        row.Items[3] = Value(std::int32_t(1));
-        row.Items[4] = Value(std::int32_t(64));
+        const QString& host = live[n];
+        ResultTable::Row reply;
+        reply[0] = Value(host);
+        reply[1] = Value(true);
+        reply[2] = Value(std::int32_t{0});
+        reply[3] = Value(std::int32_t{1});
+        reply[4] = Value(std::int32_t{64});
+        reply[7] = Value(true);
+        reply[10] = Value(std::int32_t{1});
+        ResultTable::Row summary;
+        summary[3] = Value(std::int32_t((n + 1) * 100 / live.size()));
         WSendEvent ping = base;
         ping.sSubCase = QStringLiteral("Ping");
         ping.sTarget = host;
         ping.sKey = u'*' + host;
-        ping.vOut = Value(std::move(row));
+        ping.vOut = ResultTable::Make({reply}, summary);
         emit WSend(ping);
     }
 
+    // Every other address of the prefix stayed silent, with no MAC known. A sweep cut short names
+    // none. The summary row: the sweep's duration, no invalid neighbour entries and one learned
+    // entry per live host.
+    std::vector<ResultTable::Row> silent;
+    for (int n = 1; n <= 254 && !AbortRequested(); ++n) {
+        const QString address = prefix + QString::number(n);
+        if (live.contains(address))
+            continue;
+        ResultTable::Row row;
+        row[0] = Value(address);
+        silent.push_back(std::move(row));
+    }
+    ResultTable::Row summary;
+    summary[0] = Value(std::int32_t{0});
+    summary[4] = Value(std::int32_t{0});
+    summary[10] = Value(std::int32_t(live.size()));
     WSendEvent done = base;
     done.sSubName = QStringLiteral("PSRangeDone");
-    done.vOut = Value(std::int32_t(live.size()));
+    done.vOut = ResultTable::Make(silent, summary);
     emit WSend(done);
     return {};
 }

@@ -11,7 +11,9 @@
 //     target's behaviour and leaves the group prefix in [8], the target in [9], the master key in
 //     [11] and True (found) or False in [12].
 //   AsyncPing (group prefix, "nothing", "256", first probe, settings): a sweep of the prefix that
-//     reports each scripted live host of it, then "PSRangeDone".
+//     reports each scripted live host of it in a "Ping" table of its own, then "PSRangeDone" with
+//     every other address of the prefix silent; the tables are shaped as the scanner's ([field][row]
+//     with a summary row).
 // Tests using it link quarvelin_platform_worker (through quarvelin_test_support).
 
 #include "platform/worker/WorkerObject.h"

@@ -145,8 +145,10 @@ TEST_F(ScriptedScannerTest, AsyncPingReportsTheLiveHostsOfItsPrefix)
     const std::vector<QString> expected = {QStringLiteral("AsyncPing/Start/"), QStringLiteral("AsyncPing/Ping/203.0.113.5"),
                                            QStringLiteral("AsyncPing/Ping/203.0.113.9"), QStringLiteral("PSRangeDone//")};
     EXPECT_EQ(steps, expected);
-    ASSERT_TRUE(Sent[1].vOut.IsArray());
-    EXPECT_EQ(Sent[1].vOut.Array()->Items[0].ToText(), u"203.0.113.5");
+
+    // Each a table of the scanner's shape (the results tests read them through the real handlers).
+    for (const WSendEvent& e : Sent)
+        EXPECT_EQ(e.sSubCase == u"Start", !e.vOut.IsArray()) << e.sSubName.toStdString();
 }
 
 TEST(ScriptedScanner, CountsTheCallsRunningAtOnce)

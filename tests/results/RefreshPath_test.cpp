@@ -1,0 +1,141 @@
+// A group refreshed by the scanner's own sweep, end to end on the fake clock: the scripted scanner
+// sweeps on the discovery worker, the window's handlers park its replies and silent addresses in
+// the holding tables, the intake turns them into devices and presence checks, the workers probe
+// them, and only then does the group complete.
+
+#include "browser/MainWindowGrids.h"
+#include "browser/NetBrowserColumns.h"
+#include "engine/ScanSources.h"
+#include "ping/DiscoveryIntake.h"
+#include "ping/StatusCellGrids.h"
+#include "results/RecordIntake.h"
+#include "results/ScanEventHandlers.h"
+#include "support/EngineFixture.h"
+#include "support/RecordingResultsHost.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace EngineTables;
+using EngineTestNames::A;
+using EngineTestNames::Ip;
+using Behaviour = ScannerScript::Behaviour;
+namespace Key = NetBrowserColumns::Key;
+
+// The engine with the window's real handlers and intake in place of the recording fakes.
+struct RefreshRig {
+    EngineRig Rig;
+    Grid DeadIPGrid;
+    StatusCellGrids Cells;
+    RecordingResultsHost Host{A};
+    RecordingLog Log;
+    RecordIntake Records{{Rig.Browser, Rig.Sources, Cells.MiniIPGrid, Host, Log}};
+    ScanEventHandlers Handlers{{Rig.Browser, Rig.Sources, Rig.Disc, DeadIPGrid, Rig.Engine, Cells, Records, Host}};
+    DiscoveryIntake Intake{{Rig.Disc, DeadIPGrid, Rig.Browser, Rig.Engine, Cells}};
+
+    RefreshRig()
+    {
+        NetBrowserColumns::InitNetBrowserGrid(Rig.Browser, false, {});
+        MainWindowGrids::InitDiscGrid(Rig.Disc);
+        MainWindowGrids::InitDeadIPGrid(DeadIPGrid);
+        Cells.LayOutAtStartUp();
+        Rig.Engine.BindEvents(&Handlers);
+        Rig.Sweep.TakeIn = [this](bool bulk) { Intake.DiscoveryCheck(bulk); };
+    }
+    ~RefreshRig()
+    {
+        Rig.Sweep.TakeIn = nullptr;
+        Rig.Engine.BindEvents(nullptr);
+    }
+    RefreshRig(const RefreshRig&) = delete;
+    RefreshRig& operator=(const RefreshRig&) = delete;
+
+    // The user refreshes a group queued for the scan, before its own sweep started.
+    void Refresh(const QString& group)
+    {
+        Rig.QueueGroup(group);
+        Rig.Engine.RefreshScanGroup(group, false);
+    }
+    QString Browser(const QString& row, const QString& col) const { return Rig.Cell(Rig.Browser, row, col); }
+    QString Progress(const QString& group) const { return Rig.Cell(Rig.Sources, group, ScanSources::Column2SG); }
+    bool GroupQueued(const QString& group) const { return Rig.Engine.ScanGroupQGrid.RowIndex(group) > 0; }
+    // Device rows that say they wait for a probe that is neither queued nor running.
+    QStringList QueuedWithoutTask() const
+    {
+        QStringList rows;
+        const Grid& b = Rig.Browser;
+        for (int row = 1; row <= b.RowCount(); ++row) {
+            if (b.CellText(row, Key::ScanStatus).value_or(QString()) != u"Queued to scan")
+                continue;
+            const QString ip = b.CellText(row, Key::IP).value_or(QString());
+            const QString task = ProbeDev + A + ip;
+            if (Rig.Engine.TQGrid.RowIndex(task) == 0 && !Rig.Engine.cTIGridColRep.Exists(task))
+                rows << ip;
+        }
+        return rows;
+    }
+};
+
+} // namespace
+
+TEST(RefreshPath, TheGroupWaitsForTheProbesOfWhatItsSweepFound)
+{
+    RefreshRig r;
+    r.Rig.Script.SetLiveHosts({Ip(5), Ip(6)});
+    for (int host : {5, 6})
+        r.Rig.Script.Set(Ip(host), Behaviour::FinishWhenReleased);
+    r.Refresh(A);
+
+    // The sweep is over and its replies are devices whose probes run, counted in the group.
+    ASSERT_TRUE(r.Rig.TickUntil([&] { return r.Rig.Running() == 2; }));
+    EXPECT_FALSE(r.Rig.Engine.ScannerSweepRunning());
+    EXPECT_TRUE(r.GroupQueued(A)) << "the group completed before its probes ran";
+    EXPECT_NE(r.Browser(A, Key::ScanStatus), u"Scan Complete");
+    EXPECT_EQ(r.Rig.RunStatus(), u"Scanning");
+    EXPECT_EQ(r.Rig.Cell(r.Rig.Engine.ScanGroupQGrid, A, SGQScansStarted), u"2");
+
+    r.Rig.Script.ReleaseAll();
+    ASSERT_TRUE(r.Rig.TickUntil([&] { return r.Rig.RunStatus() == u"Scan Complete"; }));
+    EXPECT_FALSE(r.GroupQueued(A));
+    EXPECT_EQ(r.Browser(A, Key::ScanStatus), u"Scan Complete");
+    EXPECT_TRUE(r.Progress(A).startsWith(u"Done in ")) << r.Progress(A).toStdString();
+    // The neighbour table knew the two hosts, so the silent rest holds nobody to check.
+    EXPECT_EQ(r.Rig.Browser.RowChildCount(A), 2);
+    EXPECT_EQ(r.Rig.Script.ProbeCount(), 2);
+    for (int host : {5, 6}) {
+        const QString device = u'*' + Ip(host);
+        EXPECT_NE(r.Browser(device, Key::ScanStatus), u"Queued to scan") << host;
+        EXPECT_NE(r.Browser(device, Key::Presence), QString()) << "a finished record";
+    }
+}
+
+TEST(RefreshPath, ASweepThatHeardNobodyChecksEveryAddressWithinTheGroup)
+{
+    RefreshRig r;
+    r.Rig.Script.SetDefault(Behaviour::NotFound);
+    r.Refresh(A);
+    bool completedEarly = false;
+    ASSERT_TRUE(r.Rig.TickUntil([&] {
+        completedEarly = completedEarly || (!r.GroupQueued(A) && r.Rig.Script.ProbeCount() < 254);
+        return r.Rig.RunStatus() == u"Scan Complete";
+    }));
+    EXPECT_FALSE(completedEarly);
+    EXPECT_EQ(r.Rig.Script.ProbeCount(), 254);
+    EXPECT_EQ(r.Rig.Browser.RowChildCount(A), 0) << "nobody was there";
+    EXPECT_EQ(r.Browser(A, Key::ScanStatus), u"Scan Complete");
+    EXPECT_TRUE(r.Progress(A).startsWith(u"Done in ")) << r.Progress(A).toStdString();
+}
+
+TEST(RefreshPath, AnAbortWhileTheSweepsResultsWaitLeavesNoDeviceWaitingForNothing)
+{
+    RefreshRig r;
+    r.Rig.Script.SetLiveHosts({Ip(5), Ip(6)});
+    r.Refresh(A);
+    ASSERT_TRUE(r.Rig.TickUntil([&] { return r.Rig.Disc.RowCount() > 0 && !r.Rig.Engine.ScannerSweepRunning(); }));
+    ASSERT_TRUE(r.Rig.Engine.AbortCommand());
+    ASSERT_TRUE(r.Rig.TickUntil([&] { return r.Rig.RunStatus() == u"Scan Aborted"; }));
+    EXPECT_EQ(r.QueuedWithoutTask(), QStringList());
+    EXPECT_EQ(r.Rig.Disc.RowCount() + r.DeadIPGrid.RowCount(), 0);
+    EXPECT_EQ(r.Rig.Script.ProbeCount(), 0);
+}
