@@ -92,8 +92,8 @@ TEST_F(RefreshScanLab, ARefreshedEmptyNetworkChecksEveryAddressAndShowsNobody)
 {
     QUARVELIN_REQUIRE_LAB();
     ASSERT_TRUE(P->Form_Load({}));
-    const LabSecondNetworkEmptied emptied;
-    ASSERT_TRUE(emptied.Done);
+    const Lab::Change ownAddressOff = Lab::TakeOffOwnAddress("203.0.113.1/24");
+    ASSERT_TRUE(ownAddressOff.Made());
     const QString group = QStringLiteral("203.0.113.");
     ScanEngine& engine = P->TaskEngine();
     Refresh(group);

@@ -4,17 +4,9 @@
 // in the middle ends "Scan Aborted" with no worker left busy. (The other lab network holds the
 // computer's own address, so its sweep finds that one host.)
 
-#include "app/Program.h"
-
-#include "engine/EngineLook.h"
 #include "engine/EngineTables.h"
-#include "engine/ScanEngine.h"
-#include "scanner/clsScanner.h"
 #include "support/EventLoopWait.h"
-#include "support/Lab.h"
-#include "support/LabChanges.h"
-#include "support/ProgramHome.h"
-#include "support/ScriptedShell.h"
+#include "support/ProgramLab.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,21 +16,10 @@
 
 namespace {
 
-class WholeScanLab : public Lab::LabTest<> {
+class WholeScanLab : public ProgramLabTest {
 protected:
-    void SetUp() override
-    {
-        Lab::LabTest<>::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(Home.Failure.isEmpty()) << Home.Failure.toStdString();
-        clsScanner::Register();
-        P = std::make_unique<Program>();
-        P->Engine().EndProcess = [] {};
-    }
-    void TearDown() override { P.reset(); }
+    WholeScanLab() : ProgramLabTest(QStringLiteral("QvScanLab")) {}
 
-    QString RunStatus() const { return P->TaskEngine().Strip().LegendLabel(EngineLook::RunStatus).Caption; }
     // The user opens a network's group row.
     void Expand(const QString& prefix)
     {
@@ -47,10 +28,8 @@ protected:
         bool doDefault = true;
         emit P->NetBrowserGrid.BeforeRowCollapseExpand(row, false, &doDefault);
     }
-    QString Cell(const QString& ip, const char* column) const
-    {
-        return P->NetBrowserGrid.CellText(u'*' + ip, QString::fromLatin1(column)).value_or(QStringLiteral("<no row>"));
-    }
+    // A cell of a device's row.
+    QString Cell(const QString& ip, const char* column) const { return ProgramLabTest::Cell(u'*' + ip, column); }
     int AssetRows() const
     {
         sqlite3* db = nullptr;
@@ -66,16 +45,7 @@ protected:
         sqlite3_close(db);
         return count;
     }
-
-    ProgramHome Home{{QStringLiteral(QUARVELIN_ASSET_DB)}, QStringLiteral("QvScanLab")};
-    ScriptedShell Shell;
-    std::unique_ptr<Program> P;
 };
-
-QString Net(int host)
-{
-    return QString::fromStdString(Lab::Address(host));
-}
 
 } // namespace
 

@@ -2,30 +2,32 @@
 // A whole program run in the lab with the real scanner, for the lab tests of tests/app: a fresh
 // program home holding the built asset database, scripted message boxes, a program that ends
 // without ending the test's process, and what such a test reads back (the run status, browser
-// cells). Also the lab's second network emptied for a while. Users link quarvelin_app and
-// quarvelin_scanner and define QUARVELIN_ASSET_DB.
+// cells). Users link quarvelin_app and quarvelin_scanner and define QUARVELIN_ASSET_DB.
 
 #include "app/Program.h"
 #include "engine/EngineLook.h"
 #include "engine/ScanEngine.h"
 #include "scanner/clsScanner.h"
 #include "support/Lab.h"
+#include "support/LabChanges.h"
 #include "support/ProgramHome.h"
 #include "support/ScriptedShell.h"
 
-#include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 #include <memory>
 
-class ProgramLabTest : public ::testing::Test {
+class ProgramLabTest : public Lab::LabTest<> {
 protected:
     // `objectPrefix` starts the names of the run's named objects.
     explicit ProgramLabTest(const QString& objectPrefix) : Home({QStringLiteral(QUARVELIN_ASSET_DB)}, objectPrefix) {}
 
     void SetUp() override
     {
+        Lab::LabTest<>::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(Home.Failure.isEmpty()) << Home.Failure.toStdString();
         clsScanner::Register();
         P = std::make_unique<Program>();
@@ -44,29 +46,4 @@ protected:
     ProgramHome Home;
     ScriptedShell Shell;
     std::unique_ptr<Program> P;
-};
-
-// While it lives, the computer's own address is off 203.0.113.0/24, which then holds nobody and
-// lies behind the lab's router.
-class LabSecondNetworkEmptied {
-public:
-    LabSecondNetworkEmptied() : Done(Change(QStringLiteral("del"))) {}
-    ~LabSecondNetworkEmptied()
-    {
-        if (Done)
-            Change(QStringLiteral("add"));
-    }
-    LabSecondNetworkEmptied(const LabSecondNetworkEmptied&) = delete;
-    LabSecondNetworkEmptied& operator=(const LabSecondNetworkEmptied&) = delete;
-
-    // Whether the address was taken off.
-    bool Done;
-
-private:
-    static bool Change(const QString& verb)
-    {
-        return QProcess::execute(QStringLiteral("ip"), {QStringLiteral("addr"), verb, QStringLiteral("203.0.113.1/24"),
-                                                        QStringLiteral("dev"), QStringLiteral("lab0")})
-               == 0;
-    }
 };
