@@ -1,5 +1,7 @@
 #include "app/AssetDatabase.h"
 
+#include "scanner/DatabaseTrouble.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <sqlite3.h>
@@ -156,6 +158,17 @@ CheckResult Check(const QString& path, int busyMs)
         return {std::move(kind), nullptr};
     if (Verdict header = CheckHeader(file); header.Outcome != Finding::Accepted)
         return {std::move(header), nullptr};
+    // Asked of the system first: root may write a file whatever its mode says, so SQLite would
+    // open it for writing, but not on a read-only mount; and a read-only folder keeps SQLite from
+    // opening a database in write-ahead log mode at all, which it reports as an unreadable file.
+    switch (DatabaseTrouble::OfPlaces(path)) {
+    case DatabaseTrouble::Kind::ReadOnlyFile:
+        return {Refused(Finding::WriteProtected, QStringLiteral("the file is read-only")), nullptr};
+    case DatabaseTrouble::Kind::ReadOnlyFolder:
+        return {Refused(Finding::ReadOnlyFolder, QStringLiteral("its folder is read-only")), nullptr};
+    default:
+        break;
+    }
 
     // Opening never creates the file, and refuses a link put in its place since the kind check.
     sqlite3* raw = nullptr;
@@ -171,6 +184,14 @@ CheckResult Check(const QString& path, int busyMs)
         return {std::move(content), nullptr};
     sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return {{}, std::move(db)};
+}
+
+Verdict RoomToWork(const QString& path)
+{
+    const qint64 free = DatabaseTrouble::FreeBytes(path);
+    if (free < 0 || free >= MinimumFreeBytes)
+        return {};
+    return Refused(Finding::DiskFull, QStringLiteral("%1 KB free").arg(free / 1024));
 }
 
 bool PrepareForWork(sqlite3* db, QString* error)

@@ -33,10 +33,12 @@ enum class Finding {
     Empty,          // zero bytes: SQLite would quietly make a new database of it
     NotSQLite,      // does not start with the SQLite header
     Unreadable,     // the system or SQLite cannot open it
-    WriteProtected, // SQLite could open it for reading only
+    WriteProtected, // the file may not be written (SQLite could open it for reading only)
+    ReadOnlyFolder, // the file may be written, its folder not: SQLite cannot make its files there
     Damaged,        // SQLite reads it as damaged
     NoVendorTable,  // a SQLite file of some other program
     Busy,           // another program holds a lock past the short wait
+    DiskFull,       // accepted, but its disk has less than MinimumFreeBytes left (RoomToWork)
 };
 
 struct Verdict {
@@ -54,8 +56,16 @@ struct CheckResult {
     Connection Db; // open only when accepted
 };
 
+// Below this much free space the disk counts as full: a scan's writes go through the write-ahead
+// log beside the file, which grows by a page (4 KB) a row and up to 4 MB before it is folded back.
+inline constexpr qint64 MinimumFreeBytes = 1024 * 1024;
+
 // Checks the file at `path` and opens it when it passes. `busyMs` bounds each wait for a lock.
 CheckResult Check(const QString& path, int busyMs = StartupBusyMs);
+
+// Whether the disk of the database at `path` has room for the scan's writes: Accepted, or DiskFull
+// with the free space in the reason.
+Verdict RoomToWork(const QString& path);
 
 // Puts an accepted connection to work: write-ahead log (switched under the short wait) and the
 // normal busy timeout. False with `error` set when the journal mode stays as it was; the

@@ -137,6 +137,7 @@ private:
     void SetStatusPanel(const QString& panelKey, const QString& text, const QString& iconKey) override;
     bool ActivityLogShown() const override { return LogPaneOpened; }
     void ShowActivityLog() override;
+    void AddLogLine(const QString& text) override;
     void ShowAssetProgress(const QString& assetKey, int percent) override;
 
     void AddGridSteps(StepSequence& steps);

@@ -33,6 +33,8 @@ public:
     // The activity log pane: whether it is shown, and showing it (the window lays itself out again).
     virtual bool ActivityLogShown() const = 0;
     virtual void ShowActivityLog() = 0;
+    // A line in the activity log pane, kept in the error log file as well.
+    virtual void AddLogLine(const QString& text) = 0;
 
     // The asset list row of `assetKey` shows a probe's progress ("Scanning - 40%") and its bar.
     virtual void ShowAssetProgress(const QString& assetKey, int percent) = 0;

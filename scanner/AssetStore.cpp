@@ -1,16 +1,20 @@
 #include "scanner/AssetStore.h"
 
 #include "core/TextHelpers.h"
+#include "platform/worker/WorkerObject.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
+#include <QRandomGenerator>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -176,6 +180,14 @@ QString RefusedFileKind(const QByteArray& file)
     return {};
 }
 
+// A pause of random length up to twice the last one (at most BusyPauseMaxMs): writers that found the
+// database busy at the same moment come back at different moments.
+void PauseBeforeRetry(int attempt)
+{
+    const int longest = std::min(AssetStore::BusyPauseMaxMs, 1 << std::min(attempt, 6));
+    std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(1, longest + 1)));
+}
+
 // The addresses of a device, the probed one first, each once.
 QStringList AddressesOf(const Row& row)
 {
@@ -205,8 +217,10 @@ bool AssetStore::Open(const QString& path, QString* error)
         return true;
     Close();
     const QByteArray file = QFile::encodeName(path);
-    if (const QString refused = RefusedFileKind(file); !refused.isEmpty())
+    if (const QString refused = RefusedFileKind(file); !refused.isEmpty()) {
+        Trouble = DatabaseTrouble::Kind::Other;
         return Fail(error, QStringLiteral("%1: %2").arg(path, refused));
+    }
 
     // Never creates the file, and refuses a link put in its place since the check above.
     sqlite3* raw = nullptr;
@@ -214,23 +228,40 @@ bool AssetStore::Open(const QString& path, QString* error)
     Db = raw;
     if (rc != SQLITE_OK) {
         const QString reason = raw ? ErrorText(raw) : QString::fromUtf8(sqlite3_errstr(rc));
+        Trouble = DatabaseTrouble::Of(raw, rc, path);
         Close();
         return Fail(error, QStringLiteral("%1: %2").arg(path, reason));
     }
     // Until the file is accepted, closing must not fold another program's write-ahead log into it.
     sqlite3_db_config(Db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_busy_timeout(Db, BusyTimeoutMs);
+    sqlite3_busy_handler(Db, &AssetStore::BusyWait, this);
     QString reason;
     const bool ready = Prepare(&reason) && SwitchToWriteAheadLog(&reason);
     if (!ready || !Exec(Db, "PRAGMA foreign_keys=ON")) {
         if (ready)
             reason = QStringLiteral("foreign keys: %1").arg(ErrorText(Db));
+        Trouble = DatabaseTrouble::Of(Db, sqlite3_extended_errcode(Db), path);
         Close();
         return Fail(error, QStringLiteral("%1: %2").arg(path, reason));
     }
     sqlite3_db_config(Db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     Path = path;
+    Trouble = DatabaseTrouble::Kind::None;
     return true;
+}
+
+// Waits for another connection's lock in short random pauses, up to BusyTimeoutMs, and not at all
+// once the program ends.
+int AssetStore::BusyWait(void* store, int count)
+{
+    auto* self = static_cast<AssetStore*>(store);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0)
+        self->BusySince = now;
+    if (WorkerObject::ProgramEnding() || now - self->BusySince >= std::chrono::milliseconds(BusyTimeoutMs))
+        return 0;
+    PauseBeforeRetry(count);
+    return 1;
 }
 
 // Preparing reads the schema, so a file of another kind or without our tables fails here.
@@ -300,6 +331,7 @@ AssetStore::Vendor AssetStore::VendorOf(const QString& mac)
 
 bool AssetStore::Write(const AssetRow& row, QString* error)
 {
+    Trouble = DatabaseTrouble::Kind::Other;
     if (!Db)
         return Fail(error, QStringLiteral("the asset database is not open"));
     const QString key = row.UniqueKey.isEmpty() ? UniqueKeyFor(row.MAC, row.IPAddress) : row.UniqueKey;
@@ -308,15 +340,44 @@ bool AssetStore::Write(const AssetRow& row, QString* error)
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 
     // Taking the write lock up front makes a busy database wait in the busy handler here, instead
-    // of failing half-way when a read turns into a write.
+    // of failing half-way when a read turns into a write. The transaction holds the lock only for
+    // the rows of one device, so the other workers get their turn between devices.
     if (!Exec(Db, "BEGIN IMMEDIATE"))
-        return Fail(error, QStringLiteral("storing %1: %2").arg(key, ErrorText(Db)));
+        return Failed(sqlite3_extended_errcode(Db), error, QStringLiteral("storing %1: %2").arg(key, ErrorText(Db)));
     if (!WriteRows(row, key, now) || !Exec(Db, "COMMIT")) {
+        const int rc = sqlite3_extended_errcode(Db);
         const QString reason = ErrorText(Db);
         Exec(Db, "ROLLBACK");
-        return Fail(error, QStringLiteral("storing %1: %2").arg(key, reason));
+        return Failed(rc, error, QStringLiteral("storing %1: %2").arg(key, reason));
     }
+    Trouble = DatabaseTrouble::Kind::None;
     return true;
+}
+
+bool AssetStore::Failed(int rc, QString* error, const QString& reason)
+{
+    Trouble = DatabaseTrouble::Of(Db, rc, Path);
+    return Fail(error, reason);
+}
+
+bool AssetStore::Keep(const QString& path, const AssetRow& row, const std::function<void(const QString&)>& lockWait,
+                      QString* error)
+{
+    bool told = false;
+    for (int attempt = 0;; ++attempt) {
+        QString reason;
+        if (Open(path, &reason) && Write(row, &reason))
+            return true;
+        if (Trouble != DatabaseTrouble::Kind::Locked)
+            return Fail(error, reason);
+        if (WorkerObject::ProgramEnding())
+            return Fail(error, QStringLiteral("the program ended while %1").arg(reason));
+        if (!told && lockWait)
+            lockWait(reason);
+        told = true;
+        // A lock SQLite reports without waiting (another connection's table lock) is not spun on.
+        PauseBeforeRetry(attempt);
+    }
 }
 
 bool AssetStore::WriteRows(const AssetRow& row, const QString& key, const QString& now)

@@ -4,10 +4,15 @@
 // the file the first time a probe needs it and keeps it open for the worker's later probes. The
 // store is used from its owning thread only; several stores (workers, and the window's own
 // connection) share the file through the write-ahead log and wait for each other's writes up to
-// BusyTimeoutMs.
+// BusyTimeoutMs, in short pauses of random length, so writers that meet do not retry in step and
+// none of them is left waiting behind the others.
+
+#include "scanner/DatabaseTrouble.h"
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <functional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -16,6 +21,8 @@ class AssetStore {
 public:
     // How long a store waits for another connection's write before giving up on its own.
     static constexpr int BusyTimeoutMs = 2000;
+    // The longest single pause of that wait.
+    static constexpr int BusyPauseMaxMs = 50;
 
     AssetStore();
     ~AssetStore();
@@ -78,6 +85,18 @@ public:
     // connection's write lasting beyond BusyTimeoutMs.
     bool Write(const AssetRow& row, QString* error = nullptr);
 
+    // How a device record is kept by a worker: opens `path` when needed and writes the row, and
+    // while another connection holds the database locked, tries again and again until the row is
+    // stored. Only the end of the program (WorkerObject::ProgramEnding) stops the waiting, not an
+    // abort: a record is never dropped for a lock. `lockWait` hears, once, the first time the lock
+    // outlasts BusyTimeoutMs. False with `error` set when the row cannot be stored (LastTrouble
+    // tells why) or the program ended first.
+    bool Keep(const QString& path, const AssetRow& row, const std::function<void(const QString&)>& lockWait,
+              QString* error = nullptr);
+
+    // What stopped the last Open, Write or Keep that failed; None after one that succeeded.
+    DatabaseTrouble::Kind LastTrouble() const { return Trouble; }
+
     // The key a device is kept under: "MAC:" and its hardware address ("MAC:00-1A-2B-3C-4D-5E")
     // when the MAC text is a MAC and not all zeros, else "IP:" and the address.
     static QString UniqueKeyFor(const QString& mac, const QString& address);
@@ -86,6 +105,12 @@ private:
     bool Prepare(QString* error);
     bool SwitchToWriteAheadLog(QString* error);
     bool WriteRows(const AssetRow& row, const QString& key, const QString& now);
+    // Records what stopped the call that failed with `rc` and returns false with `error` set.
+    bool Failed(int rc, QString* error, const QString& reason);
+    static int BusyWait(void* store, int count);
+
+    DatabaseTrouble::Kind Trouble = DatabaseTrouble::Kind::None;
+    std::chrono::steady_clock::time_point BusySince;
 
     sqlite3* Db = nullptr;
     QString Path;

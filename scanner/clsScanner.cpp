@@ -165,18 +165,21 @@ void clsScanner::Progress(const ProbeCall& call, int percent, const QString& tex
     emit ScanStatEnv(s);
 }
 
-void clsScanner::ReportDatabaseFailure(const ProbeCall& call, const QString& why)
+void clsScanner::ReportDatabase(const ProbeCall& call, const DatabaseTrouble::Report& report)
 {
-    if (DatabaseFailureReported)
-        return;
-    DatabaseFailureReported = true;
+    // Each record that has to wait for a lock says so; a failure is told once per worker.
+    if (report.Short != DatabaseReport::Locked) {
+        if (DatabaseFailureReported)
+            return;
+        DatabaseFailureReported = true;
+    }
     ScanStatEnvEvent s;
     s.ThrIndex = call.WorkerIndex;
     s.sNBKey = call.Key;
     s.sMastKey = call.MastKey;
-    s.lPercent = -666;
-    s.sMsgShort = QStringLiteral("Asset database failure");
-    s.sMsgLong = why;
+    s.lPercent = DatabaseReport::Percent;
+    s.sMsgShort = report.Short;
+    s.sMsgLong = report.Long;
     emit ScanStatEnv(s);
 }
 
@@ -287,12 +290,7 @@ void clsScanner::StoreRecord(const ProbeCall& call, const DeviceFacts& facts, co
                              const ProbeVerdict& verdict, const QString& uniqueKey)
 {
     if (Settings.DatabasePath.isEmpty()) {
-        ReportDatabaseFailure(call, QStringLiteral("The program has no asset database."));
-        return;
-    }
-    QString error;
-    if (!Store.Open(Settings.DatabasePath, &error)) {
-        ReportDatabaseFailure(call, error);
+        ReportDatabase(call, {DatabaseReport::Failure, QStringLiteral("The program has no asset database.")});
         return;
     }
     AssetStore::AssetRow row;
@@ -322,8 +320,11 @@ void clsScanner::StoreRecord(const ProbeCall& call, const DeviceFacts& facts, co
     row.FoundBy = verdict.FoundBy.join(QStringLiteral(", "));
     row.LastScanStat = verdict.DoneStat;
     row.IPs = QStringList{facts.Address} + facts.NameAddresses;
-    if (!Store.Write(row, &error))
-        ReportDatabaseFailure(call, error);
+    const auto lockWait = [&](const QString& reason) {
+        ReportDatabase(call, DatabaseTrouble::Waiting(call.WorkerIndex, call.Target, reason));
+    };
+    if (QString error; !Store.Keep(Settings.DatabasePath, row, lockWait, &error))
+        ReportDatabase(call, DatabaseTrouble::NotStored(Store.LastTrouble(), Settings.DatabasePath, call.Target, error));
 }
 
 WorkerCallResult clsScanner::ProbeDev(WorkerArgs& args)
@@ -403,13 +404,20 @@ WorkerCallResult clsScanner::ProbeDev(WorkerArgs& args)
         RecordContext recordContext;
         recordContext.UniqueKey = AssetStore::UniqueKeyFor(facts.Mac, facts.Address);
         recordContext.Now = OleDate::Now();
+<<<<<<< HEAD
         // The record reaches the window even when the database cannot keep it.
         if (!aborted)
             StoreRecord(call, facts, guess, verdict, recordContext.UniqueKey);
         // A phantom, heard by the sweep and gone now, is shown through the record's alive path,
         // where its state is written; the offline path would only call it offline.
         SendProbe(call, 1, QStringLiteral("Done"), Value(verdict.Alive || verdict.Phantom),
+=======
+        // The record reaches the window first: storing it may wait for another program's lock.
+        SendProbe(call, 1, QStringLiteral("Done"), Value(verdict.Alive),
+>>>>>>> db
                   MakeDeviceRecord(facts, guess, verdict, recordContext));
+        if (!aborted)
+            StoreRecord(call, facts, guess, verdict, recordContext.UniqueKey);
     }
     args[CaseOutSlot] = Value(call.Prefix);
     args[TargetOutSlot] = Value(call.Target);

@@ -56,7 +56,7 @@ private:
                    std::shared_ptr<const KeyedCollection> cOut = {});
     void SendName(const ProbeCall& call, const QString& subCase, const QString& value, int confidence);
     void Progress(const ProbeCall& call, int percent, const QString& text);
-    void ReportDatabaseFailure(const ProbeCall& call, const QString& why);
+    void ReportDatabase(const ProbeCall& call, const DatabaseTrouble::Report& report);
 
     IcmpService& Icmp();
 

@@ -67,6 +67,18 @@ struct ScanStatEnvEvent {
     QString sMsgLong;
 };
 
+// A ScanStatEnv whose lPercent is DatabaseReport::Percent reports on the asset database instead of
+// a device's progress: sMsgShort says what happened, one of the texts below, and sMsgLong says it
+// in a sentence for the activity log.
+namespace DatabaseReport {
+inline constexpr int Percent = -666;
+// Another program holds the database locked; the worker waits and stores the record once it lets go.
+inline const QString Locked = QStringLiteral("Asset database locked");
+inline const QString ReadOnly = QStringLiteral("Asset database read-only");
+inline const QString DiskFull = QStringLiteral("Asset database disk full");
+inline const QString Failure = QStringLiteral("Asset database failure");
+} // namespace DatabaseReport
+
 Q_DECLARE_METATYPE(SenderEvent)
 Q_DECLARE_METATYPE(IPSendEvent)
 Q_DECLARE_METATYPE(ChangeVariableEvent)

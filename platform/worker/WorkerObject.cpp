@@ -9,6 +9,8 @@
 
 namespace {
 
+std::atomic<bool> Ending = false;
+
 // The events cross threads as queued signals, which copy their arguments through the meta-type
 // system; the types must be known to it before the first object can emit.
 void RegisterEventTypes()
@@ -77,4 +79,14 @@ void WorkerObject::ClearAbort()
         while (::read(WakeEventFd, &count, sizeof count) < 0 && errno == EINTR) {
         }
     }
+}
+
+void WorkerObject::SetProgramEnding(bool ending)
+{
+    Ending.store(ending);
+}
+
+bool WorkerObject::ProgramEnding()
+{
+    return Ending.load();
 }

@@ -64,6 +64,13 @@ public:
     void ThreadMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     void ClearAbort();
 
+    // The program is shutting down. An abort ends a probe, but work a method must not drop (a
+    // record waiting for the asset database's lock) goes on through aborts and gives up only once
+    // this is set; shutdown sets it before it stops the workers, so they end within its bound.
+    // Any thread may read it.
+    static void SetProgramEnding(bool ending);
+    static bool ProgramEnding();
+
 signals:
     void Sender(const SenderEvent& event);
     void IPSend(const IPSendEvent& event);

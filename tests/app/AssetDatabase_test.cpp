@@ -1,6 +1,7 @@
 #include "app/AssetDatabase.h"
 #include "support/AssetDatabaseFiles.h"
 #include "support/HostileFiles.h"
+#include "support/WriteBarriers.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,4 +173,54 @@ TEST(AssetDatabase, AWriteProtectedDatabaseIsRefused)
     ASSERT_TRUE(WriteAssetDatabase(path));
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner));
     EXPECT_EQ(AssetDatabase::Check(path).Result.Outcome, Finding::WriteProtected);
+}
+
+// As root too: a read-only mount stops root, and SQLite would otherwise find a file in the log mode
+// unreadable in a read-only folder. Each is refused as what it is, and left as it was.
+TEST(AssetDatabase, AReadOnlyFileOrFolderIsRefusedAsSuch)
+{
+    const struct Case {
+        const char* Name;
+        bool Folder;
+        Journal Mode;
+        Finding Expected;
+    } cases[] = {
+        {"read-only file", false, Journal::Rollback, Finding::WriteProtected},
+        {"read-only file in the log mode", false, Journal::WriteAheadLog, Finding::WriteProtected},
+        {"read-only folder", true, Journal::Rollback, Finding::ReadOnlyFolder},
+        {"read-only folder, file in the log mode", true, Journal::WriteAheadLog, Finding::ReadOnlyFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"QuarvelinDetect.db"_qs);
+        ASSERT_TRUE(WriteAssetDatabase(path, c.Mode));
+        WriteBarriers::ReadOnly barrier(path, c.Folder);
+        if (!barrier.Skip.isEmpty()) {
+            std::printf("skipping %s: %s\n", c.Name, qPrintable(barrier.Skip));
+            continue;
+        }
+        const Snapshot before = TakeSnapshot(path);
+        const AssetDatabase::CheckResult checked = AssetDatabase::Check(path);
+        EXPECT_EQ(checked.Result.Outcome, c.Expected) << checked.Result.Reason.toStdString();
+        EXPECT_EQ(checked.Db, nullptr);
+        EXPECT_TRUE(TakeSnapshot(path) == before);
+    }
+}
+
+TEST(AssetDatabase, AFullDiskLeavesNoRoomToWork)
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(u"home"_qs);
+    ASSERT_TRUE(QDir().mkpath(home));
+    WriteBarriers::SmallDisk disk(home);
+    if (!disk.Skip.isEmpty())
+        GTEST_SKIP() << disk.Skip.toStdString();
+    const QString path = home + u"/QuarvelinDetect.db"_qs;
+    ASSERT_TRUE(WriteAssetDatabase(path));
+    EXPECT_EQ(AssetDatabase::RoomToWork(path).Outcome, Finding::Accepted);
+    ASSERT_TRUE(disk.Fill());
+    const AssetDatabase::Verdict full = AssetDatabase::RoomToWork(path);
+    EXPECT_EQ(full.Outcome, Finding::DiskFull);
+    EXPECT_EQ(full.Reason, u"0 KB free"_qs);
 }

@@ -17,6 +17,7 @@
 #include "support/HostileFiles.h"
 #include "support/ScriptedScanner.h"
 #include "support/ScriptedShell.h"
+#include "support/WriteBarriers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +29,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -233,6 +236,81 @@ TEST_F(ProgramTest, AnAssetDatabaseInUseElsewhereIsReportedAndStartUpGoesOnWitho
     ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
     EXPECT_TRUE(log[0].contains(u"in use by another program"_qs)) << log[0].toStdString();
     EXPECT_TRUE(AssetDatabaseFiles::TakeSnapshot(DatabasePath()) == before);
+}
+
+// A database start-up cannot use as it is: a read-only file or folder ends start-up, a full disk or
+// another program's lock lets it go on; each says so in its own words, never as a missing file.
+TEST_F(ProgramTest, EachAssetDatabaseProblemAtStartUpHasItsOwnMessageAndLogLine)
+{
+    // Without a barrier: another program's lock.
+    using Setup = std::optional<WriteBarriers::Barrier>;
+    const struct Case {
+        const char* Name;
+        Setup How;
+        bool Starts;
+        MessageIcon Icon;
+        QString Message;
+        const char* Logged; // %1 the database, %2 its folder
+    } cases[] = {
+        {"read-only file", WriteBarriers::Barrier::ReadOnlyFile, false, MessageIcon::Error,
+         u"ERROR: The asset database is read-only.\r\n\r\nQuarvelin cannot store what it finds in %1. Make the file "
+         "writable and start Quarvelin again."_qs,
+         "Asset database %1 is read-only: the file is read-only."},
+        {"read-only folder", WriteBarriers::Barrier::ReadOnlyFolder, false, MessageIcon::Error,
+         u"ERROR: The folder of the asset database is read-only.\r\n\r\nThe database keeps working files beside %1, "
+         "so Quarvelin cannot store what it finds. Make the folder %2 writable and start Quarvelin again."_qs,
+         "Asset database folder %2 is read-only: its folder is read-only."},
+        {"full disk", WriteBarriers::Barrier::FullDisk, true, MessageIcon::Warning,
+         u"The disk that holds the asset database is full.\r\n\r\nQuarvelin starts, but cannot store what it finds "
+         "in %1 until space is freed on that disk."_qs,
+         "Asset database %1: its disk is full (0 KB free); nothing found can be stored until space is freed."},
+        {"another program's lock", std::nullopt, true, MessageIcon::Warning,
+         u"The asset database is in use by another program.\r\n\r\nQuarvelin starts and stores what it finds in %1 "
+         "as soon as the other program lets go of it."_qs,
+         "Asset database %1 is in use by another program (reading its tables: database is locked); what is found "
+         "is stored once it lets go."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteBarriers::Home place(c.How.value_or(WriteBarriers::Barrier::ReadOnlyFile));
+        const QString home = place.Path;
+        const QString path = home + u'/' + Program::AssetDatabaseFile;
+        std::optional<AssetDatabaseFiles::Lock> lock;
+        if (place.Skip.isEmpty()) {
+            EXPECT_TRUE(AssetDatabaseFiles::WriteAssetDatabase(path));
+        }
+        if (!c.How) {
+            lock.emplace(path);
+            ASSERT_TRUE(lock->Held);
+        } else if (!place.Skip.isEmpty() || !place.PutUp(path)) {
+            std::printf("skipping %s: %s\n", c.Name, qPrintable(place.Skip));
+            continue;
+        }
+        qputenv("QUARVELIN_HOME", home.toUtf8());
+        Shell.Messages.clear();
+        Program program;
+        int ended = 0;
+        program.Engine().EndProcess = [&] { ++ended; };
+
+        EXPECT_EQ(program.Form_Load({}), c.Starts);
+        EXPECT_EQ(ended, c.Starts ? 0 : 1);
+        QList<ScriptedShell::Message> told;
+        for (const auto& m : Shell.Messages)
+            if (m.Text.contains(u"asset database"_qs, Qt::CaseInsensitive))
+                told << m;
+        ASSERT_EQ(told.size(), 1);
+        const auto filled = [&](QString text) { return text.replace(u"%1"_qs, path).replace(u"%2"_qs, home); };
+        EXPECT_EQ(told[0].Text, filled(c.Message));
+        EXPECT_EQ(told[0].Icon, c.Icon);
+        const QString line = filled(QString::fromLatin1(c.Logged));
+        const QStringList rows = LogRows(program);
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const QString& row) { return row.contains(line); }))
+            << line.toStdString() << " not in:\n" << rows.join(u'\n').toStdString();
+        if (c.Starts) {
+            EXPECT_EQ(program.State().AssetDatabasePath, path);
+            EXPECT_TRUE(program.CloseRequested());
+        }
+    }
 }
 
 TEST_F(ProgramTest, AValidAssetDatabaseIsOpenedForWork)

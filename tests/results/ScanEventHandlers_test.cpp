@@ -421,6 +421,35 @@ TEST_F(ScanEventHandlersTest, DatabaseFailureIsAlwaysShownAndOpensTheLogOnce)
     EXPECT_EQ(shown.LogOpened, 0);
 }
 
+// Every report on the database is a line in the log saying what happened; only a lock, which the
+// worker waits out, leaves the status bar as it was.
+TEST_F(ScanEventHandlersTest, EachDatabaseReportIsLoggedAndOnlyFailuresMarkTheDatabaseBad)
+{
+    const struct Case {
+        const QString& Word;
+        const char* Sentence;
+        bool Bad;
+    } cases[] = {
+        {DatabaseReport::Locked, "Another program holds the asset database locked: worker 2 waits.", false},
+        {DatabaseReport::ReadOnly, "The asset database /x/QuarvelinDetect.db is read-only: 10.0.0.5 was not stored.", true},
+        {DatabaseReport::DiskFull, "The disk that holds the asset database is full: 10.0.0.5 was not stored.", true},
+        {DatabaseReport::Failure, "The asset database failed: 10.0.0.5 was not stored.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Word.toStdString());
+        RecordingResultsHost host{Group};
+        ScanEventHandlers handlers{{Browser, Sources, Rig.Disc, DeadIPGrid, Rig.Engine, Cells, Records, host}};
+        ScanStatEnvEvent report;
+        report.lPercent = DatabaseReport::Percent;
+        report.sMsgShort = c.Word;
+        report.sMsgLong = QString::fromLatin1(c.Sentence);
+        handlers.ScanStatEnv(report);
+        EXPECT_EQ(host.LogLines, QStringList{report.sMsgLong});
+        EXPECT_EQ(host.Panels.size(), c.Bad ? 1 : 0);
+        EXPECT_EQ(host.LogOpened, 1);
+    }
+}
+
 // ---- The scanner's sweep ----
 
 TEST_F(ScanEventHandlersTest, SweepFillsTheHoldingTablesAndCounters)

@@ -2,8 +2,12 @@
 // what is already known, the files it refuses, and workers that write at the same time.
 
 #include "scanner/AssetStore.h"
+#include "platform/worker/WorkerObject.h"
+#include "platform/worker/ScannerEvents.h"
+#include "support/WriteBarriers.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +18,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <functional>
 #include <future>
 #include <latch>
@@ -502,4 +509,185 @@ TEST_F(AssetStoreTest, TwoWorkersWriteAtTheSameTime)
     EXPECT_EQ(db.Text("SELECT count(*) FROM tbl_Assets WHERE ast_MACVendor = 'Example Networks'"),
               QString::number(Workers * DevicesEach));
     EXPECT_EQ(db.Text("SELECT count(*) FROM tbl_AssetIPs"), QString::number(Workers * DevicesEach));
+}
+
+// Holds the write lock of the database from another connection, as another program would, from
+// construction until Release() or destruction.
+class WriterLock {
+public:
+    explicit WriterLock(const QString& path) : Db(path) { Held = Db.Exec("BEGIN IMMEDIATE"); }
+    ~WriterLock() { Release(); }
+    void Release()
+    {
+        if (Held)
+            Db.Exec("ROLLBACK");
+        Held = false;
+    }
+    bool Held = false;
+
+private:
+    TestDb Db;
+};
+
+TEST_F(AssetStoreTest, AKeptRecordWaitsOutALockHeldPastTheBusyTimeout)
+{
+    const struct Case {
+        const char* Name;
+        int HoldMs;
+        int LockReports;
+    } cases[] = {
+        {"lock released within the busy timeout", 300, 0},
+        {"lock held past the busy timeout", AssetStore::BusyTimeoutMs * 2 + 500, 1},
+    };
+    int device = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::promise<bool> locked;
+        std::thread holder([&] {
+            WriterLock lock(Path);
+            locked.set_value(lock.Held);
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.HoldMs));
+        });
+        if (!locked.get_future().get()) {
+            holder.join();
+            ADD_FAILURE() << "the other writer got no lock";
+            continue;
+        }
+        const AssetStore::AssetRow row = DeviceRow(QStringLiteral("198.51.100.%1").arg(device++));
+        QStringList told;
+        QString error;
+        EXPECT_TRUE(Store.Keep(Path, row, [&](const QString& reason) { told << reason; }, &error)) << error.toStdString();
+        holder.join();
+        EXPECT_EQ(Store.LastTrouble(), DatabaseTrouble::Kind::None);
+        EXPECT_EQ(TestDb(Path).Asset(row.UniqueKey, "ast_IPAddress"), row.IPAddress);
+        ASSERT_EQ(told.size(), c.LockReports);
+        if (!told.isEmpty()) {
+            EXPECT_TRUE(told[0].contains(u"locked")) << told[0].toStdString();
+        }
+    }
+}
+
+// The end of the program is what ends the wait: the worker's thread must end within shutdown's
+// bound, so a record still waiting then is given up at once.
+TEST_F(AssetStoreTest, AKeptRecordIsGivenUpOnlyWhenTheProgramEnds)
+{
+    WriterLock lock(Path);
+    ASSERT_TRUE(lock.Held);
+    std::atomic<bool> told = false;
+    std::thread ender([&] {
+        while (!told.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WorkerObject::SetProgramEnding(true);
+    });
+    QElapsedTimer waited;
+    waited.start();
+    QString error;
+    const bool stored = Store.Keep(Path, DeviceRow(u"198.51.100.30"_qs), [&](const QString&) { told = true; }, &error);
+    const qint64 ms = waited.elapsed();
+    ender.join();
+    WorkerObject::SetProgramEnding(false);
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(Store.LastTrouble(), DatabaseTrouble::Kind::Locked);
+    EXPECT_TRUE(error.contains(u"the program ended")) << error.toStdString();
+    // One busy timeout until the lock was told, then a pause at most.
+    EXPECT_LT(ms, AssetStore::BusyTimeoutMs + 500);
+}
+
+// Four workers write at once while another program takes the lock for longer than the busy
+// timeout, twice: every record of every worker is stored.
+TEST_F(AssetStoreTest, FourBusyWritersLoseNothingToALock)
+{
+    constexpr int Workers = 4;
+    constexpr int DevicesEach = 60;
+    std::latch start(Workers + 1);
+    std::vector<QStringList> failures(Workers);
+    std::atomic<int> lockReports = 0;
+    std::vector<std::thread> threads;
+    for (int worker = 0; worker < Workers; ++worker) {
+        threads.emplace_back([&, worker] {
+            AssetStore store;
+            start.arrive_and_wait();
+            for (int device = 0; device < DevicesEach; ++device) {
+                AssetStore::AssetRow row;
+                row.IPAddress = QStringLiteral("10.%1.0.%2").arg(worker).arg(device);
+                row.IPs = {row.IPAddress};
+                QString error;
+                if (!store.Keep(Path, row, [&](const QString&) { ++lockReports; }, &error))
+                    failures[std::size_t(worker)].append(error);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    start.arrive_and_wait();
+    for (int round = 0; round < 2; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        WriterLock lock(Path);
+        EXPECT_TRUE(lock.Held);
+        std::this_thread::sleep_for(std::chrono::milliseconds(AssetStore::BusyTimeoutMs + 700));
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const QStringList& failed : failures)
+        EXPECT_TRUE(failed.isEmpty()) << failed.join(u'\n').toStdString();
+    EXPECT_GE(lockReports.load(), Workers) << "each worker waited at least once";
+    EXPECT_EQ(TestDb(Path).Text("SELECT count(*) FROM tbl_Assets"), QString::number(Workers * DevicesEach));
+}
+
+// A read-only file, a read-only folder and a full disk each stop a write with their own kind and
+// their own words; none of them is waited on.
+TEST_F(AssetStoreTest, WhatStopsAWriteIsToldApart)
+{
+    const struct Case {
+        const char* Name;
+        WriteBarriers::Barrier Barrier;
+        DatabaseTrouble::Kind Expected;
+        const QString& Word;
+        const char* Said;
+    } cases[] = {
+        {"read-only file", WriteBarriers::Barrier::ReadOnlyFile, DatabaseTrouble::Kind::ReadOnlyFile,
+         DatabaseReport::ReadOnly, "is read-only"},
+        {"read-only folder", WriteBarriers::Barrier::ReadOnlyFolder, DatabaseTrouble::Kind::ReadOnlyFolder,
+         DatabaseReport::ReadOnly, "folder of the asset database"},
+        {"full disk", WriteBarriers::Barrier::FullDisk, DatabaseTrouble::Kind::DiskFull, DatabaseReport::DiskFull,
+         "is full"},
+    };
+    int device = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteBarriers::Home place(c.Barrier);
+        const QString path = place.Path + u"/QuarvelinDetect.db"_qs;
+        AssetStore store;
+        // A full disk is met by a store at work; the read-only places by one that opens there.
+        const bool atWork = c.Barrier == WriteBarriers::Barrier::FullDisk;
+        if (place.Skip.isEmpty()) {
+            ASSERT_TRUE(MakeDatabase(path));
+            ASSERT_TRUE(!atWork || store.Open(path));
+        }
+        if (!place.Skip.isEmpty() || !place.PutUp(path)) {
+            std::printf("skipping %s: %s\n", c.Name, qPrintable(place.Skip));
+            continue;
+        }
+        // Enough rows to outgrow what the disk had left.
+        const AssetStore::AssetRow row = DeviceRow(QStringLiteral("198.51.100.%1").arg(device++));
+        bool stored = true;
+        QString error;
+        QElapsedTimer waited;
+        waited.start();
+        int lockReports = 0;
+        for (int i = 0; i < 200 && stored; ++i) {
+            AssetStore::AssetRow next = row;
+            next.UniqueKey = QStringLiteral("IP:10.9.%1.%2").arg(i / 250).arg(i % 250);
+            next.LongOS = QString(2000, u'x');
+            stored = store.Keep(path, next, [&](const QString&) { ++lockReports; }, &error);
+        }
+        EXPECT_FALSE(stored);
+        EXPECT_EQ(lockReports, 0);
+        EXPECT_LT(waited.elapsed(), 5000);
+        EXPECT_EQ(store.LastTrouble(), c.Expected) << error.toStdString();
+        const DatabaseTrouble::Report report = DatabaseTrouble::NotStored(store.LastTrouble(), path, row.IPAddress, error);
+        EXPECT_EQ(report.Short, c.Word);
+        EXPECT_TRUE(report.Long.contains(QLatin1String(c.Said))) << report.Long.toStdString();
+        EXPECT_TRUE(report.Long.contains(row.IPAddress + u" was not stored"_qs)) << report.Long.toStdString();
+        store.Close();
+    }
 }

@@ -30,6 +30,7 @@ public:
         LogShown = true;
         ++LogOpened;
     }
+    void AddLogLine(const QString& text) override { LogLines << text; }
     void ShowAssetProgress(const QString& key, int percent) override { Progress << key + u'=' + QString::number(percent); }
 
     QString MapPrefix;
@@ -39,5 +40,6 @@ public:
     QStringList Panels;
     bool LogShown = false;
     int LogOpened = 0;
+    QStringList LogLines;
     QStringList Progress;
 };
