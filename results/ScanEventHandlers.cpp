@@ -324,14 +324,7 @@ void ScanEventHandlers::NewSend(const WSendEvent& e)
 
 void ScanEventHandlers::ScanStatEnv(const ScanStatEnvEvent& e)
 {
-<<<<<<< HEAD
     LightEventShape();
-    if (e.lPercent == -666) {
-        // The asset database failed: always said in the status bar; the log pane, which holds the
-        // reason, opens the first time.
-        Link.Host.SetStatusPanel(QStringLiteral("DBokSBT"), QStringLiteral("Database Status: BAD"),
-                                 QStringLiteral("DBNo"));
-=======
     if (e.lPercent == DatabaseReport::Percent) {
         // What happened goes to the log, whose pane opens the first time. A failure also shows in
         // the status bar; a lock does not: the worker waits it out and loses nothing.
@@ -339,7 +332,6 @@ void ScanEventHandlers::ScanStatEnv(const ScanStatEnvEvent& e)
         if (e.sMsgShort != DatabaseReport::Locked)
             Link.Host.SetStatusPanel(QStringLiteral("DBokSBT"), QStringLiteral("Database Status: BAD"),
                                      QStringLiteral("DBNo"));
->>>>>>> db
         if (!Link.Host.ActivityLogShown())
             Link.Host.ShowActivityLog();
         return;

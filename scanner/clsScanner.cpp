@@ -404,17 +404,10 @@ WorkerCallResult clsScanner::ProbeDev(WorkerArgs& args)
         RecordContext recordContext;
         recordContext.UniqueKey = AssetStore::UniqueKeyFor(facts.Mac, facts.Address);
         recordContext.Now = OleDate::Now();
-<<<<<<< HEAD
-        // The record reaches the window even when the database cannot keep it.
-        if (!aborted)
-            StoreRecord(call, facts, guess, verdict, recordContext.UniqueKey);
+        // The record reaches the window first: storing it may wait for another program's lock.
         // A phantom, heard by the sweep and gone now, is shown through the record's alive path,
         // where its state is written; the offline path would only call it offline.
         SendProbe(call, 1, QStringLiteral("Done"), Value(verdict.Alive || verdict.Phantom),
-=======
-        // The record reaches the window first: storing it may wait for another program's lock.
-        SendProbe(call, 1, QStringLiteral("Done"), Value(verdict.Alive),
->>>>>>> db
                   MakeDeviceRecord(facts, guess, verdict, recordContext));
         if (!aborted)
             StoreRecord(call, facts, guess, verdict, recordContext.UniqueKey);

@@ -13,8 +13,7 @@ namespace {
 // The schema the build creates the asset database with, read from its source file.
 QByteArray AssetSchema()
 {
-    QFile file(QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir().filePath(
-        QStringLiteral("../../resources/asset_schema.sql")));
+    QFile file(QStringLiteral(QUARVELIN_ASSET_SCHEMA));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
