@@ -55,6 +55,8 @@ GridView::GridView(Grid& grid, QWidget* parent) : QTreeView(parent), Table(grid)
         if (current.isValid())
             Table.SetCurCol(current.column() + 1);
     });
+    connect(Adapter, &QAbstractItemModel::layoutChanged, this, [this] { RelayoutPending = true; });
+    connect(Adapter, &QAbstractItemModel::modelReset, this, [this] { RelayoutPending = true; });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) { OnUserExpand(i, true); });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) { OnUserExpand(i, false); });
     connect(header(), &QHeaderView::sectionClicked, this, &GridView::OnSectionClicked);
@@ -403,11 +405,19 @@ void GridView::OnSectionMoved(int section, int, int newVisual)
 void GridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
     // Changed rows off screen need no repaint; the tree view would look each of them up among the
-    // thousands of rows it lays out only to find that out.
+    // thousands of rows it lays out only to find that out. Nor does anything while a layout of
+    // every row waits: it repaints the whole view, and asking where rows are now would lay them
+    // out again for every change of the pass instead of once.
     if (!QAccessible::isActive() && topLeft.isValid() && bottomRight.isValid()
-        && topLeft.parent() == bottomRight.parent() && !ShowsAnyRowOf(topLeft, bottomRight))
+        && topLeft.parent() == bottomRight.parent() && (RelayoutPending || !ShowsAnyRowOf(topLeft, bottomRight)))
         return;
     QTreeView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void GridView::doItemsLayout()
+{
+    RelayoutPending = false;
+    QTreeView::doItemsLayout();
 }
 
 bool GridView::ShowsAnyRowOf(const QModelIndex& first, const QModelIndex& last) const

@@ -77,6 +77,7 @@ protected:
 
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
+    void doItemsLayout() override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& options, const QModelIndex& index) const override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     bool viewportEvent(QEvent* event) override;
@@ -112,6 +113,8 @@ private:
     bool Syncing = false;
     bool SelectionDirty = false;
     bool HoldCheckPending = false;
+    // A reorder or reset has scheduled a layout of every row, which repaints the whole view.
+    bool RelayoutPending = false;
     bool Detached = false; // the grid is gone; the view shows nothing and touches nothing
     mutable bool AlternateRow = false;
 };

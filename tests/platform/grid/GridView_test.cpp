@@ -260,6 +260,40 @@ TEST_F(View, ScanWritesRepaintOnlyTheChangedRowsOnScreen)
     }
 }
 
+// Sorts during a scan reorder groups again and again within one pass; the view lays its rows out
+// once for the pass, however many cell changes follow the reorders.
+TEST_F(View, ReordersAndCellChangesOfOnePassLayTheRowsOutOnce)
+{
+    class CountingView : public GridView {
+    public:
+        using GridView::GridView;
+        void doItemsLayout() override
+        {
+            ++Layouts;
+            GridView::doItemsLayout();
+        }
+        int Layouts = 0;
+    };
+    CountingView view(grid);
+    view.resize(560, 200);
+    view.show();
+    for (int pass = 0; pass < 4; ++pass)
+        QApplication::processEvents();
+    view.Layouts = 0;
+
+    for (int n = 0; n < 5; ++n) {
+        grid.BeginUpdate();
+        grid.SortObjectClear();
+        grid.SortObjectAddItem(3, n % 2 ? GridSortOrder::Ascending : GridSortOrder::Descending, GridSortType::Value);
+        grid.SortRowChildNodes(S("192.168.1."));
+        grid.SetCellValue(S("*192.168.1.7"), 4, Value(QString::number(n)));
+        grid.EndUpdate();
+    }
+    for (int pass = 0; pass < 4; ++pass)
+        QApplication::processEvents();
+    EXPECT_EQ(view.Layouts, 1);
+}
+
 TEST_F(View, SelectionExpansionAndColumnsStayInStepWithTheGrid)
 {
     GridView view(grid);
