@@ -55,8 +55,9 @@ void ClearIPCellIcons(Grid& netBrowserGrid, int firstRow, int lastRow)
         netBrowserGrid.SetColDefaultCell(Key::IP, *defaults);
     }
 
-    // The width now includes the slot.
-    netBrowserGrid.AutoWidthCol(Key::IP);
+    // The width now includes the slot. Only the run's cells gained it: the other rows, thousands of
+    // them in a large scan, are not measured again for every group that gets its slot.
+    netBrowserGrid.WidenColToRows(Key::IP, firstRow, lastRow);
 
     netBrowserGrid.EndUpdate();
 }

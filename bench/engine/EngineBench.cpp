@@ -1,8 +1,10 @@
 // One timed run of the engine under the largest load it takes: 256 groups of 254 probe tasks
 // (65,024) handed to 256 workers running the scripted scanner, then reclaimed. It prints the UI
-// thread's CPU per task, the longest master-timer tick and the longest handler call on the UI
-// thread (the frame budget is 16 ms), and the same probes run on a bare QThreadPool in the same
-// run, as the ratio of its CPU per task to ours.
+// thread's CPU per task, its stalls while the engine runs (the gaps between firings of a 1 ms
+// timer: the longest, the 99th percentile and how many exceeded a 16 ms frame), the longest
+// master-timer tick with the ticks over a frame, the longest handler call on the UI thread, and the
+// same probes run on a bare QThreadPool in the same run, as the ratio of its CPU per task to ours.
+// bench/engine/run runs it idle, pinned to a few cores, or beside a load on every core.
 
 #include "core/ActivityLogger.h"
 #include "core/ProgramState.h"
@@ -14,6 +16,7 @@
 #include "platform/grid/Grid.h"
 #include "platform/worker/WorkerRegistry.h"
 #include "support/ScriptedScanner.h"
+#include "support/StallWatch.h"
 
 #include <QGuiApplication>
 #include <QElapsedTimer>
@@ -60,14 +63,17 @@ public:
         if (ms > 8 && qEnvironmentVariableIsSet("QUARVELIN_BENCH_SLOW"))
             std::fprintf(stderr, "slow: %.1f ms, event %d to %s\n", ms, static_cast<int>(type),
                          receiver->metaObject()->className());
-        if (type == QEvent::Timer && receiver == MasterTimer)
+        if (type == QEvent::Timer && receiver == MasterTimer) {
             LongestTickMs = std::max(LongestTickMs, ms);
+            TicksOverFrame += ms > StallWatch::FrameMs ? 1 : 0;
+        }
         else if (type == QEvent::MetaCall)
             LongestHandlerMs = std::max(LongestHandlerMs, ms);
         return result;
     }
     QObject* MasterTimer = nullptr;
     double LongestTickMs = 0;
+    int TicksOverFrame = 0;
     double LongestHandlerMs = 0;
 };
 
@@ -108,7 +114,11 @@ struct EngineFigures {
     double UiCpuMs = 0;
     double ProcessCpuMs = 0;
     double LongestTickMs = 0;
+    int TicksOverFrame = 0;
     double LongestHandlerMs = 0;
+    double LongestStallMs = 0;
+    double Stall99Ms = 0;
+    int StallsOverFrame = 0;
     int Done = 0;
     int Failed = 0;
 };
@@ -159,6 +169,9 @@ EngineFigures RunEngine(TimedApplication& app)
     });
     app.MasterTimer = &engine.MasterTmr();
     app.LongestTickMs = app.LongestHandlerMs = 0;
+    app.TicksOverFrame = 0;
+    StallWatch stalls;
+    stalls.Start();
     const double ui0 = CpuMs(CLOCK_THREAD_CPUTIME_ID);
     const double proc0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     QElapsedTimer wall;
@@ -175,11 +188,16 @@ EngineFigures RunEngine(TimedApplication& app)
     // A bound keeps a broken engine from hanging the bench.
     QTimer::singleShot(30 * 60 * 1000, &app, &QCoreApplication::quit);
     app.exec();
+    stalls.Stop();
     figures.WallMs = static_cast<double>(wall.elapsed());
     figures.UiCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - ui0;
     figures.ProcessCpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - proc0;
     figures.LongestTickMs = app.LongestTickMs;
     figures.LongestHandlerMs = app.LongestHandlerMs;
+    figures.TicksOverFrame = app.TicksOverFrame;
+    figures.LongestStallMs = stalls.Longest();
+    figures.Stall99Ms = stalls.Percentile(99);
+    figures.StallsOverFrame = stalls.OverFrame();
     figures.Done = script.ProbeCount();
     figures.Failed = ended ? 0 : -1;
     engine.StopAllWorkers(2000);
@@ -236,7 +254,10 @@ int main(int argc, char** argv)
     std::printf("thread pool: %d tasks in %.1f s; process CPU %.0f ms\n", Tasks, poolWallMs / 1000.0, poolCpuMs);
     std::printf("ui_cpu_per_task_us %.1f\n", oursUiPerTask);
     std::printf("process_cpu_per_task_us %.1f (thread pool %.1f)\n", oursPerTask, poolPerTask);
-    std::printf("longest_tick_ms %.2f\n", ours.LongestTickMs);
+    std::printf("stall: longest %.1f ms, 99th percentile %.1f ms, %d over %.0f ms\n", ours.LongestStallMs,
+                ours.Stall99Ms, ours.StallsOverFrame, StallWatch::FrameMs);
+    std::printf("longest_tick_ms %.2f (%d ticks over %.0f ms)\n", ours.LongestTickMs, ours.TicksOverFrame,
+                StallWatch::FrameMs);
     std::printf("longest_handler_ms %.2f\n", ours.LongestHandlerMs);
     std::printf("ratio engine_vs_threadpool %.3f\n", poolPerTask / oursPerTask);
     return ours.Failed < 0 || ours.Done != Tasks ? 1 : 0;

@@ -42,10 +42,12 @@
 #include "support/LabBench.h"
 #include "support/ProgramHome.h"
 #include "support/ScriptedShell.h"
+#include "support/StallWatch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSaveFile>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -70,7 +72,7 @@ constexpr int Workers = 32;
 constexpr int ScanLimitMs = 600000;
 constexpr int ReplayLimitMs = 600000;
 constexpr int CloseBoundMs = 1000;
-constexpr double FrameMs = 16.0;
+constexpr double FrameMs = StallWatch::FrameMs;
 
 QString NetworkPrefix(int network)
 {
@@ -106,6 +108,36 @@ std::unique_ptr<Program> StartProgram(const ProgramHome& home, QString& failure)
     }
     return program;
 }
+
+// With QUARVELIN_BENCH_SLOW set, every event the UI thread takes longer than a few milliseconds
+// over is told on stderr, with its type and receiver: where a long pass went.
+class WatchedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!Watch || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        const QEvent::Type type = event->type();
+        const std::int64_t start = NowNs();
+        ++Depth;
+        const bool result = QApplication::notify(receiver, event);
+        --Depth;
+        const double ms = double(NowNs() - start) / 1e6;
+        if (ms > 8 && type == QEvent::Paint)
+            std::fprintf(stderr, "slow: %.1f ms, depth %d, paint of %s %s in %s\n", ms, Depth,
+                         receiver->metaObject()->className(), qPrintable(receiver->objectName()),
+                         receiver->parent() ? receiver->parent()->metaObject()->className() : "-");
+        else if (ms > 8)
+            std::fprintf(stderr, "slow: %.1f ms, depth %d, event %d to %s\n", ms, Depth, int(type),
+                         receiver->metaObject()->className());
+        return result;
+    }
+
+private:
+    const bool Watch = qEnvironmentVariableIsSet("QUARVELIN_BENCH_SLOW");
+    int Depth = 0;
+};
 
 // ---- Recording a lab scan
 
@@ -259,50 +291,6 @@ private:
     std::atomic<std::int64_t>& FirstRaisedNs;
 };
 
-// The gaps between firings of a 1 ms precise timer on the UI thread.
-class StallWatch {
-public:
-    StallWatch()
-    {
-        Beat.setTimerType(Qt::PreciseTimer);
-        Beat.setInterval(1);
-        QObject::connect(&Beat, &QTimer::timeout, [this] { Note(); });
-    }
-    void Start()
-    {
-        LastNs = NowNs();
-        Beat.start();
-    }
-    void Stop()
-    {
-        Beat.stop();
-        // The stretch since the last firing counts too.
-        Note();
-        std::sort(GapsMs.begin(), GapsMs.end());
-    }
-    double Longest() const { return GapsMs.empty() ? 0 : GapsMs.back(); }
-    double Percentile(double p) const
-    {
-        return GapsMs.empty() ? 0 : GapsMs[std::size_t(p / 100 * double(GapsMs.size() - 1))];
-    }
-    int OverFrame() const
-    {
-        return int(GapsMs.end() - std::upper_bound(GapsMs.begin(), GapsMs.end(), FrameMs));
-    }
-
-private:
-    void Note()
-    {
-        const std::int64_t now = NowNs();
-        GapsMs.push_back(double(now - LastNs) / 1e6);
-        LastNs = now;
-    }
-
-    QTimer Beat;
-    std::int64_t LastNs = 0;
-    std::vector<double> GapsMs;
-};
-
 struct Figures {
     QString Failure;
     std::size_t Rows = 0;
@@ -440,7 +428,7 @@ int main(int argc, char** argv)
     } else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication app(argc, argv);
+    WatchedApplication app(argc, argv);
     if (record)
         return Record(QString::fromLocal8Bit(argv[2]));
     return ReplayAll(argc == 2 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(QUARVELIN_RECORDED_SCAN));

@@ -50,6 +50,9 @@ public:
                                                 const Value& v1, const Value& v2)>;
     // The first and last row index on screen, for automatic widths over the visible cells.
     using VisibleRowsHook = std::function<std::pair<int, int>()>;
+    // The advance of a text in the grid's font with the given GridFont flags; by default the
+    // font's own metrics.
+    using TextMeasurer = std::function<int(const QString& text, int fontFlags)>;
 
     static constexpr int MaxImageLists = 15;
 
@@ -106,6 +109,9 @@ public:
                       GridCellFilter filter = GridCellFilter::AllCells);
     // The width a cell needs: indents, icons and text in the grid's font.
     int MeasureCell(const GridRef& row, const GridRef& col) const;
+    // Widens a column to the cells of rows firstRow..lastRow and never narrows it: the refit after
+    // those rows changed, which leaves the other rows unmeasured. False for no such column.
+    bool WidenColToRows(const GridRef& col, int firstRow, int lastRow);
 
     // ---- Rows ----
     // Adds a row as the last child of `parent` (0 or an empty key: at the end of the top level).
@@ -239,6 +245,7 @@ public:
     bool SetImageList(int number, GridImageList list);
     const GridImageList* ImageList(int number) const;
     void SetVisibleRowsHook(VisibleRowsHook hook) { VisibleRows = std::move(hook); }
+    void SetTextMeasurer(TextMeasurer measurer);
     void AddObserver(GridObserver* observer);
     void RemoveObserver(GridObserver* observer);
 
@@ -289,6 +296,8 @@ private:
     // `col` is 0-based and must exist.
     int MeasureRow(const GridRowData* row, int col, int level, const class QFontMetrics* plain) const;
     int TextWidth(const QString& text, int fontFlags, const class QFontMetrics* plain) const;
+    // What a fit gives a column for its caption; `col` is 0-based and must exist.
+    int CaptionWidth(int col) const;
     GridCellStyle StyleOf(const GridRowData* row, int col) const;
     void NotifyRowChanged(const GridRowData* row);
 
@@ -338,6 +347,7 @@ private:
     std::vector<GridSortItem> SortItems;
     CustomSortHandler CustomSort;
     VisibleRowsHook VisibleRows;
+    TextMeasurer Measurer;
     std::array<GridImageList, MaxImageLists> ImageLists;
     std::vector<GridObserver*> Observers;
     GridLook LookSettings;

@@ -6,16 +6,26 @@
 #include <QGuiApplication>
 #include <algorithm>
 
+namespace {
+
+// How deep a row is nested: 0 for a top-level row (the root has no parent).
+int LevelOf(const GridRowData* row)
+{
+    int level = 0;
+    for (const GridRowData* p = row->Parent; p && p->Parent; p = p->Parent)
+        ++level;
+    return level;
+}
+
+} // namespace
+
 int Grid::MeasureCell(const GridRef& row, const GridRef& col) const
 {
     GridRowData* r = Find(row);
     const int c = ColOf(col);
     if (!r || c < 0)
         return 0;
-    int level = 0;
-    for (const GridRowData* p = r->Parent; p && p != Root.get(); p = p->Parent)
-        ++level;
-    return MeasureRow(r, c, level, nullptr);
+    return MeasureRow(r, c, LevelOf(r), nullptr);
 }
 
 int Grid::MeasureRow(const GridRowData* row, int col, int level, const QFontMetrics* plain) const
@@ -23,7 +33,7 @@ int Grid::MeasureRow(const GridRowData* row, int col, int level, const QFontMetr
     const GridCellStyle style = StyleOf(row, col);
     const QString text = TextOf(row, col);
     // No fonts without a GUI application.
-    int width = qGuiApp ? TextWidth(text, style.FontFlags, plain) : 7 * static_cast<int>(text.size());
+    int width = (qGuiApp || Measurer) ? TextWidth(text, style.FontFlags, plain) : 7 * static_cast<int>(text.size());
     // Advances are fractional and the view elides text that is a fraction wider than its room:
     // round up and keep a pixel to spare.
     width += 2;
@@ -48,7 +58,9 @@ int Grid::TextWidth(const QString& text, int fontFlags, const QFontMetrics* plai
     if (const auto found = known.constFind(text); found != known.cend())
         return *found;
     int width = 0;
-    if (plain && variant == 0) {
+    if (Measurer) {
+        width = Measurer(text, variant);
+    } else if (plain && variant == 0) {
         width = plain->horizontalAdvance(text);
     } else {
         QFont font = LookSettings.Font;
@@ -62,17 +74,44 @@ int Grid::TextWidth(const QString& text, int fontFlags, const QFontMetrics* plai
     return width;
 }
 
+int Grid::CaptionWidth(int col) const
+{
+    return qGuiApp ? QFontMetrics(LookSettings.HeaderFont).horizontalAdvance(Columns[static_cast<size_t>(col)].Caption) + 12
+                   : 0;
+}
+
+void Grid::SetTextMeasurer(TextMeasurer measurer)
+{
+    Measurer = std::move(measurer);
+    for (QHash<QString, int>& widths : TextWidths)
+        widths.clear();
+}
+
+bool Grid::WidenColToRows(const GridRef& col, int firstRow, int lastRow)
+{
+    const int c = ColOf(col);
+    if (c < 0)
+        return false;
+    std::optional<QFontMetrics> plain;
+    if (qGuiApp)
+        plain.emplace(LookSettings.Font);
+    int width = std::max(Columns[static_cast<size_t>(c)].Width, CaptionWidth(c));
+    for (int row = std::max(1, firstRow); row <= std::min(lastRow, RowCount()); ++row) {
+        const GridRowData* r = AtIndex(row);
+        width = std::max(width, MeasureRow(r, c, LevelOf(r), plain ? &*plain : nullptr));
+    }
+    return SetColWidth(c + 1, width);
+}
+
 bool Grid::AutoWidthCol(const GridRef& col, int minWidth, int maxWidth, GridCellFilter filter)
 {
     const int c = ColOf(col);
     if (c < 0)
         return false;
-    int width = 0;
+    int width = CaptionWidth(c);
     std::optional<QFontMetrics> plain;
-    if (qGuiApp) {
-        width = QFontMetrics(LookSettings.HeaderFont).horizontalAdvance(Columns[static_cast<size_t>(c)].Caption) + 12;
+    if (qGuiApp)
         plain.emplace(LookSettings.Font);
-    }
     const bool onScreenOnly = filter == GridCellFilter::CurrentlyVisible;
     int first = 1;
     int last = RowCount();

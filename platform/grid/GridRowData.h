@@ -17,6 +17,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <memory_resource>
 #include <vector>
@@ -65,11 +66,12 @@ struct GridCell {
 struct GridRowData;
 
 struct GridChildList {
-    std::vector<std::unique_ptr<GridRowData>> Rows;
+    // Double-ended: a queue's head leaves from the front of thousands of siblings, in constant time.
+    std::deque<std::unique_ptr<GridRowData>> Rows;
     // Before[i]: rows nested in Rows[0 .. i-1], subtrees included. Right, and copied to
     // Rows[i]->Before, for i < SumsValidTo; a change that puts another row at position i lowers
     // SumsValidTo to i at most.
-    std::vector<int> Before;
+    std::deque<int> Before;
     int SumsValidTo = 0;
     // Rows[i]->Pos is right for i < PosValidTo.
     int PosValidTo = 0;

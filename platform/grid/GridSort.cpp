@@ -86,8 +86,7 @@ void Grid::SortChildren(GridRowData* parent, bool recursive, bool& announced)
                 Notify([](GridObserver* o) { o->RowsAboutToBeReordered(); });
                 announced = true;
             }
-            std::vector<std::unique_ptr<GridRowData>> sorted;
-            sorted.reserve(n);
+            std::deque<std::unique_ptr<GridRowData>> sorted;
             for (size_t i : order)
                 sorted.push_back(std::move(kids->Rows[i]));
             kids->Rows = std::move(sorted);

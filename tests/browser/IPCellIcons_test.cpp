@@ -90,3 +90,42 @@ TEST_F(ClearIPCellIconsTest, ASecondRunExtendsTheSlotToItsRows)
     EXPECT_TRUE(HasSlot(4));
     EXPECT_TRUE(HasSlot(5));
 }
+
+// A scan of many groups gives each group its slot in turn; the refit that follows measures the
+// run's cells, never every row of the browser again.
+TEST_F(ClearIPCellIconsTest, TheRefitMeasuresOnlyTheRunsCellsAndMakesRoomForTheSlot)
+{
+    for (int group = 1; group <= 3; ++group) {
+        const QString prefix = u"10.0.%1."_qs.arg(group);
+        Browser.AddRow(prefix);
+        for (int host = 1; host <= 50; ++host) {
+            Browser.AddRow(u"*"_qs + prefix + QString::number(host), prefix);
+            Browser.SetCellValue(u"*"_qs + prefix + QString::number(host), u"NBIP"_qs,
+                                 Value(prefix + QString::number(host)));
+        }
+    }
+    QStringList measured;
+    Browser.SetTextMeasurer([&measured](const QString& text, int) {
+        measured << text;
+        return 10 * static_cast<int>(text.size());
+    });
+    // The widest address, 10.0.0.4 (8 characters), sits in the run below.
+    Browser.SetColWidth(u"NBIP"_qs, 1);
+
+    IPCellIcons::ClearIPCellIcons(Browser, 2, 5);
+
+    QStringList run;
+    for (int row = 2; row <= 5; ++row)
+        run << *Browser.CellText(row, u"NBIP"_qs);
+    EXPECT_EQ(measured.join(u' '), run.join(u' '));
+    EXPECT_GE(Browser.ColWidth(u"NBIP"_qs), Browser.MeasureCell(4, u"NBIP"_qs));
+    EXPECT_GE(Browser.MeasureCell(4, u"NBIP"_qs), 80 + 9);
+
+    // A later run adds its own cells only; the column keeps the room it has.
+    const int wide = Browser.ColWidth(u"NBIP"_qs);
+    measured.clear();
+    const int group = Browser.RowIndex(u"10.0.2."_qs);
+    IPCellIcons::ClearIPCellIcons(Browser, group + 1, group + Browser.RowChildCount(group));
+    EXPECT_EQ(measured.size(), 50);
+    EXPECT_GE(Browser.ColWidth(u"NBIP"_qs), wide);
+}

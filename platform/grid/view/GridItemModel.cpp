@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QFont>
 
+#include <algorithm>
 #include <utility>
 
 GridItemModel::GridItemModel(Grid& grid, QObject* parent) : QAbstractItemModel(parent), Table(grid)
@@ -240,8 +241,8 @@ void GridItemModel::FlushChanges()
     if (!AllRowsChanged) {
         const QSet<const GridRowData*> changed = std::exchange(ChangedRows, {});
         if (cols > 0)
-            for (const GridRowData* row : changed)
-                emit dataChanged(IndexOfHandle(row, 0), IndexOfHandle(row, cols - 1));
+            for (const ChangedRun& run : RunsOf(changed))
+                emit dataChanged(index(run.First, 0, run.Parent), index(run.Last, cols - 1, run.Parent));
         return;
     }
     AllRowsChanged = false;
@@ -249,6 +250,29 @@ void GridItemModel::FlushChanges()
     const int rows = rowCount();
     if (rows > 0 && cols > 0)
         emit dataChanged(index(0, 0), index(rows - 1, cols - 1));
+}
+
+std::vector<GridItemModel::ChangedRun> GridItemModel::RunsOf(const QSet<const GridRowData*>& rows) const
+{
+    // Runs of neighbouring siblings: a turn that rewrites a whole group is one announcement, and
+    // a few scattered rows stay a few rows, so the view repaints no row between them.
+    std::vector<std::pair<const GridRowData*, int>> places;
+    places.reserve(static_cast<std::size_t>(rows.size()));
+    for (const GridRowData* row : rows)
+        places.emplace_back(Table.HandleParent(row), Table.HandlePosition(row));
+    std::sort(places.begin(), places.end());
+    std::vector<ChangedRun> runs;
+    const GridRowData* parent = nullptr;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const auto [p, pos] = places[i];
+        if (i > 0 && p == parent && pos == runs.back().Last + 1) {
+            runs.back().Last = pos;
+            continue;
+        }
+        parent = p;
+        runs.push_back(ChangedRun{IndexOfHandle(p), pos, pos});
+    }
+    return runs;
 }
 
 void GridItemModel::ForgetChangedRows()

@@ -2,9 +2,9 @@
 // The Qt item model over a Grid: a thin adapter that keeps no data of its own. Model rows are the
 // grid's rows in their current order (the grid sorts itself, so there is no proxy in between);
 // an index's internal pointer is the grid's row handle, which stays valid while the row exists.
-// Cell changes are many during a scan, so they are announced once per event-loop turn, row by row
-// for the few rows that changed (the view repaints only those it shows), or as one change of every
-// row when many did or rows came and went.
+// Cell changes are many during a scan, so they are announced once per event-loop turn, one change
+// per run of neighbouring rows that changed (the view repaints only those it shows), or as one
+// change of every row when rows came and went.
 
 #include "platform/grid/Grid.h"
 #include "platform/grid/GridObserver.h"
@@ -12,6 +12,8 @@
 #include <QAbstractItemModel>
 #include <QSet>
 #include <QTimer>
+
+#include <vector>
 
 class GridItemModel : public QAbstractItemModel, public GridObserver {
     Q_OBJECT
@@ -55,13 +57,20 @@ public:
     bool IsDetached() const { return Detached; }
 
 private:
+    struct ChangedRun {
+        QModelIndex Parent;
+        int First = 0;
+        int Last = 0;
+    };
+    std::vector<ChangedRun> RunsOf(const QSet<const GridRowData*>& rows) const;
     void ForgetChangedRows();
 
     Grid& Table;
     QTimer ChangeTimer;
     QModelIndexList ReorderedFrom;
     // Rows whose cells changed since the last announcement, unless every row is to be announced.
-    static constexpr qsizetype ChangedRowsLimit = 256;
+    // The limit only bounds the memory of a turn that rewrites most of a very large grid.
+    static constexpr qsizetype ChangedRowsLimit = 1 << 16;
     QSet<const GridRowData*> ChangedRows;
     bool AllRowsChanged = false;
     bool Detached = false;

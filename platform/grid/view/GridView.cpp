@@ -4,6 +4,7 @@
 #include "platform/grid/view/GridItemDelegate.h"
 #include "platform/grid/view/GridItemModel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QHeaderView>
@@ -54,6 +55,8 @@ GridView::GridView(Grid& grid, QWidget* parent) : QTreeView(parent), Table(grid)
         if (current.isValid())
             Table.SetCurCol(current.column() + 1);
     });
+    connect(Adapter, &QAbstractItemModel::layoutChanged, this, [this] { RelayoutPending = true; });
+    connect(Adapter, &QAbstractItemModel::modelReset, this, [this] { RelayoutPending = true; });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) { OnUserExpand(i, true); });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) { OnUserExpand(i, false); });
     connect(header(), &QHeaderView::sectionClicked, this, &GridView::OnSectionClicked);
@@ -77,7 +80,9 @@ GridView::GridView(Grid& grid, QWidget* parent) : QTreeView(parent), Table(grid)
     SyncColumns();
     SyncSubtree(QModelIndex());
     SyncSelectionFromGrid();
-    UpdateCountChanged(Table.BeginUpdateCount());
+    // A grid is made suspended and released once it is filled: no painting until then.
+    if (Table.BeginUpdateCount() > 0)
+        setUpdatesEnabled(false);
     QTreeView::setVisible(Table.Visible());
 }
 
@@ -173,11 +178,27 @@ void GridView::SelectionChanged()
 
 void GridView::UpdateCountChanged(int count)
 {
-    const bool paint = count == 0;
-    if (updatesEnabled() != paint)
-        setUpdatesEnabled(paint);
-    if (paint)
+    if (count == 0) {
+        // A suspension that held the painting ends with one repaint of the whole view.
+        if (!updatesEnabled())
+            setUpdatesEnabled(true);
         Adapter->FlushChanges();
+        return;
+    }
+    // Holding the painting at once would make every short batch a scan writes end in a repaint of
+    // the whole view. Nothing paints before this pass of the event loop ends, so only a suspension
+    // still open by then holds the painting.
+    if (updatesEnabled() && !HoldCheckPending) {
+        HoldCheckPending = true;
+        QMetaObject::invokeMethod(this, &GridView::HoldPaintingIfStillSuspended, Qt::QueuedConnection);
+    }
+}
+
+void GridView::HoldPaintingIfStillSuspended()
+{
+    HoldCheckPending = false;
+    if (!Detached && Table.BeginUpdateCount() > 0)
+        setUpdatesEnabled(false);
 }
 
 void GridView::LookChanged()
@@ -380,6 +401,35 @@ void GridView::OnSectionMoved(int section, int, int newVisual)
 }
 
 // ---------------------------------------------------------------- painting
+
+void GridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // Changed rows off screen need no repaint; the tree view would look each of them up among the
+    // thousands of rows it lays out only to find that out. Nor does anything while a layout of
+    // every row waits: it repaints the whole view, and asking where rows are now would lay them
+    // out again for every change of the pass instead of once.
+    if (!QAccessible::isActive() && topLeft.isValid() && bottomRight.isValid()
+        && topLeft.parent() == bottomRight.parent() && (RelayoutPending || !ShowsAnyRowOf(topLeft, bottomRight)))
+        return;
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void GridView::doItemsLayout()
+{
+    RelayoutPending = false;
+    QTreeView::doItemsLayout();
+}
+
+bool GridView::ShowsAnyRowOf(const QModelIndex& first, const QModelIndex& last) const
+{
+    if (Detached || !isVisible())
+        return false;
+    const int top = RowAt(QPoint(1, 1));
+    if (top == 0)
+        return false;
+    const int bottom = RowAt(QPoint(1, viewport()->height() - 2));
+    return Adapter->RowOfIndex(first) <= (bottom > 0 ? bottom : Table.RowCount()) && Adapter->RowOfIndex(last) >= top;
+}
 
 void GridView::drawRow(QPainter* painter, const QStyleOptionViewItem& options, const QModelIndex& index) const
 {

@@ -3,7 +3,9 @@
 // stays the single source of truth: the view mirrors its columns (width, visibility, display
 // position, sort indicator), its rows' hidden and expanded states and its selection, and hands
 // what the user does (selection, expanding, resizing and moving columns) back to the grid.
-// While the grid's redraw suspension count is above 0 the view does not paint.
+// While the grid's redraw suspension count is above 0 the view does not paint: a suspension that
+// ends within the event loop's pass costs nothing (nothing paints before the pass ends), one that
+// outlives it holds the painting until it ends.
 //
 // The grid's events that come from the screen are this widget's signals. Events with a
 // "doDefault" or an answer take a pointer the handler may write through; connect them directly.
@@ -73,6 +75,9 @@ protected:
     void EnsureVisible(const GridRowData* row) override;
     void GridDestroyed() override;
 
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
+    void doItemsLayout() override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& options, const QModelIndex& index) const override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     bool viewportEvent(QEvent* event) override;
@@ -88,6 +93,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    bool ShowsAnyRowOf(const QModelIndex& first, const QModelIndex& last) const;
+    void HoldPaintingIfStillSuspended();
     void SyncColumns();
     void SyncRowState(const GridRowData* row);
     void SyncSubtree(const QModelIndex& parent);
@@ -105,6 +112,9 @@ private:
     bool PendingFirstChild = false;
     bool Syncing = false;
     bool SelectionDirty = false;
+    bool HoldCheckPending = false;
+    // A reorder or reset has scheduled a layout of every row, which repaints the whole view.
+    bool RelayoutPending = false;
     bool Detached = false; // the grid is gone; the view shows nothing and touches nothing
     mutable bool AlternateRow = false;
 };

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -169,6 +171,8 @@ TEST_F(View, PaintingStopsWhileTheGridIsSuspended)
 
     grid.BeginUpdate();
     grid.BeginUpdate();
+    // Held once the pass of the event loop that opened the batch is over.
+    QApplication::processEvents();
     EXPECT_FALSE(view.updatesEnabled());
     drawn = 0;
     grid.SetCellValue(S("*192.168.1.1"), 1, Value(S("router")));
@@ -181,6 +185,113 @@ TEST_F(View, PaintingStopsWhileTheGridIsSuspended)
     EXPECT_TRUE(view.updatesEnabled());
     view.viewport()->repaint();
     EXPECT_GT(drawn, 0);
+}
+
+// The parts of a widget that its paint events asked to be drawn.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            Painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion Painted;
+};
+
+// While a scan writes, the view repaints the rows on screen that changed and nothing for rows
+// elsewhere, also when the writers batch their changes.
+TEST_F(View, ScanWritesRepaintOnlyTheChangedRowsOnScreen)
+{
+    const int group = grid.AddRow(S("10.1.0."));
+    for (int host = 1; host <= 400; ++host)
+        grid.SetCellValue(grid.AddRow(S("*10.1.0.") + QString::number(host), group), 2,
+                          Value(S("10.1.0.") + QString::number(host)));
+    GridView view(grid);
+    view.resize(560, 200);
+    view.show();
+    PaintSpy spy(view.viewport());
+    for (int pass = 0; pass < 4; ++pass)
+        QApplication::processEvents();
+    ASSERT_FALSE(spy.Painted.isEmpty());
+    // The model announces on the next pass, the view paints on the one after.
+    const auto settle = [] {
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+    };
+    const auto paintedBy = [&](const std::function<void()>& change) {
+        settle();
+        spy.Painted = QRegion();
+        change();
+        settle();
+        return spy.Painted;
+    };
+
+    struct Case {
+        const char* What;
+        bool Batched;
+    };
+    for (const Case& c : {Case{"one by one", false}, Case{"in a batch", true}}) {
+        // A row on screen: its own strip.
+        const QRect shown = view.visualRect(view.Model().IndexOfRow(2));
+        const QRegion strip(0, shown.top(), view.viewport()->width(), shown.height());
+        const QRegion onScreen = paintedBy([&] {
+            if (c.Batched)
+                grid.BeginUpdate();
+            grid.SetCellValue(S("*192.168.1.1"), 3, Value(std::int32_t{c.Batched ? 5 : 6}));
+            if (c.Batched)
+                grid.EndUpdate();
+        });
+        EXPECT_FALSE(onScreen.isEmpty()) << c.What;
+        EXPECT_TRUE((onScreen - strip).isEmpty()) << c.What << ": painted " << onScreen.boundingRect().height()
+                                                  << " px high for a row of " << shown.height();
+
+        // Hundreds of rows below the screen: nothing.
+        const QRegion offScreen = paintedBy([&] {
+            if (c.Batched)
+                grid.BeginUpdate();
+            for (int host = 100; host <= 400; ++host)
+                grid.SetCellValue(S("*10.1.0.") + QString::number(host), 3, Value(std::int32_t{host}));
+            if (c.Batched)
+                grid.EndUpdate();
+        });
+        EXPECT_TRUE(offScreen.isEmpty()) << c.What << ": painted " << offScreen.boundingRect().height() << " px";
+    }
+}
+
+// Sorts during a scan reorder groups again and again within one pass; the view lays its rows out
+// once for the pass, however many cell changes follow the reorders.
+TEST_F(View, ReordersAndCellChangesOfOnePassLayTheRowsOutOnce)
+{
+    class CountingView : public GridView {
+    public:
+        using GridView::GridView;
+        void doItemsLayout() override
+        {
+            ++Layouts;
+            GridView::doItemsLayout();
+        }
+        int Layouts = 0;
+    };
+    CountingView view(grid);
+    view.resize(560, 200);
+    view.show();
+    for (int pass = 0; pass < 4; ++pass)
+        QApplication::processEvents();
+    view.Layouts = 0;
+
+    for (int n = 0; n < 5; ++n) {
+        grid.BeginUpdate();
+        grid.SortObjectClear();
+        grid.SortObjectAddItem(3, n % 2 ? GridSortOrder::Ascending : GridSortOrder::Descending, GridSortType::Value);
+        grid.SortRowChildNodes(S("192.168.1."));
+        grid.SetCellValue(S("*192.168.1.7"), 4, Value(QString::number(n)));
+        grid.EndUpdate();
+    }
+    for (int pass = 0; pass < 4; ++pass)
+        QApplication::processEvents();
+    EXPECT_EQ(view.Layouts, 1);
 }
 
 TEST_F(View, SelectionExpansionAndColumnsStayInStepWithTheGrid)
@@ -380,8 +491,9 @@ QStringList Announced(GridItemModel& model, const std::function<void()>& change)
 
 } // namespace
 
-// A turn's cell changes are announced row by row, so the view repaints only the rows it shows
-// that changed; many rows, or rows that went meanwhile, make one announcement of every row.
+// A turn's cell changes are announced by runs of neighbouring rows, so the view repaints only the
+// rows it shows that changed, however many changed elsewhere; rows that went meanwhile make one
+// announcement of every row.
 TEST(GridItemModel, CellChangesAreAnnouncedForTheRowsThatChanged)
 {
     Grid grid;
@@ -402,10 +514,17 @@ TEST(GridItemModel, CellChangesAreAnnouncedForTheRowsThatChanged)
               (QStringList{S("10-10"), S("6-6")}));
     EXPECT_EQ(Announced(model,
                         [&] {
+                            for (int n : {7, 5, 6, 300})
+                                grid.SetCellValue(S("r") + QString::number(n), 1, Value(S("v")));
+                            grid.SetCellValue(S("g"), 1, Value(S("group")));
+                        }),
+              (QStringList{S("1-1"), S("301-301"), S("6-8")}));
+    EXPECT_EQ(Announced(model,
+                        [&] {
                             for (int n = 1; n <= 300; ++n)
                                 grid.SetCellValue(S("r") + QString::number(n), 1, Value(S("w")));
                         }),
-              everyRow);
+              QStringList{S("2-301")});
     EXPECT_EQ(Announced(model,
                         [&] {
                             grid.SetCellValue(S("r7"), 1, Value(S("gone")));
