@@ -96,21 +96,18 @@ TEST_F(RefreshScanLab, ARefreshedEmptyNetworkChecksEveryAddressAndShowsNobody)
     ASSERT_TRUE(ownAddressOff.Made());
     const QString group = QStringLiteral("203.0.113.");
     ScanEngine& engine = P->TaskEngine();
+    const QueuedTargets queued(engine.TQGrid);
     Refresh(group);
 
-    QSet<QString> checked;
     bool outside = false;
     const bool completed = RunEventsUntil(
         [&] {
-            for (int row = 1; row <= engine.TWGrid.RowCount(); ++row)
-                if (const QString target = engine.TWGrid.CellText(row, EngineTables::TWTarget).value_or(QString());
-                    target.startsWith(group))
-                    checked.insert(target);
             outside = outside || ProbeRunsOutsideItsGroup(group);
             return RunStatus() == u"Scan Complete";
         },
         240000);
     ASSERT_TRUE(completed) << RunStatus().toStdString();
+    const QSet<QString> checked = queued.Within(group);
     EXPECT_EQ(checked.size(), 254) << "a presence check of every address";
     EXPECT_FALSE(outside);
     EXPECT_EQ(P->NetBrowserGrid.RowChildCount(P->NetBrowserGrid.RowIndex(group)), 0) << "nobody is there";

@@ -90,21 +90,10 @@ TEST_F(WholeScanLab, AnEmptyNetworkEndsInPresenceChecksAndCompletes)
     const Lab::Change ownAddressOff = Lab::TakeOffOwnAddress("203.0.113.1/24");
     ASSERT_TRUE(ownAddressOff.Made());
     Expand(QStringLiteral("203.0.113."));
-    // Every address a task of the run was queued or ran for.
-    QSet<QString> targets;
-    const auto note = [&](const Grid& table, const QString& column) {
-        for (int row = 1; row <= table.RowCount(); ++row)
-            if (const QString target = table.CellText(row, column).value_or(QString()); target.startsWith(u"203.0.113."))
-                targets.insert(target);
-    };
-    const bool completed = RunEventsUntil(
-        [&] {
-            note(P->TaskEngine().TQGrid, EngineTables::TQTarget);
-            note(P->TaskEngine().TWGrid, EngineTables::TWTarget);
-            return RunStatus() == u"Scan Complete";
-        },
-        240000);
-    ASSERT_TRUE(completed) << RunStatus().toStdString();
+    const QueuedTargets queued(P->TaskEngine().TQGrid);
+    Expand(QStringLiteral("203.0.113."));
+    ASSERT_TRUE(RunEventsUntil([&] { return RunStatus() == u"Scan Complete"; }, 240000)) << RunStatus().toStdString();
+    const QSet<QString> targets = queued.Within(QStringLiteral("203.0.113."));
     EXPECT_EQ(targets.size(), 254) << "a presence check of every address";
     const int group = P->NetBrowserGrid.RowIndex(QStringLiteral("203.0.113."));
     ASSERT_GT(group, 0);

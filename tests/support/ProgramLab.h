@@ -6,13 +6,17 @@
 
 #include "app/Program.h"
 #include "engine/EngineLook.h"
+#include "engine/EngineTables.h"
 #include "engine/ScanEngine.h"
+#include "platform/grid/GridObserver.h"
 #include "scanner/clsScanner.h"
 #include "support/Lab.h"
 #include "support/LabChanges.h"
 #include "support/ProgramHome.h"
 #include "support/ScriptedShell.h"
+#include "platform/grid/GridObserver.h"
 
+#include <QSet>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -46,4 +50,46 @@ protected:
     ProgramHome Home;
     ScriptedShell Shell;
     std::unique_ptr<Program> P;
+};
+
+// Every target a task was queued for while it lives, however soon the task ran and ended: a check
+// of an address behind a router that answers "unreachable" at once can come and go between two
+// looks at the tables.
+class QueuedTargets : public GridObserver {
+public:
+    explicit QueuedTargets(Grid& taskQueue) : Queue(taskQueue) { Queue.AddObserver(this); }
+    ~QueuedTargets() override { Queue.RemoveObserver(this); }
+    QueuedTargets(const QueuedTargets&) = delete;
+    QueuedTargets& operator=(const QueuedTargets&) = delete;
+
+    // The targets that start with `prefix`.
+    QSet<QString> Within(const QString& prefix) const
+    {
+        QSet<QString> within;
+        for (const QString& target : Seen)
+            if (target.startsWith(prefix))
+                within.insert(target);
+        return within;
+    }
+
+    // A task's target is written just after its row is added.
+    void RowChanged(const GridRowData* row) override
+    {
+        if (!row) {
+            for (int index = 1; index <= Queue.RowCount(); ++index)
+                Note(index);
+        } else {
+            Note(Queue.HandleIndex(row));
+        }
+    }
+
+private:
+    void Note(int row)
+    {
+        if (const QString target = Queue.CellText(row, EngineTables::TQTarget).value_or(QString()); !target.isEmpty())
+            Seen.insert(target);
+    }
+
+    Grid& Queue;
+    QSet<QString> Seen;
 };
