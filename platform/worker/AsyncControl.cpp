@@ -242,9 +242,15 @@ WorkerCallResult AsyncControl::CreateWorker(const QString& progId)
     Object = object.release();
     // The object ends with its thread, on that thread, whether the control is still there or not.
     connect(thread, &QThread::finished, Object, &QObject::deleteLater);
-    // The thread's last step; CloseWorker takes the mark once wait() saw the thread end.
+    // The thread's last step, which comes after CloseWorker's quit() and before its wait() returns;
+    // the object is deleted right after it.
     connect(
-        thread, &QThread::finished, thread, [key = shared.get()] { HandOver::Release(key); }, Qt::DirectConnection);
+        thread, &QThread::finished, thread,
+        [key = shared.get()] {
+            HandOver::Acquire(key);
+            HandOver::Release(key);
+        },
+        Qt::DirectConnection);
     connect(
         thread, &QThread::started, thread,
         [shared] {
@@ -340,7 +346,13 @@ WorkerCallResult AsyncControl::Call(const QString& name, WorkerArgs& args)
     WorkerObject* object = Object;
     // Blocks this thread without an event loop; the worker is idle, so the call runs at once.
     QMetaObject::invokeMethod(
-        object, [&] { result = Invoke(*object, shared->ProgId, name, args); }, Qt::BlockingQueuedConnection);
+        object,
+        [&] {
+            result = Invoke(*object, shared->ProgId, name, args);
+            HandOver::Release(&result);
+        },
+        Qt::BlockingQueuedConnection);
+    HandOver::Acquire(&result);
     {
         std::lock_guard lock(shared->Mutex);
         shared->Running = false;
@@ -531,6 +543,7 @@ bool AsyncControl::CloseWorker(int boundMs)
     shared->Held.clear();
     QObject::disconnect(Object, nullptr, this, nullptr);
     Object->ThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam);
+    HandOver::Release(shared.get());
     Thread->quit();
     const bool ended = Thread->wait(Bound(boundMs));
     if (ended) {
