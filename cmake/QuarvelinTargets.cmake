@@ -9,6 +9,18 @@ if(QUARVELIN_SANITIZE)
   list(APPEND QUARVELIN_INSTRUMENT_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
        -fno-omit-frame-pointer)
 endif()
+if(QUARVELIN_TSAN)
+  # ThreadSanitizer cannot share a process with AddressSanitizer, so it gets a build tree of its own.
+  if(QUARVELIN_SANITIZE OR QUARVELIN_FUZZ)
+    message(FATAL_ERROR "QUARVELIN_TSAN excludes QUARVELIN_SANITIZE and QUARVELIN_FUZZ: configure a separate build tree")
+  endif()
+  list(APPEND QUARVELIN_INSTRUMENT_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  # GCC's flow analysis loses track of instrumented code and warns of uninitialized values in the
+  # standard library's shared_ptr inside std::variant; the plain and ASan builds keep the warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND QUARVELIN_WARNINGS -Wno-maybe-uninitialized)
+  endif()
+endif()
 if(QUARVELIN_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "QUARVELIN_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")

@@ -1,6 +1,7 @@
 #include "platform/worker/AsyncControl.h"
 
 #include "core/Clock.h"
+#include "platform/worker/HandOver.h"
 #include "platform/worker/WorkerRegistry.h"
 
 #include <QCoreApplication>
@@ -241,6 +242,15 @@ WorkerCallResult AsyncControl::CreateWorker(const QString& progId)
     Object = object.release();
     // The object ends with its thread, on that thread, whether the control is still there or not.
     connect(thread, &QThread::finished, Object, &QObject::deleteLater);
+    // The thread's last step, which comes after CloseWorker's quit() and before its wait() returns;
+    // the object is deleted right after it.
+    connect(
+        thread, &QThread::finished, thread,
+        [key = shared.get()] {
+            HandOver::Acquire(key);
+            HandOver::Release(key);
+        },
+        Qt::DirectConnection);
     connect(
         thread, &QThread::started, thread,
         [shared] {
@@ -291,7 +301,14 @@ void AsyncControl::Arrive(const std::shared_ptr<Shared>& from, std::function<voi
     if (from->DrainPosted)
         return;
     from->DrainPosted = true;
-    QMetaObject::invokeMethod(control, [control, from] { control->TakeArrived(from); }, Qt::QueuedConnection);
+    HandOver::Posting posting;
+    QMetaObject::invokeMethod(
+        control,
+        [control, from] {
+            HandOver::Arrived();
+            control->TakeArrived(from);
+        },
+        Qt::QueuedConnection);
 }
 
 void AsyncControl::TakeArrived(const std::shared_ptr<Shared>& from)
@@ -329,7 +346,13 @@ WorkerCallResult AsyncControl::Call(const QString& name, WorkerArgs& args)
     WorkerObject* object = Object;
     // Blocks this thread without an event loop; the worker is idle, so the call runs at once.
     QMetaObject::invokeMethod(
-        object, [&] { result = Invoke(*object, shared->ProgId, name, args); }, Qt::BlockingQueuedConnection);
+        object,
+        [&] {
+            result = Invoke(*object, shared->ProgId, name, args);
+            HandOver::Release(&result);
+        },
+        Qt::BlockingQueuedConnection);
+    HandOver::Acquire(&result);
     {
         std::lock_guard lock(shared->Mutex);
         shared->Running = false;
@@ -370,9 +393,11 @@ WorkerCallResult AsyncControl::Start(const QString& method, const WorkerArgs& ar
     CurrentStatus.store(asStatusInvokingCall);
 
     WorkerObject* object = Object;
+    std::optional<HandOver::Posting> handingOver(std::in_place);
     const bool posted = QMetaObject::invokeMethod(
         object,
         [shared, object, method, id, callArgs = args, first = before ? std::optional(*before) : std::nullopt]() mutable {
+            HandOver::Arrived();
             WorkerCallResult result;
             if (first)
                 result = Invoke(*object, shared->ProgId, first->Name, first->Args);
@@ -387,9 +412,11 @@ WorkerCallResult AsyncControl::Start(const QString& method, const WorkerArgs& ar
                 return;
             control->CurrentStatus.store(asStatusFiringFinishEvent);
             // Posted from this thread after every event the method raised, so it arrives after them.
+            HandOver::Posting posting;
             QMetaObject::invokeMethod(
                 control,
                 [control, shared, method, id, result] {
+                    HandOver::Arrived();
                     control->Deliver(shared, [control, shared, method, id, result] {
                         if (result.Ok)
                             emit control->OnFinish(method, id);
@@ -402,6 +429,7 @@ WorkerCallResult AsyncControl::Start(const QString& method, const WorkerArgs& ar
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+    handingOver.reset();
     if (!posted) {
         {
             std::lock_guard lock(shared->Mutex);
@@ -515,9 +543,11 @@ bool AsyncControl::CloseWorker(int boundMs)
     shared->Held.clear();
     QObject::disconnect(Object, nullptr, this, nullptr);
     Object->ThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam);
+    HandOver::Release(shared.get());
     Thread->quit();
     const bool ended = Thread->wait(Bound(boundMs));
     if (ended) {
+        HandOver::Acquire(shared.get());
         delete Thread;
         // A call still queued when the loop quit never ran; nobody waits for it any more.
         {
