@@ -4,6 +4,7 @@
 #include "results/ScanEventHandlers.h"
 
 #include "app/ActivityLog.h"
+#include "app/DatabaseNotices.h"
 #include "app/EngineDebugView.h"
 #include "app/Form1.h"
 #include "app/NetBrowserBinding.h"
@@ -45,12 +46,10 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QSettings>
 
 #include <algorithm>
-#include <iterator>
 #include <sys/resource.h>
 
 namespace {
@@ -62,63 +61,6 @@ constexpr int WorkerStopBoundMs = 1500;
 // network of known shape.
 constexpr const char* DeveloperTestAddresses[] = {"10.18.10.1",  "10.18.11.1", "10.18.12.1",
                                                   "10.18.29.1", "10.18.28.1", "10.18.185.1"};
-
-// What start-up tells the user about an asset database it cannot use as it is, and whether it
-// goes on. In the texts %1 is the file, %2 its folder and %3 (log only) what was found. Any other
-// finding ends start-up with "ERROR: Couldn't find asset database.".
-struct DatabaseNotice {
-    AssetDatabase::Finding Outcome;
-    bool StartsAnyway;
-    MessageIcon Icon;
-    const char* Message;
-    const char* LogLine;
-};
-constexpr DatabaseNotice DatabaseNotices[] = {
-    {AssetDatabase::Finding::WriteProtected, false, MessageIcon::Error,
-     "ERROR: The asset database is read-only.\r\n\r\nQuarvelin cannot store what it finds in %1. Make the file "
-     "writable and start Quarvelin again.",
-     "Asset database %1 is read-only: %3."},
-    {AssetDatabase::Finding::ReadOnlyFolder, false, MessageIcon::Error,
-     "ERROR: The folder of the asset database is read-only.\r\n\r\nThe database keeps working files beside %1, so "
-     "Quarvelin cannot store what it finds. Make the folder %2 writable and start Quarvelin again.",
-     "Asset database folder %2 is read-only: %3."},
-    {AssetDatabase::Finding::DiskFull, true, MessageIcon::Warning,
-     "The disk that holds the asset database is full.\r\n\r\nQuarvelin starts, but cannot store what it finds in "
-     "%1 until space is freed on that disk.",
-     "Asset database %1: its disk is full (%3); nothing found can be stored until space is freed."},
-    {AssetDatabase::Finding::Busy, true, MessageIcon::Warning,
-     "The asset database is in use by another program.\r\n\r\nQuarvelin starts and stores what it finds in %1 "
-     "as soon as the other program lets go of it.",
-     "Asset database %1 is in use by another program (%3); what is found is stored once it lets go."},
-    {AssetDatabase::Finding::Missing, false, MessageIcon::Error, "ERROR: Couldn't find asset database.",
-     "Asset database %1 refused: %3."},
-};
-
-// The text with %1, %2 and %3 filled in, in one pass: a path may hold a "%".
-QString Filled(const char* text, const QString& file, const QString& folder, const QString& found = {})
-{
-    const QString source = QString::fromUtf8(text);
-    const QString* values[] = {&file, &folder, &found};
-    QString result;
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        const QChar next = i + 1 < source.size() ? source[i + 1] : QChar();
-        if (source[i] == u'%' && next >= u'1' && next <= u'3') {
-            result += *values[next.unicode() - u'1'];
-            ++i;
-        } else {
-            result += source[i];
-        }
-    }
-    return result;
-}
-
-const DatabaseNotice& NoticeOf(AssetDatabase::Finding outcome)
-{
-    for (const DatabaseNotice& notice : DatabaseNotices)
-        if (notice.Outcome == outcome)
-            return notice;
-    return DatabaseNotices[std::size(DatabaseNotices) - 1];
-}
 
 QString Reversed(const QString& text)
 {
@@ -607,10 +549,9 @@ StepStatus Program::FindAssetDatabase()
     // A lock held by another program, or a full disk, passes: the workers store what they find
     // once the lock or the space is back. With a lock the window goes on without its own
     // connection rather than wait or take an unchecked file.
-    const DatabaseNotice& notice = NoticeOf(verdict.Outcome);
-    const QString folder = QFileInfo(database).absolutePath();
-    Log().AddListGridInfo(Filled(notice.LogLine, database, folder, verdict.Reason), true, true);
-    Shell::Current().ShowMessage(Filled(notice.Message, database, folder), notice.Icon, MessageButtons::Ok);
+    const DatabaseNotices::Notice notice = DatabaseNotices::Of(verdict, database);
+    Log().AddListGridInfo(notice.LogLine, true, true);
+    Shell::Current().ShowMessage(notice.Message, notice.Icon, MessageButtons::Ok);
     if (!notice.StartsAnyway)
         return StepStatus::EndProgram();
     Values.AssetDatabasePath = database;
