@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "results/DiscoveryIntake.h"
 #include "results/RecordIntake.h"
 #include "results/ScanEventHandlers.h"
 
@@ -18,6 +19,7 @@
 #include "browser/MainWindowGrids.h"
 #include "browser/NetBrowserColumns.h"
 #include "browser/NetBrowserHandlers.h"
+#include "browser/NetBrowserRows.h"
 #include "core/Clock.h"
 #include "core/FileExistsAPIModule.h"
 #include "core/FileHelpers.h"
@@ -86,13 +88,11 @@ Program::Program()
     ActivityLogPane = std::make_unique<ActivityLog>(
         ListGrid, [this] { return MainWindow->Layout().RightPaneWidth == 0; }, [this] { MainWindow->OpenLogPane(); });
     Scans = std::make_unique<ScanEngine>(
-        ScanEngine::Links{SourcesGrid, NetBrowserGrid, DiscGrid, Values, *ActivityLogPane, *this}, this);
+        ScanEngine::Links{SourcesGrid, NetBrowserGrid, Values, *ActivityLogPane, *this}, this);
     Cells = std::make_unique<StatusCellGrids>();
     Neighbours = std::make_unique<SystemNeighbourSource>();
     Vendors = std::make_unique<MACVendorLookup>();
-    Links.CountRunningTasks = [this] {
-        return Scans->TWGrid.RowCount() - Scans->State().HeaderRowCount + (Scans->ScannerSweepRunning() ? 1 : 0);
-    };
+    Links.CountRunningTasks = [this] { return Scans->RunningTaskCount(); };
     Links.CountBusyWorkers = [this] { return Scans->CountBusyWorkers(); };
     Links.StopWorkers = [this](int boundMs) { Scans->StopAllWorkers(boundMs); };
     Links.AbortCommand = [this] { Scans->AbortCommand(); };
@@ -117,9 +117,11 @@ Program::~Program()
     EngineTablesView.reset();
     if (Scans) {
         Scans->BindEvents(nullptr);
+        Scans->BindIntake(nullptr);
         Scans->BindSweep(nullptr);
     }
     ScanEvents.reset();
+    ScannerSweepIntake.reset();
     Records.reset();
     LocalSweep.reset();
     Scans.reset();
@@ -270,7 +272,7 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     // The diagnostic strip starts shown, as its toolbar toggle starts checked.
     steps.Add(QStringLiteral("TechInfoBtn"), [this] {
         ToolbarChecks.insert(QStringLiteral("TechInfoBtn"), true);
-        Scans->DarkBarStatsGrid.SetVisible(true);
+        Scans->StatsTableModel().SetVisible(true);
         Scans->UpdateEngineStats();
     });
     steps.Add(QStringLiteral("MasterTmr"), [this] { Scans->StartMasterTimer(); });
@@ -307,7 +309,7 @@ void Program::AddGridSteps(StepSequence& steps)
               [this] { GridRoutines::BalanceGridRedraw(true, NetBrowserGrid, true); });
     steps.Add(QStringLiteral("CreateGrids:EngineTables"), [this] {
         Scans->CreateGrids();
-        MainWindow->ShowEngineStrip(Scans->Strip(), Scans->DarkBarStatsGrid, Values.DeveloperMode);
+        MainWindow->ShowEngineStrip(Scans->Strip(), Scans->StatsTableModel(), Values.DeveloperMode);
     });
     steps.Add(QStringLiteral("CreateGrids:CellGrids"), [this] {
         Cells->LayOutAtStartUp();
@@ -326,12 +328,11 @@ void Program::AddGridSteps(StepSequence& steps)
 
 std::vector<EngineDebugView::Table> Program::DebugTables()
 {
-    ScanEngine& e = *Scans;
-    std::vector<EngineDebugView::Table> tables{{&e.ScanGroupQGrid, QStringLiteral("Scan groups")},
-                                               {&e.TQGrid, QStringLiteral("Waiting tasks")},
-                                               {&e.TWGrid, QStringLiteral("Running tasks")},
-                                               {&DiscGrid, QStringLiteral("Sweep replies")},
-                                               {&DeadIPGrid, QStringLiteral("Silent addresses")}};
+    std::vector<EngineDebugView::Table> tables;
+    for (const ScanEngine::TableView& view : Scans->DebugTableViews())
+        tables.push_back({view.Model, view.Caption});
+    tables.insert(tables.end(), {{&DiscGrid, QStringLiteral("Sweep replies")},
+                                 {&DeadIPGrid, QStringLiteral("Silent addresses")}});
     if (LocalSweep) {
         PingTables& p = LocalSweep->Tables();
         tables.insert(tables.end(), {{&p.PingResultsGrid, QStringLiteral("Ping results")},
@@ -347,8 +348,8 @@ std::vector<EngineDebugView::Table> Program::DebugTables()
 void Program::InitPingSubsystem()
 {
     Vendors->Open(System.AssetDbConnection());
-    LocalSweep = std::make_unique<PingSweep>(PingSweep::Links{*Scans, SourcesGrid, NetBrowserGrid, ListGrid, DiscGrid,
-                                                              DeadIPGrid, *Cells, *Neighbours, *Vendors},
+    LocalSweep = std::make_unique<PingSweep>(PingSweep::Links{*Scans, SourcesGrid, NetBrowserGrid, ListGrid, *Cells,
+                                                              *Neighbours, *Vendors},
                                              System.PingIcmpHandle());
     Scans->BindSweep(LocalSweep.get());
     ProgramResources::LoadImageList(PingImageList16, QStringLiteral("PingImageList16"));
@@ -366,9 +367,12 @@ void Program::InitResultHandlers()
 {
     Records = std::make_unique<RecordIntake>(
         RecordIntake::Links{NetBrowserGrid, SourcesGrid, Cells->MiniIPGrid, *this, *ActivityLogPane});
+    ScannerSweepIntake = std::make_unique<DiscoveryIntake>(
+        DiscoveryIntake::Links{DiscGrid, DeadIPGrid, NetBrowserGrid, *Scans, *Cells});
     ScanEvents = std::make_unique<ScanEventHandlers>(ScanEventHandlers::Links{
-        NetBrowserGrid, SourcesGrid, DiscGrid, DeadIPGrid, *Scans, *Cells, *Records, *this});
+        NetBrowserGrid, SourcesGrid, *ScannerSweepIntake, *Scans, *Cells, *Records, *this});
     Scans->BindEvents(ScanEvents.get());
+    Scans->BindIntake(ScannerSweepIntake.get());
 }
 
 void Program::AddAutoDetectedGroups(const QStringList& addresses, const QString& source)
@@ -382,7 +386,7 @@ void Program::AddAutoDetectedGroups(const QStringList& addresses, const QString&
 
 QString Program::IPMapPrefix() const
 {
-    return Scans ? Scans->State().CurrentGroupPrefix : QString();
+    return Scans ? Scans->IPMapGroup() : QString();
 }
 
 void Program::AutowidthNetBrowser()
@@ -430,7 +434,7 @@ void Program::IPMapHostClicked(int host)
         return;
     BrowserHandlers->ActiveGrid = ActiveGridKind::MiniIPMap;
     const QString group = BrowserHandlers->IPMapGroup;
-    const QString key = u'*' + group + QString::number(host);
+    const QString key = NetBrowserRows::DeviceRowKey(group + QString::number(host));
     const int row = group.isEmpty() ? 0 : NetBrowserGrid.RowIndex(key);
     if (row == 0)
         return;
@@ -466,7 +470,7 @@ void Program::CreateBrowserHandlers()
     hooks.RefreshIPMap = [this] {
         if (!BrowserHandlers || !LocalSweep)
             return;
-        Scans->State().CurrentGroupPrefix = BrowserHandlers->IPMapGroup;
+        Scans->ShowGroupOnIPMap(BrowserHandlers->IPMapGroup);
         LocalSweep->RefreshIPMap();
     };
     BrowserHandlers = std::make_unique<NetBrowserHandlers>(
@@ -803,12 +807,11 @@ void Program::Command7_Click()
 {
     if (!EngineTablesView)
         return;
-    ScanEngine& e = *Scans;
     std::vector<Grid*> tables;
     for (const EngineDebugView::Table& table : DebugTables())
         tables.push_back(table.Model);
     // The tables draw only while the view shows them.
-    if (e.TQGrid.BeginUpdateCount() > 0) {
+    if (Scans->TablesRedrawSuspended()) {
         for (Grid* grid : tables)
             GridRoutines::BalanceGridRedraw(true, *grid, true);
         EngineTablesView->show();

@@ -29,6 +29,7 @@ class Form1;
 class MACVendorLookup;
 class NetBrowserHandlers;
 class PingSweep;
+class DiscoveryIntake;
 class RecordIntake;
 class ScanEventHandlers;
 class StatusCellGrids;
@@ -184,6 +185,7 @@ private:
     std::unique_ptr<MACVendorLookup> Vendors;
     std::unique_ptr<PingSweep> LocalSweep;
     std::unique_ptr<RecordIntake> Records;
+    std::unique_ptr<DiscoveryIntake> ScannerSweepIntake;
     std::unique_ptr<ScanEventHandlers> ScanEvents;
     bool LogPaneOpened = false;
     // Owned by the window.

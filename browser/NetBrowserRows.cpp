@@ -39,8 +39,8 @@ void WriteRecord(Grid& grid, const QString& key, const Value& record)
 
 } // namespace
 
-int AddIP(Grid& grid, const QString& key, const QString& parentKey, const QString& target, bool queueProbe,
-          const QString& queue, const std::optional<Value>& record, const AddTaskFn& addTask)
+int AddIP(Grid& grid, const QString& key, const QString& parentKey, const QString& target, bool queuedForProbe,
+          const std::optional<Value>& record)
 {
     AddGroupRow(grid, parentKey, true);
 
@@ -61,14 +61,9 @@ int AddIP(Grid& grid, const QString& key, const QString& parentKey, const QStrin
     const int unpingable = grid.CellValue(parentKey, Key::Presence).value_or(Value()).TryInt32().value_or(0);
     grid.SetCellValue(parentKey, Key::DeviceName, Value(GroupCaptions::GroupCaption(parentKey, devices, unpingable)));
 
-    // Asked for even when the row could not be made: the writer of the probe's result adds the row
-    // of a device it reports that has none.
-    if (queueProbe) {
+    if (queuedForProbe) {
         grid.SetCellValue(key, Key::ScanStatus, Value(QStringLiteral("Queued to scan")));
         grid.SetCellForeColor(key, Key::DeviceName, QColor(75, 115, 180));
-        if (addTask)
-            addTask(ProbeRequest{QStringLiteral("ProbeDev"), parentKey, target, u'*' + target, QString(), record,
-                                 queue});
     }
     return grid.RowIndex(key);
 }

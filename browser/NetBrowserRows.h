@@ -10,22 +10,16 @@
 #include "platform/grid/Grid.h"
 
 #include <QString>
-#include <functional>
 #include <optional>
 
 namespace NetBrowserRows {
 
-// What AddIP asks of the scan engine for a host to probe.
-struct ProbeRequest {
-    QString Kind;          // "ProbeDev"
-    QString Case;          // the group prefix
-    QString Target;        // the address
-    QString BrowserRowKey; // "*" + address
-    QString AssetKey;      // "" for a new device
-    std::optional<Value> Arguments; // the discovery record, when there was one
-    QString Queue;         // "LiveScans" or "StealthCheck"
-};
-using AddTaskFn = std::function<void(const ProbeRequest&)>;
+// The key of a device's row: its address behind a mark that keeps it apart from the group rows,
+// which are keyed by their prefix. The probe task and the scanner's events carry the same key.
+inline QString DeviceRowKey(const QString& address)
+{
+    return u'*' + address;
+}
 
 // The engine writes the group rows of its scan sources through these too.
 
@@ -64,11 +58,11 @@ inline bool AddScanSourceGroupRow(Grid& grid, const QString& prefix, const QStri
 // the group row first when it is missing (expanded, no icon). Writes the discovery facts of
 // `record` (an array: reply ms in slot 3, TTL 4, MAC 5, date found 6, vendor 8, tries 10), rewrites
 // the group caption (keeping the group's unpingable count, held in the group row's `NBOn` cell)
-// and, with `queueProbe`, marks the row queued and asks `addTask` for a probe on `queue`. Each write
-// stands alone: one that fails, such as every write to a device row the grid would not make, is
-// skipped and the rest still run, so the probe is asked for even then. Returns the device row's
-// index, 0 when no row has `key` after the call.
-int AddIP(Grid& grid, const QString& key, const QString& parentKey, const QString& target, bool queueProbe,
-          const QString& queue, const std::optional<Value>& record, const AddTaskFn& addTask);
+// and, with `queuedForProbe`, marks the row queued to scan: the caller queues the probe task after
+// this call. Each write stands alone: one that fails, such as every write to a device row the grid
+// would not make, is skipped and the rest still run. Returns the device row's index, 0 when no row
+// has `key` after the call.
+int AddIP(Grid& grid, const QString& key, const QString& parentKey, const QString& target, bool queuedForProbe,
+          const std::optional<Value>& record);
 
 } // namespace NetBrowserRows

@@ -102,7 +102,7 @@ bool ScanEngine::AbortCommand()
     const std::int64_t now = Clock::Current().NowMs();
     if (Discovery.Active && Discovery.AbortPostedAt == 0) {
         if (AsyncControl* worker = DWorker())
-            worker->PostThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam);
+            worker->PostAbort();
         Discovery.AbortPostedAt = now;
     }
     for (auto& [index, slot] : Workers) {
@@ -114,7 +114,7 @@ bool ScanEngine::AbortCommand()
                 slot.AbortPostedAt = now - AbortGraceMs - 1;
             continue;
         }
-        slot.Control->PostThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam);
+        slot.Control->PostAbort();
         slot.Tag = QStringLiteral("Abort");
         slot.AbortPostedAt = now;
     }

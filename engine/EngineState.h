@@ -1,7 +1,6 @@
 #pragma once
 // The variables the engine's routines share, with their starting values. Ticks are the Clock's
-// 64-bit milliseconds. The result handlers and the sweep write some of them (the event window, the
-// discovery marks, the waiting flags), which is why they are one plain object.
+// 64-bit milliseconds. They are the engine's own: others reach them through its operations.
 
 #include <QString>
 #include <cstdint>
@@ -26,8 +25,6 @@ struct EngineState {
     bool bCreateWorker = false;
     bool HiResTimerNeeded = false;
     bool SpiceworksPresent = false;
-    bool DiscRowsWaiting = false;
-    bool DeadIPRowsWaiting = false;
 
     QString CurrentGroupPrefix;
     QString LastStartedGroup;

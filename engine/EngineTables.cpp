@@ -208,4 +208,19 @@ int QueueCount(const Grid& table, const QString& queue)
     return table.RowChildCount(queue);
 }
 
+QStringList RunningTargets(const Grid& twGrid, const QString& group, const QString& queue)
+{
+    QStringList targets;
+    const int header = twGrid.RowIndex(queue);
+    if (header == 0)
+        return targets;
+    const int last = header + twGrid.RowChildCount(header);
+    for (int row = header + 1; row <= last; ++row) {
+        if (twGrid.CellValue(row, TWCase).value_or(Value()).ToText() != group)
+            continue;
+        targets.append(twGrid.CellValue(row, TWTarget).value_or(Value()).ToText());
+    }
+    return targets;
+}
+
 } // namespace EngineTables

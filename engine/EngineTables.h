@@ -7,6 +7,7 @@
 #include "core/Value.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 
 class Grid;
@@ -90,6 +91,9 @@ double CellNumber(const Grid& grid, const QString& rowKey, const QString& col);
 // label when one is given (" of 254", " Pingable"). False when the row or column is missing.
 bool BumpCellCounter(Grid& grid, const QString& rowKey, const QString& col, double delta,
                      const QString& label = QString());
+
+// The targets of the group's tasks in one queue of the running-task table, in table order.
+QStringList RunningTargets(const Grid& twGrid, const QString& group, const QString& queue);
 
 // A queue's size: the child count of its header row.
 int QueueCount(const Grid& table, const QString& queue);

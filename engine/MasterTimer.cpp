@@ -4,6 +4,7 @@
 
 #include "core/ActivityLogger.h"
 #include "core/Clock.h"
+#include "engine/DiscoveryIntakeLink.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineLook.h"
 #include "engine/EngineTables.h"
@@ -156,16 +157,15 @@ bool ScanEngine::RunTickSteps(std::int64_t now, bool& intervalPinned)
             ScanStatusFitDue = false;
             Link.NetBrowserGrid.AutoWidthCol(QStringLiteral("NBScanStat"));
         }
-        if (!v.DiscRowsWaiting && Link.DiscGrid.RowCount() > 0)
-            v.DiscRowsWaiting = true;
+        Intake->MarkHeldReplies();
         SetMasterInterval(100, false);
         return true;
     }
 
     // 9. Discovery results waiting to be taken in.
-    if (v.DiscRowsWaiting || v.DeadIPRowsWaiting) {
-        Sweep->DiscoveryCheck(true);
-        if (v.DiscRowsWaiting || v.DeadIPRowsWaiting) {
+    if (Intake->RowsWaiting()) {
+        Intake->DiscoveryCheck(true);
+        if (Intake->RowsWaiting()) {
             intervalPinned = true;
             SetMasterInterval(1, true);
         } else {

@@ -15,8 +15,6 @@ public:
     virtual bool PingSweepRunning() const = 0;
     // Starts the local sweep of prefix + 1..254; a second start while one runs is refused.
     virtual void StartPingSweep(const QString& prefix, bool clearRows, bool expandRow) = 0;
-    // Takes in waiting discovery rows (all of them in bulk), turning them into devices and tasks.
-    virtual void DiscoveryCheck(bool bulk) = 0;
     // Stops the local sweep (the Abort command).
     virtual void AbortBtn_Click() = 0;
 
@@ -44,7 +42,6 @@ public:
 
     bool PingSweepRunning() const override { return false; }
     void StartPingSweep(const QString& prefix, bool clearRows, bool expandRow) override;
-    void DiscoveryCheck(bool) override {}
     void AbortBtn_Click() override {}
     void ChangeThrStatGrid(int, const QColor&) override {}
     void RefreshIPMap() override {}

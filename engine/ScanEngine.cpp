@@ -4,6 +4,7 @@
 #include "core/Shell.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineLook.h"
+#include "engine/DiscoveryIntakeLink.h"
 #include "engine/EngineTables.h"
 #include "engine/PingSweepLink.h"
 #include "engine/clsImplTestDLLEvents.h"
@@ -24,6 +25,8 @@ ScanEngine::ScanEngine(Links links, QObject* parent)
     OwnInertSweep = std::make_unique<InertPingSweep>(ScanGroupQGrid);
     Sweep = OwnInertSweep.get();
     OwnInertEvents = std::make_unique<clsImplTestDLLEvents>();
+    OwnInertIntake = std::make_unique<InertDiscoveryIntake>();
+    Intake = OwnInertIntake.get();
     Events = OwnInertEvents.get();
     for (clsTestDLLWrapper& relay : WorkerWrappers)
         relay.SetCallback(Events);
@@ -64,6 +67,11 @@ void ScanEngine::BindEvents(clsImplTestDLLEvents* receiver)
     for (clsTestDLLWrapper& relay : WorkerWrappers)
         relay.SetCallback(Events);
     DWorkerWrapper.SetCallback(Events);
+}
+
+void ScanEngine::BindIntake(DiscoveryIntakeLink* intake)
+{
+    Intake = intake ? intake : OwnInertIntake.get();
 }
 
 void ScanEngine::CreateGrids()
@@ -206,7 +214,7 @@ void ScanEngine::StopAllWorkers(int boundMs)
     for (auto* pool : {&Workers, &DWorkers})
         for (auto& [index, slot] : *pool)
             if (slot.Control)
-                slot.Control->PostThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam);
+                slot.Control->PostAbort();
     for (clsTestDLLWrapper& relay : WorkerWrappers)
         relay.SetMyEvent(nullptr);
     DWorkerWrapper.SetMyEvent(nullptr);

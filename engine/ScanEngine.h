@@ -6,9 +6,11 @@
 // it, and a test drives it tick by tick through MasterTmr_Timer with a fake Clock.
 //
 // What it needs of others comes through small interfaces: the window (EngineHost), the ping sweep
-// (PingSweepLink) and the receiver of the scanner's events (clsImplTestDLLEvents).
+// (PingSweepLink), the receiver of the scanner's events (clsImplTestDLLEvents) and the intake of
+// the scanner's own sweep (DiscoveryIntakeLink).
 
 #include "core/KeyedCollection.h"
+#include "core/OleDate.h"
 #include "core/ProgramState.h"
 #include "core/Value.h"
 #include "engine/EngineState.h"
@@ -19,13 +21,17 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class ActivityLogger;
+class DiscoveryIntakeLink;
 class AsyncControl;
 class EngineHost;
 class PingSweepLink;
@@ -56,7 +62,6 @@ public:
     struct Links {
         Grid& SourcesGrid;
         Grid& NetBrowserGrid;
-        Grid& DiscGrid;
         // The user's limits and switches, the task settings (a task gets a copy of them when it
         // starts), this computer's addresses and developer mode.
         ProgramState& Program;
@@ -70,21 +75,75 @@ public:
     // Until bound, the sweep is InertPingSweep and events go to a receiver that does nothing.
     void BindSweep(PingSweepLink* sweep);
     void BindEvents(clsImplTestDLLEvents* receiver);
+    void BindIntake(DiscoveryIntakeLink* intake);
     // Where the workers' relays hand the scanner's events.
     clsImplTestDLLEvents& EventReceiver() const { return *Events; }
 
-    EngineState& State() { return Values; }
-    const EngineState& State() const { return Values; }
+    // The engine's tables and state are its own; the sweeps, the result handlers and the window
+    // reach them only through the typed operations and queries below.
     EngineStrip& Strip() { return LegendStrip; }
     QTimer& MasterTmr() { return Timer; }
+    // The models the window's views bind to: the statistics table of the strip, and every working
+    // table (caption first) for the engine's debug window. Nothing but a view may use them.
+    struct TableView {
+        Grid* Model;
+        QString Caption;
+    };
+    Grid& StatsTableModel() { return DarkBarStatsGrid; }
+    std::vector<TableView> DebugTableViews();
 
-    Grid ScanGroupQGrid;
-    Grid TQGrid;
-    Grid TWGrid;
-    Grid DarkBarStatsGrid;
-    // Keys of the running tasks (the discovery worker's sweep included).
-    KeyedCollection cTIGridColRep;
-    FreeWorkerSet cTFGridColRep;
+    // ---- What the sweeps and the result handlers tell the engine, and ask of it ----
+    // Whether the user's Abort is being carried out.
+    bool AbortRequested() const { return Values.AbortRequested; }
+    // The group the IP map shows ("" for none); the window changes it when the user picks another.
+    const QString& IPMapGroup() const { return Values.CurrentGroupPrefix; }
+    void ShowGroupOnIPMap(const QString& group) { Values.CurrentGroupPrefix = group; }
+    // Whether the group is queued or being scanned (it has its counter row).
+    bool HasScanGroup(const QString& group) const;
+    // Whether the group has had a probe task queued.
+    bool GroupQueuedProbes(const QString& group) const;
+    // A group whose sweep found nothing and queued nothing is dropped.
+    void DropScanGroup(const QString& group);
+    // A sweep of the group started, or ended, at `at` (local time); `tick` is the Clock's now, the
+    // last sign of discovery.
+    void MarkGroupSweepStarted(const QString& group, const OleDate& at, std::int64_t tick);
+    void MarkGroupSweepEnded(const QString& group, const OleDate& at);
+    // When the group's sweep started; nullopt when it has no start stamp.
+    std::optional<OleDate> GroupSweepStartedAt(const QString& group) const;
+    // `hosts` more addresses of the group were swept (its counter and the run's), at `tick`.
+    void CountSweptHosts(const QString& group, int hosts, std::int64_t tick);
+    // The group's sweep is over with `hosts` addresses swept.
+    void SetGroupSweptHosts(const QString& group, int hosts);
+    // What the sweep found in the neighbour (ARP) table for the group: entries, and entries
+    // without hardware address. Nullopt for a group without counter row (its sweep is over).
+    struct ArpCounts {
+        int Entries = 0;
+        int Invalid = 0;
+    };
+    void SetGroupArpCounts(const QString& group, ArpCounts counts);
+    std::optional<ArpCounts> GroupArpCounts(const QString& group) const;
+    // A presence check of the group timed out: the group's timeout count after it, 0 when the
+    // group has no counter row.
+    int CountPresenceTimeout(const QString& group);
+    // The task a worker runs, as its events need it; nullopt when the worker runs none.
+    struct RunningTask {
+        QString TaskKey;
+        QString BrowserKey;
+        Value Arguments;
+    };
+    std::optional<RunningTask> RunningTaskOf(int worker) const;
+    // The targets of the group's running tasks from one queue, in table order.
+    QStringList RunningTargets(const QString& group, const QString& queue) const;
+    // The running tasks, the scanner's own sweep included.
+    int RunningTaskCount() const;
+    // Whether the tasks are at rest with the redraw of the working tables suspended.
+    bool TablesRedrawSuspended() const { return TQGrid.BeginUpdateCount() > 0; }
+    // The browser's columns are fitted at most once per `everyMs` (the master timer shares the
+    // time stamp): true, and the stamp moved to `now`, when a fit is due.
+    bool TakeAutowidthTurn(std::int64_t now, std::int64_t everyMs);
+    // The scanner's event rate is measured over windows; the engine backs off while one is young.
+    std::int64_t EventWindowStart() const { return Values.EventWindowStart; }
+    void OpenEventWindow(std::int64_t at) { Values.EventWindowStart = at; }
 
     // ---- Start-up and shutdown ----
     void CreateGrids();
@@ -159,6 +218,16 @@ signals:
     void RunEnded(const QString& status);
 
 private:
+    friend class EngineTestAccess;
+
+    Grid ScanGroupQGrid;
+    Grid TQGrid;
+    Grid TWGrid;
+    Grid DarkBarStatsGrid;
+    // Keys of the running tasks (the discovery worker's sweep included).
+    KeyedCollection cTIGridColRep;
+    FreeWorkerSet cTFGridColRep;
+
     struct WorkerSlot {
         std::unique_ptr<AsyncControl> Control;
         QString Tag;
@@ -223,6 +292,8 @@ private:
     std::unique_ptr<PingSweepLink> OwnInertSweep;
     PingSweepLink* Sweep = nullptr;
     clsImplTestDLLEvents* Events = nullptr;
+    std::unique_ptr<DiscoveryIntakeLink> OwnInertIntake;
+    DiscoveryIntakeLink* Intake = nullptr;
     std::unique_ptr<clsImplTestDLLEvents> OwnInertEvents;
     std::map<int, WorkerSlot> Workers;
     std::map<int, WorkerSlot> DWorkers;

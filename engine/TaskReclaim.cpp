@@ -7,6 +7,7 @@
 #include "core/IP_Addresses.h"
 #include "core/NumberHelpers.h"
 #include "core/OleDate.h"
+#include "engine/DiscoveryIntakeLink.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineLook.h"
 #include "engine/EngineTables.h"
@@ -130,7 +131,7 @@ bool ScanEngine::GroupDiscoveryEnded(const QString& group) const
     // What the scanner's sweep found waits in the holding tables until the master timer takes it
     // in; each row may still become a device or a presence check of the group. Rows wait a few
     // ticks at most, so no group completes meanwhile.
-    if (Values.DiscRowsWaiting || Values.DeadIPRowsWaiting)
+    if (Intake->RowsWaiting())
         return false;
     const std::optional<Value> queued = ScanGroupQGrid.CellValue(group, SGQPingQueued);
     const std::optional<Value> sweeping = ScanGroupQGrid.CellValue(group, SGQPingSweeping);

@@ -119,7 +119,7 @@ void ScanEngine::CheckHungCall(int index, int row)
     if (slot.AbortPostedAt == 0) {
         if (slot.StartedAt == 0 || now - slot.StartedAt <= ProbeDeadlineMs)
             return;
-        slot.Control->PostThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam);
+        slot.Control->PostAbort();
         slot.Tag = QStringLiteral("Abort");
         slot.AbortPostedAt = now;
         Link.Log.AddListGridInfo(QStringLiteral("The probe of %1 ran past its time and was asked to stop.")
@@ -156,7 +156,7 @@ void ScanEngine::CheckHungDiscovery()
         if (!Values.AbortRequested && now - Discovery.StartedAt <= ProbeDeadlineMs)
             return;
         if (worker)
-            worker->PostThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam);
+            worker->PostAbort();
         Discovery.AbortPostedAt = now;
         return;
     }

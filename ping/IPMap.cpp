@@ -1,8 +1,8 @@
 #include "ping/IPMap.h"
 
 #include "browser/NetBrowserColumns.h"
+#include "browser/NetBrowserRows.h"
 #include "core/IP_Addresses.h"
-#include "engine/EngineTables.h"
 #include "ping/CellGrids.h"
 #include "platform/grid/Grid.h"
 
@@ -52,23 +52,8 @@ QString Caption(const QString& prefix)
     return prefix + QLatin1Char('x');
 }
 
-QStringList TargetsOfCase(const Grid& twGrid, const QString& group, const QString& queue)
-{
-    QStringList targets;
-    const int header = twGrid.RowIndex(queue);
-    if (header == 0)
-        return targets;
-    const int last = header + twGrid.RowChildCount(header);
-    for (int row = header + 1; row <= last; ++row) {
-        if (twGrid.CellValue(row, EngineTables::TWCase).value_or(Value()).ToText() != group)
-            continue;
-        targets.append(twGrid.CellValue(row, EngineTables::TWTarget).value_or(Value()).ToText());
-    }
-    return targets;
-}
-
-void RefreshIPMap(CellGrid& map, const QString& prefix, const Grid& netBrowserGrid, const Grid& twGrid,
-                  const Grid& scanGroupQGrid)
+void RefreshIPMap(CellGrid& map, const QString& prefix, const Grid& netBrowserGrid,
+                  const QStringList& presenceTargets, bool groupKnown)
 {
     map.SetCaption(Caption(prefix));
     map.BeginUpdate();
@@ -80,18 +65,17 @@ void RefreshIPMap(CellGrid& map, const QString& prefix, const Grid& netBrowserGr
         }
     }
 
-    const QString rowPrefix = QLatin1Char('*') + prefix;
     for (int host = 1; host <= LastHost; ++host) {
-        const int row = netBrowserGrid.RowIndex(rowPrefix + QString::number(host));
+        const int row = netBrowserGrid.RowIndex(NetBrowserRows::DeviceRowKey(prefix + QString::number(host)));
         if (row == 0)
             continue;
         PaintIPMapHost(map, host, PresenceColour(netBrowserGrid.CellValue(row, NetBrowserColumns::Key::Presence).value_or(Value())));
     }
 
-    for (const QString& target : TargetsOfCase(twGrid, prefix, EngineTables::StealthCheck))
+    for (const QString& target : presenceTargets)
         PaintIPMapHost(map, IP_Addresses::LastOctetOf(target), DiscoverScan);
 
-    if (scanGroupQGrid.RowIndex(prefix) == 0)
+    if (!groupKnown)
         GreyUnsetIPMapCells(map);
 
     map.EndUpdate();

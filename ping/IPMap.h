@@ -52,16 +52,13 @@ QColor PresenceColour(const Value& nbOn);
 // The map's caption for a prefix ("192.168.1." -> "192.168.1.x").
 QString Caption(const QString& prefix);
 
-// The targets of the running tasks of one group in one queue of the running-task table, in table
-// order (no placeholder slot: an empty list when there is none).
-QStringList TargetsOfCase(const Grid& twGrid, const QString& group, const QString& queue);
-
 // Repaints the whole map for `prefix`, redrawn once: every cell open and unmarked; each host with
 // a device row ("*" + prefix + n) in the colour of its presence state; each host under a running
-// presence check in DiscoverScan, whatever its row says; and, when the group has no counter row in
-// the scan-group table (neither queued nor being scanned), every cell still open turns Unset.
-void RefreshIPMap(CellGrid& map, const QString& prefix, const Grid& netBrowserGrid, const Grid& twGrid,
-                  const Grid& scanGroupQGrid);
+// presence check (`presenceTargets`, the addresses) in DiscoverScan, whatever its row says; and,
+// when the group is neither queued nor being scanned (`groupKnown` false), every cell still open
+// turns Unset.
+void RefreshIPMap(CellGrid& map, const QString& prefix, const Grid& netBrowserGrid,
+                  const QStringList& presenceTargets, bool groupKnown);
 
 // Every cell still open turns Unset and loses its mark; other cells stay. Redrawn once.
 void GreyUnsetIPMapCells(CellGrid& map);

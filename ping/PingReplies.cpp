@@ -315,9 +315,6 @@ void PingSweep::AddIPAssetSurrogate(const QString& address, const QString& mac, 
     if (r.RowIndex(address) > 0 && !r.CellText(address, PingGridAddedCol).value_or(QString()).isEmpty())
         return;
     const QString prefix = IP_Addresses::IPPrefixOf(address, 0);
-    Grid& groups = Link.Engine.ScanGroupQGrid;
-    if (groups.RowIndex(prefix) > 0)
-        EngineTables::BumpCellCounter(groups, prefix, EngineTables::SGQPingsDone, 1);
     // The sources tree counts pingable and unpingable hosts apart.
     const QString sweepRow = prefix + ScanSources::SGPingSweep;
     if (Link.SourcesGrid.RowIndex(sweepRow) > 0) {
@@ -326,9 +323,7 @@ void PingSweep::AddIPAssetSurrogate(const QString& address, const QString& mac, 
         Link.SourcesGrid.SetCellValue(
             sweepRow, col, Value(QString::number(count) + (pingable ? QStringLiteral(" Pingable") : QStringLiteral(" Unpingable"))));
     }
-    EngineState& engine = Link.Engine.State();
-    ++engine.TotalIPsSwept;
-    engine.LastDiscoveryTick = Now();
+    Link.Engine.CountSweptHosts(prefix, 1, Now());
     r.SetCellValue(address, PingGridAddedCol, Value(true));
     s.HandedOverAny = true;
 
@@ -346,20 +341,19 @@ void PingSweep::AddIPAssetSurrogate(const QString& address, const QString& mac, 
     if (!record)
         return;
 
-    ScanEngine& engineRef = Link.Engine;
-    const int row = NetBrowserRows::AddIP(
-        Link.NetBrowserGrid, u'*' + address, prefix, address, true,
-        pingable ? EngineTables::LiveScans : EngineTables::StealthCheck, record->ToValue(),
-        [&engineRef](const NetBrowserRows::ProbeRequest& p) {
-            engineRef.AddTask(p.Kind, p.Case, p.Target, p.BrowserRowKey, p.AssetKey, p.Arguments.value_or(Value()),
-                              QString(), TaskSettingsUse::Program, p.Queue);
-        });
+    const QString rowKey = NetBrowserRows::DeviceRowKey(address);
+    const Value facts = record->ToValue();
+    const int row = NetBrowserRows::AddIP(Link.NetBrowserGrid, rowKey, prefix, address, true, facts);
+    // Queued even when the row could not be made: the writer of the probe's result adds the row of
+    // a device it reports that has none.
+    Link.Engine.AddTask(EngineTables::ProbeDev, prefix, address, rowKey, QString(), facts, QString(),
+                        TaskSettingsUse::Program, pingable ? EngineTables::LiveScans : EngineTables::StealthCheck);
     emit HostHandedOver(address, pingable);
     if (row == 0)
         return;
     const int hostNumber = IP_Addresses::LastOctetOf(address);
     // The IP map shows the new device as a repaint would: queued for its probe.
-    if (prefix == engine.CurrentGroupPrefix)
+    if (prefix == Link.Engine.IPMapGroup())
         IPMap::PaintIPMapHost(Link.Cells.MiniIPGrid, hostNumber, IPMap::LiveScan);
     if (hostNumber > 0 && hostNumber < 256 && !Countries[std::size_t(hostNumber)].isEmpty()) {
         Link.NetBrowserGrid.SetCellExtraIconList(row, NetBrowserColumns::Key::Brand, GridStyle::FlagList16x11);

@@ -1,5 +1,6 @@
 #include "ping/PingSweep.h"
 
+#include "browser/NetBrowserRows.h"
 #include "core/Clock.h"
 #include "core/IP_Addresses.h"
 #include "core/NumberHelpers.h"
@@ -38,9 +39,7 @@ PingSweep::PingSweep(Links links, IcmpEchoSender* icmp, bool driveTimers, QObjec
       Link(links),
       Icmp(icmp),
       DriveTimers(driveTimers),
-      Reader(links.Neighbours, links.Vendors),
-      ScannerResults(DiscoveryIntake::Links{links.DiscGrid, links.DeadIPGrid, links.NetBrowserGrid, links.Engine,
-                                            links.Cells})
+      Reader(links.Neighbours, links.Vendors)
 {
     if (Icmp)
         connect(Icmp, &IcmpEchoSender::EchoCompleted, this, &PingSweep::EchoCompleted);
@@ -108,7 +107,6 @@ void PingSweep::StartPingSweep(const QString& prefix, bool, bool)
     if (Values.SweepRunning || !IsSweepPrefix(prefix))
         return;
     SweepState& s = Values;
-    EngineState& engine = Link.Engine.State();
     const std::int64_t now = Now();
 
     Link.Engine.SetRefreshCommandsEnabled(false);
@@ -116,13 +114,7 @@ void PingSweep::StartPingSweep(const QString& prefix, bool, bool)
         Link.SourcesGrid.SetCellValue(prefix, ScanSources::Column2SG, Value(QString()));
         Link.SourcesGrid.SetCellValue(prefix, ScanSources::StatusSG, Value(QString()));
     }
-    Grid& groups = Link.Engine.ScanGroupQGrid;
-    if (groups.RowIndex(prefix) > 0) {
-        groups.SetCellValue(prefix, EngineTables::SGQPingSweeping, Value(true));
-        groups.SetCellValue(prefix, EngineTables::SGQPingQueued, Value(false));
-        groups.SetCellValue(prefix, EngineTables::SGQPingStartTime, Value(OleDate::Now()));
-    }
-    engine.LastDiscoveryTick = now;
+    Link.Engine.MarkGroupSweepStarted(prefix, OleDate::Now(), now);
     if (Link.ListGrid.RowCount() > 0)
         Link.ListGrid.Clear();
 
@@ -319,25 +311,18 @@ void PingSweep::FinishPingSweep()
         RepingTimer->stop();
     s.SweepRunning = false;
     const QString prefix = s.SweepPrefix;
-    Grid& groups = Link.Engine.ScanGroupQGrid;
-    const bool hasGroupRow = groups.RowIndex(prefix) > 0;
-    if (hasGroupRow) {
-        groups.SetCellValue(prefix, EngineTables::SGQPingSweeping, Value(false));
-        groups.SetCellValue(prefix, EngineTables::SGQPingEndTime, Value(OleDate::Now()));
-        groups.SetCellValue(prefix, EngineTables::SGQPingsDone, Value(std::int32_t{SendOrder::HostsPerPrefix}));
-    }
+    Link.Engine.MarkGroupSweepEnded(prefix, OleDate::Now());
+    Link.Engine.SetGroupSweptHosts(prefix, SendOrder::HostsPerPrefix);
 
     // A group whose sweep found nothing, and so queued no probe, gets a presence check of every
     // address instead; the checks then run outside any group.
-    const bool probesQueued = hasGroupRow && !groups.CellText(prefix, EngineTables::SGQScansQueued).value_or(QString()).isEmpty();
-    if (!probesQueued && !s.HandedOverAny) {
-        if (hasGroupRow)
-            groups.RemoveRow(prefix);
+    if (!Link.Engine.GroupQueuedProbes(prefix) && !s.HandedOverAny) {
+        Link.Engine.DropScanGroup(prefix);
         if (!s.SweepAborted) {
             const Value record = DiscoveryRecord::ForPresenceCheck().ToValue();
             for (int n = 1; n <= SendOrder::HostsPerPrefix; ++n) {
                 const QString target = prefix + QString::number(n);
-                Link.Engine.AddTask(EngineTables::ProbeDev, prefix, target, u'*' + target, QString(), record, QString(),
+                Link.Engine.AddTask(EngineTables::ProbeDev, prefix, target, NetBrowserRows::DeviceRowKey(target), QString(), record, QString(),
                                     TaskSettingsUse::Program, EngineTables::StealthCheck);
             }
         }
@@ -434,8 +419,9 @@ void PingSweep::ChangeThrStatGrid(int worker, const QColor& colour)
 
 void PingSweep::RefreshIPMap()
 {
-    IPMap::RefreshIPMap(Link.Cells.MiniIPGrid, Link.Engine.State().CurrentGroupPrefix, Link.NetBrowserGrid,
-                        Link.Engine.TWGrid, Link.Engine.ScanGroupQGrid);
+    const QString& group = Link.Engine.IPMapGroup();
+    IPMap::RefreshIPMap(Link.Cells.MiniIPGrid, group, Link.NetBrowserGrid,
+                        Link.Engine.RunningTargets(group, EngineTables::StealthCheck), Link.Engine.HasScanGroup(group));
 }
 
 void PingSweep::MarkIPMapHost(int hostNumber, bool probing)
@@ -453,7 +439,4 @@ void PingSweep::ScannerSweepStarting()
     Link.Cells.ScannerSweepStarting();
 }
 
-void PingSweep::DiscoveryCheck(bool bulk)
-{
-    ScannerResults.DiscoveryCheck(bulk);
-}
+

@@ -12,12 +12,10 @@
 // run of the reply routine, so the in-flight count always equals the completions still to come,
 // and the sweep finishes, once, when it reaches 0 after pass 1.
 //
-// The sweep also answers the engine's display calls (worker cells, IP map) and takes in the
-// scanner's own sweep results (DiscoveryIntake).
+// The sweep also answers the engine's display calls (worker cells, IP map).
 
 #include "engine/PingSweepLink.h"
 #include "ping/ArpTableReader.h"
-#include "ping/DiscoveryIntake.h"
 #include "ping/FlashDisplay.h"
 #include "ping/PingTables.h"
 #include "ping/SweepPanel.h"
@@ -56,8 +54,6 @@ public:
         Grid& SourcesGrid;
         Grid& NetBrowserGrid;
         Grid& ListGrid;
-        Grid& DiscGrid;
-        Grid& DeadIPGrid;
         StatusCellGrids& Cells;
         NeighbourSource& Neighbours;
         MACVendorSource& Vendors;
@@ -82,7 +78,6 @@ public:
     // `clearRows` and `expandRow` are the browser's business; a start while a sweep runs, or of a
     // text that is not a prefix a.b.c., is refused.
     void StartPingSweep(const QString& prefix, bool clearRows = false, bool expandRow = false) override;
-    void DiscoveryCheck(bool bulk) override;
     void AbortBtn_Click() override;
     void ChangeThrStatGrid(int worker, const QColor& colour) override;
     void RefreshIPMap() override;
@@ -113,7 +108,6 @@ public:
     SweepPanel& Panel() { return Progress; }
     FlashDisplay& Flashes() { return FlashQueue; }
     ArpTableReader& Arp() { return Reader; }
-    DiscoveryIntake& Intake() { return ScannerResults; }
     const QSet<QString>& LocalAddressSet() const { return LocalAddresses; }
     int PendingCompletions() const { return static_cast<int>(Pending.size()); }
 
@@ -152,7 +146,6 @@ private:
     SweepPanel Progress;
     FlashDisplay FlashQueue;
     ArpTableReader Reader;
-    DiscoveryIntake ScannerResults;
     QSet<QString> LocalAddresses;
     QByteArray PayloadText;
     // The vendor's country of each host's MAC, for the device row's flag.

@@ -76,7 +76,7 @@ void ScanEventHandlers::WSend(const WSendEvent& e)
     t.Shown = !prefix.isEmpty() && prefix == Link.Host.IPMapPrefix();
     t.Cell = IP_Addresses::LastOctetOf(e.sTarget);
 
-    const bool aborting = Link.Engine.State().AbortRequested;
+    const bool aborting = Link.Engine.AbortRequested();
     if (e.sSubName == ProbeDevName)
         ProbeDev(e, t);
     else if (e.sSubName == ProbeNewDevName) {
@@ -96,19 +96,15 @@ void ScanEventHandlers::WSend(const WSendEvent& e)
 
 void ScanEventHandlers::AutowidthWhenDue(std::int64_t t0)
 {
-    std::int64_t& last = Link.Engine.State().LastAutowidthTick;
-    if (std::llabs(t0 - last) <= AutowidthEveryMs)
-        return;
-    last = t0;
-    Link.Host.AutowidthNetBrowser();
+    if (Link.Engine.TakeAutowidthTurn(t0, AutowidthEveryMs))
+        Link.Host.AutowidthNetBrowser();
 }
 
 // The rate is the window's events over the window's real length: a quiet spell stretches a
 // window past its second, and its few events must not read as a burst.
 void ScanEventHandlers::CountEvent(std::int64_t t0)
 {
-    std::int64_t& windowStart = Link.Engine.State().EventWindowStart;
-    const std::int64_t length = t0 - windowStart;
+    const std::int64_t length = t0 - Link.Engine.EventWindowStart();
     if (length < EventWindowMs) {
         ++EventCount;
         return;
@@ -117,7 +113,7 @@ void ScanEventHandlers::CountEvent(std::int64_t t0)
     PeakRate = std::max(PeakRate, rate);
     Link.Engine.Strip().SetCaption(EngineLook::EventRate, QString::number(rate) + QStringLiteral(" events per sec, peak: ")
                                                                + QString::number(PeakRate));
-    windowStart = Clock::Current().NowMs();
+    Link.Engine.OpenEventWindow(Clock::Current().NowMs());
     // The event that closes a window opens the next one.
     EventCount = 1;
 }
@@ -165,10 +161,8 @@ void ScanEventHandlers::ProbeStarted(const WSendEvent& e, const Target& t)
     PaintMap(t, probe ? ProbeStartedMapCell : PresenceStartedMapCell);
 
     // A task starting again on this worker ends again later.
-    const Grid& running = Link.Engine.TWGrid;
-    const QString worker = QString::number(e.iThrdInd);
-    if (running.RowIndex(worker) > 0)
-        EndCounted.remove(running.CellValue(worker, EngineTables::TWCRC).value_or(Value()).ToText());
+    if (const std::optional<ScanEngine::RunningTask> task = Link.Engine.RunningTaskOf(e.iThrdInd))
+        EndCounted.remove(task->TaskKey);
 }
 
 void ScanEventHandlers::NoDeviceFound(const WSendEvent& e, const Target& t)
@@ -185,12 +179,9 @@ void ScanEventHandlers::NoDeviceFound(const WSendEvent& e, const Target& t)
         b.SetCellForeColor(row, Col::DeviceName, OfflineNameColour);
     } else if (e.vOut == Value(true)) {
         // A presence check that timed out.
-        Grid& groups = Link.Engine.ScanGroupQGrid;
-        if (EngineTables::BumpCellCounter(groups, e.sCaseName, EngineTables::SGQScansTimeout, 1)) {
-            const double timeouts = EngineTables::CellNumber(groups, e.sCaseName, EngineTables::SGQScansTimeout);
+        if (const int timeouts = Link.Engine.CountPresenceTimeout(e.sCaseName); timeouts > 0)
             Link.Engine.Strip().SetCaption(PresenceTimeoutLabel,
                                            QStringLiteral("Presence Timeouts: ") + QString::number(timeouts));
-        }
     }
     LowerStartedCounter(e);
 }
@@ -217,7 +208,7 @@ int ScanEventHandlers::DeviceFound(const WSendEvent& e)
     Grid& b = Link.NetBrowserGrid;
     int row = b.RowIndex(e.sKey);
     if (row == 0)
-        row = NetBrowserRows::AddIP(b, e.sKey, e.sCaseName, e.sTarget, false, QString(), std::nullopt, {});
+        row = NetBrowserRows::AddIP(b, e.sKey, e.sCaseName, e.sTarget, false, std::nullopt);
     if (row == 0)
         return 0;
     SetIconByKey(b, row, Col::ScanStatus, IconSlot::Icon, QStringLiteral("PBar00"));
@@ -263,19 +254,15 @@ void ScanEventHandlers::LowerStartedCounter(const WSendEvent& e)
 {
     // Only the running task of this worker for this device raised a counter; an event that names
     // no such task (its start came from elsewhere, or it ended already) lowers nothing.
-    const Grid& running = Link.Engine.TWGrid;
-    const QString worker = QString::number(e.iThrdInd);
-    if (running.RowIndex(worker) == 0
-        || running.CellValue(worker, EngineTables::TWNBKey).value_or(Value()).ToText() != e.sKey)
+    const std::optional<ScanEngine::RunningTask> task = Link.Engine.RunningTaskOf(e.iThrdInd);
+    if (!task || task->BrowserKey != e.sKey)
         return;
-    const QString taskKey = running.CellValue(worker, EngineTables::TWCRC).value_or(Value()).ToText();
-    if (EndCounted.contains(taskKey))
+    if (EndCounted.contains(task->TaskKey))
         return;
-    EndCounted.insert(taskKey);
+    EndCounted.insert(task->TaskKey);
 
     // The engine counts a task whose host answered the sweep as pingable, any other as detecting.
-    const Value record = running.CellValue(worker, EngineTables::TWArgs).value_or(Value());
-    const ValueArray* facts = record.Array();
+    const ValueArray* facts = task->Arguments.Array();
     const bool pingable = facts && facts->Items.size() > 1 && facts->Items[1] == Value(true);
 
     Grid& sources = Link.SourcesGrid;

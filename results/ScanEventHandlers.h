@@ -3,7 +3,7 @@
 // handlers on the UI thread, one at a time, in the order it was raised: progress and results of a
 // device probe ("ProbeDev"), the names found on the way ("ProbeNewDev", NewSend), a device's
 // percent (ScanStatEnv), and the scanner's own sweep of a /24 ("AsyncPing", "PSRangeDone"), whose
-// replies and silent addresses wait in the holding tables until the master timer drains them
+// replies and silent addresses the intake holds until the master timer drains them
 // (DiscoveryIntake). A finished record goes to RecordIntake::WSendDone.
 //
 // Nothing a handler meets ever travels back to a worker: a missing row, column, icon or collection
@@ -22,6 +22,7 @@
 #include <cstdint>
 
 class CellGrid;
+class DiscoveryIntake;
 class Grid;
 class RecordIntake;
 class ResultsHost;
@@ -33,9 +34,10 @@ public:
     struct Links {
         Grid& NetBrowserGrid;
         Grid& SourcesGrid;
-        Grid& DiscGrid;
-        Grid& DeadIPGrid;
-        // The engine's scan groups, running tasks, shared values and the strip's labels and lights.
+        // Holds the scanner sweep's replies and silent addresses.
+        DiscoveryIntake& Intake;
+        // The engine's operations on its scan groups and running tasks, and the strip's labels and
+        // lights.
         ScanEngine& Engine;
         // The worker cells, the IP map and the scanner sweep's legend.
         StatusCellGrids& Cells;
@@ -107,8 +109,6 @@ private:
     void SweepStart(const WSendEvent& e, const Target& t);
     void SweepReplies(const WSendEvent& e, const Target& t);
     void SweepRangeDone(const WSendEvent& e, const Target& t);
-    int AppendReplies(const WSendEvent& e);
-    int AppendSilent(const WSendEvent& e);
 
     // Cells.
     void PaintWorker(int worker, const QColor& colour, bool flash = false);

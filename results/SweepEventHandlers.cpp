@@ -1,7 +1,7 @@
 // The scanner's own sweep of a /24, as WSend hands it over: "AsyncPing" "Start", then "Ping" with
 // the replies so far, then "PSRangeDone" with the silent addresses. Replies and silent addresses
-// go into the holding tables for DiscoveryIntake; this side keeps the group's counters, its times
-// and ARP facts, and the sweep's labels.
+// are held by the DiscoveryIntake; this side tells the engine the group's counts, times and ARP
+// facts, and writes the sweep's labels.
 
 #include "results/ScanEventHandlers.h"
 
@@ -9,6 +9,7 @@
 #include "browser/NetBrowserColumns.h"
 #include "core/OleDate.h"
 #include "engine/EngineTables.h"
+#include "results/DiscoveryIntake.h"
 #include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
 #include "ping/StatusCellGrids.h"
@@ -23,42 +24,6 @@ namespace {
 using namespace EngineTables;
 namespace Key = NetBrowserColumns::Key;
 
-// Where a field of a sweep table goes in a holding table.
-struct FieldColumn {
-    int Field;
-    const char* Column;
-};
-constexpr FieldColumn ReplyColumns[] = {
-    {0, "DGIP"}, {2, "DGERR"}, {3, "DGMS"}, {4, "DGTTL"}, {5, "DGMAC"},
-    {6, "DGDATE"}, {8, "DGMACVEND"}, {9, "DGMACDATE"}, {10, "DGTRY"},
-};
-constexpr FieldColumn SilentColumns[] = {
-    {0, "DEDIP"}, {5, "DEDMAC"}, {6, "DEDDATE"}, {8, "DEDMACVEND"}, {9, "DEDMACDATE"},
-};
-
-// Appends the table's data rows that name an address, each with its group; the number appended.
-// A row without address is nothing the intake could take in, so it adds no row and counts for
-// nothing.
-template <std::size_t N>
-int AppendRows(Grid& holding, const Value& table, const FieldColumn (&columns)[N], const QString& groupColumn,
-               const QString& group)
-{
-    const int n = ResultTable::DataRows(table);
-    int appended = 0;
-    for (int i = 0; i < n; ++i) {
-        if (ResultTable::Cell(table, 0, i).ToText().isEmpty())
-            continue;
-        const int row = holding.AddRow();
-        if (row == 0)
-            continue;
-        for (const FieldColumn& c : columns)
-            holding.SetCellValue(row, QString::fromLatin1(c.Column), ResultTable::Cell(table, c.Field, i));
-        holding.SetCellValue(row, groupColumn, Value(group));
-        ++appended;
-    }
-    return appended;
-}
-
 double Number(const Value& v)
 {
     return v.Val();
@@ -68,36 +33,13 @@ double Number(const Value& v)
 
 void ScanEventHandlers::SweepStart(const WSendEvent& e, const Target& t)
 {
-    Grid& groups = Link.Engine.ScanGroupQGrid;
-    const QString& g = e.sCaseName;
-    groups.SetCellValue(g, SGQPingSweeping, Value(true));
-    groups.SetCellValue(g, SGQPingQueued, Value(false));
-    groups.SetCellValue(g, SGQPingStartTime, Value(Link.Host.LocalNow()));
-    Link.Engine.State().LastDiscoveryTick = t.T0;
-}
-
-int ScanEventHandlers::AppendReplies(const WSendEvent& e)
-{
-    const int n = AppendRows(Link.DiscGrid, e.vOut, ReplyColumns, QStringLiteral("DGPAR"), e.sCaseName);
-    if (n > 0)
-        Link.Engine.State().DiscRowsWaiting = true;
-    return n;
-}
-
-int ScanEventHandlers::AppendSilent(const WSendEvent& e)
-{
-    const int n = AppendRows(Link.DeadIPGrid, e.vOut, SilentColumns, QStringLiteral("DEDPAR"), e.sMastKey);
-    if (n > 0)
-        Link.Engine.State().DeadIPRowsWaiting = true;
-    return n;
+    Link.Engine.MarkGroupSweepStarted(e.sCaseName, Link.Host.LocalNow(), t.T0);
 }
 
 void ScanEventHandlers::SweepReplies(const WSendEvent& e, const Target& t)
 {
     const QString& g = e.sCaseName;
-    const int n = AppendReplies(e);
-    EngineState& state = Link.Engine.State();
-    state.LastDiscoveryTick = t.T0;
+    const int n = Link.Intake.HoldReplies(e.vOut, g);
 
     EngineStrip& strip = Link.Engine.Strip();
     const int replies = static_cast<int>(Number(Value(strip.LegendLabel(SweepReplyCountLabel).Caption))) + n;
@@ -107,8 +49,7 @@ void ScanEventHandlers::SweepReplies(const WSendEvent& e, const Target& t)
         strip.SetCaption(SweepProgressLabel, QStringLiteral("Pinging (")
                                                  + ResultTable::Cell(e.vOut, 3, summary).ToText() + QStringLiteral("%)"));
 
-    BumpCellCounter(Link.Engine.ScanGroupQGrid, g, SGQPingsDone, n);
-    state.TotalIPsSwept += n;
+    Link.Engine.CountSweptHosts(g, n, t.T0);
     BumpCellCounter(Link.SourcesGrid, g + ScanSources::SGPingSweep, ScanSources::Column2SG, n,
                     QStringLiteral(" Pingable"));
 }
@@ -116,9 +57,7 @@ void ScanEventHandlers::SweepReplies(const WSendEvent& e, const Target& t)
 void ScanEventHandlers::SweepRangeDone(const WSendEvent& e, const Target& t)
 {
     const QString& g = e.sMastKey;
-    const int n = AppendSilent(e);
-    EngineState& state = Link.Engine.State();
-    state.LastDiscoveryTick = t.T0;
+    const int n = Link.Intake.HoldSilent(e.vOut, g);
 
     const int summary = std::max(0, ResultTable::DataRows(e.vOut));
     const Value durationMs = ResultTable::Cell(e.vOut, 0, summary);
@@ -128,8 +67,7 @@ void ScanEventHandlers::SweepRangeDone(const WSendEvent& e, const Target& t)
 
     // The time since the group's start stamp; without one (its "Start" was missed), the
     // scanner's own measure of the sweep.
-    Grid& groups = Link.Engine.ScanGroupQGrid;
-    const std::optional<OleDate> started = groups.CellValue(g, SGQPingStartTime).value_or(Value()).TryDate();
+    const std::optional<OleDate> started = Link.Engine.GroupSweepStartedAt(g);
     const OleDate now = Link.Host.LocalNow();
     const long long seconds = started && !started->IsZero() && *started <= now
                                   ? static_cast<long long>(std::floor((now.Value() - started->Value()) * 86400.0 + 1e-6))
@@ -150,10 +88,8 @@ void ScanEventHandlers::SweepRangeDone(const WSendEvent& e, const Target& t)
                             QStringLiteral("Broom16"));
     sources.SetCellValue(sweepRow, ScanSources::StatusSG, Value(QString::number(n) + QStringLiteral(" Unpingable")));
 
-    BumpCellCounter(groups, g, SGQPingsDone, n);
-    state.TotalIPsSwept += n;
-    groups.SetCellValue(g, SGARPCacheCnt, arpCount);
-    groups.SetCellValue(g, SGARPCacheInvCnt, invalidCount);
+    Link.Engine.CountSweptHosts(g, n, t.T0);
+    Link.Engine.SetGroupArpCounts(g, {static_cast<int>(Number(arpCount)), static_cast<int>(Number(invalidCount))});
 
     Grid& b = Link.NetBrowserGrid;
     if (const int groupRow = b.RowIndex(g); groupRow > 0) {
@@ -163,6 +99,5 @@ void ScanEventHandlers::SweepRangeDone(const WSendEvent& e, const Target& t)
             b.SetCellValue(groupRow, Key::IP, Value(QStringLiteral("ARP-Capable")));
     }
 
-    groups.SetCellValue(g, SGQPingSweeping, Value(false));
-    groups.SetCellValue(g, SGQPingEndTime, Value(now));
+    Link.Engine.MarkGroupSweepEnded(g, now);
 }

@@ -17,6 +17,7 @@
 #include "platform/worker/WorkerRegistry.h"
 #include "support/ScriptedScanner.h"
 #include "support/StallWatch.h"
+#include "engine/EngineTestAccess.h"
 
 #include <QGuiApplication>
 #include <QElapsedTimer>
@@ -129,7 +130,7 @@ EngineFigures RunEngine(TimedApplication& app)
     script.Register(ScanEngine::ScannerProgID);
     script.SetDefault(ScannerScript::Behaviour::Found);
 
-    Grid sources, browser, disc;
+    Grid sources, browser;
     ScanSources::InitSourcesGrid(sources);
     for (const char* col : {"MachineNameNB", "NBScanStat", "NBIP", "NBOn", "NBThrdID", "NBStartTime", "NBRefreshTime"})
         browser.AddCol(QString::fromLatin1(col));
@@ -143,7 +144,7 @@ EngineFigures RunEngine(TimedApplication& app)
     QuietHost host;
     CountingEvents events;
 
-    ScanEngine engine(ScanEngine::Links{sources, browser, disc, state, log, host});
+    ScanEngine engine(ScanEngine::Links{sources, browser, state, log, host});
     engine.CreateGrids();
     engine.CreateWorkerPool();
     engine.BindEvents(&events);
@@ -153,7 +154,7 @@ EngineFigures RunEngine(TimedApplication& app)
                                    QStringLiteral("Bench"));
         engine.QueueScanGroup(prefix);
         // Swept already: the run is all probes.
-        engine.ScanGroupQGrid.SetCellValue(prefix, EngineTables::SGQPingQueued, Value(false));
+        EngineTestAccess::ScanGroupQGrid(engine).SetCellValue(prefix, EngineTables::SGQPingQueued, Value(false));
         for (int n = 1; n <= HostsPerGroup; ++n) {
             const QString address = prefix + QString::number(n);
             engine.AddTask(EngineTables::ProbeDev, prefix, address, QStringLiteral("*") + address, QString(),
@@ -179,10 +180,10 @@ EngineFigures RunEngine(TimedApplication& app)
     engine.StartMasterTimer();
     QTimer progress;
     QObject::connect(&progress, &QTimer::timeout, &app, [&] {
-        const EngineState& v = engine.State();
+        const EngineState& v = EngineTestAccess::State(engine);
         std::fprintf(stderr, "%6.1f s: probed %d, queued %d, running %d, interval %d, free %d, highest %d\n",
                      static_cast<double>(wall.elapsed()) / 1000.0, script.ProbeCount(), v.QueuedTotal, v.RunningTotal,
-                     v.MasterInterval, engine.cTFGridColRep.Count(), engine.HighestWorkerIndex());
+                     v.MasterInterval, EngineTestAccess::cTFGridColRep(engine).Count(), engine.HighestWorkerIndex());
     });
     progress.start(5000);
     // A bound keeps a broken engine from hanging the bench.

@@ -495,13 +495,12 @@ std::unique_ptr<Grid> EmptyBrowser()
 void AddDevices(Grid& grid)
 {
     const BrowserShape& s = TheBrowserShape();
-    const QString queue = QStringLiteral("LiveScans");
     for (int g = 0; g < GroupCount; ++g) {
         const QStringList& keys = s.DeviceKeys[static_cast<size_t>(g)];
         const QStringList& addresses = s.Addresses[static_cast<size_t>(g)];
         for (int d = 0; d < DevicesPerGroup; ++d)
-            NetBrowserRows::AddIP(grid, keys[d], s.GroupKeys[g], addresses[d], true, queue,
-                                  s.Records[static_cast<size_t>(d)], {});
+            NetBrowserRows::AddIP(grid, keys[d], s.GroupKeys[g], addresses[d], true,
+                                  s.Records[static_cast<size_t>(d)]);
     }
 }
 

@@ -513,6 +513,11 @@ bool AsyncControl::PostThreadMessage(unsigned message, std::uintptr_t wParam, st
     return true;
 }
 
+bool AsyncControl::PostAbort()
+{
+    return PostThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam);
+}
+
 bool AsyncControl::Wait(int timeoutMs)
 {
     if (!State)

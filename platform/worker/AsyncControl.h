@@ -88,6 +88,9 @@ public:
 
     // Posts a thread message to the worker's object; false when no thread runs.
     bool PostThreadMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    // Asks the call running on the worker to abort (the engine's abort message); false when no
+    // thread runs.
+    bool PostAbort();
 
     // While set, completions and events are held back; clearing it delivers them in order, from the
     // event loop and before anything that arrives later.

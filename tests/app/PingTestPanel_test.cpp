@@ -28,11 +28,10 @@ TEST(PingTestPanel, AKeyInTheHostListFindsTheHostsMACCacheRowByItsAddress)
 {
     EngineRig rig;
     Grid listGrid;
-    Grid deadIP;
     StatusCellGrids cells;
     NoNeighbours neighbours;
     NoVendors vendors;
-    PingSweep sweep({rig.Engine, rig.Sources, rig.Browser, listGrid, rig.Disc, deadIP, cells, neighbours, vendors},
+    PingSweep sweep({rig.Engine, rig.Sources, rig.Browser, listGrid, cells, neighbours, vendors},
                     nullptr, false);
     sweep.InitPingSubsystem(QString(), {});
     Grid& cache = sweep.Tables().MACacheGrid;

@@ -18,6 +18,7 @@
 #include "support/ScriptedScanner.h"
 #include "support/ScriptedShell.h"
 #include "support/WriteBarriers.h"
+#include "engine/EngineTestAccess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -377,7 +378,7 @@ TEST_F(ProgramTest, StartUpRunsInOrderAndLeavesTheProgramReady)
                                  "CreateGrids:EngineTables", "OwnScanGroups", "SetIPDiscSettings", "CreateWorkerPool",
                                  "LoadConfig", "PresenceScansOn", "MasterTmr"});
     EXPECT_TRUE(P.TaskEngine().MasterTmr().isActive());
-    EXPECT_EQ(P.TaskEngine().TQGrid.RowCount(), 3);
+    EXPECT_EQ(EngineTestAccess::TQGrid(P.TaskEngine()).RowCount(), 3);
     EXPECT_EQ(P.State().SettingsColPrv.Item(u"DBConn"_qs), Value(DatabasePath()));
     // The toolbar toggles switch their task settings on.
     for (const char16_t* key : {u"SetDetProg", u"ResuseSock", u"ShowOUs"})
@@ -420,11 +421,11 @@ TEST_F(ProgramTest, InDeveloperModeABackgroundClickShowsTheEngineTablesWhichDraw
     ASSERT_TRUE(P.Form_Load({}));
     EXPECT_FALSE(P.DebugView().isVisible());
     EXPECT_EQ(P.DebugView().Command7().text(), u"Redraw is off"_qs);
-    EXPECT_GT(P.TaskEngine().TQGrid.BeginUpdateCount(), 0);
+    EXPECT_GT(EngineTestAccess::TQGrid(P.TaskEngine()).BeginUpdateCount(), 0);
     P.BackgroundClicked();
     EXPECT_TRUE(P.DebugView().isVisible());
     EXPECT_EQ(P.DebugView().Command7().text(), u"Redraw is on"_qs);
-    EXPECT_EQ(P.TaskEngine().TQGrid.BeginUpdateCount(), 0);
+    EXPECT_EQ(EngineTestAccess::TQGrid(P.TaskEngine()).BeginUpdateCount(), 0);
     P.BackgroundClicked();
     EXPECT_FALSE(P.DebugView().isVisible());
     EXPECT_EQ(P.DebugView().Command7().text(), u"Redraw is off"_qs);
@@ -744,15 +745,15 @@ TEST_F(ProgramTest, ExpandingAGroupQueuesItAndTheNextTickStartsItsSweep)
     // quiet time since the last discovery has passed, a tick starts the group's sweep.
     bool doDefault = true;
     emit P.NetBrowserGrid.BeforeRowCollapseExpand(row, false, &doDefault);
-    EXPECT_EQ(P.TaskEngine().ScanGroupQGrid.RowIndex(prefix), 1);
+    EXPECT_EQ(EngineTestAccess::ScanGroupQGrid(P.TaskEngine()).RowIndex(prefix), 1);
     for (int tick = 0; tick < 40 && !P.Sweep().PingSweepRunning(); ++tick) {
         Clock.Advance(200);
         P.TaskEngine().MasterTmr_Timer();
     }
     EXPECT_TRUE(P.Sweep().PingSweepRunning());
     EXPECT_EQ(P.Sweep().State().SweepPrefix, prefix);
-    EXPECT_EQ(P.TaskEngine().ScanGroupQGrid.CellText(prefix, u"SGQPingSweeping"_qs), u"True"_qs);
-    EXPECT_TRUE(P.TaskEngine().State().ScanRunning);
+    EXPECT_EQ(EngineTestAccess::ScanGroupQGrid(P.TaskEngine()).CellText(prefix, u"SGQPingSweeping"_qs), u"True"_qs);
+    EXPECT_TRUE(EngineTestAccess::State(P.TaskEngine()).ScanRunning);
     P.Sweep().Shutdown();
 }
 

@@ -9,6 +9,7 @@
 #include "engine/ScanSources.h"
 #include "support/EventLoopWait.h"
 #include "support/ProgramLab.h"
+#include "engine/EngineTestAccess.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -30,10 +31,10 @@ protected:
     bool ProbeRunsOutsideItsGroup(const QString& group) const
     {
         const ScanEngine& engine = P->TaskEngine();
-        if (engine.ScanGroupQGrid.RowIndex(group) > 0)
+        if (EngineTestAccess::ScanGroupQGrid(engine).RowIndex(group) > 0)
             return false;
-        for (int row = 1; row <= engine.TWGrid.RowCount(); ++row)
-            if (engine.TWGrid.CellText(row, EngineTables::TWCase).value_or(QString()) == group)
+        for (int row = 1; row <= EngineTestAccess::TWGrid(engine).RowCount(); ++row)
+            if (EngineTestAccess::TWGrid(engine).CellText(row, EngineTables::TWCase).value_or(QString()) == group)
                 return true;
         return false;
     }
@@ -101,7 +102,7 @@ TEST_F(RefreshScanLab, ARefreshedEmptyNetworkChecksEveryAddressAndShowsNobody)
     ASSERT_TRUE(ownAddressOff.Made());
     const QString group = QStringLiteral("203.0.113.");
     ScanEngine& engine = P->TaskEngine();
-    const QueuedTargets queued(engine.TQGrid);
+    const QueuedTargets queued(EngineTestAccess::TQGrid(engine));
     Refresh(group);
 
     bool outside = false;

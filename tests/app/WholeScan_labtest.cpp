@@ -7,6 +7,7 @@
 #include "engine/EngineTables.h"
 #include "support/EventLoopWait.h"
 #include "support/ProgramLab.h"
+#include "engine/EngineTestAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,7 +91,7 @@ TEST_F(WholeScanLab, AnEmptyNetworkEndsInPresenceChecksAndCompletes)
     const Lab::Change ownAddressOff = Lab::TakeOffOwnAddress("203.0.113.1/24");
     ASSERT_TRUE(ownAddressOff.Made());
     Expand(QStringLiteral("203.0.113."));
-    const QueuedTargets queued(P->TaskEngine().TQGrid);
+    const QueuedTargets queued(EngineTestAccess::TQGrid(P->TaskEngine()));
     Expand(QStringLiteral("203.0.113."));
     ASSERT_TRUE(RunEventsUntil([&] { return RunStatus() == u"Scan Complete"; }, 240000)) << RunStatus().toStdString();
     const QSet<QString> targets = queued.Within(QStringLiteral("203.0.113."));
@@ -113,5 +114,5 @@ TEST_F(WholeScanLab, AnAbortMidScanEndsItWithNothingLeftRunning)
     ASSERT_TRUE(P->TaskEngine().AbortCommand());
     ASSERT_TRUE(RunEventsUntil([&] { return RunStatus() == u"Scan Aborted"; }, 30000)) << RunStatus().toStdString();
     EXPECT_EQ(P->TaskEngine().CountBusyWorkers(), 0);
-    EXPECT_FALSE(P->TaskEngine().State().ScanRunning);
+    EXPECT_FALSE(EngineTestAccess::State(P->TaskEngine()).ScanRunning);
 }

@@ -58,7 +58,7 @@ protected:
 
     void AddDevice(const QString& ip)
     {
-        NetBrowserRows::AddIP(Browser, u"*"_qs + ip, IP_Prefix(ip), ip, false, u"LiveScans"_qs, std::nullopt, {});
+        NetBrowserRows::AddIP(Browser, u"*"_qs + ip, IP_Prefix(ip), ip, false, std::nullopt);
     }
     static QString IP_Prefix(const QString& ip) { return ip.left(ip.lastIndexOf(u'.') + 1); }
     int Row(const QString& key) const { return Browser.RowIndex(key); }

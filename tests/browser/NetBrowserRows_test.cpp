@@ -15,7 +15,6 @@ protected:
     {
         AddPlainPictures(Icons, {"Unknown16", "FadedHorzLine16", "Intel", "Ethernet16"});
         NetBrowserColumns::InitNetBrowserGrid(Browser, false, {GridImagesOf(Icons), {}, {}});
-        AddTask = [this](const NetBrowserRows::ProbeRequest& r) { Requests.push_back(r); };
     }
     static Value Record(const QString& vendor)
     {
@@ -31,16 +30,13 @@ protected:
 
     KeyedImageList Icons{QSize(16, 16)};
     Grid Browser;
-    std::vector<NetBrowserRows::ProbeRequest> Requests;
-    NetBrowserRows::AddTaskFn AddTask;
 };
 
 } // namespace
 
 TEST_F(AddIPTest, TheFirstDeviceMakesItsGroup)
 {
-    const int row = NetBrowserRows::AddIP(Browser, u"*192.168.1.20"_qs, u"192.168.1."_qs, u"192.168.1.20"_qs, true,
-                                          u"LiveScans"_qs, Record(u"Intel"_qs), AddTask);
+    const int row = NetBrowserRows::AddIP(Browser, u"*192.168.1.20"_qs, u"192.168.1."_qs, u"192.168.1.20"_qs, true, Record(u"Intel"_qs));
     EXPECT_EQ(row, 2);
     EXPECT_TRUE(Browser.RowExpanded(u"192.168.1."_qs));
     EXPECT_EQ(Text(u"192.168.1."_qs, u"MachineNameNB"_qs), u"192.168.1.x (1 device)");
@@ -53,57 +49,36 @@ TEST_F(AddIPTest, TheFirstDeviceMakesItsGroup)
     EXPECT_EQ(Browser.CellIcon(row, u"NBBrand"_qs), Icons.Position(u"Intel"_qs));
     EXPECT_EQ(Text(u"*192.168.1.20"_qs, u"NBScanStat"_qs), u"Queued to scan");
     EXPECT_EQ(Browser.CellForeColor(row, u"MachineNameNB"_qs), QColor(75, 115, 180));
-    ASSERT_EQ(Requests.size(), 1u);
-    EXPECT_EQ(Requests[0].Kind, u"ProbeDev");
-    EXPECT_EQ(Requests[0].Case, u"192.168.1.");
-    EXPECT_EQ(Requests[0].BrowserRowKey, u"*192.168.1.20");
-    EXPECT_EQ(Requests[0].Queue, u"LiveScans");
-    EXPECT_TRUE(Requests[0].Arguments.has_value());
 }
 
 TEST_F(AddIPTest, ARefreshKeepsTheRowItsNameAndTheUnpingableCount)
 {
-    NetBrowserRows::AddIP(Browser, u"*10.0.0.5"_qs, u"10.0.0."_qs, u"10.0.0.5"_qs, false, {}, Record(u"Intel"_qs), AddTask);
+    NetBrowserRows::AddIP(Browser, u"*10.0.0.5"_qs, u"10.0.0."_qs, u"10.0.0.5"_qs, false, Record(u"Intel"_qs));
     Browser.SetCellValue(u"*10.0.0.5"_qs, u"MachineNameNB"_qs, Value(u"printer"_qs));
     Browser.SetCellValue(u"10.0.0."_qs, u"NBOn"_qs, Value(std::int32_t{2})); // two found by presence only
-    const int row = NetBrowserRows::AddIP(Browser, u"*10.0.0.5"_qs, u"10.0.0."_qs, u"10.0.0.5"_qs, false, {},
-                                          std::nullopt, AddTask);
+    const int row = NetBrowserRows::AddIP(Browser, u"*10.0.0.5"_qs, u"10.0.0."_qs, u"10.0.0.5"_qs, false, std::nullopt);
     EXPECT_EQ(Browser.RowCount(), 2);
     EXPECT_EQ(Text(u"*10.0.0.5"_qs, u"MachineNameNB"_qs), u"printer");
     EXPECT_EQ(Text(u"*10.0.0.5"_qs, u"NBBrand"_qs), u"Intel"); // no record: kept
     EXPECT_EQ(Text(u"10.0.0."_qs, u"MachineNameNB"_qs), u"10.0.0.x (1 device, 2 unpingable)");
-    EXPECT_TRUE(Requests.empty()); // not asked to queue
     EXPECT_EQ(Text(u"*10.0.0.5"_qs, u"NBScanStat"_qs), u"");
     EXPECT_EQ(row, 2);
 }
 
 TEST_F(AddIPTest, AnUnknownVendorKeepsTheFadedLine)
 {
-    const int row = NetBrowserRows::AddIP(Browser, u"*10.0.0.6"_qs, u"10.0.0."_qs, u"10.0.0.6"_qs, false, {},
-                                          Record(u"Nobody Inc"_qs), AddTask);
+    const int row = NetBrowserRows::AddIP(Browser, u"*10.0.0.6"_qs, u"10.0.0."_qs, u"10.0.0.6"_qs, false, Record(u"Nobody Inc"_qs));
     EXPECT_EQ(Browser.CellIcon(row, u"NBBrand"_qs), Icons.Position(u"FadedHorzLine16"_qs));
 }
 
-TEST_F(AddIPTest, AProbeIsAskedForEvenWhenTheRowCannotBeMade)
+TEST_F(AddIPTest, TheGroupCaptionIsWrittenEvenWhenTheRowCannotBeMade)
 {
     // The grid keys no row by the empty text, so no device row answers to this key: every write to
-    // it fails, the caption is still rewritten and the probe is still asked for.
-    const int row = NetBrowserRows::AddIP(Browser, QString(), u"10.0.0."_qs, u"10.0.0.7"_qs, true, u"StealthCheck"_qs,
-                                          Record(u"Intel"_qs), AddTask);
+    // it fails and the caption is still rewritten.
+    const int row = NetBrowserRows::AddIP(Browser, QString(), u"10.0.0."_qs, u"10.0.0.7"_qs, true, Record(u"Intel"_qs));
     EXPECT_EQ(row, 0);
     EXPECT_EQ(Browser.RowIndex(QString()), 0);
     EXPECT_TRUE(Text(u"10.0.0."_qs, u"MachineNameNB"_qs).startsWith(u"10.0.0.x ("));
-    ASSERT_EQ(Requests.size(), 1u);
-    EXPECT_EQ(Requests[0].Kind, u"ProbeDev");
-    EXPECT_EQ(Requests[0].Case, u"10.0.0.");
-    EXPECT_EQ(Requests[0].Target, u"10.0.0.7");
-    EXPECT_EQ(Requests[0].BrowserRowKey, u"*10.0.0.7");
-    EXPECT_EQ(Requests[0].Queue, u"StealthCheck");
-    EXPECT_TRUE(Requests[0].Arguments.has_value());
-
-    // Without the request to queue, nothing is asked for.
-    NetBrowserRows::AddIP(Browser, QString(), u"10.0.0."_qs, u"10.0.0.8"_qs, false, QString(), std::nullopt, AddTask);
-    EXPECT_EQ(Requests.size(), 1u);
 }
 
 // The group row of a network that became a scan source, and what it leaves alone.
@@ -135,13 +110,12 @@ TEST_F(AddIPTest, AScanSourceGroupRowIsAddedOnceWithItsStatus)
     EXPECT_EQ(Browser.CellStyle(u"192.168.1."_qs, u"NBScanStat"_qs)->AlignH, GridAlignH::Center);
 
     // A group that a device made first keeps its expansion and icons; AddIP only rewrites its caption.
-    NetBrowserRows::AddIP(Browser, u"*172.16.0.9"_qs, u"172.16.0."_qs, u"172.16.0.9"_qs, false, {}, std::nullopt, AddTask);
+    NetBrowserRows::AddIP(Browser, u"*172.16.0.9"_qs, u"172.16.0."_qs, u"172.16.0.9"_qs, false, std::nullopt);
     EXPECT_FALSE(NetBrowserRows::AddScanSourceGroupRow(Browser, u"172.16.0."_qs, u"Imported"_qs));
     EXPECT_TRUE(Browser.RowExpanded(u"172.16.0."_qs));
     EXPECT_EQ(Browser.CellExtraIcon(u"172.16.0."_qs, u"MachineNameNB"_qs), 0);
     EXPECT_EQ(Text(u"172.16.0."_qs, u"NBScanStat"_qs), u"");
-    NetBrowserRows::AddIP(Browser, u"*192.168.1.4"_qs, u"192.168.1."_qs, u"192.168.1.4"_qs, false, {}, std::nullopt,
-                          AddTask);
+    NetBrowserRows::AddIP(Browser, u"*192.168.1.4"_qs, u"192.168.1."_qs, u"192.168.1.4"_qs, false, std::nullopt);
     EXPECT_FALSE(Browser.RowExpanded(u"192.168.1."_qs));
     EXPECT_EQ(Browser.CellExtraIcon(u"192.168.1."_qs, u"MachineNameNB"_qs), Icons.Position(u"Ethernet16"_qs));
     EXPECT_EQ(Text(u"192.168.1."_qs, u"MachineNameNB"_qs), u"192.168.1.x (1 device)");

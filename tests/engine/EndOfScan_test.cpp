@@ -1,4 +1,5 @@
 #include "support/EngineFixture.h"
+#include "engine/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(EndOfScan, AbortIsRefusedWhenNothingRunsWaitsOrSweeps)
     EngineRig r;
     EXPECT_FALSE(r.Engine.CanAbort());
     EXPECT_FALSE(r.Engine.AbortCommand());
-    EXPECT_FALSE(r.Engine.State().AbortRequested);
+    EXPECT_FALSE(EngineTestAccess::State(r.Engine).AbortRequested);
     EXPECT_TRUE(r.Host.Commands.isEmpty());
     r.Program.DeveloperMode = true;
     EXPECT_TRUE(r.Engine.AbortCommand());
@@ -88,7 +89,7 @@ TEST(EndOfScan, AnAbortEndsTheRunInEveryPhase)
         EXPECT_EQ(r.Script.DefineValuesCalls().size(), dispatched);
         EXPECT_EQ(r.Script.AbortsSeen(), c.AbortsSeen);
         EXPECT_EQ(r.Running(), 0);
-        EXPECT_FALSE(r.Engine.State().AbortRequested);
+        EXPECT_FALSE(EngineTestAccess::State(r.Engine).AbortRequested);
         EXPECT_EQ(r.Engine.Strip().LegendLabel(EngineLook::EngineCaption).Caption, u"Scan Engine");
         EXPECT_FALSE(r.Engine.CanAbort());
     }
@@ -116,7 +117,7 @@ TEST(EndOfScan, AWorkerThatIgnoresTheAbortIsLeftBehindAfterTheGrace)
     EXPECT_TRUE(r.Logged(u"its worker was left behind"_qs));
     EXPECT_EQ(r.Cell(r.Browser, u'*' + Ip(20), u"NBScanStat"_qs), u"Scan Failed");
     EXPECT_EQ(r.Engine.Worker(stubborn)->Status(), AsyncControl::asStatusClosed);
-    EXPECT_TRUE(r.Engine.cTFGridColRep.Contains(stubborn));
+    EXPECT_TRUE(EngineTestAccess::cTFGridColRep(r.Engine).Contains(stubborn));
     // Its thread ends on its own once the call returns.
     r.Script.Release(Ip(20));
     ASSERT_TRUE(r.Settle([&] { return r.Script.Running() == 0; }));
@@ -159,7 +160,7 @@ TEST(EndOfScan, TheFatalStateStopsDispatchAndEndsTheRunVisibly)
     for (int n = 0; n < 15; ++n)
         r.Tick();
     EXPECT_EQ(r.Script.ProbeCount(), 1);
-    EXPECT_FALSE(r.Engine.State().ScanRunning);
+    EXPECT_FALSE(EngineTestAccess::State(r.Engine).ScanRunning);
 }
 
 TEST(EndOfScan, AGroupCannotBeQueuedWhileAnAbortClearsThemAndCanAfterwards)
@@ -172,7 +173,7 @@ TEST(EndOfScan, AGroupCannotBeQueuedWhileAnAbortClearsThemAndCanAfterwards)
     r.Tick();
     // The user opens another network while the abort waits for its worker.
     r.QueueGroup(EngineTestNames::B);
-    EXPECT_EQ(r.Engine.ScanGroupQGrid.RowIndex(EngineTestNames::B), 0);
+    EXPECT_EQ(EngineTestAccess::ScanGroupQGrid(r.Engine).RowIndex(EngineTestNames::B), 0);
     r.Script.Release(Ip(20));
     ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 100));
 
@@ -204,7 +205,7 @@ TEST(EndOfScan, TheRunsEndSettlesANetworkLeftWithOnlyPresenceChecks)
         r.Script.Set(Ip(3), abort ? ScannerScript::Behaviour::HangUntilAbort : ScannerScript::Behaviour::NotFound);
         r.QueueGroup(A);
         ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.PingSweepRunning(); }));
-        r.Engine.ScanGroupQGrid.RemoveRow(A);
+        EngineTestAccess::ScanGroupQGrid(r.Engine).RemoveRow(A);
         for (int host : {1, 2, 3})
             r.Queue(A, Ip(host), StealthCheck);
         r.Sweep.End();

@@ -1,4 +1,5 @@
 #include "support/EngineFixture.h"
+#include "engine/EngineTestAccess.h"
 
 #include <QLocale>
 #include <QScopeGuard>
@@ -16,7 +17,7 @@ QString Caption(EngineRig& r, int label)
 
 QString Strip(EngineRig& r, int row, const QString& col)
 {
-    return r.Engine.DarkBarStatsGrid.CellText(row, col).value_or(u"<none>"_qs);
+    return EngineTestAccess::DarkBarStatsGrid(r.Engine).CellText(row, col).value_or(u"<none>"_qs);
 }
 
 } // namespace
@@ -48,8 +49,8 @@ TEST(EngineStats, ProgressLine)
     };
     EngineRig r;
     for (const Case& c : {Case{7, 9, "77% - 7 of 9"}, Case{9, 9, "100% - 9 of 9"}, Case{0, 0, "100% - 9 of 9"}}) {
-        r.Engine.State().TotalTasksDone = c.Done;
-        r.Engine.State().TotalTasksQueued = c.Queued;
+        EngineTestAccess::State(r.Engine).TotalTasksDone = c.Done;
+        EngineTestAccess::State(r.Engine).TotalTasksQueued = c.Queued;
         r.Engine.UpdateEngineStats();
         EXPECT_EQ(Caption(r, EngineLook::Progress), QString::fromLatin1(c.Text)) << c.Done << " of " << c.Queued;
     }
@@ -64,14 +65,14 @@ TEST(EngineStats, TheDiagnosticStrip)
     EngineRig r;
     r.Host.Semaphores[u"UDPSema"_qs] = {10, 10};
     r.Host.Semaphores[u"TCPSema"_qs] = {3, 5};
-    r.Engine.State().TimerResolutionMs = 15.625f;
-    r.Engine.State().BaseSleepMs = 2;
+    EngineTestAccess::State(r.Engine).TimerResolutionMs = 15.625f;
+    EngineTestAccess::State(r.Engine).BaseSleepMs = 2;
 
     // Hidden, it is not written.
     r.Engine.UpdateEngineStats();
     EXPECT_EQ(Strip(r, 1, DrkBarCol1), u"");
 
-    r.Engine.DarkBarStatsGrid.SetVisible(true);
+    EngineTestAccess::DarkBarStatsGrid(r.Engine).SetVisible(true);
     r.Clock.Advance(1'234'567 - r.Clock.NowMs());
     r.Engine.UpdateEngineStats();
     const std::pair<QString, QString> rows[] = {
@@ -100,7 +101,7 @@ TEST(EngineStats, TheDeviceCounterFlashesBeforeItShowsTheNewCount)
 {
     EngineRig r;
     r.QueueGroup(A);
-    ASSERT_TRUE(r.TickUntil([&] { return r.Engine.State().ScanRunning; }));
+    ASSERT_TRUE(r.TickUntil([&] { return EngineTestAccess::State(r.Engine).ScanRunning; }));
     for (int host : {5, 6, 7})
         r.AddDevice(Ip(host));
     r.Engine.UpdateEngineStats();
@@ -109,7 +110,7 @@ TEST(EngineStats, TheDeviceCounterFlashesBeforeItShowsTheNewCount)
     EXPECT_EQ(counter.Caption, u"0");
     const auto tickAfter = [&](int ms) {
         r.Clock.Advance(ms);
-        r.Engine.State().LastStatsTick = r.Clock.NowMs();
+        EngineTestAccess::State(r.Engine).LastStatsTick = r.Clock.NowMs();
         r.Engine.MasterTmr_Timer();
     };
     tickAfter(140);

@@ -1,4 +1,5 @@
 #include "support/EngineFixture.h"
+#include "engine/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace {
 int MeasuredTick(EngineRig& r, bool checkRunning, std::int64_t eventAgo = -1, std::int64_t reclaimAgo = -1)
 {
     r.Clock.Advance(101);
-    EngineState& v = r.Engine.State();
+    EngineState& v = EngineTestAccess::State(r.Engine);
     const std::int64_t now = r.Clock.NowMs();
     v.LastStatsTick = now;
     v.LastThreadCheckTick = checkRunning ? 0 : now;
@@ -73,16 +74,16 @@ TEST(MasterTimer, TwoGroupsRunToScanComplete)
     }
     EXPECT_EQ(r.Engine.Strip().LegendLabel(EngineLook::Progress).Caption, u"100% - 8 of 8");
     EXPECT_EQ(r.Running(), 0);
-    EXPECT_EQ(r.Engine.cTIGridColRep.Count(), 0);
-    EXPECT_EQ(r.Engine.ScanGroupQGrid.RowCount(), 0);
+    EXPECT_EQ(EngineTestAccess::cTIGridColRep(r.Engine).Count(), 0);
+    EXPECT_EQ(EngineTestAccess::ScanGroupQGrid(r.Engine).RowCount(), 0);
     EXPECT_EQ(r.Engine.CountBusyWorkers(), 0);
     const int highest = r.Engine.HighestWorkerIndex();
     ASSERT_GE(highest, 1);
-    EXPECT_EQ(r.Engine.cTFGridColRep.Count(), highest);
+    EXPECT_EQ(EngineTestAccess::cTFGridColRep(r.Engine).Count(), highest);
     for (int index = 1; index <= highest; ++index)
-        EXPECT_TRUE(r.Engine.cTFGridColRep.Contains(index)) << index;
+        EXPECT_TRUE(EngineTestAccess::cTFGridColRep(r.Engine).Contains(index)) << index;
     // Four seconds for the first presence check, none for the second.
-    EXPECT_EQ(r.Engine.State().AvgPresenceSecs, 2);
+    EXPECT_EQ(EngineTestAccess::State(r.Engine).AvgPresenceSecs, 2);
     EXPECT_TRUE(r.Host.Enabled[u"ScanAll16TB"_qs]);
 }
 
@@ -136,7 +137,7 @@ TEST(MasterTimer, TheNextIntervalFollowsWhatTheTickDid)
         EngineRig r;
         c.Setup(r);
         EXPECT_EQ(MeasuredTick(r, c.CheckRunning, c.EventAgo, c.ReclaimAgo), c.Started);
-        EXPECT_EQ(r.Engine.State().MasterInterval, c.Interval);
+        EXPECT_EQ(EngineTestAccess::State(r.Engine).MasterInterval, c.Interval);
         EXPECT_EQ(r.Engine.MasterTmr().interval(), c.Interval);
         EXPECT_FALSE(r.Engine.MasterTmr().isActive());
     }
@@ -177,11 +178,11 @@ TEST(MasterTimer, ThePresenceLimitAdaptsAndReturnsToTheUsersChoice)
         for (int n = 0; n < c.PresenceQueued; ++n)
             r.Queue(A, Ip(A, 100 + n), StealthCheck);
         ASSERT_TRUE(r.TickUntil([&] { return r.Running() == c.LiveRunning; }));
-        r.Engine.State().PresenceScanLimit = c.StartLimit;
+        EngineTestAccess::State(r.Engine).PresenceScanLimit = c.StartLimit;
         MeasuredTick(r, false);
-        EXPECT_EQ(r.Engine.State().PresenceScanLimit, c.AfterOne);
+        EXPECT_EQ(EngineTestAccess::State(r.Engine).PresenceScanLimit, c.AfterOne);
         MeasuredTick(r, false);
-        EXPECT_EQ(r.Engine.State().PresenceScanLimit, c.AfterTwo);
+        EXPECT_EQ(EngineTestAccess::State(r.Engine).PresenceScanLimit, c.AfterTwo);
         EXPECT_EQ(r.Running(), c.LiveRunning);
     }
 }
@@ -216,7 +217,7 @@ TEST(MasterTimer, TheQueueChoice)
         for (const Task& t : c.Tasks)
             r.Queue(A, Ip(A, t.Host), t.Queue);
         MeasuredTick(r, false);
-        const QString first = r.Engine.TWGrid.CellText(u"1"_qs, TWTarget).value_or(QString());
+        const QString first = EngineTestAccess::TWGrid(r.Engine).CellText(u"1"_qs, TWTarget).value_or(QString());
         EXPECT_EQ(first, c.FirstStarted == 0 ? QString() : Ip(A, c.FirstStarted));
         r.Script.ReleaseAll();
     }

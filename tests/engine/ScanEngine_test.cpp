@@ -1,4 +1,5 @@
 #include "support/EngineFixture.h"
+#include "engine/EngineTestAccess.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -38,14 +39,14 @@ TEST(ScanEngine, CloseWorkersClosesTheIdleOnesHighestFirstAndKeepsTheBusy)
     for (int index = 1; index <= 4; ++index)
         EXPECT_EQ(r.Engine.Worker(index) != nullptr, index == busy) << index;
     EXPECT_NE(r.Engine.Worker(0), nullptr);
-    EXPECT_EQ(r.Engine.cTFGridColRep.Count(), 0);
+    EXPECT_EQ(EngineTestAccess::cTFGridColRep(r.Engine).Count(), 0);
     EXPECT_EQ(r.Engine.CountBusyWorkers(), 1);
 
     // The busy one finishes normally and is reused.
     r.Script.Release(Ip(2));
     ASSERT_TRUE(r.Settle([&] { return r.Running() == 0; }));
-    EXPECT_EQ(r.Engine.cTFGridColRep.Count(), 1);
-    EXPECT_TRUE(r.Engine.cTFGridColRep.Contains(busy));
+    EXPECT_EQ(EngineTestAccess::cTFGridColRep(r.Engine).Count(), 1);
+    EXPECT_TRUE(EngineTestAccess::cTFGridColRep(r.Engine).Contains(busy));
     r.Script.Set(Ip(9), ScannerScript::Behaviour::Found);
     r.Queue(A, Ip(9), LiveScans);
     ASSERT_TRUE(r.TickUntil([&] { return r.Script.ProbeCount(Ip(9)) == 1 && r.Running() == 0; }));

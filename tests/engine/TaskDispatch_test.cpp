@@ -1,6 +1,7 @@
 #include "support/EngineFixture.h"
 
 #include "engine/TaskSettings.h"
+#include "engine/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +24,18 @@ TEST(TaskDispatch, StartThreadDoesNotRunInsideItself)
 {
     EngineRig r;
     r.Queue(A, Ip(A, 5), LiveScans);
-    r.Engine.State().InStartThread = true;
+    EngineTestAccess::State(r.Engine).InStartThread = true;
     r.Engine.StartThread(LiveScans, 0);
     r.Settle();
     EXPECT_EQ(r.Script.ProbeCount(), 0);
     EXPECT_EQ(r.Queued(), 1);
     EXPECT_EQ(r.Running(), 0);
 
-    r.Engine.State().InStartThread = false;
+    EngineTestAccess::State(r.Engine).InStartThread = false;
     r.Engine.StartThread(LiveScans, 0);
     ASSERT_TRUE(r.Settle([&] { return r.Running() == 0; }));
     EXPECT_EQ(r.Script.ProbeCount(Ip(A, 5)), 1);
-    EXPECT_FALSE(r.Engine.State().InStartThread);
+    EXPECT_FALSE(EngineTestAccess::State(r.Engine).InStartThread);
 }
 
 TEST(TaskDispatch, ARefreshSweepsOnTheDiscoveryWorker)
@@ -44,8 +45,8 @@ TEST(TaskDispatch, ARefreshSweepsOnTheDiscoveryWorker)
     r.QueueGroup(A);
     r.Engine.RefreshScanGroup(A, false);
     EXPECT_FALSE(r.Host.Enabled[u"RefreshMnu"_qs]);
-    EXPECT_EQ(QueueCount(r.Engine.TQGrid, HighPri), 1);
-    EXPECT_EQ(r.Cell(r.Engine.ScanGroupQGrid, A, SGQPingQueued), u"True");
+    EXPECT_EQ(QueueCount(EngineTestAccess::TQGrid(r.Engine), HighPri), 1);
+    EXPECT_EQ(r.Cell(EngineTestAccess::ScanGroupQGrid(r.Engine), A, SGQPingQueued), u"True");
 
     ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Complete"; }));
     EXPECT_TRUE(r.Sweep.Started.isEmpty());
@@ -54,7 +55,7 @@ TEST(TaskDispatch, ARefreshSweepsOnTheDiscoveryWorker)
                                           u"AsyncPing/Ping/192.168.1.6"_qs, u"PSRangeDone//nothing"_qs}));
     EXPECT_EQ(r.Cell(r.Browser, A, u"NBScanStat"_qs), u"Scan Complete");
     EXPECT_FALSE(r.Engine.ScannerSweepRunning());
-    EXPECT_EQ(r.Engine.cTIGridColRep.Count(), 0);
+    EXPECT_EQ(EngineTestAccess::cTIGridColRep(r.Engine).Count(), 0);
     EXPECT_EQ(r.Engine.DWorker()->Status(), AsyncControl::asStatusIdle);
 }
 
@@ -99,7 +100,7 @@ TEST(TaskDispatch, ASecondRefreshWaitsForTheDiscoveryWorkerWithoutHoldingUpProbe
         r.Engine.MasterTmr_Timer();
     }
     EXPECT_GT(r.RunningRowOf(u"172.16.0.9"_qs), 0);
-    EXPECT_EQ(QueueCount(r.Engine.TQGrid, HighPri), 1);
+    EXPECT_EQ(QueueCount(EngineTestAccess::TQGrid(r.Engine), HighPri), 1);
     EXPECT_TRUE(r.Engine.ScannerSweepRunning());
 
     ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Complete"; }));

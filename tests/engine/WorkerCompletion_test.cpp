@@ -1,4 +1,5 @@
 #include "support/EngineFixture.h"
+#include "engine/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -70,9 +71,9 @@ TEST(WorkerCompletion, AFailingProbeIsRetriedFirstThenCountedAsFailed)
     ASSERT_TRUE(r.TickUntil([&] { return r.Script.ProbeCount(Ip(21)) == 1; }));
     // A task that failed waits at the head of its queue again, counted as waiting, not started.
     ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 0 && r.Queued() == 2; }));
-    EXPECT_EQ(r.Engine.TQGrid.RowKey(r.Engine.TQGrid.RowChild(LiveScans, 1)), ProbeDev + A + Ip(21));
-    EXPECT_EQ(CellNumber(r.Engine.ScanGroupQGrid, A, SGQScansQueued), 2);
-    EXPECT_EQ(CellNumber(r.Engine.ScanGroupQGrid, A, SGQScansStarted), 1);
+    EXPECT_EQ(EngineTestAccess::TQGrid(r.Engine).RowKey(EngineTestAccess::TQGrid(r.Engine).RowChild(LiveScans, 1)), ProbeDev + A + Ip(21));
+    EXPECT_EQ(CellNumber(EngineTestAccess::ScanGroupQGrid(r.Engine), A, SGQScansQueued), 2);
+    EXPECT_EQ(CellNumber(EngineTestAccess::ScanGroupQGrid(r.Engine), A, SGQScansStarted), 1);
 
     ASSERT_TRUE(r.TickUntil([&] { return r.Script.ProbeCount(Ip(22)) == 1 && r.Running() == 0; }));
     QStringList order;
@@ -81,15 +82,15 @@ TEST(WorkerCompletion, AFailingProbeIsRetriedFirstThenCountedAsFailed)
             order << call.Target.section(u'.', -1);
     EXPECT_EQ(order, (QStringList{u"20"_qs, u"20"_qs, u"21"_qs, u"21"_qs, u"21"_qs, u"22"_qs}));
     // Still sweeping: the group holds its counts.
-    EXPECT_EQ(CellNumber(r.Engine.ScanGroupQGrid, A, SGQScansFailed), 1);
-    EXPECT_EQ(CellNumber(r.Engine.ScanGroupQGrid, A, SGQScansDone), 2);
+    EXPECT_EQ(CellNumber(EngineTestAccess::ScanGroupQGrid(r.Engine), A, SGQScansFailed), 1);
+    EXPECT_EQ(CellNumber(EngineTestAccess::ScanGroupQGrid(r.Engine), A, SGQScansDone), 2);
     EXPECT_EQ(r.Cell(r.Browser, u'*' + Ip(21), u"NBScanStat"_qs), u"Scan Failed");
     EXPECT_NE(r.Cell(r.Browser, u'*' + Ip(20), u"NBScanStat"_qs), u"Scan Failed");
 
     r.Sweep.End();
     ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Complete"; }));
     EXPECT_EQ(r.Engine.Strip().LegendLabel(EngineLook::Progress).Caption, u"66% - 2 of 3");
-    EXPECT_EQ(r.Engine.cTFGridColRep.Count(), r.Engine.HighestWorkerIndex());
+    EXPECT_EQ(EngineTestAccess::cTFGridColRep(r.Engine).Count(), r.Engine.HighestWorkerIndex());
 }
 
 TEST(WorkerCompletion, AWorkerThatCannotStartIsGivenBackAndItsTaskRetried)
@@ -117,11 +118,11 @@ TEST(WorkerCompletion, AWorkerThatCannotStartIsGivenBackAndItsTaskRetried)
         ASSERT_TRUE(r.TickUntil([&] { return r.Queued() == 0 && r.Running() == 0; }));
         EXPECT_EQ(r.Script.ProbeCount(Ip(20)), c.Probes);
         EXPECT_TRUE(r.Logged(QString::fromUtf16(c.Logged)));
-        EXPECT_EQ(r.Engine.State().TotalTasksFailed, c.Failed);
+        EXPECT_EQ(EngineTestAccess::State(r.Engine).TotalTasksFailed, c.Failed);
         EXPECT_EQ(r.Cell(r.Browser, u'*' + Ip(20), u"NBScanStat"_qs) == u"Scan Failed", c.Failed == 1);
         // No worker index is lost or doubled: every loaded probe worker is free.
         EXPECT_LE(r.Engine.HighestWorkerIndex(), 1);
-        EXPECT_EQ(r.Engine.cTFGridColRep.Count(), r.Engine.HighestWorkerIndex());
+        EXPECT_EQ(EngineTestAccess::cTFGridColRep(r.Engine).Count(), r.Engine.HighestWorkerIndex());
         EXPECT_EQ(r.Engine.CountBusyWorkers(), 0);
 
         r.Sweep.End();
@@ -150,9 +151,9 @@ TEST(WorkerCompletion, AStaleCompletionChangesNothing)
         r.Engine.Worker_OnError(index, ProbeDev, 5, u"x"_qs, u"late"_qs, stale);
     }
     EXPECT_EQ(r.RunningRowOf(Ip(20)), row);
-    EXPECT_NE(r.Cell(r.Engine.TWGrid, QString::number(index), TWErr), u"True");
-    EXPECT_FALSE(r.Engine.cTFGridColRep.Contains(index));
-    EXPECT_EQ(CellNumber(r.Engine.ScanGroupQGrid, A, SGQScansDone), 0);
+    EXPECT_NE(r.Cell(EngineTestAccess::TWGrid(r.Engine), QString::number(index), TWErr), u"True");
+    EXPECT_FALSE(EngineTestAccess::cTFGridColRep(r.Engine).Contains(index));
+    EXPECT_EQ(CellNumber(EngineTestAccess::ScanGroupQGrid(r.Engine), A, SGQScansDone), 0);
     EXPECT_FALSE(r.Logged(u"failed"_qs));
     for (int n = 0; n < 5; ++n)
         r.Tick();

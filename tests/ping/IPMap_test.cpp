@@ -60,7 +60,11 @@ protected:
         TWGrid.SetCellValue(row, EngineTables::TWTarget, Value(target));
     }
 
-    void Refresh() { IPMap::RefreshIPMap(Map, Prefix, Browser, TWGrid, ScanGroupQGrid); }
+    void Refresh()
+    {
+        IPMap::RefreshIPMap(Map, Prefix, Browser, EngineTables::RunningTargets(TWGrid, Prefix, EngineTables::StealthCheck),
+                            ScanGroupQGrid.RowIndex(Prefix) > 0);
+    }
 
     Grid Browser;
     Grid TWGrid;
@@ -152,18 +156,18 @@ TEST_F(IPMapTest, ARepaintDropsOldCellsAndMarksAndShowsThePrefix)
     EXPECT_EQ(repaints.count(), 1) << "the whole map redraws once";
 }
 
-TEST_F(IPMapTest, TargetsOfCaseListsOneGroupsTasksOfOneQueueInOrder)
+TEST_F(IPMapTest, RunningTargetsListOneGroupsTasksOfOneQueueInOrder)
 {
     AddRunningTask(EngineTables::StealthCheck, Prefix, Prefix + QStringLiteral("7"));
     AddRunningTask(EngineTables::StealthCheck, OtherPrefix, OtherPrefix + QStringLiteral("8"));
     AddRunningTask(EngineTables::StealthCheck, Prefix, Prefix + QStringLiteral("2"));
     AddRunningTask(EngineTables::LiveScans, Prefix, Prefix + QStringLiteral("9"));
 
-    EXPECT_EQ(IPMap::TargetsOfCase(TWGrid, Prefix, EngineTables::StealthCheck),
+    EXPECT_EQ(EngineTables::RunningTargets(TWGrid, Prefix, EngineTables::StealthCheck),
               (QStringList{Prefix + QStringLiteral("7"), Prefix + QStringLiteral("2")}));
-    EXPECT_EQ(IPMap::TargetsOfCase(TWGrid, Prefix, EngineTables::LiveScans), (QStringList{Prefix + QStringLiteral("9")}));
-    EXPECT_TRUE(IPMap::TargetsOfCase(TWGrid, Prefix, EngineTables::HighPri).isEmpty());
-    EXPECT_TRUE(IPMap::TargetsOfCase(TWGrid, Prefix, QStringLiteral("NoSuchQueue")).isEmpty());
+    EXPECT_EQ(EngineTables::RunningTargets(TWGrid, Prefix, EngineTables::LiveScans), (QStringList{Prefix + QStringLiteral("9")}));
+    EXPECT_TRUE(EngineTables::RunningTargets(TWGrid, Prefix, EngineTables::HighPri).isEmpty());
+    EXPECT_TRUE(EngineTables::RunningTargets(TWGrid, Prefix, QStringLiteral("NoSuchQueue")).isEmpty());
 }
 
 TEST_F(IPMapTest, GreyingTouchesOnlyCellsStillOpen)

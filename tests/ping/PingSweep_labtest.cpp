@@ -13,6 +13,7 @@
 #include "support/LabChanges.h"
 #include "support/LabSweepRig.h"
 #include "support/QueuedRecords.h"
+#include "engine/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ TEST_P(PingSweepLab, FindsEveryAnsweringAndEveryArpOnlyHostOnceWithMACAndVendor)
                                                                                        : QStringLiteral("False"));
     }
     // A network with hosts gets no presence checks; its group stays for its probes.
-    EXPECT_GT(lab.Engine.ScanGroupQGrid.RowIndex(LabPrefix), 0);
+    EXPECT_GT(EngineTestAccess::ScanGroupQGrid(lab.Engine).RowIndex(LabPrefix), 0);
 }
 
 // The scanner's own address is the only host of 203.0.113.0/24: the sweep finds it like any other
@@ -128,7 +129,7 @@ TEST_F(PingSweepEmptyLab, OurOwnAddressIsTheOnlyHostOfTheEmptyNetwork)
     ASSERT_TRUE(lab.RunToEnd());
     EXPECT_EQ(Keys(lab.HandOvers), std::set<QString>{EmptyPrefix + u'1'});
     EXPECT_EQ(lab.Tasks(StealthCheck).size(), 0u);
-    EXPECT_GT(lab.Engine.ScanGroupQGrid.RowIndex(EmptyPrefix), 0);
+    EXPECT_GT(EngineTestAccess::ScanGroupQGrid(lab.Engine).RowIndex(EmptyPrefix), 0);
 }
 
 // With our address taken off it, 203.0.113.0/24 lies behind the router, which has no route to it:
@@ -147,7 +148,7 @@ TEST_F(PingSweepEmptyLab, ANetworkWithNoHostEndsAndQueuesAPresenceCheckOfEveryAd
     const auto checks = lab.Tasks(StealthCheck);
     EXPECT_EQ(checks.size(), 254u);
     EXPECT_EQ(checks.count(EmptyPrefix + QStringLiteral("254")), 1u);
-    EXPECT_EQ(lab.Engine.ScanGroupQGrid.RowIndex(EmptyPrefix), 0);
+    EXPECT_EQ(EngineTestAccess::ScanGroupQGrid(lab.Engine).RowIndex(EmptyPrefix), 0);
 }
 
 TEST_P(PingSweepLab, AnAbortMidSweepLeavesNothingInFlight)

@@ -11,6 +11,7 @@
 #include "support/QueuedRecords.h"
 #include "support/EngineFixture.h"
 #include "support/FakeIcmpService.h"
+#include "engine/EngineTestAccess.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -67,7 +68,6 @@ const QString Prefix = QStringLiteral("1.2.3.");
 struct SweepRig {
     EngineRig Rig;
     Grid ListGrid;
-    Grid DeadIPGrid;
     StatusCellGrids Cells;
     TableSource Table;
     Vendors VendorTable;
@@ -79,7 +79,7 @@ struct SweepRig {
     // With `driveTimers` the sweep has its timers; nothing here fires them, so they only show
     // whether the sweep left them running.
     explicit SweepRig(bool driveTimers = false)
-        : Sweep(PingSweep::Links{Rig.Engine, Rig.Sources, Rig.Browser, ListGrid, Rig.Disc, DeadIPGrid, Cells, Table,
+        : Sweep(PingSweep::Links{Rig.Engine, Rig.Sources, Rig.Browser, ListGrid, Cells, Table,
                                  VendorTable},
                 &Icmp, driveTimers)
     {
@@ -198,7 +198,7 @@ TEST(PingSweep, FindsAnsweringAndNeighbourOnlyHostsAndHandsEachOverOnce)
               QStringLiteral("2 Pingable"));
     EXPECT_EQ(s.Rig.Sources.CellText(Prefix + ScanSources::SGPingSweep, ScanSources::StatusSG).value_or(QString()),
               QStringLiteral("1 Unpingable"));
-    EXPECT_GT(s.Rig.Engine.ScanGroupQGrid.RowIndex(Prefix), 0);
+    EXPECT_GT(EngineTestAccess::ScanGroupQGrid(s.Rig.Engine).RowIndex(Prefix), 0);
     EXPECT_TRUE(s.Sweep.Panel().PassCaption().startsWith(QStringLiteral(" Sweep of 1.2.3.x finished in ")));
 }
 
@@ -225,7 +225,7 @@ TEST(PingSweep, OurOwnAddressGoesOverAtItsFirstAnswerAndOnlyThen)
     s.Table.Add(Host(Net, 4), 0x04);
     s.Run({4}, 1);
     EXPECT_EQ(handed, std::vector<QString>{QStringLiteral("1.2.3.4")});
-    EXPECT_EQ(s.Rig.Engine.State().TotalIPsSwept, 1);
+    EXPECT_EQ(EngineTestAccess::State(s.Rig.Engine).TotalIPsSwept, 1);
     EXPECT_EQ(s.Tasks(LiveScans).size(), 1u);
 }
 
@@ -267,7 +267,7 @@ TEST(PingSweep, AnEmptyNetworkEndsWithAPresenceCheckOfEveryAddress)
     s.Sweep.StartPingSweep(Prefix);
     s.Run({});
     EXPECT_FALSE(s.Sweep.State().SweepRunning);
-    EXPECT_EQ(s.Rig.Engine.ScanGroupQGrid.RowIndex(Prefix), 0);
+    EXPECT_EQ(EngineTestAccess::ScanGroupQGrid(s.Rig.Engine).RowIndex(Prefix), 0);
     const auto checks = s.Tasks(StealthCheck);
     ASSERT_EQ(checks.size(), 254u);
     const DiscoveryRecord& first = checks.at(QStringLiteral("1.2.3.1"));
@@ -295,7 +295,7 @@ TEST(PingSweep, PresenceChecksFollowOnlyASweepThatFoundNoHost)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         SweepRig s;
-        Grid& groups = s.Rig.Engine.ScanGroupQGrid;
+        Grid& groups = EngineTestAccess::ScanGroupQGrid(s.Rig.Engine);
         if (c.GroupRow)
             s.Rig.QueueGroup(Prefix);
         if (c.ProbeRunning) {
@@ -546,8 +546,8 @@ TEST(PingSweep, ATextThatIsNotAPrefixNeverHoldsARun)
             s.Rig.Clock.Advance(1000);
             s.Rig.Engine.MasterTmr_Timer();
         }
-        EXPECT_EQ(s.Rig.Engine.ScanGroupQGrid.RowCount(), 0);
-        EXPECT_FALSE(s.Rig.Engine.State().ScanRunning);
+        EXPECT_EQ(EngineTestAccess::ScanGroupQGrid(s.Rig.Engine).RowCount(), 0);
+        EXPECT_FALSE(EngineTestAccess::State(s.Rig.Engine).ScanRunning);
         EXPECT_NE(s.Rig.RunStatus(), u"Scanning");
     }
 }

@@ -144,7 +144,7 @@ protected:
     int Device(const QString& ip)
     {
         const int row = NetBrowserRows::AddIP(Browser, u'*' + ip, IP_Addresses::IPPrefixOf(ip), ip, true,
-                                              u"LiveScans"_qs, std::nullopt, {});
+                                              std::nullopt);
         Browser.SetCellValue(row, u"NBThrdID"_qs, Value(std::int32_t{5}));
         Browser.SetCellValue(row, u"NBPingMS"_qs, Value(std::int32_t{2}));
         Browser.SetCellValue(row, u"NBOn"_qs, Value(QString()));

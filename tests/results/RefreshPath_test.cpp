@@ -6,12 +6,13 @@
 #include "browser/MainWindowGrids.h"
 #include "browser/NetBrowserColumns.h"
 #include "engine/ScanSources.h"
-#include "ping/DiscoveryIntake.h"
+#include "results/DiscoveryIntake.h"
 #include "ping/StatusCellGrids.h"
 #include "results/RecordIntake.h"
 #include "results/ScanEventHandlers.h"
 #include "support/EngineFixture.h"
 #include "support/RecordingResultsHost.h"
+#include "engine/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,8 @@ struct RefreshRig {
     RecordingResultsHost Host{A};
     RecordingLog Log;
     RecordIntake Records{{Rig.Browser, Rig.Sources, Cells.MiniIPGrid, Host, Log}};
-    ScanEventHandlers Handlers{{Rig.Browser, Rig.Sources, Rig.Disc, DeadIPGrid, Rig.Engine, Cells, Records, Host}};
     DiscoveryIntake Intake{{Rig.Disc, DeadIPGrid, Rig.Browser, Rig.Engine, Cells}};
+    ScanEventHandlers Handlers{{Rig.Browser, Rig.Sources, Intake, Rig.Engine, Cells, Records, Host}};
 
     RefreshRig()
     {
@@ -41,11 +42,11 @@ struct RefreshRig {
         MainWindowGrids::InitDeadIPGrid(DeadIPGrid);
         Cells.LayOutAtStartUp();
         Rig.Engine.BindEvents(&Handlers);
-        Rig.Sweep.TakeIn = [this](bool bulk) { Intake.DiscoveryCheck(bulk); };
+        Rig.Engine.BindIntake(&Intake);
     }
     ~RefreshRig()
     {
-        Rig.Sweep.TakeIn = nullptr;
+        Rig.Engine.BindIntake(nullptr);
         Rig.Engine.BindEvents(nullptr);
     }
     RefreshRig(const RefreshRig&) = delete;
@@ -59,7 +60,7 @@ struct RefreshRig {
     }
     QString Browser(const QString& row, const QString& col) const { return Rig.Cell(Rig.Browser, row, col); }
     QString Progress(const QString& group) const { return Rig.Cell(Rig.Sources, group, ScanSources::Column2SG); }
-    bool GroupQueued(const QString& group) const { return Rig.Engine.ScanGroupQGrid.RowIndex(group) > 0; }
+    bool GroupQueued(const QString& group) const { return EngineTestAccess::ScanGroupQGrid(Rig.Engine).RowIndex(group) > 0; }
     // Device rows that say they wait for a probe that is neither queued nor running.
     QStringList QueuedWithoutTask() const
     {
@@ -70,7 +71,7 @@ struct RefreshRig {
                 continue;
             const QString ip = b.CellText(row, Key::IP).value_or(QString());
             const QString task = ProbeDev + A + ip;
-            if (Rig.Engine.TQGrid.RowIndex(task) == 0 && !Rig.Engine.cTIGridColRep.Exists(task))
+            if (EngineTestAccess::TQGrid(Rig.Engine).RowIndex(task) == 0 && !EngineTestAccess::cTIGridColRep(Rig.Engine).Exists(task))
                 rows << ip;
         }
         return rows;
@@ -93,7 +94,7 @@ TEST(RefreshPath, TheGroupWaitsForTheProbesOfWhatItsSweepFound)
     EXPECT_TRUE(r.GroupQueued(A)) << "the group completed before its probes ran";
     EXPECT_NE(r.Browser(A, Key::ScanStatus), u"Scan Complete");
     EXPECT_EQ(r.Rig.RunStatus(), u"Scanning");
-    EXPECT_EQ(r.Rig.Cell(r.Rig.Engine.ScanGroupQGrid, A, SGQScansStarted), u"2");
+    EXPECT_EQ(r.Rig.Cell(EngineTestAccess::ScanGroupQGrid(r.Rig.Engine), A, SGQScansStarted), u"2");
 
     r.Rig.Script.ReleaseAll();
     ASSERT_TRUE(r.Rig.TickUntil([&] { return r.Rig.RunStatus() == u"Scan Complete"; }));

@@ -13,7 +13,7 @@
 #include "engine/EngineLook.h"
 #include "engine/ScanSources.h"
 #include "ping/CellGrids.h"
-#include "ping/DiscoveryIntake.h"
+#include "results/DiscoveryIntake.h"
 #include "ping/IPMap.h"
 #include "ping/StatusCellGrids.h"
 #include "platform/imagelist/KeyedImageList.h"
@@ -23,6 +23,7 @@
 #include "support/EngineFixture.h"
 #include "support/PlainPictures.h"
 #include "support/RecordingResultsHost.h"
+#include "engine/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -135,14 +136,14 @@ protected:
         Rig.Engine.QueueScanGroup(Group);
         State().CurrentGroupPrefix = Group;
     }
-    EngineState& State() { return Rig.Engine.State(); }
+    EngineState& State() { return EngineTestAccess::State(Rig.Engine); }
     const EngineStrip::Label& Label(int index) { return Rig.Engine.Strip().LegendLabel(index); }
 
     // The engine's running-task row of worker 5 probing `ip`, as it writes it at dispatch; the
     // record says whether the sweep heard the host (the task then counts as pingable).
     void Running(const QString& ip, bool pingable)
     {
-        Grid& tw = Rig.Engine.TWGrid;
+        Grid& tw = EngineTestAccess::TWGrid(Rig.Engine);
         const int row = tw.AddRow(u"5"_qs, tw.RowIndex(EngineTables::LiveScans));
         ValueArray record = ValueArray::Sized(0, 1);
         record.Items[0] = Value(ip);
@@ -176,7 +177,7 @@ protected:
     }
     QString GroupCell(const QString& col) const
     {
-        return Rig.Engine.ScanGroupQGrid.CellText(Group, col).value_or(u"<no cell>"_qs);
+        return EngineTestAccess::ScanGroupQGrid(Rig.Engine).CellText(Group, col).value_or(u"<no cell>"_qs);
     }
 
     EngineRig Rig;
@@ -189,7 +190,8 @@ protected:
     RecordingResultsHost Host{Group};
     RecordingLog Log;
     RecordIntake Records{{Browser, Sources, Cells.MiniIPGrid, Host, Log}};
-    ScanEventHandlers Handlers{{Browser, Sources, Rig.Disc, DeadIPGrid, Rig.Engine, Cells, Records, Host}};
+    DiscoveryIntake Intake{{Rig.Disc, DeadIPGrid, Browser, Rig.Engine, Cells}};
+    ScanEventHandlers Handlers{{Browser, Sources, Intake, Rig.Engine, Cells, Records, Host}};
 };
 
 // ---- A probe from start to end ----
@@ -256,7 +258,7 @@ TEST_F(ScanEventHandlersTest, PresenceCheckThatFindsNothingCountsATimeoutAndAdds
 TEST_F(ScanEventHandlersTest, NoDeviceOnAKnownRowGoesOfflineWithoutATimeout)
 {
     const QString ip = u"192.168.1.30"_qs;
-    NetBrowserRows::AddIP(Browser, u'*' + ip, Group, ip, false, QString(), std::nullopt, {});
+    NetBrowserRows::AddIP(Browser, u'*' + ip, Group, ip, false, std::nullopt);
     Handlers.WSend(Probe(ip, -1, u"Not Found"_qs, Value(true)));
     EXPECT_EQ(Cell(ip, "NBOn"), Value(false));
     EXPECT_EQ(Text(ip, "NBScanStat"), u"Offline"_qs);
@@ -290,7 +292,7 @@ TEST_F(ScanEventHandlersTest, AProbeEndLowersOnlyTheCounterItsTaskRaisedOnceAndN
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        Grid& tw = Rig.Engine.TWGrid;
+        Grid& tw = EngineTestAccess::TWGrid(Rig.Engine);
         tw.RemoveRow(u"5"_qs);
         if (c.HasTask)
             Running(ip, c.Pingable);
@@ -392,7 +394,7 @@ TEST_F(ScanEventHandlersTest, EventsArrivingThroughAWorkersRelayLightTheEventSha
 TEST_F(ScanEventHandlersTest, NewSendShowsKnownLinesAndIgnoresTheRest)
 {
     const QString ip = u"192.168.1.21"_qs;
-    NetBrowserRows::AddIP(Browser, u'*' + ip, Group, ip, false, QString(), std::nullopt, {});
+    NetBrowserRows::AddIP(Browser, u'*' + ip, Group, ip, false, std::nullopt);
     Handlers.NewSend(Named(ip, u"DevName"_qs, u"printer"_qs, 99));
     EXPECT_EQ(Browser.CellForeColor(u'*' + ip, u"MachineNameNB"_qs), ScanEventHandlers::ProvisionalNameColour);
     Handlers.NewSend(Named(ip, u"DevName"_qs, u"printer"_qs, 100));
@@ -415,7 +417,7 @@ TEST_F(ScanEventHandlersTest, DatabaseFailureIsAlwaysShownAndOpensTheLogOnce)
 
     RecordingResultsHost shown{Group};
     shown.LogShown = true;
-    ScanEventHandlers other{{Browser, Sources, Rig.Disc, DeadIPGrid, Rig.Engine, Cells, Records, shown}};
+    ScanEventHandlers other{{Browser, Sources, Intake, Rig.Engine, Cells, Records, shown}};
     other.ScanStatEnv(bad);
     EXPECT_EQ(shown.Panels.size(), 1) << "shown even while the log pane is open";
     EXPECT_EQ(shown.LogOpened, 0);
@@ -438,7 +440,7 @@ TEST_F(ScanEventHandlersTest, EachDatabaseReportIsLoggedAndOnlyFailuresMarkTheDa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Word.toStdString());
         RecordingResultsHost host{Group};
-        ScanEventHandlers handlers{{Browser, Sources, Rig.Disc, DeadIPGrid, Rig.Engine, Cells, Records, host}};
+        ScanEventHandlers handlers{{Browser, Sources, Intake, Rig.Engine, Cells, Records, host}};
         ScanStatEnvEvent report;
         report.lPercent = DatabaseReport::Percent;
         report.sMsgShort = c.Word;
@@ -455,7 +457,7 @@ TEST_F(ScanEventHandlersTest, EachDatabaseReportIsLoggedAndOnlyFailuresMarkTheDa
 TEST_F(ScanEventHandlersTest, SweepFillsTheHoldingTablesAndCounters)
 {
     Handlers.WSend(SweepEvent("AsyncPing", "Start", Value()));
-    EXPECT_EQ(Rig.Engine.ScanGroupQGrid.CellValue(Group, EngineTables::SGQPingSweeping), Value(true));
+    EXPECT_EQ(EngineTestAccess::ScanGroupQGrid(Rig.Engine).CellValue(Group, EngineTables::SGQPingSweeping), Value(true));
     EXPECT_EQ(State().LastDiscoveryTick, Rig.Clock.NowMs());
 
     Handlers.WSend(SweepPing({ReplyRow(u"192.168.1.1"_qs, 1, u"00-1B-21-0A-0B-01"_qs),
@@ -463,7 +465,7 @@ TEST_F(ScanEventHandlersTest, SweepFillsTheHoldingTablesAndCounters)
                               ReplyRow(u"192.168.1.3"_qs, 3, QString())},
                              40));
     EXPECT_EQ(Rig.Disc.RowCount(), 3) << "a row without address adds nothing";
-    EXPECT_TRUE(State().DiscRowsWaiting);
+    EXPECT_TRUE(Intake.RepliesWaiting());
     EXPECT_EQ(Rig.Disc.CellText(3, u"DGIP"_qs), u"192.168.1.3"_qs);
     EXPECT_EQ(Rig.Disc.CellValue(1, u"DGMS"_qs), Value(std::int32_t{1}));
     EXPECT_EQ(Rig.Disc.CellText(1, u"DGPAR"_qs), Group);
@@ -479,7 +481,7 @@ TEST_F(ScanEventHandlersTest, SweepFillsTheHoldingTablesAndCounters)
                               SilentRow(u"192.168.1.10"_qs, u"00-1B-21-0A-0B-0A"_qs)},
                              12500, 2, 6));
     EXPECT_EQ(DeadIPGrid.RowCount(), 2);
-    EXPECT_TRUE(State().DeadIPRowsWaiting);
+    EXPECT_TRUE(Intake.SilentWaiting());
     EXPECT_EQ(DeadIPGrid.CellText(2, u"DEDMAC"_qs), u"00-1B-21-0A-0B-0A"_qs);
     EXPECT_EQ(DeadIPGrid.CellText(1, u"DEDPAR"_qs), Group);
     EXPECT_EQ(Label(ScanEventHandlers::SweepProgressLabel).Caption, u"Completed in 7s"_qs);
@@ -487,8 +489,8 @@ TEST_F(ScanEventHandlersTest, SweepFillsTheHoldingTablesAndCounters)
     EXPECT_EQ(Label(ScanEventHandlers::SweepGroupLabel).Caption, u"192.168.1.x (254 IPs)"_qs);
     EXPECT_EQ(State().TotalIPsSwept, 6);
     EXPECT_EQ(GroupCell(EngineTables::SGQPingsDone), u"6"_qs);
-    EXPECT_EQ(Rig.Engine.ScanGroupQGrid.CellValue(Group, EngineTables::SGARPCacheCnt), Value(std::int32_t{6}));
-    EXPECT_EQ(Rig.Engine.ScanGroupQGrid.CellValue(Group, EngineTables::SGQPingSweeping), Value(false));
+    EXPECT_EQ(EngineTestAccess::ScanGroupQGrid(Rig.Engine).CellValue(Group, EngineTables::SGARPCacheCnt), Value(std::int32_t{6}));
+    EXPECT_EQ(EngineTestAccess::ScanGroupQGrid(Rig.Engine).CellValue(Group, EngineTables::SGQPingSweeping), Value(false));
     EXPECT_EQ(Sources.CellText(Group + ScanSources::SGPingSweep, ScanSources::StatusSG), u"2 Unpingable"_qs);
     EXPECT_EQ(Browser.CellText(Group, u"NBStat"_qs), u"ARP Cache Count: 6"_qs);
     EXPECT_EQ(Browser.CellText(Group, u"NBIP"_qs), u"ARP-Capable"_qs);
@@ -524,9 +526,8 @@ TEST_F(ScanEventHandlersTest, TheIntakeTakesTheSweepsRowsIn)
                               SilentRow(u"192.168.1.10"_qs, QString())},
                              900, 0, 3));
 
-    DiscoveryIntake intake{{Rig.Disc, DeadIPGrid, Browser, Rig.Engine, Cells}};
-    for (int calls = 0; (State().DiscRowsWaiting || State().DeadIPRowsWaiting) && calls < 20; ++calls)
-        intake.DiscoveryCheck(true);
+    for (int calls = 0; Intake.RowsWaiting() && calls < 20; ++calls)
+        Intake.DiscoveryCheck(true);
 
     EXPECT_EQ(Rig.Disc.RowCount(), 0);
     EXPECT_EQ(DeadIPGrid.RowCount(), 0);

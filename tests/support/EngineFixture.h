@@ -18,6 +18,7 @@
 #include "support/FakeClock.h"
 #include "support/RecordingLog.h"
 #include "support/ScriptedScanner.h"
+#include "engine/EngineTestAccess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,15 +64,9 @@ public:
         if (!Current.isEmpty())
             return;
         Current = prefix;
-        Grid& groups = Engine.ScanGroupQGrid;
+        Grid& groups = EngineTestAccess::ScanGroupQGrid(Engine);
         groups.SetCellValue(prefix, EngineTables::SGQPingQueued, Value(false));
         groups.SetCellValue(prefix, EngineTables::SGQPingSweeping, Value(true));
-    }
-    void DiscoveryCheck(bool bulk) override
-    {
-        ++DiscoveryChecks;
-        if (TakeIn)
-            TakeIn(bulk);
     }
     void AbortBtn_Click() override { ++AbortClicks; }
     void ChangeThrStatGrid(int, const QColor&) override {}
@@ -95,7 +90,7 @@ public:
     {
         const QString prefix = Current;
         Current.clear();
-        Grid& groups = Engine.ScanGroupQGrid;
+        Grid& groups = EngineTestAccess::ScanGroupQGrid(Engine);
         if (groups.RowIndex(prefix) > 0) {
             groups.SetCellValue(prefix, EngineTables::SGQPingQueued, Value(false));
             groups.SetCellValue(prefix, EngineTables::SGQPingSweeping, Value(false));
@@ -106,9 +101,6 @@ public:
 
     QString Current;
     QStringList Started;
-    int DiscoveryChecks = 0;
-    // What takes in the scanner sweep's waiting rows, when a test has one.
-    std::function<void(bool bulk)> TakeIn;
     int AbortClicks = 0;
     int ScannerSweeps = 0;
 
@@ -128,6 +120,7 @@ struct EngineRig {
     RecordingLog Log;
     Grid Sources;
     Grid Browser;
+    // The scanner sweep's replies, held by a test's intake.
     Grid Disc;
     ProgramState Program;
     RecordingHost Host;
@@ -165,7 +158,7 @@ struct EngineRig {
         rig.Program.PresenceScansOn = true;
         rig.Program.LocalAddresses = {QStringLiteral("192.168.1.10")};
         return std::make_unique<ScanEngine>(
-            ScanEngine::Links{rig.Sources, rig.Browser, rig.Disc, rig.Program, rig.Log, rig.Host});
+            ScanEngine::Links{rig.Sources, rig.Browser, rig.Program, rig.Log, rig.Host});
     }
 
     // A /24 in the sources tree and the browser, queued for a scan.
@@ -248,21 +241,21 @@ struct EngineRig {
     {
         return grid.CellText(row, col).value_or(QStringLiteral("<none>"));
     }
-    int Queued() const { return Engine.TQGrid.RowCount() - Engine.State().HeaderRowCount; }
-    int Running() const { return Engine.TWGrid.RowCount() - Engine.State().HeaderRowCount; }
+    int Queued() const { return EngineTestAccess::TQGrid(Engine).RowCount() - EngineTestAccess::State(Engine).HeaderRowCount; }
+    int Running() const { return EngineTestAccess::TWGrid(Engine).RowCount() - EngineTestAccess::State(Engine).HeaderRowCount; }
     bool Idle() const { return Queued() == 0 && Running() == 0 && !Engine.AnySweepRunning(); }
     // The running row of a target (0 when it does not run).
     int RunningRowOf(const QString& ip) const
     {
-        for (int row = 1; row <= Engine.TWGrid.RowCount(); ++row)
-            if (Engine.TWGrid.CellText(row, EngineTables::TWTarget).value_or(QString()) == ip)
+        for (int row = 1; row <= EngineTestAccess::TWGrid(Engine).RowCount(); ++row)
+            if (EngineTestAccess::TWGrid(Engine).CellText(row, EngineTables::TWTarget).value_or(QString()) == ip)
                 return row;
         return 0;
     }
     int WorkerOf(const QString& ip) const
     {
         const int row = RunningRowOf(ip);
-        return row > 0 ? Engine.TWGrid.RowKey(row).toInt() : 0;
+        return row > 0 ? EngineTestAccess::TWGrid(Engine).RowKey(row).toInt() : 0;
     }
     bool Logged(const QString& part) const
     {

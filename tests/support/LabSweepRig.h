@@ -19,13 +19,11 @@
 struct LabSweepRig {
     Grid Sources;
     Grid Browser;
-    Grid Disc;
-    Grid DeadIP;
     Grid ListGrid;
     ProgramState Program;
     RecordingLog Log;
     RecordingHost Host;
-    ScanEngine Engine{ScanEngine::Links{Sources, Browser, Disc, Program, Log, Host}};
+    ScanEngine Engine{ScanEngine::Links{Sources, Browser, Program, Log, Host}};
     StatusCellGrids Cells;
     SystemNeighbourSource Neighbours;
     sqlite3* Db = nullptr;
@@ -36,7 +34,7 @@ struct LabSweepRig {
     // `assetDatabase`: the vendor table's file, opened read-only when it can be.
     LabSweepRig(IcmpService::Preference preference, const char* assetDatabase, const QStringList& localAddresses)
         : Icmp(preference),
-          Sweep(PingSweep::Links{Engine, Sources, Browser, ListGrid, Disc, DeadIP, Cells, Neighbours, Vendors}, &Icmp)
+          Sweep(PingSweep::Links{Engine, Sources, Browser, ListGrid, Cells, Neighbours, Vendors}, &Icmp)
     {
         ScanSources::InitSourcesGrid(Sources);
         NetBrowserColumns::InitNetBrowserGrid(Browser, false, {});

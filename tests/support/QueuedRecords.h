@@ -4,13 +4,14 @@
 #include "engine/EngineTables.h"
 #include "engine/ScanEngine.h"
 #include "ping/DiscoveryRecord.h"
+#include "engine/EngineTestAccess.h"
 
 #include <map>
 
 inline std::map<QString, DiscoveryRecord> QueuedRecords(const ScanEngine& engine, const QString& queue)
 {
     std::map<QString, DiscoveryRecord> tasks;
-    const Grid& q = engine.TQGrid;
+    const Grid& q = EngineTestAccess::TQGrid(engine);
     const int header = q.RowIndex(queue);
     for (int n = 1; n <= q.RowChildCount(header); ++n) {
         const int row = q.RowChild(header, n);

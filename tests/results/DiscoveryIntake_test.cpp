@@ -1,7 +1,7 @@
 // Taking in the scanner sweep's holding tables: which rows become devices, presence checks or
 // nothing, what the maps and the legend show, and how the waiting flags follow the tables.
 
-#include "ping/DiscoveryIntake.h"
+#include "results/DiscoveryIntake.h"
 
 #include "browser/MainWindowGrids.h"
 #include "browser/NetBrowserColumns.h"
@@ -11,6 +11,7 @@
 #include "ping/IPMap.h"
 #include "ping/StatusCellGrids.h"
 #include "support/EngineFixture.h"
+#include "engine/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ struct Harness {
         Cells.ScannerSweepStarting();
         State().CurrentGroupPrefix = A;
     }
-    EngineState& State() { return Rig.Engine.State(); }
+    EngineState& State() { return EngineTestAccess::State(Rig.Engine); }
 
     // Appends rows and raises the flag, as the scanner's event handler does.
     void Append(const ReplyRow& r)
@@ -105,7 +106,7 @@ struct Harness {
         g.SetCellValue(row, u"DGMAC"_qs, Value(r.MAC));
         g.SetCellValue(row, u"DGMACVEND"_qs, Value(r.Vendor));
         g.SetCellValue(row, u"DGMACDATE"_qs, Value(r.MAC.isEmpty() ? QString() : u"2009-04-01"_qs));
-        State().DiscRowsWaiting = true;
+        Intake.SetWaiting(true, Intake.SilentWaiting());
     }
     void Append(const SilentRow& r)
     {
@@ -117,7 +118,7 @@ struct Harness {
         g.SetCellValue(row, u"DEDMACVEND"_qs, Value(r.Vendor));
         g.SetCellValue(row, u"DEDMACDATE"_qs, Value(r.MAC.isEmpty() ? QString() : u"2009-04-01"_qs));
         g.SetCellValue(row, u"DEDPAR"_qs, Value(GroupOf(r.Ip, r.Group)));
-        State().DeadIPRowsWaiting = true;
+        Intake.SetWaiting(Intake.RepliesWaiting(), true);
     }
     template <class Row>
     void AppendAll(const std::vector<Row>& rows)
@@ -130,19 +131,17 @@ struct Harness {
     void CounterRow(const QString& group, std::int32_t arpCount, std::int32_t invalidCount)
     {
         Rig.Engine.QueueScanGroup(group);
-        Rig.Engine.ScanGroupQGrid.SetCellValue(group, EngineTables::SGARPCacheCnt, Value(arpCount));
-        Rig.Engine.ScanGroupQGrid.SetCellValue(group, EngineTables::SGARPCacheInvCnt, Value(invalidCount));
+        Rig.Engine.SetGroupArpCounts(group, {arpCount, invalidCount});
     }
     void KnownDevice(const QString& ip)
     {
-        NetBrowserRows::AddIP(Rig.Browser, u'*' + ip, IP_Addresses::IPPrefixOf(ip), ip, false, QString(), std::nullopt,
-                              {});
+        NetBrowserRows::AddIP(Rig.Browser, u'*' + ip, IP_Addresses::IPPrefixOf(ip), ip, false, std::nullopt);
     }
 
     int Drain()
     {
         int calls = 0;
-        while ((State().DiscRowsWaiting || State().DeadIPRowsWaiting) && calls < 600) {
+        while (Intake.RowsWaiting() && calls < 600) {
             Intake.DiscoveryCheck(true);
             ++calls;
         }
@@ -153,13 +152,13 @@ struct Harness {
     static QString TaskKey(const QString& ip) { return EngineTables::ProbeDev + IP_Addresses::IPPrefixOf(ip) + ip; }
     QString QueueOf(const QString& ip) const
     {
-        const Grid& tq = Rig.Engine.TQGrid;
+        const Grid& tq = EngineTestAccess::TQGrid(Rig.Engine);
         const int row = tq.RowIndex(TaskKey(ip));
         return row > 0 ? tq.RowKey(tq.RowParent(row)) : QString();
     }
     DiscoveryRecord TaskRecord(const QString& ip) const
     {
-        const Value args = Rig.Engine.TQGrid.CellValue(TaskKey(ip), EngineTables::TQArgs).value_or(Value());
+        const Value args = EngineTestAccess::TQGrid(Rig.Engine).CellValue(TaskKey(ip), EngineTables::TQArgs).value_or(Value());
         return DiscoveryRecord::FromValue(args).value_or(DiscoveryRecord());
     }
     bool HasDevice(const QString& ip) const { return Rig.Browser.RowIndex(u'*' + ip) > 0; }
@@ -206,11 +205,11 @@ TEST(DiscoveryIntake, RepliesGoOneRowPerCallBelowEightAndInOneCallFromEight)
         h.AppendAll(replies);
 
         for (int call = 0; call < c.CaptionAfterCall.size(); ++call) {
-            ASSERT_TRUE(h.State().DiscRowsWaiting);
+            ASSERT_TRUE(h.Intake.RepliesWaiting());
             h.Intake.DiscoveryCheck(true);
             const int left = call + 1 == c.CaptionAfterCall.size() ? 0 : int(c.Rows) - call - 1;
             EXPECT_EQ(h.Rig.Disc.RowCount(), left);
-            EXPECT_EQ(h.State().DiscRowsWaiting, left > 0);
+            EXPECT_EQ(h.Intake.RepliesWaiting(), left > 0);
             EXPECT_EQ(h.Cells.PingScanLegend.Caption(Count::PingReplies), c.CaptionAfterCall[call]);
         }
         for (const ReplyRow& r : replies) {
@@ -234,12 +233,12 @@ TEST(DiscoveryIntake, RepliesAreDrainedBeforeSilentAddressesAreLookedAt)
         h.Intake.DiscoveryCheck(true);
         EXPECT_EQ(h.Rig.Disc.RowCount(), 0);
         EXPECT_EQ(h.DeadIPGrid.RowCount(), int(RecordedSilent.size()));
-        EXPECT_TRUE(h.State().DeadIPRowsWaiting);
+        EXPECT_TRUE(h.Intake.SilentWaiting());
         EXPECT_EQ(h.Counted(Count::ArpOnly) + h.Counted(Count::Unresponsive), 0);
 
         h.Intake.DiscoveryCheck(true);
         EXPECT_EQ(h.DeadIPGrid.RowCount(), 0);
-        EXPECT_FALSE(h.State().DeadIPRowsWaiting);
+        EXPECT_FALSE(h.Intake.SilentWaiting());
         EXPECT_EQ(h.Counted(Count::ArpOnly), 3);
         EXPECT_EQ(h.Counted(Count::Unresponsive), 5);
         EXPECT_EQ(h.Cells.PingScanLegend.Caption(Count::ArpOnly), u"3 ARP-only");
@@ -440,30 +439,30 @@ TEST(DiscoveryIntake, TheGroupsDevicesAreSortedOnceItsRowsAreIn)
 TEST(DiscoveryIntake, WaitingFlagsFollowTheTables)
 {
     Harness h;
-    EngineState& s = h.State();
+    DiscoveryIntake& s = h.Intake;
 
     // Rows that came in without their flag are found by a call with nothing waiting.
     h.Append(RecordedReplies[0]);
     h.Append(RecordedSilent[0]);
     h.Append(RecordedSilent[1]);
-    s.DiscRowsWaiting = s.DeadIPRowsWaiting = false;
+    s.SetWaiting(false, false);
     h.Intake.DiscoveryCheck(true);
-    EXPECT_TRUE(s.DiscRowsWaiting);
-    EXPECT_TRUE(s.DeadIPRowsWaiting);
+    EXPECT_TRUE(s.RepliesWaiting());
+    EXPECT_TRUE(s.SilentWaiting());
     EXPECT_EQ(h.Counted(), 0);
 
     // A silent address taken singly looks at both tables afterwards.
-    s.DiscRowsWaiting = false;
+    s.SetWaiting(false, s.SilentWaiting());
     h.Intake.DiscoveryCheck(true);
     EXPECT_EQ(h.DeadIPGrid.RowCount(), 1);
-    EXPECT_TRUE(s.DeadIPRowsWaiting);
-    EXPECT_TRUE(s.DiscRowsWaiting);
+    EXPECT_TRUE(s.SilentWaiting());
+    EXPECT_TRUE(s.RepliesWaiting());
 
     // A flag over an emptied table ends the wait instead of asking for the next tick forever.
     h.Rig.Disc.Clear();
     h.Intake.DiscoveryCheck(true);
-    EXPECT_FALSE(s.DiscRowsWaiting);
-    EXPECT_TRUE(s.DeadIPRowsWaiting);
+    EXPECT_FALSE(s.RepliesWaiting());
+    EXPECT_TRUE(s.SilentWaiting());
 }
 
 // An abort queues no task, so what the scanner's sweep left waiting would become device rows that
@@ -482,7 +481,7 @@ TEST(DiscoveryIntake, AnAbortDropsWhatWaits)
 
         EXPECT_EQ(h.Rig.Disc.RowCount(), 0);
         EXPECT_EQ(h.DeadIPGrid.RowCount(), 0);
-        EXPECT_FALSE(h.State().DiscRowsWaiting || h.State().DeadIPRowsWaiting);
+        EXPECT_FALSE(h.Intake.RowsWaiting());
         EXPECT_EQ(h.Rig.Queued(), 0);
         for (const ReplyRow& r : RecordedReplies)
             EXPECT_FALSE(h.HasDevice(r.Ip)) << r.Ip.toStdString();

@@ -1,5 +1,6 @@
-#include "ping/DiscoveryIntake.h"
+#include "results/DiscoveryIntake.h"
 
+#include "browser/NetBrowserRows.h"
 #include "browser/NetBrowserSort.h"
 #include "core/IP_Addresses.h"
 #include "engine/EngineTables.h"
@@ -9,6 +10,7 @@
 #include "ping/MACText.h"
 #include "ping/StatusCellGrids.h"
 #include "platform/grid/Grid.h"
+#include "scanner/ResultTable.h"
 
 #include <span>
 
@@ -17,37 +19,62 @@ namespace {
 using Count = SweepLegend::Count;
 using Slot = DiscoveryRecord::Slot;
 
-struct CopiedColumn {
+// A column of a holding table: the field of the scanner's sweep table it is filled from, and the
+// slot of the discovery record it goes into (none for the address, the group and the MAC, which
+// are read apart because they are checked first).
+struct HeldColumn {
     const char* Column;
-    Slot To;
+    int Field;
+    std::optional<Slot> To;
 };
 
-// Where a holding table keeps what the record needs. The address, the group and the MAC are read
-// apart because they are checked first; the other values go into the record as the scanner wrote
-// them, keeping their types.
+// Where a holding table keeps what the record needs. The copied values go into the record as the
+// scanner wrote them, keeping their types.
 struct TableColumns {
     const char* Address;
     const char* Group;
     const char* MAC;
-    std::span<const CopiedColumn> Copied;
+    std::span<const HeldColumn> Columns;
 };
 
-constexpr CopiedColumn ReplyValues[] = {
-    {"DGERR", DiscoveryRecord::IcmpStatus},
-    {"DGMS", DiscoveryRecord::ReplyMs},
-    {"DGTTL", DiscoveryRecord::ReplyTTL},
-    {"DGDATE", DiscoveryRecord::FoundDate},
-    {"DGMACVEND", DiscoveryRecord::MACVendor},
-    {"DGMACDATE", DiscoveryRecord::MACVendorDate},
-    {"DGTRY", DiscoveryRecord::Tries},
+constexpr HeldColumn ReplyColumns[] = {
+    {"DGIP", 0, std::nullopt},
+    {"DGERR", 2, DiscoveryRecord::IcmpStatus},
+    {"DGMS", 3, DiscoveryRecord::ReplyMs},
+    {"DGTTL", 4, DiscoveryRecord::ReplyTTL},
+    {"DGMAC", 5, std::nullopt},
+    {"DGDATE", 6, DiscoveryRecord::FoundDate},
+    {"DGMACVEND", 8, DiscoveryRecord::MACVendor},
+    {"DGMACDATE", 9, DiscoveryRecord::MACVendorDate},
+    {"DGTRY", 10, DiscoveryRecord::Tries},
 };
-constexpr CopiedColumn SilentValues[] = {
-    {"DEDDATE", DiscoveryRecord::FoundDate},
-    {"DEDMACVEND", DiscoveryRecord::MACVendor},
-    {"DEDMACDATE", DiscoveryRecord::MACVendorDate},
+constexpr HeldColumn SilentColumns[] = {
+    {"DEDIP", 0, std::nullopt},
+    {"DEDMAC", 5, std::nullopt},
+    {"DEDDATE", 6, DiscoveryRecord::FoundDate},
+    {"DEDMACVEND", 8, DiscoveryRecord::MACVendor},
+    {"DEDMACDATE", 9, DiscoveryRecord::MACVendorDate},
 };
-constexpr TableColumns ReplyTable{"DGIP", "DGPAR", "DGMAC", ReplyValues};
-constexpr TableColumns SilentTable{"DEDIP", "DEDPAR", "DEDMAC", SilentValues};
+constexpr TableColumns ReplyTable{"DGIP", "DGPAR", "DGMAC", ReplyColumns};
+constexpr TableColumns SilentTable{"DEDIP", "DEDPAR", "DEDMAC", SilentColumns};
+
+int HoldRows(Grid& holding, const Value& sweepTable, const TableColumns& table, const QString& group)
+{
+    const int n = ResultTable::DataRows(sweepTable);
+    int held = 0;
+    for (int i = 0; i < n; ++i) {
+        if (ResultTable::Cell(sweepTable, 0, i).ToText().isEmpty())
+            continue;
+        const int row = holding.AddRow();
+        if (row == 0)
+            continue;
+        for (const HeldColumn& c : table.Columns)
+            holding.SetCellValue(row, QString::fromLatin1(c.Column), ResultTable::Cell(sweepTable, c.Field, i));
+        holding.SetCellValue(row, QString::fromLatin1(table.Group), Value(group));
+        ++held;
+    }
+    return held;
+}
 
 Value CellOf(const Grid& grid, int row, const char* column)
 {
@@ -75,37 +102,57 @@ std::optional<DiscoveryRecord> ReadRow(const Grid& grid, int row, const TableCol
     if (hasMAC)
         record[DiscoveryRecord::MAC] = mac;
     record[DiscoveryRecord::Found] = true;
-    for (const CopiedColumn& c : table.Copied)
-        record[c.To] = CellOf(grid, row, c.Column);
+    for (const HeldColumn& c : table.Columns)
+        if (c.To)
+            record[*c.To] = CellOf(grid, row, c.Column);
     return record;
 }
 
 } // namespace
 
-DiscoveryIntake::DiscoveryIntake(Links links) : Link(links)
+int DiscoveryIntake::HoldReplies(const Value& sweepTable, const QString& group)
 {
-    QueueProbe = [this](const NetBrowserRows::ProbeRequest& r) {
-        Link.Engine.AddTask(r.Kind, r.Case, r.Target, r.BrowserRowKey, r.AssetKey, r.Arguments.value_or(Value()),
-                            QString(), TaskSettingsUse::Program, r.Queue);
-    };
+    const int n = HoldRows(Link.DiscGrid, sweepTable, ReplyTable, group);
+    if (n > 0)
+        DiscRowsWaiting = true;
+    return n;
+}
+
+int DiscoveryIntake::HoldSilent(const Value& sweepTable, const QString& group)
+{
+    const int n = HoldRows(Link.DeadIPGrid, sweepTable, SilentTable, group);
+    if (n > 0)
+        DeadIPRowsWaiting = true;
+    return n;
+}
+
+void DiscoveryIntake::SetWaiting(bool replies, bool silent)
+{
+    DiscRowsWaiting = replies;
+    DeadIPRowsWaiting = silent;
+}
+
+void DiscoveryIntake::MarkHeldReplies()
+{
+    if (!DiscRowsWaiting && Link.DiscGrid.RowCount() > 0)
+        DiscRowsWaiting = true;
 }
 
 void DiscoveryIntake::DiscoveryCheck(bool bulk)
 {
-    EngineState& state = Link.Engine.State();
     // An abort queues no task, so what waits would become device rows waiting for a probe that
     // never comes. It is dropped, as the local sweep hands nothing over after its abort.
-    if (state.AbortRequested) {
+    if (Link.Engine.AbortRequested()) {
         Link.DiscGrid.Clear();
         Link.DeadIPGrid.Clear();
         RecomputeFlags();
         return;
     }
-    if (state.DiscRowsWaiting) {
+    if (DiscRowsWaiting) {
         DrainReplies(bulk);
         return;
     }
-    if (state.DeadIPRowsWaiting) {
+    if (DeadIPRowsWaiting) {
         DrainSilent(bulk);
         return;
     }
@@ -146,7 +193,6 @@ DiscoveryIntake::ScannerRow DiscoveryIntake::RowOf(DiscoveryRecord record, bool 
 void DiscoveryIntake::DrainReplies(bool bulk)
 {
     Grid& table = Link.DiscGrid;
-    EngineState& state = Link.Engine.State();
     const int n = table.RowCount();
 
     if (!bulk || n < BulkRowsAtLeast) {
@@ -155,8 +201,8 @@ void DiscoveryIntake::DrainReplies(bool bulk)
             TakeReply(*reply, false);
         table.RemoveRow(1);
         // Also ends the wait when the flag was up over an empty table.
-        state.DiscRowsWaiting = table.RowCount() > 0;
-        if (!state.DiscRowsWaiting && reply)
+        DiscRowsWaiting = table.RowCount() > 0;
+        if (!DiscRowsWaiting && reply)
             ResortGroup(reply->Group, false);
         return;
     }
@@ -180,7 +226,7 @@ void DiscoveryIntake::DrainReplies(bool bulk)
     Link.NetBrowserGrid.EndUpdate();
 
     table.Clear();
-    state.DiscRowsWaiting = false;
+    DiscRowsWaiting = false;
 }
 
 void DiscoveryIntake::TakeReply(const ScannerRow& reply, bool paintIPMap)
@@ -189,7 +235,7 @@ void DiscoveryIntake::TakeReply(const ScannerRow& reply, bool paintIPMap)
     PaintSweepCell(reply.Address, SweepLegend::CellColour(Count::PingReplies));
     Link.Cells.PingScanLegend.Add(Count::PingReplies);
     // Single rows leave the IP map alone: its next repaint shows the device rows anyway.
-    if (paintIPMap && reply.Group == Link.Engine.State().CurrentGroupPrefix)
+    if (paintIPMap && reply.Group == Link.Engine.IPMapGroup())
         IPMap::PaintIPMapHost(Link.Cells.MiniIPGrid, IP_Addresses::LastOctetOf(reply.Address), IPMap::PingReply);
 }
 
@@ -198,7 +244,6 @@ void DiscoveryIntake::TakeReply(const ScannerRow& reply, bool paintIPMap)
 void DiscoveryIntake::DrainSilent(bool bulk)
 {
     Grid& table = Link.DeadIPGrid;
-    EngineState& state = Link.Engine.State();
     const int n = table.RowCount();
 
     if (!bulk || n < BulkRowsAtLeast) {
@@ -224,7 +269,7 @@ void DiscoveryIntake::DrainSilent(bool bulk)
     sweepMap.EndUpdate();
     table.Clear();
 
-    state.DeadIPRowsWaiting = false;
+    DeadIPRowsWaiting = false;
     if (!lastGroup.isEmpty())
         ResortGroup(lastGroup, false);
 }
@@ -238,30 +283,35 @@ void DiscoveryIntake::TakeSilent(const ScannerRow& silent)
         return;
     }
     if (PresenceCheckWanted(silent))
-        Link.Engine.AddTask(EngineTables::ProbeDev, silent.Group, silent.Address, u'*' + silent.Address, QString(),
-                            silent.Record.ToValue(), QString(), TaskSettingsUse::Program, EngineTables::StealthCheck);
+        QueueProbe(silent, EngineTables::StealthCheck);
     PaintSweepCell(silent.Address, SweepLegend::CellColour(Count::Unresponsive));
     Link.Cells.PingScanLegend.Add(Count::Unresponsive);
 }
 
 bool DiscoveryIntake::PresenceCheckWanted(const ScannerRow& silent) const
 {
-    if (Link.NetBrowserGrid.RowIndex(u'*' + silent.Address) > 0)
+    if (Link.NetBrowserGrid.RowIndex(NetBrowserRows::DeviceRowKey(silent.Address)) > 0)
         return true;
     // Without its counter row the group's sweep is over or aborted, and its counts are gone.
-    const Grid& groups = Link.Engine.ScanGroupQGrid;
-    if (groups.RowIndex(silent.Group) == 0)
-        return false;
-    return EngineTables::CellNumber(groups, silent.Group, EngineTables::SGARPCacheCnt) == 0
-           && EngineTables::CellNumber(groups, silent.Group, EngineTables::SGARPCacheInvCnt) == 0;
+    const std::optional<ScanEngine::ArpCounts> arp = Link.Engine.GroupArpCounts(silent.Group);
+    return arp && arp->Entries == 0 && arp->Invalid == 0;
 }
 
 // ---- Shared steps ----
 
 void DiscoveryIntake::AddDevice(const ScannerRow& row)
 {
-    NetBrowserRows::AddIP(Link.NetBrowserGrid, u'*' + row.Address, row.Group, row.Address, true,
-                          EngineTables::LiveScans, row.Record.ToValue(), QueueProbe);
+    NetBrowserRows::AddIP(Link.NetBrowserGrid, NetBrowserRows::DeviceRowKey(row.Address), row.Group, row.Address, true,
+                          row.Record.ToValue());
+    // Queued even when the row could not be made: the writer of the probe's result adds the row of
+    // a device it reports that has none.
+    QueueProbe(row, EngineTables::LiveScans);
+}
+
+void DiscoveryIntake::QueueProbe(const ScannerRow& row, const QString& queue)
+{
+    Link.Engine.AddTask(EngineTables::ProbeDev, row.Group, row.Address, NetBrowserRows::DeviceRowKey(row.Address),
+                        QString(), row.Record.ToValue(), QString(), TaskSettingsUse::Program, queue);
 }
 
 void DiscoveryIntake::PaintSweepCell(const QString& address, const QColor& colour)
@@ -283,7 +333,6 @@ void DiscoveryIntake::ResortGroup(const QString& group, bool browserLocked)
 
 void DiscoveryIntake::RecomputeFlags()
 {
-    EngineState& state = Link.Engine.State();
-    state.DiscRowsWaiting = Link.DiscGrid.RowCount() > 0;
-    state.DeadIPRowsWaiting = Link.DeadIPGrid.RowCount() > 0;
+    DiscRowsWaiting = Link.DiscGrid.RowCount() > 0;
+    DeadIPRowsWaiting = Link.DeadIPGrid.RowCount() > 0;
 }

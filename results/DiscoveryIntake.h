@@ -1,14 +1,15 @@
 #pragma once
-// Takes in what the scanner's own sweep of a /24 leaves in the two holding tables: each ping reply
-// in `DiscGrid` and each silent address in `DeadIPGrid` becomes a device row of the network browser
-// with its probe task, or a presence check, or nothing; every address taken in is painted on the
-// sweep's map and counted in its legend. The master timer calls DiscoveryCheck while the engine's
-// waiting flags say rows wait; one call drains at most one table, replies first.
+// Takes in what the scanner's own sweep of a /24 hands over: the result handlers hold its replies
+// in `DiscGrid` and its silent addresses in `DeadIPGrid` (this object is the only one to write or
+// read them), and each held row becomes a device row of the network browser with its probe task,
+// or a presence check, or nothing; every address taken in is painted on the sweep's map and counted
+// in its legend. The master timer calls DiscoveryCheck while rows wait; one call drains at most one
+// table, replies first.
 //
 // The scanner's rows are outside input: a row whose address is not a dotted IPv4 address of the
 // group it names is dropped unseen, and a MAC text that names no hardware address counts as none.
 
-#include "browser/NetBrowserRows.h"
+#include "engine/DiscoveryIntakeLink.h"
 #include "ping/DiscoveryRecord.h"
 
 #include <QColor>
@@ -17,16 +18,17 @@
 #include <optional>
 
 class Grid;
+class Value;
 class ScanEngine;
 class StatusCellGrids;
 
-class DiscoveryIntake {
+class DiscoveryIntake final : public DiscoveryIntakeLink {
 public:
     struct Links {
         Grid& DiscGrid;
         Grid& DeadIPGrid;
         Grid& NetBrowserGrid;
-        // Its waiting flags, the IP map's group, the scan groups' ARP counts and the task queue.
+        // Whether an abort runs, the IP map's group, the scan groups' ARP counts and the task queue.
         ScanEngine& Engine;
         // The sweep's map, the IP map and the sweep legend.
         StatusCellGrids& Cells;
@@ -37,16 +39,27 @@ public:
     // full table goes in one redraw.
     static constexpr int BulkRowsAtLeast = 8;
 
-    explicit DiscoveryIntake(Links links);
-    // The probe requests of AddIP come back to this object.
-    DiscoveryIntake(const DiscoveryIntake&) = delete;
-    DiscoveryIntake& operator=(const DiscoveryIntake&) = delete;
+    explicit DiscoveryIntake(Links links) : Link(links) {}
 
+    // Holds the data rows of a sweep table ("Ping" replies or "PSRangeDone" silent addresses) that
+    // name an address, each with its group, and marks them waiting; the number held. A row without
+    // address is nothing the intake could take in, so it is not held and counts for nothing.
+    int HoldReplies(const Value& sweepTable, const QString& group);
+    int HoldSilent(const Value& sweepTable, const QString& group);
+
+    // Rows wait in the tables to be taken in (the marks are set by holding and by the calls below,
+    // not by a look at the tables, so a test can put them in any state).
+    bool RepliesWaiting() const { return DiscRowsWaiting; }
+    bool SilentWaiting() const { return DeadIPRowsWaiting; }
+    void SetWaiting(bool replies, bool silent);
+
+    bool RowsWaiting() const override { return DiscRowsWaiting || DeadIPRowsWaiting; }
+    void MarkHeldReplies() override;
     // Drains `DiscGrid` while replies wait, else `DeadIPGrid` while silent addresses wait: the
     // whole table with `bulk` (and enough rows), else its first row. A call with nothing waiting,
-    // and one that took a single silent address, sets both waiting flags from what the tables hold.
+    // and one that took a single silent address, sets both waiting marks from what the tables hold.
     // While an abort runs both tables are emptied unread.
-    void DiscoveryCheck(bool bulk);
+    void DiscoveryCheck(bool bulk) override;
 
 private:
     // A holding-table row that passed the checks, with the record its device row and task get.
@@ -70,6 +83,7 @@ private:
     // before, which has now gone quiet.
     bool PresenceCheckWanted(const ScannerRow& silent) const;
     void AddDevice(const ScannerRow& row);
+    void QueueProbe(const ScannerRow& row, const QString& queue);
     void PaintSweepCell(const QString& address, const QColor& colour);
     // Puts the group's device rows back into the browser's current order and redraws their
     // address pipes.
@@ -77,5 +91,6 @@ private:
     void RecomputeFlags();
 
     Links Link;
-    NetBrowserRows::AddTaskFn QueueProbe;
+    bool DiscRowsWaiting = false;
+    bool DeadIPRowsWaiting = false;
 };

@@ -1,0 +1,24 @@
+#pragma once
+// The engine's tables and state for its tests and benchmarks only: they set up a state directly
+// and look at cells the program reaches only through the engine's operations. Program code never
+// includes this header.
+
+#include "engine/ScanEngine.h"
+
+class EngineTestAccess {
+public:
+    static Grid& ScanGroupQGrid(ScanEngine& e) { return e.ScanGroupQGrid; }
+    static Grid& TQGrid(ScanEngine& e) { return e.TQGrid; }
+    static Grid& TWGrid(ScanEngine& e) { return e.TWGrid; }
+    static Grid& DarkBarStatsGrid(ScanEngine& e) { return e.DarkBarStatsGrid; }
+    static KeyedCollection& cTIGridColRep(ScanEngine& e) { return e.cTIGridColRep; }
+    static FreeWorkerSet& cTFGridColRep(ScanEngine& e) { return e.cTFGridColRep; }
+    static EngineState& State(ScanEngine& e) { return e.Values; }
+    static const Grid& ScanGroupQGrid(const ScanEngine& e) { return e.ScanGroupQGrid; }
+    static const Grid& TQGrid(const ScanEngine& e) { return e.TQGrid; }
+    static const Grid& TWGrid(const ScanEngine& e) { return e.TWGrid; }
+    static const Grid& DarkBarStatsGrid(const ScanEngine& e) { return e.DarkBarStatsGrid; }
+    static const KeyedCollection& cTIGridColRep(const ScanEngine& e) { return e.cTIGridColRep; }
+    static const FreeWorkerSet& cTFGridColRep(const ScanEngine& e) { return e.cTFGridColRep; }
+    static const EngineState& State(const ScanEngine& e) { return e.Values; }
+};
