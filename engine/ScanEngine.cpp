@@ -17,7 +17,7 @@
 using namespace EngineTables;
 
 ScanEngine::ScanEngine(Links links, QObject* parent)
-    : QObject(parent), Link(links)
+    : QObject(parent), Link(links), SourceTallies(links.SourcesGrid)
 {
     for (auto [grid, name] : {std::pair{&ScanGroupQGrid, "ScanGroupQGrid"}, {&TQGrid, "TQGrid"},
                               {&TWGrid, "TWGrid"}, {&DarkBarStatsGrid, "DarkBarStatsGrid"}})

@@ -16,6 +16,7 @@
 #include "engine/EngineState.h"
 #include "engine/EngineStrip.h"
 #include "engine/FreeWorkerSet.h"
+#include "engine/ScanSourceCounts.h"
 #include "engine/clsTestDLLWrapper.h"
 #include "platform/grid/Grid.h"
 
@@ -83,6 +84,10 @@ public:
     // reach them only through the typed operations and queries below.
     EngineStrip& Strip() { return LegendStrip; }
     QTimer& MasterTmr() { return Timer; }
+    // The counts the sources tree shows per group; the sweeps and the result handlers change them
+    // through its operations.
+    ScanSourceCounts& SourceCounts() { return SourceTallies; }
+    const ScanSourceCounts& SourceCounts() const { return SourceTallies; }
     // The models the window's views bind to: the statistics table of the strip, and every working
     // table (caption first) for the engine's debug window. Nothing but a view may use them.
     struct TableView {
@@ -287,6 +292,7 @@ private:
 
     Links Link;
     EngineState Values;
+    ScanSourceCounts SourceTallies;
     EngineStrip LegendStrip;
     QTimer Timer;
     std::unique_ptr<PingSweepLink> OwnInertSweep;

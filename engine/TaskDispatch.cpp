@@ -171,12 +171,8 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
 
     // The group's started-task counters in the sources tree.
     Grid& sources = Link.SourcesGrid;
-    const QString scanStat = group + ScanSources::SGScanStat;
     const Value* pingable = record.Array() && record.Array()->Items.size() > 1 ? &record.Array()->Items[1] : nullptr;
-    if (pingable && pingable->IsBoolean() && pingable->ToText() == QStringLiteral("True"))
-        BumpCellCounter(sources, scanStat, ScanSources::Column2SG, 1, QStringLiteral(" Pingable"));
-    else
-        BumpCellCounter(sources, scanStat, ScanSources::StatusSG, 1, QStringLiteral(" Detecting"));
+    SourceTallies.ProbeStarted(group, pingable && pingable->IsBoolean() && pingable->ToText() == QStringLiteral("True"));
     BumpCellCounter(ScanGroupQGrid, group, SGQScansStarted, 1);
     BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, -1);
     if (browser.RowIndex(group) > 0) {

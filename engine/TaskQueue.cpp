@@ -208,8 +208,7 @@ void ScanEngine::RefreshScanGroup(const QString& group, bool clearRows)
 
     Grid& sources = Link.SourcesGrid;
     sources.SetCellValue(group + ScanSources::SGStealthCnt, ScanSources::Column2SG, Value(QString()));
-    sources.SetCellValue(group + ScanSources::SGPingSweep, ScanSources::Column2SG, Value(QString()));
-    sources.SetCellValue(group + ScanSources::SGPingSweep, ScanSources::StatusSG, Value(QString()));
+    SourceTallies.ClearSwept(group);
     for (const QString* col : {&ScanSources::Column2SG, &ScanSources::TreeColSG})
         sources.AutoWidthCol(*col);
 

@@ -91,9 +91,7 @@ void ScanEngine::ReclaimThread(int index, const QString& target, const Value& re
         BumpCellCounter(sources, threads, ScanSources::Column2SG, -1);
         if (sources.RowIndex(threads) > 0 && CellNumber(sources, threads, ScanSources::Column2SG) <= 0) {
             sources.SetCellValue(threads, ScanSources::Column2SG, Value(0.0));
-            const QString scanStat = group + ScanSources::SGScanStat;
-            sources.SetCellValue(scanStat, ScanSources::Column2SG, Value(QString()));
-            sources.SetCellValue(scanStat, ScanSources::StatusSG, Value(QString()));
+            SourceTallies.ClearProbing(group);
             Link.Host.SetCommandEnabled(QStringLiteral("RefreshMnu"), true);
             Link.Host.SetCommandEnabled(QStringLiteral("Refresh2Mnu"), true);
         }

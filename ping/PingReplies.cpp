@@ -316,13 +316,7 @@ void PingSweep::AddIPAssetSurrogate(const QString& address, const QString& mac, 
         return;
     const QString prefix = IP_Addresses::IPPrefixOf(address, 0);
     // The sources tree counts pingable and unpingable hosts apart.
-    const QString sweepRow = prefix + ScanSources::SGPingSweep;
-    if (Link.SourcesGrid.RowIndex(sweepRow) > 0) {
-        const QString& col = pingable ? ScanSources::Column2SG : ScanSources::StatusSG;
-        const int count = static_cast<int>(Conv::Val(Link.SourcesGrid.CellText(sweepRow, col).value_or(QString()))) + 1;
-        Link.SourcesGrid.SetCellValue(
-            sweepRow, col, Value(QString::number(count) + (pingable ? QStringLiteral(" Pingable") : QStringLiteral(" Unpingable"))));
-    }
+    Link.Engine.SourceCounts().AddSwept(prefix, 1, pingable);
     Link.Engine.CountSweptHosts(prefix, 1, Now());
     r.SetCellValue(address, PingGridAddedCol, Value(true));
     s.HandedOverAny = true;

@@ -7,7 +7,6 @@
 #include "core/Conversions.h"
 #include "core/IP_Addresses.h"
 #include "engine/EngineLook.h"
-#include "engine/EngineTables.h"
 #include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
 #include "ping/CellGrids.h"
@@ -55,11 +54,6 @@ const PingValue PingColumns[] = {
     {"PingTTL", Col::PingTTL},
     {"PingHops", Col::EstimatedHops},
 };
-
-double LeadingNumber(const Grid& grid, const QString& row, const QString& col)
-{
-    return Conv::Val(grid.CellValue(row, col).value_or(Value()).ToText());
-}
 
 } // namespace
 
@@ -265,13 +259,7 @@ void ScanEventHandlers::LowerStartedCounter(const WSendEvent& e)
     const ValueArray* facts = task->Arguments.Array();
     const bool pingable = facts && facts->Items.size() > 1 && facts->Items[1] == Value(true);
 
-    Grid& sources = Link.SourcesGrid;
-    const QString scanStat = e.sCaseName + ScanSources::SGScanStat;
-    const QString& col = pingable ? ScanSources::Column2SG : ScanSources::StatusSG;
-    if (sources.RowIndex(scanStat) == 0 || LeadingNumber(sources, scanStat, col) <= 0)
-        return;
-    EngineTables::BumpCellCounter(sources, scanStat, col, -1,
-                                  pingable ? QStringLiteral(" Pingable") : QStringLiteral(" Detecting"));
+    Link.Engine.SourceCounts().ProbeEnded(e.sCaseName, pingable);
 }
 
 void ScanEventHandlers::ProbeNewDev(const WSendEvent& e)

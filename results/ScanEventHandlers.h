@@ -125,6 +125,8 @@ private:
     int EventCount = 0;
     int PeakRate = 0;
     std::int64_t HandlingMs = 0;
+    // The scanner sweep's replies of this program's life, shown in the strip.
+    int SweepRepliesCounted = 0;
     // Running tasks (by task key) whose end was counted already.
     QSet<QString> EndCounted;
 };

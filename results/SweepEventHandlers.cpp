@@ -8,7 +8,6 @@
 #include "browser/GridStyle.h"
 #include "browser/NetBrowserColumns.h"
 #include "core/OleDate.h"
-#include "engine/EngineTables.h"
 #include "results/DiscoveryIntake.h"
 #include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
@@ -21,7 +20,6 @@
 
 namespace {
 
-using namespace EngineTables;
 namespace Key = NetBrowserColumns::Key;
 
 double Number(const Value& v)
@@ -42,16 +40,15 @@ void ScanEventHandlers::SweepReplies(const WSendEvent& e, const Target& t)
     const int n = Link.Intake.HoldReplies(e.vOut, g);
 
     EngineStrip& strip = Link.Engine.Strip();
-    const int replies = static_cast<int>(Number(Value(strip.LegendLabel(SweepReplyCountLabel).Caption))) + n;
-    strip.SetCaption(SweepReplyCountLabel, QString::number(replies));
+    SweepRepliesCounted += n;
+    strip.SetCaption(SweepReplyCountLabel, QString::number(SweepRepliesCounted));
     const int summary = ResultTable::DataRows(e.vOut);
     if (summary >= 0)
         strip.SetCaption(SweepProgressLabel, QStringLiteral("Pinging (")
                                                  + ResultTable::Cell(e.vOut, 3, summary).ToText() + QStringLiteral("%)"));
 
     Link.Engine.CountSweptHosts(g, n, t.T0);
-    BumpCellCounter(Link.SourcesGrid, g + ScanSources::SGPingSweep, ScanSources::Column2SG, n,
-                    QStringLiteral(" Pingable"));
+    Link.Engine.SourceCounts().AddSwept(g, n, true);
 }
 
 void ScanEventHandlers::SweepRangeDone(const WSendEvent& e, const Target& t)
@@ -86,7 +83,7 @@ void ScanEventHandlers::SweepRangeDone(const WSendEvent& e, const Target& t)
     const QString sweepRow = g + ScanSources::SGPingSweep;
     GridStyle::SetIconByKey(sources, sweepRow, ScanSources::TreeColSG, GridStyle::IconSlot::ExtraIcon,
                             QStringLiteral("Broom16"));
-    sources.SetCellValue(sweepRow, ScanSources::StatusSG, Value(QString::number(n) + QStringLiteral(" Unpingable")));
+    Link.Engine.SourceCounts().SetSweptSilent(g, n);
 
     Link.Engine.CountSweptHosts(g, n, t.T0);
     Link.Engine.SetGroupArpCounts(g, {static_cast<int>(Number(arpCount)), static_cast<int>(Number(invalidCount))});

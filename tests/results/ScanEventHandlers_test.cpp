@@ -125,7 +125,6 @@ protected:
         AddPlainPictures(IL17, {"Blank17"});
         NetBrowserColumns::InitNetBrowserGrid(Browser, false, {GridImagesOf(IL16), GridImagesOf(IL17), {}});
         NetBrowserSort::InstallCustomSort(Browser);
-        ScanSources::InitSourcesGrid(Sources);
         Sources.SetImageList(ScanSources::IconList16, GridImagesOf(IL16));
         int groupRows = 0;
         ScanSources::AddScanSource({Sources, Browser, groupRows}, Group + u'1', QString());
@@ -151,6 +150,19 @@ protected:
         tw.SetCellValue(row, EngineTables::TWArgs, Value(std::move(record)));
         tw.SetCellValue(row, EngineTables::TWNBKey, Value(u'*' + ip));
         tw.SetCellValue(row, EngineTables::TWCRC, Value(EngineTables::ProbeDev + Group + ip));
+    }
+    // The group's running probes as the engine counted them at their starts; a count of 0 shows
+    // as one that went down to 0.
+    void ProbingCounts(int pingable, int detecting)
+    {
+        ScanSourceCounts& counts = Rig.Engine.SourceCounts();
+        counts.ClearProbing(Group);
+        for (int i = 0; i < pingable; ++i)
+            counts.ProbeStarted(Group, true);
+        for (int i = 0; i < std::max(detecting, 1); ++i)
+            counts.ProbeStarted(Group, false);
+        if (detecting == 0)
+            counts.ProbeEnded(Group, false);
     }
     QString ScanStat(const QString& col) const
     {
@@ -184,7 +196,8 @@ protected:
     KeyedImageList IL16{QSize(16, 16)};
     KeyedImageList IL17{QSize(9, 17)};
     Grid Browser;
-    Grid Sources;
+    // The engine's sources tree: the engine keeps its counts.
+    Grid& Sources = Rig.Sources;
     Grid DeadIPGrid;
     StatusCellGrids Cells;
     RecordingResultsHost Host{Group};
@@ -200,7 +213,7 @@ TEST_F(ScanEventHandlersTest, FoundDeviceEndsWithAFinishedRow)
 {
     const QString ip = u"192.168.1.20"_qs;
     Running(ip, false);
-    Sources.SetCellValue(Group + ScanSources::SGScanStat, ScanSources::StatusSG, Value(u"1 Detecting"_qs));
+    ProbingCounts(0, 1);
 
     Handlers.WSend(Probe(ip, -4, u"Starting..."_qs));
     EXPECT_EQ(WorkerCell(5), ScanEventHandlers::ProbeStartedCell);
@@ -274,7 +287,7 @@ TEST_F(ScanEventHandlersTest, AProbeEndLowersOnlyTheCounterItsTaskRaisedOnceAndN
         const char* Name;
         bool HasTask;       // the engine runs a task of this device on the worker
         bool Pingable;      // the task was counted pingable rather than detecting
-        const char* Before; // StatusSG before
+        int Before; // detecting probes before
         std::vector<WSendEvent> Ends;
         const char* Detecting;
         const char* Pingables;
@@ -283,12 +296,12 @@ TEST_F(ScanEventHandlersTest, AProbeEndLowersOnlyTheCounterItsTaskRaisedOnceAndN
     const auto done = [&] { return Probe(ip, 1, u"Done"_qs, Value(false), Collection({})); };
     const auto none = [&] { return Probe(ip, -1, u"Not Found"_qs, Value(true)); };
     const Case cases[] = {
-        {"detecting task, no device", true, false, "3 Detecting", {none()}, "2 Detecting", "2 Pingable"},
-        {"detecting task, done", true, false, "3 Detecting", {done()}, "2 Detecting", "2 Pingable"},
-        {"pingable task, done", true, true, "3 Detecting", {done()}, "3 Detecting", "1 Pingable"},
-        {"ended twice", true, false, "3 Detecting", {none(), done()}, "2 Detecting", "2 Pingable"},
-        {"no task on the worker", false, false, "3 Detecting", {none()}, "3 Detecting", "2 Pingable"},
-        {"already at zero", true, false, "0 Detecting", {none()}, "0 Detecting", "2 Pingable"},
+        {"detecting task, no device", true, false, 3, {none()}, "2 Detecting", "2 Pingable"},
+        {"detecting task, done", true, false, 3, {done()}, "2 Detecting", "2 Pingable"},
+        {"pingable task, done", true, true, 3, {done()}, "3 Detecting", "1 Pingable"},
+        {"ended twice", true, false, 3, {none(), done()}, "2 Detecting", "2 Pingable"},
+        {"no task on the worker", false, false, 3, {none()}, "3 Detecting", "2 Pingable"},
+        {"already at zero", true, false, 0, {none()}, "0 Detecting", "2 Pingable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -297,8 +310,7 @@ TEST_F(ScanEventHandlersTest, AProbeEndLowersOnlyTheCounterItsTaskRaisedOnceAndN
         if (c.HasTask)
             Running(ip, c.Pingable);
         Handlers.WSend(Probe(ip, -4, u"Starting..."_qs));
-        Sources.SetCellValue(Group + ScanSources::SGScanStat, ScanSources::StatusSG, Value(QString::fromLatin1(c.Before)));
-        Sources.SetCellValue(Group + ScanSources::SGScanStat, ScanSources::Column2SG, Value(u"2 Pingable"_qs));
+        ProbingCounts(2, c.Before);
         for (const WSendEvent& e : c.Ends)
             Handlers.WSend(e);
         EXPECT_EQ(ScanStat(ScanSources::StatusSG), QString::fromLatin1(c.Detecting));

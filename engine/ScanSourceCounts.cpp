@@ -1,0 +1,102 @@
+#include "engine/ScanSourceCounts.h"
+
+#include "engine/ScanSources.h"
+#include "platform/grid/Grid.h"
+
+namespace {
+
+const QString PingableLabel = QStringLiteral(" Pingable");
+const QString UnpingableLabel = QStringLiteral(" Unpingable");
+const QString DetectingLabel = QStringLiteral(" Detecting");
+
+} // namespace
+
+bool ScanSourceCounts::HasRow(const QString& group, const QString& suffix) const
+{
+    return SourcesGrid.RowIndex(group + suffix) > 0;
+}
+
+void ScanSourceCounts::Show(const QString& group, const QString& suffix, bool valueColumn, int n,
+                            const QString& label)
+{
+    SourcesGrid.SetCellValue(group + suffix, valueColumn ? ScanSources::Column2SG : ScanSources::StatusSG,
+                             Value(QString::number(n) + label));
+}
+
+void ScanSourceCounts::Clear(const QString& group, const QString& suffix)
+{
+    SourcesGrid.SetCellValue(group + suffix, ScanSources::Column2SG, Value(QString()));
+    SourcesGrid.SetCellValue(group + suffix, ScanSources::StatusSG, Value(QString()));
+}
+
+void ScanSourceCounts::AddSwept(const QString& group, int hosts, bool pingable)
+{
+    if (!HasRow(group, ScanSources::SGPingSweep))
+        return;
+    GroupCounts& g = Groups[group];
+    int& c = pingable ? g.SweptPingable : g.SweptSilent;
+    c += hosts;
+    Show(group, ScanSources::SGPingSweep, pingable, c, pingable ? PingableLabel : UnpingableLabel);
+}
+
+void ScanSourceCounts::SetSweptSilent(const QString& group, int hosts)
+{
+    if (!HasRow(group, ScanSources::SGPingSweep))
+        return;
+    Groups[group].SweptSilent = hosts;
+    Show(group, ScanSources::SGPingSweep, false, hosts, UnpingableLabel);
+}
+
+void ScanSourceCounts::ClearSwept(const QString& group)
+{
+    if (const auto it = Groups.find(group); it != Groups.end())
+        it->SweptPingable = it->SweptSilent = 0;
+    Clear(group, ScanSources::SGPingSweep);
+}
+
+void ScanSourceCounts::ProbeStarted(const QString& group, bool pingable)
+{
+    if (!HasRow(group, ScanSources::SGScanStat))
+        return;
+    GroupCounts& g = Groups[group];
+    int& c = pingable ? g.ProbingPingable : g.ProbingDetecting;
+    ++c;
+    Show(group, ScanSources::SGScanStat, pingable, c, pingable ? PingableLabel : DetectingLabel);
+}
+
+void ScanSourceCounts::ProbeEnded(const QString& group, bool pingable)
+{
+    if (!HasRow(group, ScanSources::SGScanStat))
+        return;
+    const auto it = Groups.find(group);
+    if (it == Groups.end())
+        return;
+    int& c = pingable ? it->ProbingPingable : it->ProbingDetecting;
+    if (c <= 0)
+        return;
+    --c;
+    Show(group, ScanSources::SGScanStat, pingable, c, pingable ? PingableLabel : DetectingLabel);
+}
+
+void ScanSourceCounts::ClearProbing(const QString& group)
+{
+    if (const auto it = Groups.find(group); it != Groups.end())
+        it->ProbingPingable = it->ProbingDetecting = 0;
+    Clear(group, ScanSources::SGScanStat);
+}
+
+int ScanSourceCounts::Swept(const QString& group, bool pingable) const
+{
+    const auto it = Groups.constFind(group);
+    if (it == Groups.constEnd())
+        return 0;
+    return pingable ? it->SweptPingable : it->SweptSilent;
+}
+
+int ScanSourceCounts::Probing(const QString& group, bool pingable) const
+{
+    const auto it = Groups.constFind(group);
+    if (it == Groups.constEnd())
+        return 0;
+    return pingable ? it->ProbingPingable : it->ProbingDetecting;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The counts the sources tree shows under each scan group, held as numbers: the hosts its sweep
+// found answering and silent ("Ping Discovery": "12 Pingable", "240 Unpingable") and the probes
+// running now, of hosts that answered and of the rest ("Scan Status": "3 Pingable",
+// "5 Detecting"). Every change of a count goes through here and rewrites its caption from the
+// number; a caption never shows before its count was first written, and a cleared count shows
+// nothing. A group without its row in the tree counts nothing.
+
+#include <QHash>
+#include <QString>
+
+class Grid;
+
+class ScanSourceCounts {
+public:
+    explicit ScanSourceCounts(Grid& sourcesGrid) : SourcesGrid(sourcesGrid) {}
+
+    // ---- Ping Discovery ----
+    // `hosts` more hosts of the group were swept, answering or silent.
+    void AddSwept(const QString& group, int hosts, bool pingable);
+    // The scanner's sweep reports the group's silent hosts once, at its end.
+    void SetSweptSilent(const QString& group, int hosts);
+    // The group is swept again: both counts start over, shown empty.
+    void ClearSwept(const QString& group);
+
+    // ---- Scan Status ----
+    void ProbeStarted(const QString& group, bool pingable);
+    // A probe ended: its count goes down, never below 0.
+    void ProbeEnded(const QString& group, bool pingable);
+    // Nothing of the group runs any more: both counts start over, shown empty.
+    void ClearProbing(const QString& group);
+
+    int Swept(const QString& group, bool pingable) const;
+    int Probing(const QString& group, bool pingable) const;
+
+private:
+    struct GroupCounts {
+        int SweptPingable = 0;
+        int SweptSilent = 0;
+        int ProbingPingable = 0;
+        int ProbingDetecting = 0;
+    };
+
+    bool HasRow(const QString& group, const QString& suffix) const;
+    void Show(const QString& group, const QString& suffix, bool valueColumn, int n, const QString& label);
+    void Clear(const QString& group, const QString& suffix);
+
+    Grid& SourcesGrid;
+    QHash<QString, GroupCounts> Groups;
+};
