@@ -394,6 +394,11 @@ void Program::AutowidthNetBrowser()
     GridRoutines::AutowidthGrid(NetBrowserGrid, true, false, false);
 }
 
+void Program::FitNetBrowserColumn(const QString& columnKey)
+{
+    NetBrowserGrid.AutoWidthCol(columnKey);
+}
+
 void Program::SetStatusPanel(const QString& panelKey, const QString& text, const QString& iconKey)
 {
     if (MainWindow)

@@ -135,6 +135,7 @@ private:
     void AddAutoDetectedGroups(const QStringList& addresses, const QString& source) override;
     QString IPMapPrefix() const override;
     void AutowidthNetBrowser() override;
+    void FitNetBrowserColumn(const QString& columnKey) override;
     void SetStatusPanel(const QString& panelKey, const QString& text, const QString& iconKey) override;
     bool ActivityLogShown() const override { return LogPaneOpened; }
     void ShowActivityLog() override;

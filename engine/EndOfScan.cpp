@@ -10,7 +10,6 @@
 #include "engine/EngineLook.h"
 #include "engine/EngineTables.h"
 #include "engine/PingSweepLink.h"
-#include "platform/grid/GridRoutines.h"
 #include "platform/worker/AsyncControl.h"
 
 #include <cmath>
@@ -49,7 +48,7 @@ void ScanEngine::EndRun(const QString& status)
         if (browser.RowLevel(row) == 0
             && browser.CellText(row, Key::ScanStatus).value_or(QString()).startsWith(QStringLiteral("Scanning ")))
             browser.SetCellValue(row, Key::ScanStatus, Value(status));
-    GridRoutines::AutowidthGrid(Link.NetBrowserGrid, true, false, false);
+    Link.Host.AutowidthNetBrowser();
     if (v.SpiceworksPresent)
         Link.Host.SetCommandEnabled(QStringLiteral("Spiceworks16TBtn"), true);
     v.TotalTasksDone = v.TotalTasksQueued = v.TotalTasksFailed = 0;

@@ -9,7 +9,6 @@
 #include "engine/EngineLook.h"
 #include "engine/EngineTables.h"
 #include "engine/PingSweepLink.h"
-#include "platform/grid/GridRoutines.h"
 
 #include <cmath>
 
@@ -127,7 +126,7 @@ bool ScanEngine::RunTickSteps(std::int64_t now, bool& intervalPinned)
     // 4. Column fit now and then, once the events have fitted them a first time.
     if (v.ScanRunning && v.LastAutowidthTick > 0 && Age(now, v.LastAutowidthTick) > AutowidthEveryMs) {
         v.LastAutowidthTick = now;
-        GridRoutines::AutowidthGrid(Link.NetBrowserGrid, true, false, false);
+        Link.Host.AutowidthNetBrowser();
     }
 
     // 5, 6. Counts.
@@ -155,7 +154,7 @@ bool ScanEngine::RunTickSteps(std::int64_t now, bool& intervalPinned)
         UpdateEngineStats();
         if (ScanStatusFitDue) {
             ScanStatusFitDue = false;
-            Link.NetBrowserGrid.AutoWidthCol(QStringLiteral("NBScanStat"));
+            Link.Host.FitNetBrowserColumn(QStringLiteral("NBScanStat"));
         }
         Intake->MarkHeldReplies();
         SetMasterInterval(100, false);

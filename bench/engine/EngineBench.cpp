@@ -88,6 +88,8 @@ class QuietHost final : public EngineHost {
 public:
     void SetCommandEnabled(const QString&, bool) override {}
     void SetStatusPanelText(const QString&, const QString&) override {}
+    void AutowidthNetBrowser() override {}
+    void FitNetBrowserColumn(const QString&) override {}
     bool QuerySemaphoreCount(const QString&, int&, int&) override { return false; }
 };
 

@@ -36,6 +36,8 @@ public:
         Commands << key + (enabled ? QStringLiteral("+") : QStringLiteral("-"));
     }
     void SetStatusPanelText(const QString& panelKey, const QString& text) override { Panels << panelKey + u'=' + text; }
+    void AutowidthNetBrowser() override { Fits << QString(); }
+    void FitNetBrowserColumn(const QString& columnKey) override { Fits << columnKey; }
     bool QuerySemaphoreCount(const QString& name, int& currentCount, int& maximumCount) override
     {
         const auto it = Semaphores.find(name);
@@ -49,6 +51,8 @@ public:
     std::map<QString, bool> Enabled;
     QStringList Commands;
     QStringList Panels;
+    // The browser's column fits asked for: a key, or "" for every column.
+    QStringList Fits;
     std::map<QString, std::pair<int, int>> Semaphores;
 };
 
