@@ -88,6 +88,7 @@ Program::Program()
     Scans = std::make_unique<ScanEngine>(
         ScanEngine::Links{SourcesGrid, NetBrowserGrid, DiscGrid, Values, *ActivityLogPane, *this}, this);
     Cells = std::make_unique<StatusCellGrids>();
+    Scans->BindWorkerCells(&Cells->ThrdStatGrid);
     Neighbours = std::make_unique<SystemNeighbourSource>();
     Vendors = std::make_unique<MACVendorLookup>();
     Links.CountRunningTasks = [this] {

@@ -6,7 +6,8 @@
 // it, and a test drives it tick by tick through MasterTmr_Timer with a fake Clock.
 //
 // What it needs of others comes through small interfaces: the window (EngineHost), the ping sweep
-// (PingSweepLink) and the receiver of the scanner's events (clsImplTestDLLEvents).
+// (PingSweepLink) and the receiver of the scanner's events (clsImplTestDLLEvents); it paints its
+// worker cells itself, on a cell matrix it is given.
 
 #include "core/KeyedCollection.h"
 #include "core/ProgramState.h"
@@ -27,6 +28,7 @@
 
 class ActivityLogger;
 class AsyncControl;
+class CellGrid;
 class EngineHost;
 class PingSweepLink;
 class clsImplTestDLLEvents;
@@ -70,6 +72,9 @@ public:
     // Until bound, the sweep is InertPingSweep and events go to a receiver that does nothing.
     void BindSweep(PingSweepLink* sweep);
     void BindEvents(clsImplTestDLLEvents* receiver);
+    // Worker n's cell of this matrix shows whether the worker is free, busy or closed; until
+    // bound no cell is painted.
+    void BindWorkerCells(CellGrid* cells) { WorkerCells = cells; }
     // Where the workers' relays hand the scanner's events.
     clsImplTestDLLEvents& EventReceiver() const { return *Events; }
 
@@ -186,6 +191,8 @@ private:
     QString LocalIPList() const;
     int LoadWorker(int index);
     void ConnectWorker(int index, AsyncControl& control);
+    // Worker n's cell takes the colour (EngineLook's free, busy or closed).
+    void PaintWorkerCell(int index, const QColor& colour);
 
     // Completion helpers.
     void CheckHungCall(int index, int row);
@@ -222,6 +229,7 @@ private:
     QTimer Timer;
     std::unique_ptr<PingSweepLink> OwnInertSweep;
     PingSweepLink* Sweep = nullptr;
+    CellGrid* WorkerCells = nullptr;
     clsImplTestDLLEvents* Events = nullptr;
     std::unique_ptr<clsImplTestDLLEvents> OwnInertEvents;
     std::map<int, WorkerSlot> Workers;

@@ -84,7 +84,6 @@ public:
     void StartPingSweep(const QString& prefix, bool clearRows = false, bool expandRow = false) override;
     void DiscoveryCheck(bool bulk) override;
     void AbortBtn_Click() override;
-    void ChangeThrStatGrid(int worker, const QColor& colour) override;
     void RefreshIPMap() override;
     void MarkIPMapHost(int hostNumber, bool probing) override;
     void GreyUnsetIPMapCells() override;

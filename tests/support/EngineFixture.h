@@ -74,7 +74,6 @@ public:
             TakeIn(bulk);
     }
     void AbortBtn_Click() override { ++AbortClicks; }
-    void ChangeThrStatGrid(int, const QColor&) override {}
     void RefreshIPMap() override {}
     void MarkIPMapHost(int, bool) override {}
     void GreyUnsetIPMapCells() override {}
