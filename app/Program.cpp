@@ -361,7 +361,7 @@ void Program::SetIPDiscSettings()
 void Program::SetTrayIcon()
 {
     Tray = std::make_unique<frmSysTray>();
-    Tray->AddMenuItem(QStringLiteral("-"), QString(), false);
+    Tray->AddMenuItem(QStringLiteral("-"));
     Tray->SetToolTip(QStringLiteral("Quarvelin Professional: ") + OleDate::Now().ToText());
     const QImage radar = vbaIL16.Picture(QStringLiteral("Radar16"));
     if (!radar.isNull())
