@@ -5,53 +5,37 @@
 #include "results/ScanEventHandlers.h"
 
 #include "app/ActivityLog.h"
-#include "app/DatabaseNotices.h"
-#include "app/EngineDebugView.h"
 #include "app/Form1.h"
-#include "app/NetBrowserBinding.h"
-#include "app/PingTestPanel.h"
 #include "app/SettingsForm.h"
-#include "app/SweepPanelsView.h"
+#include "app/StartupFacts.h"
+#include "app/WindowBindings.h"
 #include "app/frmSysTray.h"
-#include "browser/ColumnLayout.h"
 #include "browser/DetailPane.h"
 #include "browser/GridStyle.h"
 #include "browser/MainWindowGrids.h"
 #include "browser/NetBrowserColumns.h"
 #include "browser/NetBrowserHandlers.h"
-#include "browser/NetBrowserRows.h"
-#include "core/Clock.h"
 #include "core/FileExistsAPIModule.h"
 #include "core/FileHelpers.h"
 #include "core/ProgramInfo.h"
 #include "core/Shell.h"
-#include "core/modGenUUID.h"
 #include "core/modGetComputerInfo.h"
 #include "core/modKillProcess.h"
-#include "core/modTaskList.h"
-#include "engine/EngineLook.h"
 #include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
 #include "engine/TaskSettings.h"
-#include "ping/IPMap.h"
 #include "ping/MACVendorLookup.h"
-#include "platform/icmp/IcmpService.h"
 #include "ping/NeighbourSource.h"
 #include "ping/PingSweep.h"
 #include "ping/StatusCellGrids.h"
 #include "platform/grid/GridRoutines.h"
 #include "platform/grid/view/GridView.h"
+#include "platform/icmp/IcmpService.h"
 #include "platform/netinfo/GetNICInfo.h"
 #include "platform/netinfo/NetworkAdapters.h"
 #include "platform/worker/WorkerObject.h"
 #include "resources/ProgramResources.h"
 
-#include <QCheckBox>
-#include <QEvent>
-#include <QHeaderView>
-#include <QSettings>
-
-#include <algorithm>
 #include <sys/resource.h>
 
 namespace {
@@ -61,15 +45,9 @@ constexpr int WorkerStopBoundMs = 1500;
 
 // The scan groups developer mode adds after the window is shown, for testing the engine on a lab
 // network of known shape.
-constexpr const char* DeveloperTestAddresses[] = {"10.18.10.1",  "10.18.11.1", "10.18.12.1",
-                                                  "10.18.29.1", "10.18.28.1", "10.18.185.1"};
-
-QString Reversed(const QString& text)
-{
-    QString result = text;
-    std::reverse(result.begin(), result.end());
-    return result;
-}
+const QStringList DeveloperTestAddresses{QStringLiteral("10.18.10.1"),  QStringLiteral("10.18.11.1"),
+                                         QStringLiteral("10.18.12.1"),  QStringLiteral("10.18.29.1"),
+                                         QStringLiteral("10.18.28.1"),  QStringLiteral("10.18.185.1")};
 
 } // namespace
 
@@ -77,44 +55,44 @@ Program::Program()
 {
     // Workers wait out a lock on the asset database until this program's shutdown begins.
     WorkerObject::SetProgramEnding(false);
-    Links.EndProcess = [] { modKillProcess::KillOwnProcess(); };
+    Calls.EndProcess = [] { modKillProcess::KillOwnProcess(); };
     for (auto [grid, name] : {std::pair{&ListGrid, "ListGrid"}, {&SourcesGrid, "SourcesGrid"},
                               {&NetBrowserGrid, "NetBrowserGrid"}, {&DetailGrid, "DetailGrid"},
                               {&DiscGrid, "DiscGrid"}, {&DeadIPGrid, "DeadIPGrid"}})
         grid->setObjectName(QString::fromLatin1(name));
-    MainWindow = std::make_unique<Form1>(*this, Form1::Grids{ListGrid, SourcesGrid, NetBrowserGrid, DetailGrid});
+    Glue = std::make_unique<WindowBindings>(WindowBindings::Links{
+        ListGrid, SourcesGrid, NetBrowserGrid, DetailGrid, DiscGrid, DeadIPGrid, Values, System, vbaIL16,
+        [this] { return CloseRequested(); }, [this] { Calls.AbortCommand(); },
+        [this](const QString& key, bool enabled) { ToolbarEnabled.insert(key, enabled); },
+        [this](const QString& key) {
+            return ToolbarChecks.contains(key) ? std::optional(ToolbarChecks.value(key)) : std::nullopt;
+        },
+        [this](const QString& key, bool checked) { ToolbarChecks.insert(key, checked); }});
+    MainWindow = std::make_unique<Form1>(*Glue, Form1::Grids{ListGrid, SourcesGrid, NetBrowserGrid, DetailGrid});
     // The log takes lines from the first step on, so its table is set up before start-up runs.
     MainWindowGrids::InitListGrid(ListGrid);
     ActivityLogPane = std::make_unique<ActivityLog>(
         ListGrid, [this] { return MainWindow->Layout().RightPaneWidth == 0; }, [this] { MainWindow->OpenLogPane(); });
     Scans = std::make_unique<ScanEngine>(
-        ScanEngine::Links{SourcesGrid, NetBrowserGrid, Values, *ActivityLogPane, *this}, this);
+        ScanEngine::Links{SourcesGrid, NetBrowserGrid, Values, *ActivityLogPane, *Glue}, this);
     Cells = std::make_unique<StatusCellGrids>();
+    Scans->BindWorkerCells(&Cells->ThrdStatGrid);
+    Glue->Attach({*MainWindow, *ActivityLogPane, *Scans, *Cells});
     Neighbours = std::make_unique<SystemNeighbourSource>();
     Vendors = std::make_unique<MACVendorLookup>();
-    Links.CountRunningTasks = [this] { return Scans->RunningTaskCount(); };
-    Links.CountBusyWorkers = [this] { return Scans->CountBusyWorkers(); };
-    Links.StopWorkers = [this](int boundMs) { Scans->StopAllWorkers(boundMs); };
-    Links.AbortCommand = [this] { Scans->AbortCommand(); };
+    Calls.CountRunningTasks = [this] { return Scans->RunningTaskCount(); };
+    Calls.CountBusyWorkers = [this] { return Scans->CountBusyWorkers(); };
+    Calls.StopWorkers = [this](int boundMs) { Scans->StopAllWorkers(boundMs); };
+    Calls.AbortCommand = [this] { Scans->AbortCommand(); };
 }
 
 Program::~Program()
 {
-    // The window's widgets still signal while it is torn down (a view losing focus as the window
-    // closes); what they call here reaches into the half-destroyed window, so they call nothing.
-    if (MainWindow) {
-        for (QObject* child : MainWindow->findChildren<QObject*>())
-            QObject::disconnect(child, nullptr, this, nullptr);
-        QObject::disconnect(MainWindow.get(), nullptr, this, nullptr);
-    }
-    // The handlers, the tray and the sweep's panels refer to the window and the tables: they go first.
-    BrowserHandlers.reset();
-    delete SweepPanels;
-    SweepPanels = nullptr;
+    // The window's bindings, the tray and the dialog refer to the window and the tables: they go first.
+    Glue->Detach();
     Tray.reset();
     delete SettingsDialog;
     // The workers stop (within a bound) while the tables they report to still exist.
-    EngineTablesView.reset();
     if (Scans) {
         Scans->BindEvents(nullptr);
         Scans->BindIntake(nullptr);
@@ -151,7 +129,7 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     steps.Add(QStringLiteral("FormLoading"), [&s] { s.FormLoading = true; });
     // Raising our own priority needs a privilege most users lack; without it nothing changes.
     steps.Add(QStringLiteral("RaisePriority"), [] { setpriority(PRIO_PROCESS, 0, -5); });
-    steps.Add(QStringLiteral("FindSpiceworks"), [this] { FindSpiceworks(); });
+    steps.Add(QStringLiteral("FindSpiceworks"), [&s] { StartupFacts::FindSpiceworks(s); });
     steps.Add(QStringLiteral("LoadAdapterInfo"), [] { GetNICInfo::LoadAdapterInfo(); });
     steps.Add(QStringLiteral("WelcomeText"),
               [&s] { s.Settings.WelcomeText = QStringLiteral("Thank you for using Quarvelin!"); });
@@ -196,7 +174,11 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     steps.Add(QStringLiteral("DeveloperMode"), [&s] {
         s.DeveloperMode = FileExistsAPIModule::FileExistsByFind(ProgramInfo::ProgramFile(DeveloperMarkerFile));
     });
-    steps.Add(QStringLiteral("FindAssetDatabase"), [this] { return FindAssetDatabase(); });
+    steps.Add(QStringLiteral("FindAssetDatabase"),
+              [this, &s] {
+                  return StartupFacts::FindAssetDatabase(System, *ActivityLogPane, ProgramInfo::ProgramFile(AssetDatabaseFile),
+                                                         s.AssetDatabasePath);
+              });
     steps.Add(QStringLiteral("LoadImageList16"), [this] {
         vbaIL16.LoadFromFile(ProgramInfo::ProgramFile(QStringLiteral("IL16.il")));
         vbaIL32.LoadFromFile(ProgramInfo::ProgramFile(QStringLiteral("IL32.il")));
@@ -206,7 +188,7 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
         ToolbarChecks.insert(QString::fromUtf16(ConfigFile::ColumnLockButton), false);
         s.Settings.GridInfoTipsOn = true;
     });
-    steps.Add(QStringLiteral("OpenAssetDatabase"), [this] { return OpenAssetDatabase(); });
+    steps.Add(QStringLiteral("OpenAssetDatabase"), [this] { return StartupFacts::OpenAssetDatabase(System); });
     steps.Add(QStringLiteral("InitPingSubsystem"), [this] { InitPingSubsystem(); });
     steps.Add(QStringLiteral("ColourStatusBar"), [&w] { w.AnythingBtn_Click(); });
     AddGridSteps(steps);
@@ -218,7 +200,7 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     steps.Add(QStringLiteral("SetTrayIcon"), [this] { SetTrayIcon(); });
     steps.Add(QStringLiteral("WindowIconAndSettingsDialog"), [this] { CreateSettingsDialog(); });
     steps.Add(QStringLiteral("SetIPDiscSettings"), [this] { SetIPDiscSettings(); });
-    steps.Add(QStringLiteral("InstallationId"), [this] { ReadInstallationId(); });
+    steps.Add(QStringLiteral("InstallationId"), [&s] { s.InstallationId = StartupFacts::ReadInstallationId(); });
     steps.Add(QStringLiteral("ToolbarToggles"), [this] { SetToolbarToggles(); });
     steps.Add(QStringLiteral("TraceRTSet"),
               [&s] { s.SettingsColPrv.Add(Value(std::int16_t{0}), QStringLiteral("TraceRTSet")); });
@@ -236,14 +218,14 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     });
     steps.Add(QStringLiteral("LoadConfig"), [this, &s] {
         // A file that is there but was not read stays byte for byte: it is not written back.
-        s.ConfigLoaded = ConfigFile::LoadConfig(*this, s.Settings) != ConfigFile::LoadResult::Kept;
+        s.ConfigLoaded = ConfigFile::LoadConfig(*Glue, s.Settings) != ConfigFile::LoadResult::Kept;
     });
     steps.Add(QStringLiteral("CurrentRow"), [this] {
-        if (BrowserHandlers)
-            BrowserHandlers->ActiveGrid = ActiveGridKind::NetBrowser;
+        if (NetBrowserHandlers* handlers = Glue->BrowserHandlers())
+            handlers->ActiveGrid = ActiveGridKind::NetBrowser;
         NetBrowserGrid.SetCurRow(1);
     });
-    steps.Add(QStringLiteral("SetHeaderTextColors"), [this] { SetHeaderTextColors(); });
+    steps.Add(QStringLiteral("SetHeaderTextColors"), [this] { Glue->SetHeaderTextColors(); });
     steps.Add(QStringLiteral("CloseWelcomePanel"), [&w, &s] {
         w.CloseWelcomePanel();
         s.Settings.WelcomeShowFlag = false;
@@ -263,7 +245,10 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
         // laid out: fit once more to the rows there are (at start only the group rows).
         GridRoutines::AutowidthGrid(NetBrowserGrid, true, false, true);
     });
-    steps.Add(QStringLiteral("DeveloperTestGroups"), [this] { AddDeveloperTestGroups(); });
+    steps.Add(QStringLiteral("DeveloperTestGroups"), [this, &s] {
+        if (s.DeveloperMode)
+            Glue->AddScanSources(DeveloperTestAddresses, QStringLiteral("Test range"));
+    });
     steps.Add(QStringLiteral("PresenceScansOn"), [this, &s] {
         ToolbarChecks.insert(QStringLiteral("IPCheckOkBtn"), true);
         s.PresenceScansOn = true;
@@ -278,8 +263,8 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     steps.Add(QStringLiteral("MasterTmr"), [this] { Scans->StartMasterTimer(); });
     steps.Add(QStringLiteral("PaneCaptionsUnfocused"), [this, &w] {
         w.PaintPaneCaption(PaneName::Sources, false);
-        if (BrowserHandlers)
-            BrowserHandlers->NetBrowserGrid_LostFocus();
+        if (NetBrowserHandlers* handlers = Glue->BrowserHandlers())
+            handlers->NetBrowserGrid_LostFocus();
     });
     return steps;
 }
@@ -293,7 +278,7 @@ void Program::AddGridSteps(StepSequence& steps)
         MainWindow->SourcesView().setHeaderHidden(true);
         // Its pane decides whether it is seen; the grid itself is always shown in it.
         SourcesGrid.SetVisible(true);
-        BindSourcesGrid();
+        Glue->BindSourcesView();
     });
     steps.Add(QStringLiteral("CreateGrids:NetBrowserGrid"), [this] {
         ProgramResources::LoadImageList(vbaIL17, QStringLiteral("vbaIL17"));
@@ -302,7 +287,7 @@ void Program::AddGridSteps(StepSequence& steps)
             NetBrowserGrid, Values.DeveloperMode,
             NetBrowserColumns::NetBrowserImageLists{GridImagesOf(vbaIL16), GridImagesOf(vbaIL17),
                                                     GridImagesOf(PingIml16x11Flags)});
-        CreateBrowserHandlers();
+        Glue->CreateBrowserHandlers();
     });
     // Showing the browser ends the redraw suspension its set-up left open.
     steps.Add(QStringLiteral("CreateGrids:ShowNetBrowser"),
@@ -313,36 +298,14 @@ void Program::AddGridSteps(StepSequence& steps)
     });
     steps.Add(QStringLiteral("CreateGrids:CellGrids"), [this] {
         Cells->LayOutAtStartUp();
-        ShowSweepPanels();
+        if (!LocalSweep)
+            return;
+        ProgramResources::LoadImageList(vbaIL8, QStringLiteral("vbaIL8"));
+        Glue->ShowSweepPanels(&vbaIL8);
     });
     steps.Add(QStringLiteral("CreateGrids:DiscGrid"), [this] { MainWindowGrids::InitDiscGrid(DiscGrid); });
     steps.Add(QStringLiteral("CreateGrids:DeadIPGrid"), [this] { MainWindowGrids::InitDeadIPGrid(DeadIPGrid); });
-    steps.Add(QStringLiteral("Command7_Click"), [this] {
-        EngineTablesView = std::make_unique<EngineDebugView>(DebugTables(),
-            [this] { Scans->AutowidthEngineGrids(); });
-        if (LocalSweep)
-            EngineTablesView->AddPage(new PingTestPanel(*LocalSweep), QStringLiteral("Ping test"));
-        Command7_Click();
-    });
-}
-
-std::vector<EngineDebugView::Table> Program::DebugTables()
-{
-    std::vector<EngineDebugView::Table> tables;
-    for (const ScanEngine::TableView& view : Scans->DebugTableViews())
-        tables.push_back({view.Model, view.Caption});
-    tables.insert(tables.end(), {{&DiscGrid, QStringLiteral("Sweep replies")},
-                                 {&DeadIPGrid, QStringLiteral("Silent addresses")}});
-    if (LocalSweep) {
-        PingTables& p = LocalSweep->Tables();
-        tables.insert(tables.end(), {{&p.PingResultsGrid, QStringLiteral("Ping results")},
-                                     {&p.MACacheGrid, QStringLiteral("MAC cache")},
-                                     {&p.DupeMACGrid, QStringLiteral("MACs per read")},
-                                     {&p.RePingGrid, QStringLiteral("Re-ping queue")},
-                                     {&p.RePingOkGrid, QStringLiteral("Re-measure queue")},
-                                     {&p.StatsGrid, QStringLiteral("Sweep statistics")}});
-    }
-    return tables;
+    steps.Add(QStringLiteral("Command7_Click"), [this] { Glue->CreateDebugView(); });
 }
 
 void Program::InitPingSubsystem()
@@ -352,6 +315,7 @@ void Program::InitPingSubsystem()
                                                               *Neighbours, *Vendors},
                                              System.PingIcmpHandle());
     Scans->BindSweep(LocalSweep.get());
+    Glue->AttachSweep(*LocalSweep);
     ProgramResources::LoadImageList(PingImageList16, QStringLiteral("PingImageList16"));
     ProgramResources::LoadImageList(PingLogosIL16, QStringLiteral("PingLogosIL16"));
     // The flags are filled with the browser's lists, before any sweep has a row to show.
@@ -366,216 +330,13 @@ void Program::InitPingSubsystem()
 void Program::InitResultHandlers()
 {
     Records = std::make_unique<RecordIntake>(
-        RecordIntake::Links{NetBrowserGrid, SourcesGrid, Cells->MiniIPGrid, *this, *ActivityLogPane});
+        RecordIntake::Links{NetBrowserGrid, SourcesGrid, Cells->MiniIPGrid, *Glue, *ActivityLogPane});
     ScannerSweepIntake = std::make_unique<DiscoveryIntake>(
         DiscoveryIntake::Links{DiscGrid, DeadIPGrid, NetBrowserGrid, *Scans, *Cells});
     ScanEvents = std::make_unique<ScanEventHandlers>(ScanEventHandlers::Links{
-        NetBrowserGrid, SourcesGrid, *ScannerSweepIntake, *Scans, *Cells, *Records, *this});
+        NetBrowserGrid, SourcesGrid, *ScannerSweepIntake, *Scans, *Cells, *Records, *Glue});
     Scans->BindEvents(ScanEvents.get());
     Scans->BindIntake(ScannerSweepIntake.get());
-}
-
-void Program::AddAutoDetectedGroups(const QStringList& addresses, const QString& source)
-{
-    ValueArray list = ValueArray::Sized(0, static_cast<int>(addresses.size()) - 1);
-    for (qsizetype i = 0; i < addresses.size(); ++i)
-        list.Items[static_cast<std::size_t>(i)] = Value(addresses[i]);
-    ScanSources::AddAutoDetectedGroups({SourcesGrid, NetBrowserGrid, Values.BrowserGroupRows}, Value(std::move(list)),
-                                       source);
-}
-
-QString Program::IPMapPrefix() const
-{
-    return Scans ? Scans->IPMapGroup() : QString();
-}
-
-void Program::AutowidthNetBrowser()
-{
-    GridRoutines::AutowidthGrid(NetBrowserGrid, true, false, false);
-}
-
-void Program::FitNetBrowserColumn(const QString& columnKey)
-{
-    NetBrowserGrid.AutoWidthCol(columnKey);
-}
-
-void Program::SetStatusPanel(const QString& panelKey, const QString& text, const QString& iconKey)
-{
-    if (MainWindow)
-        MainWindow->SetStatusPanel(panelKey, text, vbaIL16.Picture(iconKey));
-}
-
-void Program::AddLogLine(const QString& text)
-{
-    Log().AddListGridInfo(text, true, true);
-}
-
-void Program::ShowActivityLog()
-{
-    LogPaneOpened = true;
-    if (MainWindow)
-        MainWindow->OpenLogPane();
-}
-
-void Program::ShowAssetProgress(const QString& assetKey, int percent)
-{
-    // The window has no asset list: a probe's progress shows in its browser row only.
-    Q_UNUSED(assetKey);
-    Q_UNUSED(percent);
-}
-
-void Program::ShowSweepPanels()
-{
-    if (!LocalSweep)
-        return;
-    ProgramResources::LoadImageList(vbaIL8, QStringLiteral("vbaIL8"));
-    SweepPanels = &MainWindow->ShowSweepPanels(*Cells, LocalSweep->Panel(), LocalSweep->Flashes(), &vbaIL8,
-                                               [this](int host) { IPMapHostClicked(host); });
-}
-
-void Program::IPMapHostClicked(int host)
-{
-    if (!BrowserHandlers)
-        return;
-    BrowserHandlers->ActiveGrid = ActiveGridKind::MiniIPMap;
-    const QString group = BrowserHandlers->IPMapGroup;
-    const QString key = NetBrowserRows::DeviceRowKey(group + QString::number(host));
-    const int row = group.isEmpty() ? 0 : NetBrowserGrid.RowIndex(key);
-    if (row == 0)
-        return;
-    NetBrowserGrid.ClearSelection();
-    NetBrowserGrid.SetCellSelected(row, NetBrowserColumns::Key::DeviceName, true);
-    NetBrowserGrid.SetCurRow(row);
-    NetBrowserGrid.EnsureVisibleRow(row);
-    if (SweepPanels)
-        SweepPanels->ShowHostLine(QStringLiteral("IP ")
-                                  + NetBrowserGrid.CellValue(row, NetBrowserColumns::Key::IP).value_or(Value()).ToText());
-    MainWindow->NetBrowserView().setFocus();
-}
-
-void Program::CreateBrowserHandlers()
-{
-    NetBrowserHandlers::Hooks hooks;
-    hooks.FillDetailGrid = [this](int row) {
-        DetailPane::FillDetailGrid(NetBrowserGrid, DetailGrid, row, vbaIL16.Position(QStringLiteral("Blank16")));
-    };
-    hooks.SetToolbarButtonEnabled = [this](const QString& key, bool enabled) { ToolbarEnabled.insert(key, enabled); };
-    hooks.PaintPaneCaption = [this](bool focused) { MainWindow->PaintPaneCaption(PaneName::NetBrowser, focused); };
-    hooks.SetLinkPointer = [this](bool hand) { MainWindow->SetLinkPointer(hand); };
-    hooks.QueueScanGroup = [this](const QString& prefix) { Scans->QueueScanGroup(prefix); };
-    hooks.MasterTmr_Timer = [this] { Scans->MasterTmr_Timer(); };
-    hooks.SelectIPMapCell = [this](int mapRow, int mapCol) {
-        if (SweepPanels)
-            SweepPanels->SelectHost((mapRow - 1) * IPMap::Columns + mapCol);
-    };
-    hooks.SetHostLabel = [this](const QString& text) {
-        if (SweepPanels)
-            SweepPanels->ShowHostLine(text);
-    };
-    hooks.RefreshIPMap = [this] {
-        if (!BrowserHandlers || !LocalSweep)
-            return;
-        Scans->ShowGroupOnIPMap(BrowserHandlers->IPMapGroup);
-        LocalSweep->RefreshIPMap();
-    };
-    BrowserHandlers = std::make_unique<NetBrowserHandlers>(
-        NetBrowserGrid, vbaIL16,
-        NetBrowserHandlers::WindowState{Values.FormLoading, Values.Settings.GridInfoTipsOn,
-                                        MainWindow->Layout().RightPaneWidth},
-        std::move(hooks));
-    BindNetBrowserView(*BrowserHandlers, MainWindow->NetBrowserView());
-}
-
-void Program::BindSourcesGrid()
-{
-    GridView& view = MainWindow->SourcesView();
-    const auto setActive = [this] {
-        if (BrowserHandlers)
-            BrowserHandlers->ActiveGrid = ActiveGridKind::Sources;
-    };
-    connect(&view, &GridView::GotFocus, this, [this, setActive] {
-        MainWindow->PaintPaneCaption(PaneName::Sources, true);
-        setActive();
-    });
-    connect(&view, &GridView::LostFocus, this, [this] { MainWindow->PaintPaneCaption(PaneName::Sources, false); });
-    connect(&SourcesGrid, &Grid::AfterSelectionChange, this, setActive);
-    // The tree keeps its order: a header click sorts nothing.
-    connect(&view, &GridView::ColHeaderClick, this,
-            [](int, bool* doDefault, Qt::KeyboardModifiers, const QPoint&) { *doDefault = false; });
-    connect(&SourcesGrid, &Grid::AfterRowCollapseExpand, this, [this, &view](int row, bool expanded) {
-        ScanSources::SourcesGrid_AfterRowCollapseExpand(SourcesGrid, row, expanded, view.viewport()->width());
-    });
-    connect(view.header(), &QHeaderView::sectionResized, this, [this, &view](int section, int, int width) {
-        ScanSources::SourcesGrid_ColWidthChanging(SourcesGrid, section + 1, width, view.viewport()->width());
-    });
-    // The last column fills what the pane leaves, so the totals stay readable at any width.
-    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.viewport()->installEventFilter(this);
-}
-
-bool Program::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize && watched == MainWindow->SourcesView().viewport())
-        ScanSources::FillLastColumn(SourcesGrid, MainWindow->SourcesView().viewport()->width());
-    return QObject::eventFilter(watched, event);
-}
-
-void Program::FindSpiceworks()
-{
-    ProgramState& s = Values;
-    s.SpiceworksDbName = QStringLiteral("spiceworks_prod.db");
-    if (modTaskList::IsProcessRunning(QStringLiteral("spiceworks"), false))
-        s.SpiceworksPresent = true;
-    // The inventory's installation folders are where its own installer puts them; Linux sets none
-    // of these variables, so normally only a running process is found.
-    for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)"}) {
-        const QString folder = qEnvironmentVariable(variable);
-        int error = 0;
-        s.SpiceworksDbFolder = folder;
-        if (!folder.isEmpty()
-            && FileExistsAPIModule::PathExistsByShortName(folder + QStringLiteral("/Spiceworks/db"), error)) {
-            s.SpiceworksDbFolder = folder + QStringLiteral("/Spiceworks/db/");
-            s.SpiceworksPresent = s.SpiceworksFolderFound = true;
-            break;
-        }
-    }
-    if (!s.SpiceworksPresent)
-        return;
-    if (FileExistsAPIModule::FileExistsByFind(s.SpiceworksDbFolder + s.SpiceworksDbName))
-        s.SpiceworksFolderFound = s.SpiceworksDbFound = true;
-}
-
-StepStatus Program::FindAssetDatabase()
-{
-    const QString database = ProgramInfo::ProgramFile(AssetDatabaseFile);
-    AssetDatabase::Verdict verdict = System.OpenAssetDatabase(database);
-    if (verdict.Outcome == AssetDatabase::Finding::Accepted)
-        verdict = AssetDatabase::RoomToWork(database);
-    if (verdict.Outcome == AssetDatabase::Finding::Accepted) {
-        Values.AssetDatabasePath = database;
-        return StepStatus::Done();
-    }
-    // A lock held by another program, or a full disk, passes: the workers store what they find
-    // once the lock or the space is back. With a lock the window goes on without its own
-    // connection rather than wait or take an unchecked file.
-    const DatabaseNotices::Notice notice = DatabaseNotices::Of(verdict, database);
-    Log().AddListGridInfo(notice.LogLine, true, true);
-    Shell::Current().ShowMessage(notice.Message, notice.Icon, MessageButtons::Ok);
-    if (!notice.StartsAnyway)
-        return StepStatus::EndProgram();
-    Values.AssetDatabasePath = database;
-    return StepStatus::Done();
-}
-
-StepStatus Program::OpenAssetDatabase()
-{
-    // Without a connection the database was found busy, which its own step reported.
-    if (!System.AssetDbConnection())
-        return StepStatus::Done();
-    QString error;
-    if (System.PrepareAssetDatabase(&error))
-        return StepStatus::Done();
-    return StepStatus::Failed(error);
 }
 
 void Program::MakeOwnScanGroups()
@@ -589,37 +350,8 @@ void Program::MakeOwnScanGroups()
         return;
     }
     Values.LocalAddress = Values.LocalAddresses.first();
-    for (const QString& address : Values.LocalAddresses)
-        ScanSources::AddScanSource({SourcesGrid, NetBrowserGrid, Values.BrowserGroupRows}, address,
-                                   QStringLiteral("Expand to Scan"));
-    ScanSources::FillLastColumn(SourcesGrid, MainWindow->SourcesView().viewport()->width());
+    Glue->AddScanSources(Values.LocalAddresses, QStringLiteral("Expand to Scan"));
     System.StartNodeStatusQuery(Values.LocalAddress);
-}
-
-void Program::AddDeveloperTestGroups()
-{
-    if (!Values.DeveloperMode)
-        return;
-    for (const char* address : DeveloperTestAddresses)
-        ScanSources::AddScanSource({SourcesGrid, NetBrowserGrid, Values.BrowserGroupRows}, QString::fromLatin1(address),
-                                   QStringLiteral("Test range"));
-    ScanSources::FillLastColumn(SourcesGrid, MainWindow->SourcesView().viewport()->width());
-}
-
-void Program::ReadInstallationId()
-{
-    QSettings store(QStringLiteral("Quarvelin"), QStringLiteral("Quarvelin"));
-    const QString stored = store.value(QStringLiteral("Settings/DI")).toString();
-    if (!stored.isEmpty()) {
-        Values.InstallationId = Reversed(stored);
-        return;
-    }
-    QString id;
-    if (modGenUUID::NewUUID(id))
-        id.remove(u'-');
-    Values.InstallationId = id;
-    store.setValue(QStringLiteral("Settings/DI"), Reversed(id));
-    store.sync();
 }
 
 void Program::SetIPDiscSettings()
@@ -633,7 +365,7 @@ void Program::SetIPDiscSettings()
 void Program::SetTrayIcon()
 {
     Tray = std::make_unique<frmSysTray>();
-    Tray->AddMenuItem(QStringLiteral("-"), QString(), false);
+    Tray->AddMenuItem(QStringLiteral("-"));
     Tray->SetToolTip(QStringLiteral("Quarvelin Professional: ") + OleDate::Now().ToText());
     const QImage radar = vbaIL16.Picture(QStringLiteral("Radar16"));
     if (!radar.isNull())
@@ -669,7 +401,7 @@ void Program::SetToolbarToggles()
 bool Program::Form_QueryUnload()
 {
     // Every kind of running task counts: quitting under a busy scan risks the asset database.
-    const int running = Links.CountRunningTasks();
+    const int running = Calls.CountRunningTasks();
     if (running > 0) {
         const QString text = QStringLiteral("There are %1 scans still running.\r\n\r\n"
                                             "Quitting while scans are running in the beta is currently disabled to "
@@ -680,7 +412,7 @@ bool Program::Form_QueryUnload()
             return false;
     }
     if (Values.DeveloperMode) {
-        const int busy = Links.CountBusyWorkers();
+        const int busy = Calls.CountBusyWorkers();
         if (busy >= 1
             && Shell::Current().ShowMessage(QStringLiteral("%1 busy threads, do you want to kill them all?").arg(busy),
                                             MessageIcon::None, MessageButtons::YesNo)
@@ -716,7 +448,7 @@ StepSequence Program::ShutdownSteps()
     // saved layout with an empty one.
     steps.Add(QStringLiteral("SaveConfig"), [this] {
         QString reason;
-        if (Values.ConfigLoaded && !ConfigFile::SaveConfig(*this, Values.Settings, &reason))
+        if (Values.ConfigLoaded && !ConfigFile::SaveConfig(*Glue, Values.Settings, &reason))
             return StepStatus::Failed(QStringLiteral("the settings file could not be written: ") + reason);
         return StepStatus::Done();
     });
@@ -729,7 +461,7 @@ StepSequence Program::ShutdownSteps()
     // From here a worker waiting for the database's lock gives up its record, so it ends within the bound.
     steps.Add(QStringLiteral("StopWorkers"), [this] {
         WorkerObject::SetProgramEnding(true);
-        Links.StopWorkers(WorkerStopBoundMs);
+        Calls.StopWorkers(WorkerStopBoundMs);
     });
     steps.Add(QStringLiteral("RemoveTrayIcon"), [this] { Tray.reset(); });
     steps.Add(QStringLiteral("CloseSocketAndPingHandle"), [this] { System.CloseSocketAndPingHandle(); });
@@ -742,13 +474,13 @@ StepSequence Program::ShutdownSteps()
             SettingsDialog->close();
     });
     steps.Add(QStringLiteral("EndProcess"), [this] {
-        if (Links.EndProcess)
-            Links.EndProcess();
+        if (Calls.EndProcess)
+            Calls.EndProcess();
     });
     return steps;
 }
 
-// ---- The window's events ----
+// ---- The window's close ----
 
 bool Program::CloseRequested()
 {
@@ -760,154 +492,11 @@ bool Program::CloseRequested()
     return true;
 }
 
-void Program::EscapePressed()
-{
-    Links.AbortCommand();
-}
-
-std::vector<Grid*> Program::AllGrids()
-{
-    return {&ListGrid, &SourcesGrid, &NetBrowserGrid, &DetailGrid};
-}
-
-void Program::WindowStateChanged(WindowState state)
-{
-    // A minimised window draws nothing: its grids stop drawing until it comes back.
-    std::vector<Grid*> visible;
-    for (Grid* grid : AllGrids())
-        if (grid->Visible())
-            visible.push_back(grid);
-    GridRoutines::BalanceAllGridsRedraw(state != WindowState::Minimised, false, visible);
-    if (BrowserHandlers)
-        BrowserHandlers->LastBrowserActivityTick = Clock::Current().NowMs();
-}
-
-void Program::CopyListGridBtn_Click()
-{
-    QStringList lines;
-    for (int row = 1; row <= ListGrid.RowCount(); ++row)
-        lines << ListGrid.CellValue(row, 1).value_or(Value()).ToText();
-    // One log line per text line, so the copy reads like the log.
-    const QString text = lines.join(u'\n');
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        Shell::Current().SetClipboardText(text);
-        if (Shell::Current().ClipboardText() == text) {
-            Shell::Current().ShowMessage(QStringLiteral("Log copied to clipboard successfully."),
-                                         MessageIcon::Information, MessageButtons::Ok);
-            return;
-        }
-        Clock::Current().SleepMs(32);
-    }
-    Shell::Current().ShowMessage(QStringLiteral("Can't copy to clipboard, please try again."), MessageIcon::Warning,
-                                 MessageButtons::Ok);
-}
-
-void Program::BackgroundClicked()
-{
-    if (Values.DeveloperMode)
-        Command7_Click();
-}
-
-void Program::Command7_Click()
-{
-    if (!EngineTablesView)
-        return;
-    std::vector<Grid*> tables;
-    for (const EngineDebugView::Table& table : DebugTables())
-        tables.push_back(table.Model);
-    // The tables draw only while the view shows them.
-    if (Scans->TablesRedrawSuspended()) {
-        for (Grid* grid : tables)
-            GridRoutines::BalanceGridRedraw(true, *grid, true);
-        EngineTablesView->show();
-        EngineTablesView->raise();
-        EngineTablesView->Command7().setText(QStringLiteral("Redraw is on"));
-        return;
-    }
-    for (Grid* grid : tables)
-        if (grid != &DiscGrid)
-            GridRoutines::BalanceGridRedraw(false, *grid, false);
-    for (Grid* grid : tables)
-        grid->SetVisible(false);
-    EngineTablesView->hide();
-    EngineTablesView->Command7().setText(QStringLiteral("Redraw is off"));
-}
-
-void Program::QuarvelinLogoBluePB_Click()
-{
-    Shell::Current().OpenLink(QUrl(ProgramInfo::WebSite()));
-}
-
-// ---- ConfigHost: the browser's column layout, the toolbar checks and the welcome check box ----
-
-QString Program::GetColPosFromList()
-{
-    QString layout;
-    return ColumnLayout::GetColPosFromList(NetBrowserGrid, layout);
-}
-
-void Program::SetColPosFromList(const QString& layout)
-{
-    ColumnLayout::SetColPosFromList(NetBrowserGrid, layout);
-}
-
-void Program::SetDefaultCols(bool restoreOrder)
-{
-    NetBrowserColumns::SetDefaultCols(NetBrowserGrid, restoreOrder);
-}
-
-void Program::SetHeaderTextColors()
-{
-    ColumnLayout::SetHeaderTextColors(NetBrowserGrid, Values.Settings.GridInfoTipsOn);
-}
-
-void Program::CreateStartTBsReBar(bool) {}
-
-std::optional<bool> Program::ToolbarButtonChecked(const QString& key)
-{
-    if (!ToolbarChecks.contains(key))
-        return std::nullopt;
-    return ToolbarChecks.value(key);
-}
-
-void Program::SetToolbarButtonChecked(const QString& key, bool checked)
-{
-    ToolbarChecks.insert(key, checked);
-}
-
-void Program::LockBrowserColumns() {}
-
-std::optional<bool> Program::WelcomeCheckBoxTicked()
-{
-    return MainWindow->WelcomeDispStartCB().isChecked();
-}
-
-void Program::SetWelcomeCheckBox(bool ticked)
-{
-    MainWindow->WelcomeDispStartCB().setChecked(ticked);
-}
-
-// ---- EngineHost ----
-
-void Program::SetCommandEnabled(const QString& key, bool enabled)
-{
-    ToolbarEnabled.insert(key, enabled);
-}
+// ---- The toolbar and menu state ----
 
 std::optional<bool> Program::CommandEnabled(const QString& key) const
 {
     if (!ToolbarEnabled.contains(key))
         return std::nullopt;
     return ToolbarEnabled.value(key);
-}
-
-void Program::SetStatusPanelText(const QString& panelKey, const QString& text)
-{
-    if (MainWindow)
-        MainWindow->SetStatusPanel(panelKey, text);
-}
-
-bool Program::QuerySemaphoreCount(const QString& name, int& currentCount, int& maximumCount)
-{
-    return System.QuerySemaphore(name, currentCount, maximumCount);
 }

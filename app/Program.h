@@ -1,17 +1,12 @@
 #pragma once
 // The program: builds its parts in order (state, system handles, image lists, tables, activity log,
-// window, browser handlers), connects them, and runs start-up (`Form_Load`) and shutdown
-// (`Form_Unload`) as sequences of named steps. A part that is added later puts its own steps at
-// their places in StartupSteps and ShutdownSteps and connects its interfaces here.
+// window and its bindings, engine, sweep, result handlers), connects them, and runs start-up
+// (`Form_Load`) and shutdown (`Form_Unload`) as sequences of named steps. Each part puts its own
+// steps at their places in StartupSteps and ShutdownSteps and connects its interfaces here.
 
-#include "app/EngineDebugView.h"
-#include "app/MainWindowHost.h"
 #include "app/SystemHandles.h"
-#include "core/ConfigFile.h"
 #include "core/ProgramState.h"
 #include "core/StepSequence.h"
-#include "engine/EngineHost.h"
-#include "results/ResultsHost.h"
 #include "platform/grid/Grid.h"
 #include "platform/imagelist/KeyedImageList.h"
 
@@ -23,27 +18,21 @@
 #include <memory>
 
 class ActivityLog;
-class EngineDebugView;
 class ActivityLogger;
 class Form1;
 class MACVendorLookup;
-class NetBrowserHandlers;
 class PingSweep;
 class DiscoveryIntake;
 class RecordIntake;
 class ScanEventHandlers;
 class StatusCellGrids;
-class SweepPanelsView;
 class SystemNeighbourSource;
 class ScanEngine;
 class SettingsForm;
+class WindowBindings;
 class frmSysTray;
 
-class Program final : public QObject,
-                      public MainWindowHost,
-                      private ConfigHost,
-                      private EngineHost,
-                      private ResultsHost {
+class Program final : public QObject {
     Q_OBJECT
 public:
     // The command-line argument that ends the program at once without a message (for scripts that
@@ -52,9 +41,9 @@ public:
     static inline const QString DeveloperMarkerFile = QStringLiteral("Kp7Rw2Xq9Lm4Tz8Vb5.dat");
     static inline const QString AssetDatabaseFile = QStringLiteral("QuarvelinDetect.db");
 
-    // What shutdown asks of the scan engine, and how the process ends; they reach the engine
-    // unless a test replaces them.
-    struct EngineLinks {
+    // What the close, Escape and shutdown ask of the scan engine, and how the process ends; they
+    // reach the engine unless a test replaces them.
+    struct EngineCalls {
         std::function<int()> CountRunningTasks = [] { return 0; };
         std::function<int()> CountBusyWorkers = [] { return 0; };
         std::function<void(int boundMs)> StopWorkers = [](int) {};
@@ -73,13 +62,16 @@ public:
     bool Form_QueryUnload();
     // Shutdown; its last step ends the process.
     void Form_Unload();
+    // The window asks to close: false keeps it open; a confirmed close runs the shutdown.
+    bool CloseRequested();
 
     ProgramState& State() { return Values; }
-    EngineLinks& Engine() { return Links; }
-    ScanEngine& TaskEngine() { return *Scans; }
+    EngineCalls& ScanEngineCalls() { return Calls; }
+    ScanEngine& Engine() { return *Scans; }
     PingSweep& Sweep() { return *LocalSweep; }
     StatusCellGrids& CellGrids() { return *Cells; }
     Form1& Window() { return *MainWindow; }
+    WindowBindings& Bindings() { return *Glue; }
     ActivityLogger& Log();
     const SystemHandles& Handles() const { return System; }
     // The names of the start-up and shutdown steps, in the order they ran.
@@ -93,80 +85,22 @@ public:
     Grid DiscGrid;
     Grid DeadIPGrid;
 
-    // The toolbar buttons and menu items the program enabled or disabled, by key, until the
-    // toolbars exist.
+    // The enabled state of a toolbar button or menu item, by key; nullopt when nothing set it.
     std::optional<bool> CommandEnabled(const QString& key) const;
 
-    // MainWindowHost
-    bool CloseRequested() override;
-    bool FormLoading() const override { return Values.FormLoading; }
-    void EscapePressed() override;
-    void WindowStateChanged(WindowState state) override;
-    void QuarvelinLogoBluePB_Click() override;
-    void CopyListGridBtn_Click() override;
-    void BackgroundClicked() override;
-    // Shows or hides the engine's debug view; hidden, its tables do not draw.
-    void Command7_Click();
-    EngineDebugView& DebugView() { return *EngineTablesView; }
-
-protected:
-    // Refills the sources tree's last column when its pane changes width.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    // ConfigHost
-    QString GetColPosFromList() override;
-    void SetColPosFromList(const QString& layout) override;
-    void SetDefaultCols(bool restoreOrder) override;
-    void SetHeaderTextColors() override;
-    void CreateStartTBsReBar(bool show) override;
-    std::optional<bool> ToolbarButtonChecked(const QString& key) override;
-    void SetToolbarButtonChecked(const QString& key, bool checked) override;
-    void LockBrowserColumns() override;
-    std::optional<bool> WelcomeCheckBoxTicked() override;
-    void SetWelcomeCheckBox(bool ticked) override;
-
-    // EngineHost
-    void SetCommandEnabled(const QString& key, bool enabled) override;
-    void SetStatusPanelText(const QString& panelKey, const QString& text) override;
-    bool QuerySemaphoreCount(const QString& name, int& currentCount, int& maximumCount) override;
-
-    // ResultsHost
-    void AddAutoDetectedGroups(const QStringList& addresses, const QString& source) override;
-    QString IPMapPrefix() const override;
-    void AutowidthNetBrowser() override;
-    void FitNetBrowserColumn(const QString& columnKey) override;
-    void SetStatusPanel(const QString& panelKey, const QString& text, const QString& iconKey) override;
-    bool ActivityLogShown() const override { return LogPaneOpened; }
-    void ShowActivityLog() override;
-    void AddLogLine(const QString& text) override;
-    void ShowAssetProgress(const QString& assetKey, int percent) override;
-
     void AddGridSteps(StepSequence& steps);
     void SetIPDiscSettings();
-    void FindSpiceworks();
-    StepStatus FindAssetDatabase();
-    StepStatus OpenAssetDatabase();
     void MakeOwnScanGroups();
-    void ReadInstallationId();
     void SetTrayIcon();
     void CreateSettingsDialog();
     void SetToolbarToggles();
-    void AddDeveloperTestGroups();
-    void BindSourcesGrid();
-    void CreateBrowserHandlers();
     void InitPingSubsystem();
     // The handlers of the scanner's events, bound to the engine once the sweep is.
     void InitResultHandlers();
-    void ShowSweepPanels();
-    // A click on the IP map makes that host's device row the browser's current row.
-    void IPMapHostClicked(int host);
-    // The engine's and the sweep's working tables, as the debug view shows them.
-    std::vector<EngineDebugView::Table> DebugTables();
-    std::vector<Grid*> AllGrids();
 
     ProgramState Values;
-    EngineLinks Links;
+    EngineCalls Calls;
     SystemHandles System;
     KeyedImageList vbaIL16{QSize(16, 16)};
     KeyedImageList vbaIL32{QSize(32, 32)};
@@ -175,9 +109,11 @@ private:
     KeyedImageList PingImageList16{QSize(16, 16)};
     KeyedImageList PingLogosIL16{QSize(16, 16)};
     KeyedImageList vbaIL8{QSize(8, 8)};
-    // The browser toolbar's check and enabled states, kept until the toolbars exist.
+    // The browser toolbar's check states and the commands' enabled states, by key.
     QHash<QString, bool> ToolbarChecks;
     QHash<QString, bool> ToolbarEnabled;
+    // The window's host: it outlives the window.
+    std::unique_ptr<WindowBindings> Glue;
     std::unique_ptr<ActivityLog> ActivityLogPane;
     std::unique_ptr<Form1> MainWindow;
     std::unique_ptr<ScanEngine> Scans;
@@ -188,11 +124,6 @@ private:
     std::unique_ptr<RecordIntake> Records;
     std::unique_ptr<DiscoveryIntake> ScannerSweepIntake;
     std::unique_ptr<ScanEventHandlers> ScanEvents;
-    bool LogPaneOpened = false;
-    // Owned by the window.
-    SweepPanelsView* SweepPanels = nullptr;
-    std::unique_ptr<EngineDebugView> EngineTablesView;
-    std::unique_ptr<NetBrowserHandlers> BrowserHandlers;
     std::unique_ptr<frmSysTray> Tray;
     QPointer<SettingsForm> SettingsDialog;
     QStringList Ran;

@@ -1,13 +1,14 @@
 #include "app/SweepPanelsView.h"
 
-#include "app/CellGridView.h"
 #include "app/WindowLook.h"
-#include "ping/CellGrids.h"
 #include "ping/FlashDisplay.h"
 #include "ping/IPMap.h"
 #include "ping/StatusCellGrids.h"
 #include "ping/SweepLegend.h"
 #include "ping/SweepPanel.h"
+#include "platform/cellgrid/CellGrids.h"
+#include "platform/cellgrid/view/CellGridView.h"
+#include "platform/imagelist/KeyedImageList.h"
 
 #include <QLabel>
 
@@ -69,7 +70,7 @@ constexpr std::array<SweepLegend::Count, SweepLegend::CountKinds> ScannerCountOr
 // A matrix at its own size, read from the layout table so a grid not laid out yet gets its place.
 QSize NaturalSize(const QString& gridName)
 {
-    const CellGrids::CellGridLayout* layout = CellGrids::LayoutOf(gridName);
+    const CellGrids::CellGridLayout* layout = StatusCellGrids::LayoutOf(gridName);
     if (!layout)
         return QSize();
     const int pitch = layout->CellSize + 1;
@@ -203,7 +204,7 @@ int SweepPanelsView::BuildIPMapPanel(int left)
     const int width = legendLeft + int(LegendColumns.size()) * LegendColumnWidth;
     QWidget* panel = AddPanel(QStringLiteral("IPMapPB"), left, width);
 
-    MapView = new CellGridView(Cells.MiniIPGrid, MapMarks, panel);
+    MapView = new CellGridView(Cells.MiniIPGrid, MarkPicturesOf(MapMarks), panel);
     MapView->setGeometry(QRect(QPoint(0, MapTop), map));
     connect(MapView, &CellGridView::CellHovered, this, &SweepPanelsView::MapCellHovered);
     connect(MapView, &CellGridView::CellClicked, this, &SweepPanelsView::MapCellClicked);

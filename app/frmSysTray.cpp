@@ -3,7 +3,6 @@
 frmSysTray::frmSysTray(QObject* parent) : QObject(parent)
 {
     MenuCaptions << QString();
-    MenuKeys << QString();
     Tip = QStringLiteral("Quarvelin Network Discovery");
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
@@ -38,21 +37,15 @@ void frmSysTray::SetToolTip(const QString& tip)
         Tray->setToolTip(Tip);
 }
 
-int frmSysTray::AddMenuItem(const QString& caption, const QString& key, bool isDefault)
+int frmSysTray::AddMenuItem(const QString& caption)
 {
-    int index = 0;
-    if (FirstItemUsed) {
-        MenuCaptions << caption;
-        MenuKeys << key;
-        index = MenuCaptions.size() - 1;
-    } else {
+    if (!FirstItemUsed) {
         FirstItemUsed = true;
         MenuCaptions[0] = caption;
-        MenuKeys[0] = key;
+        return 0;
     }
-    if (isDefault)
-        DefaultItem = index;
-    return index;
+    MenuCaptions << caption;
+    return MenuCaptions.size() - 1;
 }
 
 void frmSysTray::HandleActivation(QSystemTrayIcon::ActivationReason reason)

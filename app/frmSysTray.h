@@ -17,18 +17,15 @@ public:
     explicit frmSysTray(QObject* parent = nullptr);
     ~frmSysTray() override;
 
-    bool IsShown() const { return Tray && Tray->isVisible(); }
-
     // A new picture; the same picture again changes nothing.
     void SetIconHandle(const QIcon& icon, qint64 iconKey);
-    qint64 IconHandle() const { return CurrentIconKey; }
 
     // An empty text keeps the previous tip.
     void SetToolTip(const QString& tip);
     QString ToolTip() const { return Tip; }
 
     // The first call uses item 0, later calls add items after it. The menu is never displayed.
-    int AddMenuItem(const QString& caption, const QString& key, bool isDefault);
+    int AddMenuItem(const QString& caption);
     QStringList MenuItemCaptions() const { return MenuCaptions; }
 
     // Turns a click the desktop reports into the events below.
@@ -38,7 +35,6 @@ Q_SIGNALS:
     // Buttons: 1 left, 2 right.
     void SysTrayMouseDown(int button);
     void SysTrayMouseUp(int button);
-    void SysTrayMouseMove();
     void SysTrayDoubleClick(int button);
     void BalloonClicked();
 
@@ -47,7 +43,5 @@ private:
     QString Tip;
     qint64 CurrentIconKey = 0;
     QStringList MenuCaptions;
-    QStringList MenuKeys;
     bool FirstItemUsed = false;
-    int DefaultItem = 0;
 };

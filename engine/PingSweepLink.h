@@ -1,8 +1,7 @@
 #pragma once
-// What the engine asks of the ping sweep and its status displays (the worker cells and the IP
-// map). The sweep implements it; until it exists the program binds InertPingSweep.
+// What the engine asks of the ping sweep and its status displays (the IP map and the scanner
+// sweep's map). The sweep implements it; until it exists the program binds InertPingSweep.
 
-#include <QColor>
 #include <QString>
 
 class Grid;
@@ -18,8 +17,6 @@ public:
     // Stops the local sweep (the Abort command).
     virtual void AbortBtn_Click() = 0;
 
-    // Worker cell n takes the colour.
-    virtual void ChangeThrStatGrid(int worker, const QColor& colour) = 0;
     // The IP map: repaint it for CurrentGroupPrefix; mark or unmark the host that a task probes;
     // grey the cells that never got a state.
     virtual void RefreshIPMap() = 0;
@@ -43,7 +40,6 @@ public:
     bool PingSweepRunning() const override { return false; }
     void StartPingSweep(const QString& prefix, bool clearRows, bool expandRow) override;
     void AbortBtn_Click() override {}
-    void ChangeThrStatGrid(int, const QColor&) override {}
     void RefreshIPMap() override {}
     void MarkIPMapHost(int, bool) override {}
     void GreyUnsetIPMapCells() override {}

@@ -8,6 +8,7 @@
 #include "engine/EngineTables.h"
 #include "engine/PingSweepLink.h"
 #include "engine/clsImplTestDLLEvents.h"
+#include "platform/cellgrid/CellGrids.h"
 #include "platform/worker/AsyncControl.h"
 #include "platform/worker/WorkerRegistry.h"
 
@@ -59,6 +60,12 @@ ScanEngine::~ScanEngine()
 void ScanEngine::BindSweep(PingSweepLink* sweep)
 {
     Sweep = sweep ? sweep : OwnInertSweep.get();
+}
+
+void ScanEngine::PaintWorkerCell(int index, const QColor& colour)
+{
+    if (WorkerCells)
+        CellGrids::PaintItemCell(*WorkerCells, index, colour);
 }
 
 void ScanEngine::BindEvents(clsImplTestDLLEvents* receiver)
@@ -196,7 +203,7 @@ void ScanEngine::CloseWorkers()
             control.CloseWorker(CloseBoundMs);
             control.SetFreezeEvents(false);
             WorkerWrappers[static_cast<std::size_t>(index)].SetMyEvent(nullptr);
-            Sweep->ChangeThrStatGrid(index, EngineLook::WorkerClosed);
+            PaintWorkerCell(index, EngineLook::WorkerClosed);
             cTFGridColRep.Remove(index);
         }
         const int status = control.Status();

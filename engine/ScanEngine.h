@@ -7,7 +7,8 @@
 //
 // What it needs of others comes through small interfaces: the window (EngineHost), the ping sweep
 // (PingSweepLink), the receiver of the scanner's events (clsImplTestDLLEvents) and the intake of
-// the scanner's own sweep (DiscoveryIntakeLink).
+// the scanner's own sweep (DiscoveryIntakeLink); it paints its worker cells itself, on a cell
+// matrix it is given.
 
 #include "core/KeyedCollection.h"
 #include "core/OleDate.h"
@@ -34,6 +35,7 @@
 class ActivityLogger;
 class DiscoveryIntakeLink;
 class AsyncControl;
+class CellGrid;
 class EngineHost;
 class PingSweepLink;
 class clsImplTestDLLEvents;
@@ -77,6 +79,9 @@ public:
     void BindSweep(PingSweepLink* sweep);
     void BindEvents(clsImplTestDLLEvents* receiver);
     void BindIntake(DiscoveryIntakeLink* intake);
+    // Worker n's cell of this matrix shows whether the worker is free, busy or closed; until
+    // bound no cell is painted.
+    void BindWorkerCells(CellGrid* cells) { WorkerCells = cells; }
     // Where the workers' relays hand the scanner's events.
     clsImplTestDLLEvents& EventReceiver() const { return *Events; }
 
@@ -260,6 +265,8 @@ private:
     QString LocalIPList() const;
     int LoadWorker(int index);
     void ConnectWorker(int index, AsyncControl& control);
+    // Worker n's cell takes the colour (EngineLook's free, busy or closed).
+    void PaintWorkerCell(int index, const QColor& colour);
 
     // Completion helpers.
     void CheckHungCall(int index, int row);
@@ -297,6 +304,7 @@ private:
     QTimer Timer;
     std::unique_ptr<PingSweepLink> OwnInertSweep;
     PingSweepLink* Sweep = nullptr;
+    CellGrid* WorkerCells = nullptr;
     clsImplTestDLLEvents* Events = nullptr;
     std::unique_ptr<DiscoveryIntakeLink> OwnInertIntake;
     DiscoveryIntakeLink* Intake = nullptr;

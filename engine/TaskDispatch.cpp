@@ -181,7 +181,7 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
     }
     BumpCellCounter(sources, group + ScanSources::SGThreads, ScanSources::Column2SG, 1);
 
-    Sweep->ChangeThrStatGrid(index, EngineLook::WorkerBusy);
+    PaintWorkerCell(index, EngineLook::WorkerBusy);
     if (group == Values.CurrentGroupPrefix)
         Sweep->MarkIPMapHost(IP_Addresses::LastOctetOf(target), true);
     TQGrid.RemoveRow(row);
@@ -260,7 +260,7 @@ bool ScanEngine::EnsureWorkerCreated(int index)
     if (!made)
         return false;
     WorkerWrappers[static_cast<std::size_t>(index)].SetMyEvent(slot.Control.get());
-    Sweep->ChangeThrStatGrid(index, EngineLook::WorkerFree);
+    PaintWorkerCell(index, EngineLook::WorkerFree);
     return true;
 }
 

@@ -9,7 +9,6 @@
 #include "engine/EngineHost.h"
 #include "engine/EngineLook.h"
 #include "engine/EngineTables.h"
-#include "engine/PingSweepLink.h"
 #include "engine/ScanSources.h"
 #include "platform/grid/GridRoutines.h"
 #include "platform/worker/AsyncControl.h"
@@ -116,7 +115,7 @@ void ScanEngine::RequeueTask(int runningRow)
     // The task no longer runs on a thread of its group.
     if (!group.isEmpty())
         BumpCellCounter(Link.SourcesGrid, group + ScanSources::SGThreads, ScanSources::Column2SG, -1);
-    Sweep->ChangeThrStatGrid(index, EngineLook::WorkerFree);
+    PaintWorkerCell(index, EngineLook::WorkerFree);
 }
 
 void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QString& status)

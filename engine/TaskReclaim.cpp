@@ -73,7 +73,7 @@ void ScanEngine::ReclaimThread(int index, const QString& target, const Value& re
         slot->second.StartedAt = 0;
         slot->second.AbortPostedAt = 0;
     }
-    Sweep->ChangeThrStatGrid(index, EngineLook::WorkerFree);
+    PaintWorkerCell(index, EngineLook::WorkerFree);
     if (!group.isEmpty() && group == Values.CurrentGroupPrefix) {
         if (const int host = IP_Addresses::LastOctetOf(target); host > 0)
             Sweep->MarkIPMapHost(host, false);

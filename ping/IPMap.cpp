@@ -3,7 +3,7 @@
 #include "browser/NetBrowserColumns.h"
 #include "browser/NetBrowserRows.h"
 #include "core/IP_Addresses.h"
-#include "ping/CellGrids.h"
+#include "platform/cellgrid/CellGrids.h"
 #include "platform/grid/Grid.h"
 
 #include <array>

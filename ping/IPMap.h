@@ -4,7 +4,7 @@
 // checks; between repaints single cells follow the scan's events.
 
 #include "core/Value.h"
-#include "ping/CellGrid.h"
+#include "platform/cellgrid/CellGrid.h"
 
 #include <QColor>
 #include <QString>

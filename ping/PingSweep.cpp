@@ -8,11 +8,11 @@
 #include "engine/EngineTables.h"
 #include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
-#include "ping/CellGrids.h"
 #include "ping/DiscoveryRecord.h"
 #include "ping/IPMap.h"
 #include "ping/SendOrder.h"
 #include "ping/StatusCellGrids.h"
+#include "platform/cellgrid/CellGrids.h"
 #include "platform/icmp/IcmpEchoSender.h"
 
 #include <QFile>
@@ -411,11 +411,6 @@ void PingSweep::AdjustSpeed()
 }
 
 // ---- What the engine asks of the displays ----
-
-void PingSweep::ChangeThrStatGrid(int worker, const QColor& colour)
-{
-    Link.Cells.ChangeWorkerCell(worker, colour);
-}
 
 void PingSweep::RefreshIPMap()
 {

@@ -79,7 +79,6 @@ public:
     // text that is not a prefix a.b.c., is refused.
     void StartPingSweep(const QString& prefix, bool clearRows = false, bool expandRow = false) override;
     void AbortBtn_Click() override;
-    void ChangeThrStatGrid(int worker, const QColor& colour) override;
     void RefreshIPMap() override;
     void MarkIPMapHost(int hostNumber, bool probing) override;
     void GreyUnsetIPMapCells() override;

@@ -1,20 +1,42 @@
 #include "ping/StatusCellGrids.h"
 
-#include "ping/CellGrids.h"
+#include <array>
 
 namespace {
 
+const std::array<CellGrids::CellGridLayout, 4>& Table()
+{
+    static const std::array<CellGrids::CellGridLayout, 4> table{{
+        {QStringLiteral("ThrdStatGrid"), 16, 16, 7, std::nullopt, QStringLiteral("vbaIL6"),
+         CellGrid::FlashTones{QColor(135, 143, 155), QColor(99, 108, 121)}},
+        {QStringLiteral("MiniIPGrid"), 8, 32, 9, StatusCellGrids::EmptyCell, QStringLiteral("vbaIL8"),
+         CellGrid::FlashTones{QColor(60, 100, 135), QColor(60, 90, 110)}},
+        {QStringLiteral("PingNewScanGrid"), 8, 32, 7, std::nullopt, QString(), std::nullopt},
+        {QStringLiteral("PingScanGrid"), 15, 17, 5, StatusCellGrids::EmptyCell, QString(), std::nullopt},
+    }};
+    return table;
+}
+
 void LayOut(CellGrid& grid)
 {
-    if (const CellGrids::CellGridLayout* layout = CellGrids::LayoutOf(grid.Name()))
-        CellGrids::InitCellGrid(grid, layout->Columns, layout->Rows, layout->CellSize, layout->Colour);
+    if (const CellGrids::CellGridLayout* layout = StatusCellGrids::LayoutOf(grid.Name()))
+        CellGrids::InitCellGrid(grid, *layout);
 }
 
 } // namespace
 
+const CellGrids::CellGridLayout* StatusCellGrids::LayoutOf(const QString& name)
+{
+    for (const CellGrids::CellGridLayout& layout : Table()) {
+        if (layout.Name == name)
+            return &layout;
+    }
+    return nullptr;
+}
+
 StatusCellGrids::StatusCellGrids()
-    : ThrdStatGrid(CellGrids::ThrdStatGrid), MiniIPGrid(CellGrids::MiniIPGrid),
-      PingNewScanGrid(CellGrids::PingNewScanGrid), PingScanGrid(CellGrids::PingScanGrid)
+    : ThrdStatGrid(Table()[0].Name), MiniIPGrid(Table()[1].Name), PingNewScanGrid(Table()[2].Name),
+      PingScanGrid(Table()[3].Name)
 {
 }
 
@@ -39,21 +61,13 @@ CellGrid* StatusCellGrids::ByName(const QString& name)
     return nullptr;
 }
 
-bool StatusCellGrids::ChangeWorkerCell(int worker, const QColor& colour)
-{
-    int row = 0;
-    int column = 0;
-    return CellGrids::ChangeThrStatGrid(ThrdStatGrid, worker, colour, ThrdStatGrid.RowCount(),
-                                        ThrdStatGrid.ColCount(), row, column, false);
-}
-
 void StatusCellGrids::ScannerSweepStarting()
 {
     PingScanLegend.Reset();
-    CellGrids::FillCellGridColor(PingScanGrid, CellGrids::EmptyCell);
+    CellGrids::FillCellGridColor(PingScanGrid, EmptyCell);
 }
 
 void StatusCellGrids::LocalSweepStarting()
 {
-    CellGrids::FillCellGridColor(PingNewScanGrid, CellGrids::EmptyCell);
+    CellGrids::FillCellGridColor(PingNewScanGrid, EmptyCell);
 }

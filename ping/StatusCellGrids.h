@@ -2,16 +2,22 @@
 // The window's four cell matrices and the sweep legend, owned together: what the engine's and
 // the sweep's display calls paint. Views bind to the members; nothing here draws.
 
-#include "ping/CellGrid.h"
 #include "ping/SweepLegend.h"
+#include "platform/cellgrid/CellGrid.h"
+#include "platform/cellgrid/CellGrids.h"
 
 #include <QColor>
 #include <QString>
 
-class Grid;
-
 class StatusCellGrids {
 public:
+    // The colour of a cell nothing is known about yet; sweeps start their maps in it.
+    static inline const QColor EmptyCell{50, 64, 80};
+
+    // The layout of one of the four matrices, by the grid's name ("ThrdStatGrid", "MiniIPGrid",
+    // "PingNewScanGrid", "PingScanGrid"); nullptr for another name.
+    static const CellGrids::CellGridLayout* LayoutOf(const QString& name);
+
     StatusCellGrids();
 
     // The worker cells, the IP map and the scanner sweep's map, in this order, at start-up.
@@ -22,8 +28,6 @@ public:
     // nullptr for another name.
     CellGrid* ByName(const QString& name);
 
-    // Worker n's cell takes the colour; a number outside the 256 cells paints nothing.
-    bool ChangeWorkerCell(int worker, const QColor& colour);
     // A scanner sweep starts: its map goes dark and its counters start again.
     void ScannerSweepStarting();
     // The local sweep starts: its map goes dark.

@@ -5,10 +5,10 @@
 #include "core/IP_Addresses.h"
 #include "engine/EngineTables.h"
 #include "engine/ScanEngine.h"
-#include "ping/CellGrids.h"
 #include "ping/IPMap.h"
 #include "ping/MACText.h"
 #include "ping/StatusCellGrids.h"
+#include "platform/cellgrid/CellGrids.h"
 #include "platform/grid/Grid.h"
 #include "scanner/ResultTable.h"
 

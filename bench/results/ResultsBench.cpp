@@ -101,7 +101,7 @@ std::unique_ptr<Program> StartProgram(const ProgramHome& home, QString& failure)
         return nullptr;
     }
     auto program = std::make_unique<Program>();
-    program->Engine().EndProcess = [] {};
+    program->ScanEngineCalls().EndProcess = [] {};
     if (!program->Form_Load({})) {
         failure = QStringLiteral("start-up ended the program");
         return nullptr;
@@ -206,7 +206,7 @@ int Record(const QString& path)
         recording.Add(RecordedEvents::Line(HandOver{address, mac, pingable}));
     });
     QString status;
-    QObject::connect(&program->TaskEngine(), &ScanEngine::RunEnded, [&](const QString& s) { status = s; });
+    QObject::connect(&program->Engine(), &ScanEngine::RunEnded, [&](const QString& s) { status = s; });
     const int group = browser.RowIndex(RecordedPrefix);
     if (group <= 0) {
         std::fprintf(stderr, "record: the browser has no group %s (is this the lab?)\n", qPrintable(RecordedPrefix));
@@ -314,7 +314,7 @@ Figures Replay(const std::shared_ptr<const Plan>& plan, std::int64_t budgetMs)
     const std::unique_ptr<Program> program = StartProgram(home, f.Failure);
     if (!program)
         return f;
-    ScanEngine& engine = program->TaskEngine();
+    ScanEngine& engine = program->Engine();
     // The probe tasks the hand-overs queue stay queued: the replay plays what their probes raised.
     engine.StopMasterTimer();
 

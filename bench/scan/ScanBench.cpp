@@ -167,7 +167,7 @@ private:
     // before the probe that raises it can have ended.
     void TapNewWorkers()
     {
-        const ScanEngine& engine = P.TaskEngine();
+        const ScanEngine& engine = P.Engine();
         for (int i = 0; i <= engine.HighestWorkerIndex(); ++i) {
             AsyncControl* worker = engine.Worker(i);
             if (!worker || Tapped.contains(worker))
@@ -215,7 +215,7 @@ OurScan RunOurScan()
     }
     ScriptedShell shell;
     Program program;
-    program.Engine().EndProcess = [] {};
+    program.ScanEngineCalls().EndProcess = [] {};
     const auto messages = [&shell, &scan] {
         for (const ScriptedShell::Message& m : shell.Messages)
             scan.Messages << m.Text;
@@ -238,7 +238,7 @@ OurScan RunOurScan()
     ScanWatch watch(program, clock);
     bool ended = false;
     const QMetaObject::Connection runEnded =
-        QObject::connect(&program.TaskEngine(), &ScanEngine::RunEnded, [&](const QString& status) {
+        QObject::connect(&program.Engine(), &ScanEngine::RunEnded, [&](const QString& status) {
             scan.Complete = double(clock.nsecsElapsed()) / 1e9;
             scan.RunStatus = status;
             ended = true;
@@ -252,7 +252,7 @@ OurScan RunOurScan()
     if (!WaitUntil([&] { watch.Look(); return ended; }, ScanLimitMs))
         scan.Failure = QStringLiteral("still running after %1 s; status %2")
                            .arg(ScanLimitMs / 1000)
-                           .arg(program.TaskEngine().Strip().LegendLabel(EngineLook::RunStatus).Caption);
+                           .arg(program.Engine().Strip().LegendLabel(EngineLook::RunStatus).Caption);
     QObject::disconnect(runEnded);
     watch.Look(true);
     messages();

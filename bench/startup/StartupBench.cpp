@@ -48,7 +48,7 @@ int main(int argc, char** argv)
         t.restart();
         {
             Program program;
-            program.Engine().EndProcess = [] {};
+            program.ScanEngineCalls().EndProcess = [] {};
             program.Form_Load({});
             QCoreApplication::processEvents();
             ours.push_back(t.nsecsElapsed() / 1e6);

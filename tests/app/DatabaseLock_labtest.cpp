@@ -98,7 +98,7 @@ TEST(DatabaseLockLab, EveryDeviceIsStoredOnceAnotherProgramLetsGoOfTheLock)
     ScriptedShell shell;
     clsScanner::Register();
     Program program;
-    program.Engine().EndProcess = [] {};
+    program.ScanEngineCalls().EndProcess = [] {};
     ASSERT_TRUE(program.Form_Load({}));
     const QString database = QDir(home.Path()).filePath(Program::AssetDatabaseFile);
 
@@ -113,7 +113,7 @@ TEST(DatabaseLockLab, EveryDeviceIsStoredOnceAnotherProgramLetsGoOfTheLock)
     bool doDefault = true;
     emit program.NetBrowserGrid.BeforeRowCollapseExpand(groupRow, false, &doDefault);
     const auto runStatus = [&] {
-        return program.TaskEngine().Strip().LegendLabel(EngineLook::RunStatus).Caption;
+        return program.Engine().Strip().LegendLabel(EngineLook::RunStatus).Caption;
     };
     const auto logged = [&](const QString& part) {
         for (int row = 1; row <= program.ListGrid.RowCount(); ++row)
@@ -142,5 +142,5 @@ TEST(DatabaseLockLab, EveryDeviceIsStoredOnceAnotherProgramLetsGoOfTheLock)
         const QString key = program.NetBrowserGrid.RowKey(program.NetBrowserGrid.RowChild(groupNow, child));
         EXPECT_TRUE(stored.contains(key.mid(1))) << key.toStdString() << " is not in the database";
     }
-    EXPECT_EQ(program.TaskEngine().CountBusyWorkers(), 0);
+    EXPECT_EQ(program.Engine().CountBusyWorkers(), 0);
 }

@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 #include "app/Program.h"
+#include "app/WindowBindings.h"
 #include "app/WindowLook.h"
 #include "ping/PingSweep.h"
 #include "ping/ReplyStatistics.h"
@@ -50,7 +51,7 @@ protected:
         // Named objects of this test only, removed afterwards.
         Prefix = u"QvTest%1"_qs.arg(getpid());
         modMainAppMutex::SetObjectNamePrefix(Prefix);
-        P.Engine().EndProcess = [this] { ++Ended; };
+        P.ScanEngineCalls().EndProcess = [this] { ++Ended; };
     }
     void TearDown() override
     {
@@ -82,7 +83,7 @@ protected:
     // A start and a confirmed close of a program of its own, which does not end the test process.
     void StartAndClose(Program& program)
     {
-        program.Engine().EndProcess = [] {};
+        program.ScanEngineCalls().EndProcess = [] {};
         EXPECT_TRUE(program.Form_Load({}));
         program.Log().AddListGridInfo(u"a line for the error log"_qs, true, true);
         EXPECT_TRUE(program.CloseRequested());
@@ -189,7 +190,7 @@ TEST_F(ProgramTest, AnAssetDatabaseThatCannotBeUsedEndsStartUpAndIsLeftAsItWas)
         Shell.Messages.clear();
         Program program;
         int ended = 0;
-        program.Engine().EndProcess = [&] { ++ended; };
+        program.ScanEngineCalls().EndProcess = [&] { ++ended; };
 
         EXPECT_FALSE(program.Form_Load({}));
         EXPECT_EQ(MessageTexts(), QStringList{u"ERROR: Couldn't find asset database."_qs});
@@ -291,7 +292,7 @@ TEST_F(ProgramTest, EachAssetDatabaseProblemAtStartUpHasItsOwnMessageAndLogLine)
         Shell.Messages.clear();
         Program program;
         int ended = 0;
-        program.Engine().EndProcess = [&] { ++ended; };
+        program.ScanEngineCalls().EndProcess = [&] { ++ended; };
 
         EXPECT_EQ(program.Form_Load({}), c.Starts);
         EXPECT_EQ(ended, c.Starts ? 0 : 1);
@@ -334,7 +335,7 @@ TEST_F(ProgramTest, CommandLineArguments)
     {
         Program quiet;
         int ended = 0;
-        quiet.Engine().EndProcess = [&] { ++ended; };
+        quiet.ScanEngineCalls().EndProcess = [&] { ++ended; };
         EXPECT_FALSE(quiet.Form_Load({Program::ExitAtStartArgument}));
         EXPECT_EQ(ended, 1);
         EXPECT_TRUE(Shell.Messages.isEmpty());
@@ -377,8 +378,8 @@ TEST_F(ProgramTest, StartUpRunsInOrderAndLeavesTheProgramReady)
     ExpectInOrder(P.StepsRun(), {"SingleInstance", "NamedObjects", "ProbeTimerResolution", "OpenAssetDatabase",
                                  "CreateGrids:EngineTables", "OwnScanGroups", "SetIPDiscSettings", "CreateWorkerPool",
                                  "LoadConfig", "PresenceScansOn", "MasterTmr"});
-    EXPECT_TRUE(P.TaskEngine().MasterTmr().isActive());
-    EXPECT_EQ(EngineTestAccess::TQGrid(P.TaskEngine()).RowCount(), 3);
+    EXPECT_TRUE(P.Engine().MasterTmr().isActive());
+    EXPECT_EQ(EngineTestAccess::TQGrid(P.Engine()).RowCount(), 3);
     EXPECT_EQ(P.State().SettingsColPrv.Item(u"DBConn"_qs), Value(DatabasePath()));
     // The toolbar toggles switch their task settings on.
     for (const char16_t* key : {u"SetDetProg", u"ResuseSock", u"ShowOUs"})
@@ -419,16 +420,16 @@ TEST_F(ProgramTest, InDeveloperModeABackgroundClickShowsTheEngineTablesWhichDraw
     CreateDatabase();
     QFile(Home.filePath(Program::DeveloperMarkerFile)).open(QIODevice::WriteOnly);
     ASSERT_TRUE(P.Form_Load({}));
-    EXPECT_FALSE(P.DebugView().isVisible());
-    EXPECT_EQ(P.DebugView().Command7().text(), u"Redraw is off"_qs);
-    EXPECT_GT(EngineTestAccess::TQGrid(P.TaskEngine()).BeginUpdateCount(), 0);
-    P.BackgroundClicked();
-    EXPECT_TRUE(P.DebugView().isVisible());
-    EXPECT_EQ(P.DebugView().Command7().text(), u"Redraw is on"_qs);
-    EXPECT_EQ(EngineTestAccess::TQGrid(P.TaskEngine()).BeginUpdateCount(), 0);
-    P.BackgroundClicked();
-    EXPECT_FALSE(P.DebugView().isVisible());
-    EXPECT_EQ(P.DebugView().Command7().text(), u"Redraw is off"_qs);
+    EXPECT_FALSE(P.Bindings().DebugView().isVisible());
+    EXPECT_EQ(P.Bindings().DebugView().Command7().text(), u"Redraw is off"_qs);
+    EXPECT_GT(EngineTestAccess::TQGrid(P.Engine()).BeginUpdateCount(), 0);
+    P.Bindings().BackgroundClicked();
+    EXPECT_TRUE(P.Bindings().DebugView().isVisible());
+    EXPECT_EQ(P.Bindings().DebugView().Command7().text(), u"Redraw is on"_qs);
+    EXPECT_EQ(EngineTestAccess::TQGrid(P.Engine()).BeginUpdateCount(), 0);
+    P.Bindings().BackgroundClicked();
+    EXPECT_FALSE(P.Bindings().DebugView().isVisible());
+    EXPECT_EQ(P.Bindings().DebugView().Command7().text(), u"Redraw is off"_qs);
 }
 
 TEST_F(ProgramTest, OutsideDeveloperModeNoTestNetworksAppear)
@@ -437,8 +438,8 @@ TEST_F(ProgramTest, OutsideDeveloperModeNoTestNetworksAppear)
     ASSERT_TRUE(P.Form_Load({}));
     EXPECT_EQ(P.SourcesGrid.RowIndex(u"10.18.10."_qs), 0);
     // Nor does the engine's debug view.
-    P.BackgroundClicked();
-    EXPECT_FALSE(P.DebugView().isVisible());
+    P.Bindings().BackgroundClicked();
+    EXPECT_FALSE(P.Bindings().DebugView().isVisible());
 }
 
 TEST_F(ProgramTest, ClickingTheLogoOpensTheMakersPage)
@@ -461,7 +462,7 @@ TEST_F(ProgramTest, TheQuitQuestionCountsRunningTasksOfAnyKind)
 {
     CreateDatabase();
     ASSERT_TRUE(P.Form_Load({}));
-    P.Engine().CountRunningTasks = [] { return 1; };
+    P.ScanEngineCalls().CountRunningTasks = [] { return 1; };
     Shell.Messages.clear();
     Shell.Answers = {MessageAnswer::No};
     EXPECT_FALSE(Window.close());
@@ -471,7 +472,7 @@ TEST_F(ProgramTest, TheQuitQuestionCountsRunningTasksOfAnyKind)
     EXPECT_EQ(Ended, 0);
 
     QStringList order;
-    P.Engine().StopWorkers = [&](int boundMs) {
+    P.ScanEngineCalls().StopWorkers = [&](int boundMs) {
         order << u"StopWorkers"_qs;
         EXPECT_GT(boundMs, 0);
     };
@@ -500,11 +501,11 @@ TEST_F(ProgramTest, OnlyAConfirmedCloseSettlesTheWelcomeFile)
     cfg.close();
     ASSERT_TRUE(P.Form_Load({}));
     ASSERT_EQ(P.State().Settings.WelcomeText, u"Hello");
-    P.Engine().CountRunningTasks = [] { return 2; };
+    P.ScanEngineCalls().CountRunningTasks = [] { return 2; };
     Shell.Answers = {MessageAnswer::Cancel};
     EXPECT_FALSE(Window.close());
     EXPECT_TRUE(QFile::exists(welcome.fileName())); // a cancelled close deletes nothing
-    P.Engine().CountRunningTasks = [] { return 0; };
+    P.ScanEngineCalls().CountRunningTasks = [] { return 0; };
     EXPECT_TRUE(Window.close()); // start-up switched the welcome screen off: the file goes
     EXPECT_FALSE(QFile::exists(welcome.fileName()));
 }
@@ -538,7 +539,7 @@ TEST_F(ProgramTest, CopyingTheLogKeepsOneLinePerRowAndRetries)
     Shell.Messages.clear();
     Shell.ClipboardRefusals = 2;
     const std::int64_t sleptBefore = Clock.Slept;
-    P.CopyListGridBtn_Click();
+    P.Bindings().CopyListGridBtn_Click();
     EXPECT_EQ(Shell.Clipboard, u"a\nb\nc");
     EXPECT_EQ(MessageTexts(), QStringList{u"Log copied to clipboard successfully."_qs});
     EXPECT_EQ(Clock.Slept - sleptBefore, 64); // two failed attempts, 32 ms each
@@ -546,14 +547,14 @@ TEST_F(ProgramTest, CopyingTheLogKeepsOneLinePerRowAndRetries)
     Shell.Messages.clear();
     Shell.ClipboardRefusals = 5;
     Shell.Clipboard.clear();
-    P.CopyListGridBtn_Click();
+    P.Bindings().CopyListGridBtn_Click();
     EXPECT_EQ(MessageTexts(), QStringList{u"Can't copy to clipboard, please try again."_qs});
 }
 
 TEST_F(ProgramTest, EscapeAborts)
 {
     int aborts = 0;
-    P.Engine().AbortCommand = [&] { ++aborts; };
+    P.ScanEngineCalls().AbortCommand = [&] { ++aborts; };
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::ShiftModifier);
     QCoreApplication::sendEvent(&Window, &esc);
     QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
@@ -679,7 +680,7 @@ TEST_F(ProgramTest, NonFilesInPlaceOfReadFilesDoNotHoldUpStartUp)
             Shell.Messages.clear();
             QFile::remove(Home.filePath(u"ErrorLog.txt"_qs));
             Program program;
-            program.Engine().EndProcess = [] {};
+            program.ScanEngineCalls().EndProcess = [] {};
             ASSERT_TRUE(program.Form_Load({})) << what;
             // Lines logged before the log grid is set up are in the error log only.
             const QStringList told = Told(program) << QString::fromUtf8(HostileFiles::Bytes(Home.filePath(u"ErrorLog.txt"_qs)));
@@ -724,7 +725,7 @@ TEST_F(ProgramTest, ASecondCopyEndsBeforeItTouchesTheFirstCopysObjects)
     ASSERT_TRUE(P.Form_Load({}));
     Program second;
     int ended = 0;
-    second.Engine().EndProcess = [&] { ++ended; };
+    second.ScanEngineCalls().EndProcess = [&] { ++ended; };
     EXPECT_FALSE(second.Form_Load({}));
     EXPECT_TRUE(MessageTexts().contains(u"Quarvelin is already running."_qs));
     EXPECT_FALSE(second.StepsRun().contains(u"NamedObjects"_qs));
@@ -735,7 +736,7 @@ TEST_F(ProgramTest, ExpandingAGroupQueuesItAndTheNextTickStartsItsSweep)
 {
     CreateDatabase();
     ASSERT_TRUE(P.Form_Load({}));
-    P.TaskEngine().StopMasterTimer();
+    P.Engine().StopMasterTimer();
     const QString prefix = u"198.51.100."_qs;
     ScanSources::AddScanSource({P.SourcesGrid, P.NetBrowserGrid, P.State().BrowserGroupRows}, prefix + u"1"_qs,
                                u"User-added range"_qs);
@@ -745,15 +746,15 @@ TEST_F(ProgramTest, ExpandingAGroupQueuesItAndTheNextTickStartsItsSweep)
     // quiet time since the last discovery has passed, a tick starts the group's sweep.
     bool doDefault = true;
     emit P.NetBrowserGrid.BeforeRowCollapseExpand(row, false, &doDefault);
-    EXPECT_EQ(EngineTestAccess::ScanGroupQGrid(P.TaskEngine()).RowIndex(prefix), 1);
+    EXPECT_EQ(EngineTestAccess::ScanGroupQGrid(P.Engine()).RowIndex(prefix), 1);
     for (int tick = 0; tick < 40 && !P.Sweep().PingSweepRunning(); ++tick) {
         Clock.Advance(200);
-        P.TaskEngine().MasterTmr_Timer();
+        P.Engine().MasterTmr_Timer();
     }
     EXPECT_TRUE(P.Sweep().PingSweepRunning());
     EXPECT_EQ(P.Sweep().State().SweepPrefix, prefix);
-    EXPECT_EQ(EngineTestAccess::ScanGroupQGrid(P.TaskEngine()).CellText(prefix, u"SGQPingSweeping"_qs), u"True"_qs);
-    EXPECT_TRUE(EngineTestAccess::State(P.TaskEngine()).ScanRunning);
+    EXPECT_EQ(EngineTestAccess::ScanGroupQGrid(P.Engine()).CellText(prefix, u"SGQPingSweeping"_qs), u"True"_qs);
+    EXPECT_TRUE(EngineTestAccess::State(P.Engine()).ScanRunning);
     P.Sweep().Shutdown();
 }
 
@@ -785,7 +786,7 @@ TEST_F(ProgramTest, AScannersDatabaseFailureShowsInTheStatusBarAndOpensTheLogOnc
     script.Register(ScanEngine::ScannerProgID);
     CreateDatabase();
     ASSERT_TRUE(P.Form_Load({}));
-    AsyncControl* scanner = P.TaskEngine().DWorker();
+    AsyncControl* scanner = P.Engine().DWorker();
     ASSERT_NE(scanner, nullptr);
     EXPECT_TRUE(Window.StatusPanelText(u"DBokSBT"_qs).isEmpty());
 

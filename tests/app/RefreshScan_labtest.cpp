@@ -23,14 +23,14 @@ protected:
     // The user refreshes a network while it waits for its scan.
     void Refresh(const QString& group)
     {
-        P->TaskEngine().QueueScanGroup(group);
-        P->TaskEngine().RefreshScanGroup(group, false);
+        P->Engine().QueueScanGroup(group);
+        P->Engine().RefreshScanGroup(group, false);
     }
     // Whether a probe of the group runs while the group has no counter row: its devices would be
     // probed outside it.
     bool ProbeRunsOutsideItsGroup(const QString& group) const
     {
-        const ScanEngine& engine = P->TaskEngine();
+        const ScanEngine& engine = P->Engine();
         if (EngineTestAccess::ScanGroupQGrid(engine).RowIndex(group) > 0)
             return false;
         for (int row = 1; row <= EngineTestAccess::TWGrid(engine).RowCount(); ++row)
@@ -47,7 +47,7 @@ TEST_F(RefreshScanLab, ARefreshedNetworkIsProbedWithinItsGroupAndRunsToScanCompl
     QUARVELIN_REQUIRE_LAB();
     ASSERT_TRUE(P->Form_Load({}));
     const QString group = QStringLiteral("198.51.100.");
-    ScanEngine& engine = P->TaskEngine();
+    ScanEngine& engine = P->Engine();
     Refresh(group);
 
     bool swept = false;
@@ -101,7 +101,7 @@ TEST_F(RefreshScanLab, ARefreshedEmptyNetworkChecksEveryAddressAndShowsNobody)
     const Lab::Change ownAddressOff = Lab::TakeOffOwnAddress("203.0.113.1/24");
     ASSERT_TRUE(ownAddressOff.Made());
     const QString group = QStringLiteral("203.0.113.");
-    ScanEngine& engine = P->TaskEngine();
+    ScanEngine& engine = P->Engine();
     const QueuedTargets queued(EngineTestAccess::TQGrid(engine));
     Refresh(group);
 

@@ -77,7 +77,7 @@ TEST_F(WholeScanLab, BothNetworksRunToScanCompleteWithTheirFacts)
     const int other = P->NetBrowserGrid.RowIndex(QStringLiteral("203.0.113."));
     ASSERT_EQ(P->NetBrowserGrid.RowChildCount(other), 1);
     EXPECT_EQ(P->NetBrowserGrid.RowKey(P->NetBrowserGrid.RowChild(other, 1)), u"*203.0.113.1");
-    EXPECT_EQ(P->TaskEngine().CountBusyWorkers(), 0);
+    EXPECT_EQ(P->Engine().CountBusyWorkers(), 0);
     EXPECT_GE(AssetRows(), (Lab::LastAnswering - Lab::FirstAnswering + 1) + (Lab::LastSilent - Lab::FirstSilent + 1));
 }
 
@@ -91,7 +91,7 @@ TEST_F(WholeScanLab, AnEmptyNetworkEndsInPresenceChecksAndCompletes)
     const Lab::Change ownAddressOff = Lab::TakeOffOwnAddress("203.0.113.1/24");
     ASSERT_TRUE(ownAddressOff.Made());
     Expand(QStringLiteral("203.0.113."));
-    const QueuedTargets queued(EngineTestAccess::TQGrid(P->TaskEngine()));
+    const QueuedTargets queued(EngineTestAccess::TQGrid(P->Engine()));
     Expand(QStringLiteral("203.0.113."));
     ASSERT_TRUE(RunEventsUntil([&] { return RunStatus() == u"Scan Complete"; }, 240000)) << RunStatus().toStdString();
     const QSet<QString> targets = queued.Within(QStringLiteral("203.0.113."));
@@ -101,7 +101,7 @@ TEST_F(WholeScanLab, AnEmptyNetworkEndsInPresenceChecksAndCompletes)
     EXPECT_EQ(P->NetBrowserGrid.RowChildCount(group), 0);
     EXPECT_EQ(P->NetBrowserGrid.CellText(QStringLiteral("203.0.113."), QStringLiteral("NBScanStat")).value_or(QString()),
               u"Scan Complete");
-    EXPECT_EQ(P->TaskEngine().CountBusyWorkers(), 0);
+    EXPECT_EQ(P->Engine().CountBusyWorkers(), 0);
 }
 
 TEST_F(WholeScanLab, AnAbortMidScanEndsItWithNothingLeftRunning)
@@ -110,9 +110,9 @@ TEST_F(WholeScanLab, AnAbortMidScanEndsItWithNothingLeftRunning)
     ASSERT_TRUE(P->Form_Load({}));
     Expand(QStringLiteral("198.51.100."));
     // Some probes run: the ones of hosts that drop pings wait on their echo.
-    ASSERT_TRUE(RunEventsUntil([&] { return P->TaskEngine().CountBusyWorkers() >= 1; }, 60000));
-    ASSERT_TRUE(P->TaskEngine().AbortCommand());
+    ASSERT_TRUE(RunEventsUntil([&] { return P->Engine().CountBusyWorkers() >= 1; }, 60000));
+    ASSERT_TRUE(P->Engine().AbortCommand());
     ASSERT_TRUE(RunEventsUntil([&] { return RunStatus() == u"Scan Aborted"; }, 30000)) << RunStatus().toStdString();
-    EXPECT_EQ(P->TaskEngine().CountBusyWorkers(), 0);
-    EXPECT_FALSE(EngineTestAccess::State(P->TaskEngine()).ScanRunning);
+    EXPECT_EQ(P->Engine().CountBusyWorkers(), 0);
+    EXPECT_FALSE(EngineTestAccess::State(P->Engine()).ScanRunning);
 }

@@ -29,7 +29,7 @@ TEST(frmSysTray, ClicksBecomeButtonEvents)
 TEST(frmSysTray, MenuItemsStartWithItemZero)
 {
     frmSysTray tray;
-    EXPECT_EQ(tray.AddMenuItem(u"-"_qs, QString(), false), 0);
-    EXPECT_EQ(tray.AddMenuItem(u"Open"_qs, u"open"_qs, true), 1);
+    EXPECT_EQ(tray.AddMenuItem(u"-"_qs), 0);
+    EXPECT_EQ(tray.AddMenuItem(u"Open"_qs), 1);
     EXPECT_EQ(tray.MenuItemCaptions(), (QStringList{u"-"_qs, u"Open"_qs}));
 }

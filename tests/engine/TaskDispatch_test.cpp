@@ -1,7 +1,9 @@
 #include "support/EngineFixture.h"
 
+#include "engine/EngineLook.h"
 #include "engine/TaskSettings.h"
 #include "engine/EngineTestAccess.h"
+#include "platform/cellgrid/CellGrids.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,37 @@ TEST(TaskDispatch, StartThreadDoesNotRunInsideItself)
     ASSERT_TRUE(r.Settle([&] { return r.Running() == 0; }));
     EXPECT_EQ(r.Script.ProbeCount(Ip(A, 5)), 1);
     EXPECT_FALSE(EngineTestAccess::State(r.Engine).InStartThread);
+}
+
+TEST(TaskDispatch, AWorkersCellShowsItBusyWhileItProbesAndFreeOnceItIsDone)
+{
+    EngineRig r;
+    CellGrid cells(QStringLiteral("Workers"));
+    CellGrids::InitCellGrid(cells, 16, 16, 7, std::nullopt);
+    r.Engine.BindWorkerCells(&cells);
+    const auto cellOf = [&](int worker) {
+        const CellGrids::CellPlace place = *CellGrids::CellOfIndex(worker, 16, 16);
+        return cells.CellColour(place.Row, place.Column);
+    };
+    const auto cellsIn = [&](const QColor& colour) {
+        std::vector<int> found;
+        for (int worker = 1; worker <= ScanEngine::MaxWorkers; ++worker)
+            if (cellOf(worker) == colour)
+                found.push_back(worker);
+        return found;
+    };
+    r.Script.Set(Ip(A, 5), ScannerScript::Behaviour::FinishWhenReleased);
+    r.Queue(A, Ip(A, 5), LiveScans);
+
+    r.Engine.StartThread(LiveScans, 0);
+    ASSERT_TRUE(r.Script.WaitUntilRunning(1));
+    const std::vector<int> busy = cellsIn(EngineLook::WorkerBusy);
+    ASSERT_EQ(busy.size(), 1u);
+
+    r.Script.Release(Ip(A, 5));
+    ASSERT_TRUE(r.Settle([&] { return r.Running() == 0; }));
+    EXPECT_TRUE(cellsIn(EngineLook::WorkerBusy).empty());
+    EXPECT_EQ(cellOf(busy[0]), EngineLook::WorkerFree);
 }
 
 TEST(TaskDispatch, ARefreshSweepsOnTheDiscoveryWorker)

@@ -2,7 +2,8 @@
 
 #include "browser/NetBrowserColumns.h"
 #include "engine/EngineTables.h"
-#include "ping/CellGrids.h"
+#include "ping/StatusCellGrids.h"
+#include "platform/cellgrid/CellGrids.h"
 #include "platform/grid/Grid.h"
 #include "support/SignalLog.h"
 
@@ -42,7 +43,7 @@ protected:
         Browser.AddCol(NetBrowserColumns::Key::Presence);
         EngineTables::InitTWGrid(TWGrid, false);
         EngineTables::InitScanGroupQGrid(ScanGroupQGrid);
-        CellGrids::InitCellGrid(Map, IPMap::Columns, IPMap::Rows, 9, CellGrids::EmptyCell);
+        CellGrids::InitCellGrid(Map, IPMap::Columns, IPMap::Rows, 9, StatusCellGrids::EmptyCell);
     }
 
     void AddDevice(const QString& prefix, int host, const Value& nbOn)
@@ -69,7 +70,7 @@ protected:
     Grid Browser;
     Grid TWGrid;
     Grid ScanGroupQGrid;
-    CellGrid Map{CellGrids::MiniIPGrid};
+    CellGrid Map{QStringLiteral("MiniIPGrid")};
 };
 
 TEST_F(IPMapTest, ARepaintColoursEachHostByItsDeviceRowAndRunningChecks)

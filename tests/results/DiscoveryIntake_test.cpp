@@ -7,9 +7,9 @@
 #include "browser/NetBrowserColumns.h"
 #include "browser/NetBrowserRows.h"
 #include "core/IP_Addresses.h"
-#include "ping/CellGrids.h"
 #include "ping/IPMap.h"
 #include "ping/StatusCellGrids.h"
+#include "platform/cellgrid/CellGrids.h"
 #include "support/EngineFixture.h"
 #include "engine/EngineTestAccess.h"
 
@@ -217,7 +217,7 @@ TEST(DiscoveryIntake, RepliesGoOneRowPerCallBelowEightAndInOneCallFromEight)
             EXPECT_EQ(h.QueueOf(r.Ip), EngineTables::LiveScans);
             EXPECT_EQ(h.SweepCell(r.Ip), ReplyCell);
             const bool onMap = c.PaintsIPMap && IP_Addresses::IPPrefixOf(r.Ip) == A;
-            EXPECT_EQ(h.IPMapCell(r.Ip), onMap ? IPMap::PingReply : CellGrids::EmptyCell);
+            EXPECT_EQ(h.IPMapCell(r.Ip), onMap ? IPMap::PingReply : StatusCellGrids::EmptyCell);
         }
     }
 }
@@ -351,7 +351,7 @@ TEST(DiscoveryIntake, ScannerRowsAreCheckedBeforeUse)
                 EXPECT_EQ(h.Rig.Queued(), 0);
                 EXPECT_EQ(h.Rig.Browser.RowCount(), 0);
                 EXPECT_EQ(h.Counted(), 0);
-                EXPECT_EQ(h.SweepCell(host), CellGrids::EmptyCell);
+                EXPECT_EQ(h.SweepCell(host), StatusCellGrids::EmptyCell);
                 continue;
             }
             const bool device = reply || !c.TakenMAC.isEmpty();

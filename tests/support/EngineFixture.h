@@ -73,7 +73,6 @@ public:
         groups.SetCellValue(prefix, EngineTables::SGQPingSweeping, Value(true));
     }
     void AbortBtn_Click() override { ++AbortClicks; }
-    void ChangeThrStatGrid(int, const QColor&) override {}
     void RefreshIPMap() override {}
     void MarkIPMapHost(int, bool) override {}
     void GreyUnsetIPMapCells() override {}

@@ -35,11 +35,11 @@ protected:
         ASSERT_TRUE(Home.Failure.isEmpty()) << Home.Failure.toStdString();
         clsScanner::Register();
         P = std::make_unique<Program>();
-        P->Engine().EndProcess = [] {};
+        P->ScanEngineCalls().EndProcess = [] {};
     }
     void TearDown() override { P.reset(); }
 
-    QString RunStatus() const { return P->TaskEngine().Strip().LegendLabel(EngineLook::RunStatus).Caption; }
+    QString RunStatus() const { return P->Engine().Strip().LegendLabel(EngineLook::RunStatus).Caption; }
     // A cell of a browser row by its key ("*" + address for a device, the prefix for a group).
     QString Cell(const QString& row, const char* column) const
     {

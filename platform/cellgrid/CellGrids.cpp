@@ -1,42 +1,10 @@
-#include "ping/CellGrids.h"
+#include "platform/cellgrid/CellGrids.h"
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
 namespace CellGrids {
-
-namespace {
-
-const std::array<CellGridLayout, 4>& Table()
-{
-    static const std::array<CellGridLayout, 4> table{{
-        {ThrdStatGrid, 16, 16, 7, std::nullopt, QStringLiteral("vbaIL6"),
-         CellGrid::FlashTones{QColor(135, 143, 155), QColor(99, 108, 121)}},
-        {MiniIPGrid, 8, 32, 9, EmptyCell, QStringLiteral("vbaIL8"),
-         CellGrid::FlashTones{QColor(60, 100, 135), QColor(60, 90, 110)}},
-        {PingNewScanGrid, 8, 32, 7, std::nullopt, QString(), std::nullopt},
-        {PingScanGrid, 15, 17, 5, EmptyCell, QString(), std::nullopt},
-    }};
-    return table;
-}
-
-} // namespace
-
-std::span<const CellGridLayout> Layouts()
-{
-    return Table();
-}
-
-const CellGridLayout* LayoutOf(const QString& name)
-{
-    for (const CellGridLayout& layout : Table()) {
-        if (layout.Name == name)
-            return &layout;
-    }
-    return nullptr;
-}
 
 void CellIndexToRowCol(int& index, int columns, int rows, int& row, int& column)
 {
@@ -73,16 +41,20 @@ void InitCellGrid(CellGrid& grid, int columns, int rows, int cellSize, const std
 {
     const QColor cellColour = colour.value_or(DefaultCell);
     grid.BeginUpdate();
-    if (grid.RowCount() > 0) {
+    if (grid.RowCount() > 0)
         FillCellGridColor(grid, cellColour);
-    } else {
-        if (const CellGridLayout* layout = LayoutOf(grid.Name())) {
-            grid.SetMarkList(layout->MarkList);
-            grid.SetFlash(layout->Flash);
-        }
+    else
         grid.Layout(rows, columns, cellSize, colour.value_or(DefaultBackground), cellColour);
-    }
     grid.EndUpdate();
+}
+
+void InitCellGrid(CellGrid& grid, const CellGridLayout& layout)
+{
+    if (grid.RowCount() == 0) {
+        grid.SetMarkList(layout.MarkList);
+        grid.SetFlash(layout.Flash);
+    }
+    InitCellGrid(grid, layout.Columns, layout.Rows, layout.CellSize, layout.Colour);
 }
 
 void FillCellGridColor(CellGrid& grid, const QColor& colour)
@@ -120,6 +92,13 @@ bool ChangeThrStatGrid(CellGrid& grid, int cellIndex, const QColor& colour, int 
         return false;
     const QColor next = grid.CellColour(row, column) == tones->First ? tones->Second : tones->First;
     return grid.SetCellColour(row, column, next);
+}
+
+bool PaintItemCell(CellGrid& grid, int index, const QColor& colour)
+{
+    int row = 0;
+    int column = 0;
+    return ChangeThrStatGrid(grid, index, colour, grid.RowCount(), grid.ColCount(), row, column, false);
 }
 
 } // namespace CellGrids

@@ -1,6 +1,6 @@
 #pragma once
 // Draws a CellGrid: its squares, with 1-pixel lines of the grid's background between them and
-// around the matrix, each cell's mark (from the icon list given, if any) centred on it, and the
+// around the matrix, each cell's mark (from the pictures given, if any) centred on it, and the
 // selected cell tinted with the highlight colour. Cells are 1-based (row, column) as in the model.
 //
 // Given less room than the matrix needs, the squares shrink so the whole matrix still shows (the
@@ -10,15 +10,20 @@
 // The pointer is reported as it moves from cell to cell (CellHovered, with 0, 0 when it leaves the
 // matrix), and a press of any mouse button on a cell selects that cell and reports it (CellClicked).
 
+#include <QImage>
 #include <QWidget>
 
+#include <functional>
+
 class CellGrid;
-class KeyedImageList;
 
 class CellGridView final : public QWidget {
     Q_OBJECT
 public:
-    CellGridView(CellGrid& grid, const KeyedImageList* marks = nullptr, QWidget* parent = nullptr);
+    // The picture of a mark key (a null image when there is none).
+    using MarkPictures = std::function<QImage(const QString& key)>;
+
+    CellGridView(CellGrid& grid, MarkPictures marks = {}, QWidget* parent = nullptr);
 
     CellGrid& Model() const { return Grid; }
 
@@ -54,9 +59,19 @@ private:
     void LayoutChanged();
 
     CellGrid& Grid;
-    const KeyedImageList* Marks;
+    MarkPictures Marks;
     int SelRow = 0;
     int SelColumn = 0;
     int HoverRow = 0;
     int HoverColumn = 0;
 };
+
+// The mark pictures of any list with Picture(QString), such as KeyedImageList, without this layer
+// depending on it; none for a null list. The list must outlive the view.
+template <class List>
+CellGridView::MarkPictures MarkPicturesOf(const List* list)
+{
+    if (!list)
+        return {};
+    return [list](const QString& key) { return list->Picture(key); };
+}

@@ -1,6 +1,6 @@
 #pragma once
 // A matrix of small coloured squares, one per item (a worker, a host of a /24): the model behind
-// the worker cells, the IP map and the two sweep maps. Each cell has a background colour and an
+// the engine's worker cells, the IP map and the two sweep maps. Each cell has a background colour and an
 // optional mark (a key of the grid's mark icon list). No text, headers or scrolling: a view paints
 // the squares and nothing else.
 //

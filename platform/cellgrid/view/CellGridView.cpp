@@ -1,24 +1,26 @@
-#include "app/CellGridView.h"
+#include "platform/cellgrid/view/CellGridView.h"
 
-#include "ping/CellGrid.h"
-#include "ping/CellGrids.h"
-#include "platform/imagelist/KeyedImageList.h"
+#include "platform/cellgrid/CellGrid.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 // A square of at least 1 pixel and its line, however little room the view gets.
 constexpr int SmallestPitch = 2;
+// The selected cell is tinted, half see-through, so its own colour still shows.
+const QColor HighlightColour(48, 95, 205);
+constexpr int SelectionAlpha = 128;
 
 } // namespace
 
-CellGridView::CellGridView(CellGrid& grid, const KeyedImageList* marks, QWidget* parent)
-    : QWidget(parent), Grid(grid), Marks(marks)
+CellGridView::CellGridView(CellGrid& grid, MarkPictures marks, QWidget* parent)
+    : QWidget(parent), Grid(grid), Marks(std::move(marks))
 {
     setObjectName(grid.Name());
     setMouseTracking(true);
@@ -110,7 +112,7 @@ void CellGridView::paintEvent(QPaintEvent* event)
             painter.fillRect(cell, Grid.CellColour(r, c));
             const QString mark = Grid.CellMark(r, c);
             if (Marks && !mark.isEmpty()) {
-                const QImage picture = Marks->Picture(mark);
+                const QImage picture = Marks(mark);
                 if (!picture.isNull()) {
                     // A mark larger than a shrunken square is scaled down to fit it.
                     const QSize size = picture.size().boundedTo(cell.size());
@@ -120,8 +122,8 @@ void CellGridView::paintEvent(QPaintEvent* event)
                 }
             }
             if (r == SelRow && c == SelColumn) {
-                QColor tint = CellGrids::HighlightColour;
-                tint.setAlpha(CellGrids::SelectionAlpha);
+                QColor tint = HighlightColour;
+                tint.setAlpha(SelectionAlpha);
                 painter.fillRect(cell, tint);
             }
         }

@@ -1,4 +1,4 @@
-#include "ping/CellGrid.h"
+#include "platform/cellgrid/CellGrid.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,5 +1,5 @@
-#include "ping/CellGrids.h"
-#include "ping/StatusCellGrids.h"
+#include "platform/cellgrid/CellGrids.h"
+#include "support/CellColours.h"
 #include "support/SignalLog.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +7,6 @@
 #include <QObject>
 
 #include <tuple>
-#include <type_traits>
-#include <vector>
-
 #include <vector>
 
 namespace {
@@ -24,15 +21,16 @@ constexpr Size IPMapSize{8, 32};
 constexpr Size SweepMapSize{15, 17};
 constexpr Size WorkerSize{16, 16};
 
-std::vector<QColor> Colours(const CellGrid& grid)
-{
-    std::vector<QColor> colours;
-    for (int r = 1; r <= grid.RowCount(); ++r) {
-        for (int c = 1; c <= grid.ColCount(); ++c)
-            colours.push_back(grid.CellColour(r, c));
-    }
-    return colours;
-}
+// Matrices of the window's shapes: one with flash tones and marks, two without.
+const QColor WorkerFirst(135, 143, 155);
+const QColor WorkerSecond(99, 108, 121);
+const CellGrids::CellGridLayout WorkerCells{QStringLiteral("Workers"), WorkerSize.Rows, WorkerSize.Columns, 7,
+                                            std::nullopt, QStringLiteral("marks"),
+                                            CellGrid::FlashTones{WorkerFirst, WorkerSecond}};
+const CellGrids::CellGridLayout AddressMap{QStringLiteral("Map"), IPMapSize.Rows, IPMapSize.Columns, 9,
+                                           QColor(50, 64, 80), QString(), std::nullopt};
+const CellGrids::CellGridLayout SweepMap{QStringLiteral("Sweep"), SweepMapSize.Rows, SweepMapSize.Columns, 5,
+                                         QColor(50, 64, 80), QString(), std::nullopt};
 
 TEST(CellIndexToRowCol, TurnsAnItemNumberIntoItsRowAndColumn)
 {
@@ -109,7 +107,7 @@ TEST(CellIndexToRowCol, ZeroColumnsChangesNothing)
 
 TEST(CellIndexToRowCol, EveryCellOfEveryMatrixRoundTrips)
 {
-    for (const CellGrids::CellGridLayout& layout : CellGrids::Layouts()) {
+    for (const CellGrids::CellGridLayout& layout : {WorkerCells, AddressMap, SweepMap}) {
         for (int n = 1; n <= layout.Rows * layout.Columns; ++n) {
             const auto place = CellGrids::CellOfIndex(n, layout.Rows, layout.Columns);
             ASSERT_TRUE(place) << layout.Name.toStdString() << " " << n;
@@ -131,45 +129,45 @@ TEST(CellOfIndex, RefusesNumbersOutsideTheMatrix)
     EXPECT_TRUE(CellGrids::CellOfIndex(255, SweepMapSize.Rows, SweepMapSize.Columns));
 }
 
-TEST(InitCellGrid, LaysOutEachMatrixOfTheWindow)
+TEST(InitCellGrid, ALayoutGivesSizeColoursMarksAndFlashOnTheFirstCall)
 {
     struct Case {
-        QString Name;
-        int Rows;
-        int Columns;
-        int CellSize;
+        CellGrids::CellGridLayout Layout;
         QColor Cell;
         QColor Background;
-        QString MarkList;
-        bool Flashes;
     };
     const Case cases[] = {
-        {CellGrids::ThrdStatGrid, 16, 16, 7, QColor(95, 95, 95), QColor(50, 50, 50), "vbaIL6", true},
-        {CellGrids::MiniIPGrid, 8, 32, 9, QColor(50, 64, 80), QColor(50, 64, 80), "vbaIL8", true},
-        {CellGrids::PingNewScanGrid, 8, 32, 7, QColor(95, 95, 95), QColor(50, 50, 50), "", false},
-        {CellGrids::PingScanGrid, 15, 17, 5, QColor(50, 64, 80), QColor(50, 64, 80), "", false},
+        {WorkerCells, QColor(95, 95, 95), QColor(50, 50, 50)},
+        {AddressMap, QColor(50, 64, 80), QColor(50, 64, 80)},
     };
-    StatusCellGrids grids;
-    grids.LayOutAtStartUp();
-    EXPECT_EQ(grids.PingNewScanGrid.RowCount(), 0) << "laid out by the ping set-up, not at start-up";
-    grids.LayOutPingNewScanGrid();
     for (const Case& c : cases) {
-        const CellGrid* grid = grids.ByName(c.Name);
-        ASSERT_NE(grid, nullptr);
-        const std::string name = c.Name.toStdString();
-        EXPECT_EQ(grid->RowCount(), c.Rows) << name;
-        EXPECT_EQ(grid->ColCount(), c.Columns) << name;
-        EXPECT_EQ(grid->CellSize(), c.CellSize) << name;
-        EXPECT_EQ(grid->Background(), c.Background) << name;
-        EXPECT_EQ(grid->MarkList(), c.MarkList) << name;
-        EXPECT_EQ(grid->Flash().has_value(), c.Flashes) << name;
-        EXPECT_EQ(Colours(*grid), std::vector<QColor>(c.Rows * c.Columns, c.Cell)) << name;
+        const CellGrids::CellGridLayout& l = c.Layout;
+        const std::string name = l.Name.toStdString();
+        CellGrid grid(l.Name);
+        CellGrids::InitCellGrid(grid, l);
+        EXPECT_EQ(grid.RowCount(), l.Rows) << name;
+        EXPECT_EQ(grid.ColCount(), l.Columns) << name;
+        EXPECT_EQ(grid.CellSize(), l.CellSize) << name;
+        EXPECT_EQ(grid.Background(), c.Background) << name;
+        EXPECT_EQ(grid.MarkList(), l.MarkList) << name;
+        EXPECT_EQ(grid.Flash().has_value(), l.Flash.has_value()) << name;
+        EXPECT_EQ(Colours(grid), std::vector<QColor>(l.Rows * l.Columns, c.Cell)) << name;
+
+        // Laid out again, it keeps its settings and only repaints.
+        CellGrids::CellGridLayout other = l;
+        other.MarkList = QStringLiteral("other");
+        other.Flash = std::nullopt;
+        other.Colour = QColor(1, 2, 3);
+        CellGrids::InitCellGrid(grid, other);
+        EXPECT_EQ(grid.MarkList(), l.MarkList) << name;
+        EXPECT_EQ(grid.Flash().has_value(), l.Flash.has_value()) << name;
+        EXPECT_EQ(Colours(grid), std::vector<QColor>(l.Rows * l.Columns, QColor(1, 2, 3))) << name;
     }
 }
 
 TEST(InitCellGrid, ASecondCallOnlyRepaints)
 {
-    CellGrid grid(CellGrids::MiniIPGrid);
+    CellGrid grid(AddressMap.Name);
     CellGrids::InitCellGrid(grid, 32, 8, 9, QColor(50, 64, 80));
     grid.SetCellMark(1, 1, QStringLiteral("mark"));
     SignalLog layouts(&grid, &CellGrid::LayoutChanged);
@@ -187,14 +185,15 @@ TEST(InitCellGrid, ASecondCallOnlyRepaints)
 
 TEST(FillCellGridColor, PaintsEveryCellAndRedrawsOnce)
 {
-    CellGrid grid(CellGrids::PingScanGrid);
+    const QColor dark(50, 64, 80);
+    CellGrid grid(SweepMap.Name);
     CellGrids::InitCellGrid(grid, 17, 15, 5, QColor(1, 2, 3));
     SignalLog cells(&grid, &CellGrid::CellChanged);
     SignalLog repaints(&grid, &CellGrid::Repainted);
 
-    CellGrids::FillCellGridColor(grid, CellGrids::EmptyCell);
+    CellGrids::FillCellGridColor(grid, dark);
 
-    EXPECT_EQ(Colours(grid), std::vector<QColor>(255, CellGrids::EmptyCell));
+    EXPECT_EQ(Colours(grid), std::vector<QColor>(255, dark));
     EXPECT_EQ(cells.count(), 0);
     EXPECT_EQ(repaints.count(), 1);
 }
@@ -203,7 +202,7 @@ TEST(ChangeThrStatGrid, PaintsTheCellOfTheItemAndReportsItsPlace)
 {
     struct Case {
         const char* Name;
-        QString Grid;
+        const CellGrids::CellGridLayout& Layout;
         int Index;
         int RowIn;
         int ColumnIn;
@@ -212,22 +211,21 @@ TEST(ChangeThrStatGrid, PaintsTheCellOfTheItemAndReportsItsPlace)
         int Column;
     };
     const Case cases[] = {
-        {"worker 1", CellGrids::ThrdStatGrid, 1, 0, 0, true, 1, 1},
-        {"worker 17", CellGrids::ThrdStatGrid, 17, 0, 0, true, 2, 1},
-        {"worker 256", CellGrids::ThrdStatGrid, 256, 0, 0, true, 16, 16},
-        {"host 254 of the sweep map", CellGrids::PingScanGrid, 254, 0, 0, true, 15, 16},
-        {"index 0 addresses row and column", CellGrids::MiniIPGrid, 0, 2, 5, true, 2, 5},
-        {"worker 257 is no cell", CellGrids::ThrdStatGrid, 257, 0, 0, false, 0, 0},
-        {"host 300 is not clamped onto host 268", CellGrids::MiniIPGrid, 300, 0, 0, false, 0, 0},
-        {"negative index", CellGrids::MiniIPGrid, -3, 0, 0, false, 0, 0},
-        {"index 0 with row 0", CellGrids::MiniIPGrid, 0, 0, 5, false, 0, 5},
-        {"index 0 with a column past the end", CellGrids::MiniIPGrid, 0, 2, 40, false, 2, 40},
+        {"worker 1", WorkerCells, 1, 0, 0, true, 1, 1},
+        {"worker 17", WorkerCells, 17, 0, 0, true, 2, 1},
+        {"worker 256", WorkerCells, 256, 0, 0, true, 16, 16},
+        {"host 254 of the sweep map", SweepMap, 254, 0, 0, true, 15, 16},
+        {"index 0 addresses row and column", AddressMap, 0, 2, 5, true, 2, 5},
+        {"worker 257 is no cell", WorkerCells, 257, 0, 0, false, 0, 0},
+        {"host 300 is not clamped onto host 268", AddressMap, 300, 0, 0, false, 0, 0},
+        {"negative index", AddressMap, -3, 0, 0, false, 0, 0},
+        {"index 0 with row 0", AddressMap, 0, 0, 5, false, 0, 5},
+        {"index 0 with a column past the end", AddressMap, 0, 2, 40, false, 2, 40},
     };
     const QColor paint(1, 2, 3);
     for (const Case& c : cases) {
-        StatusCellGrids grids;
-        grids.LayOutAtStartUp();
-        CellGrid& grid = *grids.ByName(c.Grid);
+        CellGrid grid(c.Layout.Name);
+        CellGrids::InitCellGrid(grid, c.Layout);
         const std::vector<QColor> before = Colours(grid);
         int row = c.RowIn;
         int column = c.ColumnIn;
@@ -248,49 +246,33 @@ TEST(ChangeThrStatGrid, PaintsTheCellOfTheItemAndReportsItsPlace)
 TEST(ChangeThrStatGrid, FlashAlternatesTheGridsTwoTonesAndIgnoresTheColour)
 {
     struct Case {
-        QString Grid;
+        const CellGrids::CellGridLayout& Layout;
+        QColor Start;
         std::vector<QColor> Sequence; // the cell after each of four flash reports
     };
-    const QColor workerFirst(135, 143, 155);
-    const QColor workerSecond(99, 108, 121);
-    const QColor mapFirst(60, 100, 135);
-    const QColor mapSecond(60, 90, 110);
     const QColor start(7, 7, 7);
     const Case cases[] = {
-        {CellGrids::ThrdStatGrid, {workerFirst, workerSecond, workerFirst, workerSecond}},
-        {CellGrids::MiniIPGrid, {mapFirst, mapSecond, mapFirst, mapSecond}},
-        {CellGrids::PingScanGrid, {start, start, start, start}},
-        {CellGrids::PingNewScanGrid, {start, start, start, start}},
+        {WorkerCells, start, {WorkerFirst, WorkerSecond, WorkerFirst, WorkerSecond}},
+        // A cell in the second tone goes back to the first.
+        {WorkerCells, WorkerSecond, {WorkerFirst, WorkerSecond, WorkerFirst, WorkerSecond}},
+        {AddressMap, start, {start, start, start, start}},
     };
     for (const Case& c : cases) {
-        StatusCellGrids grids;
-        grids.LayOutAtStartUp();
-        grids.LayOutPingNewScanGrid();
-        CellGrid& grid = *grids.ByName(c.Grid);
-        grid.SetCellColour(1, 3, start);
+        CellGrid grid(c.Layout.Name);
+        CellGrids::InitCellGrid(grid, c.Layout);
+        grid.SetCellColour(1, 3, c.Start);
         for (std::size_t i = 0; i < c.Sequence.size(); ++i) {
             int row = 0;
             int column = 0;
             CellGrids::ChangeThrStatGrid(grid, 3, QColor(255, 0, 0), grid.RowCount(), grid.ColCount(), row, column, true);
-            EXPECT_EQ(grid.CellColour(1, 3), c.Sequence[i]) << c.Grid.toStdString() << " report " << i + 1;
+            EXPECT_EQ(grid.CellColour(1, 3), c.Sequence[i]) << c.Layout.Name.toStdString() << " report " << i + 1;
         }
     }
 }
 
-TEST(ChangeThrStatGrid, ACellInTheSecondToneGoesBackToTheFirst)
-{
-    StatusCellGrids grids;
-    grids.LayOutAtStartUp();
-    grids.MiniIPGrid.SetCellColour(1, 1, QColor(60, 90, 110));
-    int row = 0;
-    int column = 0;
-    CellGrids::ChangeThrStatGrid(grids.MiniIPGrid, 1, QColor(), 8, 32, row, column, true);
-    EXPECT_EQ(grids.MiniIPGrid.CellColour(1, 1), QColor(60, 100, 135));
-}
-
 TEST(CellGrid, AnnouncesSingleCellsAtOnceAndBracketedChangesOnceAtTheOuterEnd)
 {
-    CellGrid grid(CellGrids::ThrdStatGrid);
+    CellGrid grid(WorkerCells.Name);
     CellGrids::InitCellGrid(grid, 16, 16, 7, std::nullopt);
     SignalLog cells(&grid, &CellGrid::CellChanged);
     SignalLog repaints(&grid, &CellGrid::Repainted);
@@ -317,35 +299,17 @@ TEST(CellGrid, AnnouncesSingleCellsAtOnceAndBracketedChangesOnceAtTheOuterEnd)
     EXPECT_FALSE(grid.CellColour(0, 1).isValid());
 }
 
-TEST(StatusCellGrids, WorkerCellsTakeTheEnginesColoursOnlyForRealWorkers)
+TEST(PaintItemCell, PaintsOnlyTheCellsOfRealItems)
 {
-    StatusCellGrids grids;
-    grids.LayOutAtStartUp();
-    const std::vector<QColor> before = Colours(grids.ThrdStatGrid);
+    CellGrid grid(WorkerCells.Name);
+    CellGrids::InitCellGrid(grid, WorkerCells);
+    const std::vector<QColor> before = Colours(grid);
     for (int worker : {0, -1, 257})
-        EXPECT_FALSE(grids.ChangeWorkerCell(worker, QColor(9, 9, 9))) << worker;
-    EXPECT_EQ(Colours(grids.ThrdStatGrid), before);
+        EXPECT_FALSE(CellGrids::PaintItemCell(grid, worker, QColor(9, 9, 9))) << worker;
+    EXPECT_EQ(Colours(grid), before);
 
-    EXPECT_TRUE(grids.ChangeWorkerCell(20, QColor(9, 9, 9)));
-    EXPECT_EQ(grids.ThrdStatGrid.CellColour(2, 4), QColor(9, 9, 9));
-}
-
-TEST(StatusCellGrids, SweepsStartOnADarkMap)
-{
-    StatusCellGrids grids;
-    grids.LayOutAtStartUp();
-    grids.LayOutPingNewScanGrid();
-    grids.PingScanGrid.SetCellColour(3, 3, QColor(200, 180, 65));
-    grids.PingNewScanGrid.SetCellColour(3, 3, QColor(255, 210, 125));
-    grids.PingScanLegend.Add(SweepLegend::Count::PingReplies);
-
-    grids.ScannerSweepStarting();
-    EXPECT_EQ(Colours(grids.PingScanGrid), std::vector<QColor>(255, CellGrids::EmptyCell));
-    EXPECT_EQ(grids.PingScanLegend.Value(SweepLegend::Count::PingReplies), 0);
-    EXPECT_EQ(grids.PingNewScanGrid.CellColour(3, 3), QColor(255, 210, 125)) << "the local sweep's map is its own";
-
-    grids.LocalSweepStarting();
-    EXPECT_EQ(Colours(grids.PingNewScanGrid), std::vector<QColor>(256, CellGrids::EmptyCell));
+    EXPECT_TRUE(CellGrids::PaintItemCell(grid, 20, QColor(9, 9, 9)));
+    EXPECT_EQ(grid.CellColour(2, 4), QColor(9, 9, 9));
 }
 
 } // namespace

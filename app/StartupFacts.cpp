@@ -1,0 +1,100 @@
+#include "app/StartupFacts.h"
+
+#include "app/DatabaseNotices.h"
+#include "app/SystemHandles.h"
+#include "core/ActivityLogger.h"
+#include "core/FileExistsAPIModule.h"
+#include "core/ProgramState.h"
+#include "core/modGenUUID.h"
+#include "core/Shell.h"
+#include "core/modTaskList.h"
+
+#include <QSettings>
+
+#include <algorithm>
+
+namespace StartupFacts {
+
+namespace {
+
+// The settings store keeps the id with its characters in reverse order.
+QString Reversed(const QString& text)
+{
+    QString result = text;
+    std::reverse(result.begin(), result.end());
+    return result;
+}
+
+} // namespace
+
+void FindSpiceworks(ProgramState& s)
+{
+    s.SpiceworksDbName = QStringLiteral("spiceworks_prod.db");
+    if (modTaskList::IsProcessRunning(QStringLiteral("spiceworks"), false))
+        s.SpiceworksPresent = true;
+    // The inventory's installation folders are where its own installer puts them; Linux sets none
+    // of these variables, so normally only a running process is found.
+    for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)"}) {
+        const QString folder = qEnvironmentVariable(variable);
+        int error = 0;
+        s.SpiceworksDbFolder = folder;
+        if (!folder.isEmpty()
+            && FileExistsAPIModule::PathExistsByShortName(folder + QStringLiteral("/Spiceworks/db"), error)) {
+            s.SpiceworksDbFolder = folder + QStringLiteral("/Spiceworks/db/");
+            s.SpiceworksPresent = s.SpiceworksFolderFound = true;
+            break;
+        }
+    }
+    if (!s.SpiceworksPresent)
+        return;
+    if (FileExistsAPIModule::FileExistsByFind(s.SpiceworksDbFolder + s.SpiceworksDbName))
+        s.SpiceworksFolderFound = s.SpiceworksDbFound = true;
+}
+
+StepStatus FindAssetDatabase(SystemHandles& system, ActivityLogger& log, const QString& database, QString& path)
+{
+    AssetDatabase::Verdict verdict = system.OpenAssetDatabase(database);
+    if (verdict.Outcome == AssetDatabase::Finding::Accepted)
+        verdict = AssetDatabase::RoomToWork(database);
+    if (verdict.Outcome == AssetDatabase::Finding::Accepted) {
+        path = database;
+        return StepStatus::Done();
+    }
+    // A lock held by another program, or a full disk, passes: the workers store what they find
+    // once the lock or the space is back. With a lock the window goes on without its own
+    // connection rather than wait or take an unchecked file.
+    const DatabaseNotices::Notice notice = DatabaseNotices::Of(verdict, database);
+    log.AddListGridInfo(notice.LogLine, true, true);
+    Shell::Current().ShowMessage(notice.Message, notice.Icon, MessageButtons::Ok);
+    if (!notice.StartsAnyway)
+        return StepStatus::EndProgram();
+    path = database;
+    return StepStatus::Done();
+}
+
+StepStatus OpenAssetDatabase(SystemHandles& system)
+{
+    // Without a connection the database was found busy, which its own step reported.
+    if (!system.AssetDbConnection())
+        return StepStatus::Done();
+    QString error;
+    if (system.PrepareAssetDatabase(&error))
+        return StepStatus::Done();
+    return StepStatus::Failed(error);
+}
+
+QString ReadInstallationId()
+{
+    QSettings store(QStringLiteral("Quarvelin"), QStringLiteral("Quarvelin"));
+    const QString stored = store.value(QStringLiteral("Settings/DI")).toString();
+    if (!stored.isEmpty())
+        return Reversed(stored);
+    QString id;
+    if (modGenUUID::NewUUID(id))
+        id.remove(u'-');
+    store.setValue(QStringLiteral("Settings/DI"), Reversed(id));
+    store.sync();
+    return id;
+}
+
+} // namespace StartupFacts

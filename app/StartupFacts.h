@@ -1,0 +1,33 @@
+#pragma once
+// Facts about this computer and this installation that start-up looks up once: whether the
+// inventory database is installed here, the asset database the program works with, and the
+// installation's own id.
+
+#include "core/StepSequence.h"
+
+#include <QString>
+
+class ActivityLogger;
+class SystemHandles;
+struct ProgramState;
+
+namespace StartupFacts {
+
+// Looks for the inventory (Spiceworks) database: a running inventory process or its installation
+// folder makes it present; the folder and the database file are then looked for. Fills the
+// Spiceworks fields of the state.
+void FindSpiceworks(ProgramState& state);
+
+// Opens the asset database `database` with the window's own connection and checks it has room to
+// work. `path` takes it when it is usable, and also when start-up goes on without it for now (a
+// lock held by another program, a full disk); any finding is logged and told in a message, and
+// one start-up cannot go on with ends the program.
+StepStatus FindAssetDatabase(SystemHandles& system, ActivityLogger& log, const QString& database, QString& path);
+// Prepares the found database for the window's use; without a connection there is nothing to do.
+StepStatus OpenAssetDatabase(SystemHandles& system);
+
+// The installation id, 32 hexadecimal digits: the one kept in the user's settings store, or a new
+// one that is kept there from now on.
+QString ReadInstallationId();
+
+} // namespace StartupFacts
