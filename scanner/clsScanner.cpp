@@ -210,7 +210,7 @@ void clsScanner::EchoStep(const ProbeCall& call, const ProbeContext& context, De
 bool clsScanner::NeighbourStep(const ProbeCall& call, DeviceFacts& facts)
 {
     std::vector<NeighbourTable::Entry> entries;
-    const NeighbourTable::Entry* entry = NeighbourTable::Read(entries) ? EntryOf(entries, call.Address) : nullptr;
+    const NeighbourTable::Entry* entry = OnLinkNeighbours::Read(entries) ? EntryOf(entries, call.Address) : nullptr;
     const bool live = Learned(entry) && entry->Type == NeighbourTable::TypeDynamic;
     if (Learned(entry)) {
         facts.Mac = entry->HardwareAddressText();

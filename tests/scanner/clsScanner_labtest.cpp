@@ -322,8 +322,9 @@ TEST(ScannerLab, TheScannersOwnSweepReportsRepliesAndSilence)
 // 203.0.113.0/24 was reached directly until the scanner's address on it was taken off; now the
 // router answers for it. What the neighbour table kept of it from then (entries still resolving,
 // failed ones, a learned one) tells nothing of who is there now: the sweep counts none of them and
-// gives no silent address a MAC, so every address of the network is left for a presence check.
-TEST(ScannerLab, ASweepCountsNoNeighbourEntryLeftFromWhenTheNetworkWasDirect)
+// gives no silent address a MAC, so every address of the network is left for a presence check,
+// and the check of the address with the learned entry finds nobody.
+TEST(ScannerLab, NeighbourEntriesLeftFromWhenTheNetworkWasDirectTellNothing)
 {
     QUARVELIN_REQUIRE_LAB();
     const Lab::LeftoverNeighbours resolving("203.0.113.", 2, 120, "incomplete");
@@ -345,4 +346,8 @@ TEST(ScannerLab, ASweepCountsNoNeighbourEntryLeftFromWhenTheNetworkWasDirect)
     for (int row = 0; row < silentRows; ++row)
         EXPECT_EQ(ResultTable::Cell(done.vOut, 5, row).ToText().toStdString(), "")
             << ResultTable::Cell(done.vOut, 0, row).ToText().toStdString();
+
+    EXPECT_FALSE(rig.Probe(Lab::Empty(254), ScannerRig::PresenceRecord())) << "a device of a leftover entry";
+    EXPECT_EQ(rig.Finish()[12].TryBool(), false);
+    EXPECT_EQ(rig.AssetRows(ScannerRig::Ipv4(Lab::Empty(254))), 0);
 }
