@@ -8,6 +8,7 @@
 #include "scanner/EchoProbe.h"
 #include "scanner/NameProbe.h"
 #include "scanner/NetBiosProbe.h"
+#include "scanner/OnLinkNeighbours.h"
 #include "scanner/PortProbe.h"
 #include "scanner/ProbeContext.h"
 #include "scanner/ResultTable.h"
@@ -209,7 +210,7 @@ void clsScanner::EchoStep(const ProbeCall& call, const ProbeContext& context, De
 bool clsScanner::NeighbourStep(const ProbeCall& call, DeviceFacts& facts)
 {
     std::vector<NeighbourTable::Entry> entries;
-    const NeighbourTable::Entry* entry = NeighbourTable::Read(entries) ? EntryOf(entries, call.Address) : nullptr;
+    const NeighbourTable::Entry* entry = OnLinkNeighbours::Read(entries) ? EntryOf(entries, call.Address) : nullptr;
     const bool live = Learned(entry) && entry->Type == NeighbourTable::TypeDynamic;
     if (Learned(entry)) {
         facts.Mac = entry->HardwareAddressText();
@@ -453,7 +454,7 @@ WorkerCallResult clsScanner::AsyncPing(WorkerArgs& args)
     const ScannerSweep::Outcome outcome = ScannerSweep::Sweep(
         Icmp(), *base, std::min(settings.PingTimeoutMs, SecondLookEchoMs), SweepPasses, context,
         [&](const std::vector<ScannerSweep::Reply>& replies, int percent) {
-            NeighbourTable::Read(entries);
+            OnLinkNeighbours::Read(entries);
             const Value now(OleDate::Now());
             std::vector<ResultTable::Row> rows;
             for (const ScannerSweep::Reply& r : replies) {
@@ -483,8 +484,9 @@ WorkerCallResult clsScanner::AsyncPing(WorkerArgs& args)
         });
 
     // What stayed silent, with what the neighbour table knows of it: a host that drops pings
-    // still answered ARP.
-    NeighbourTable::Read(entries);
+    // still answered ARP. Only entries the sweep's packets pass count: ones left from when the
+    // network was reached directly would make it look like one whose silent addresses need no check.
+    OnLinkNeighbours::Read(entries);
     int arpCount = 0;
     int invalidCount = 0;
     for (const NeighbourTable::Entry& e : entries) {

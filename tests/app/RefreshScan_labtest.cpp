@@ -86,18 +86,17 @@ TEST_F(RefreshScanLab, ARefreshedNetworkIsProbedWithinItsGroupAndRunsToScanCompl
 }
 
 // With the computer's own address taken off it, 203.0.113.0/24 holds nobody and lies behind a
-// router: the scanner's sweep hears nobody and the neighbour table knows nobody there, so every
-// address gets a presence check by the real scanner within the group, none of which finds a
-// device, and the group completes after the last of them.
+// router: the scanner's sweep hears nobody, so every address gets a presence check by the real
+// scanner within the group, none of which finds a device, and the group completes after the last
+// of them. The neighbour table still holds what a scan of the network left while it was reached
+// directly (entries still resolving or failed); they tell nothing of it now.
 TEST_F(RefreshScanLab, ARefreshedEmptyNetworkChecksEveryAddressAndShowsNobody)
 {
     QUARVELIN_REQUIRE_LAB();
-    // Held back while an intermittent end is traced: run right after a whole scan of both networks
-    // on a loaded machine, the refresh has been seen to end "Scan Complete" within seconds with no
-    // presence check queued. Run it by hand with QV_RUN_HELD_LAB_TESTS=1.
-    if (qEnvironmentVariableIsEmpty("QV_RUN_HELD_LAB_TESTS"))
-        GTEST_SKIP() << "held back: ends early now and then after a whole scan; QV_RUN_HELD_LAB_TESTS=1 runs it";
     ASSERT_TRUE(P->Form_Load({}));
+    const Lab::LeftoverNeighbours resolving("203.0.113.", 2, 127, "incomplete");
+    const Lab::LeftoverNeighbours failed("203.0.113.", 128, 254, "failed");
+    ASSERT_TRUE(resolving.Made() && failed.Made());
     const Lab::Change ownAddressOff = Lab::TakeOffOwnAddress("203.0.113.1/24");
     ASSERT_TRUE(ownAddressOff.Made());
     const QString group = QStringLiteral("203.0.113.");

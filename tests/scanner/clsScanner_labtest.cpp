@@ -9,6 +9,7 @@
 #include "scanner/ResultTable.h"
 #include "support/EventLoopWait.h"
 #include "support/Lab.h"
+#include "support/LabChanges.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -111,6 +112,14 @@ public:
         return Worker.AsyncCall(QStringLiteral("Begin_ProbeDev"), args, nullptr, &define).Ok;
     }
     bool WaitFinished(int limitMs = 30000) { return RunEventsUntil([this] { return Seen.Finished; }, limitMs); }
+    // Sweeps the group ("198.51.100.") as the engine asks for it; true when the sweep ran to its end.
+    bool Sweep(const QString& group)
+    {
+        Seen = {};
+        WorkerArgs args{Value(group), Value(group + u'0'), Value(QString()), Value(QString()),
+                        Value(ObjectRef::Of(Settings))};
+        return Worker.AsyncCall(QStringLiteral("Begin_AsyncPing"), args).Ok && WaitFinished();
+    }
     WorkerArgs Finish()
     {
         WorkerArgs out;
@@ -281,12 +290,7 @@ TEST(ScannerLab, TheScannersOwnSweepReportsRepliesAndSilence)
     QUARVELIN_REQUIRE_LAB();
     ScannerRig rig;
     ASSERT_TRUE(rig.Created);
-    rig.Seen = {};
-    const Value settings(ObjectRef::Of(rig.Settings));
-    WorkerArgs args{Value(QStringLiteral("198.51.100.")), Value(QStringLiteral("198.51.100.0")), Value(QString()),
-                    Value(QString()), settings};
-    ASSERT_TRUE(rig.Worker.AsyncCall(QStringLiteral("Begin_AsyncPing"), args).Ok);
-    ASSERT_TRUE(rig.WaitFinished(30000));
+    ASSERT_TRUE(rig.Sweep(QStringLiteral("198.51.100.")));
 
     ASSERT_GE(rig.Seen.WSend.size(), 2u);
     EXPECT_EQ(rig.Seen.WSend.front().sSubCase, u"Start");
@@ -313,4 +317,37 @@ TEST(ScannerLab, TheScannersOwnSweepReportsRepliesAndSilence)
     for (int host = Lab::FirstSilent; host <= Lab::LastSilent; ++host)
         EXPECT_TRUE(silentWithMac.contains(ScannerRig::Ipv4(Lab::Net(host)))) << host;
     EXPECT_EQ(replied.size() + silentRows, 254);
+}
+
+// 203.0.113.0/24 was reached directly until the scanner's address on it was taken off; now the
+// router answers for it. What the neighbour table kept of it from then (entries still resolving,
+// failed ones, a learned one) tells nothing of who is there now: the sweep counts none of them and
+// gives no silent address a MAC, so every address of the network is left for a presence check,
+// and the check of the address with the learned entry finds nobody.
+TEST(ScannerLab, NeighbourEntriesLeftFromWhenTheNetworkWasDirectTellNothing)
+{
+    QUARVELIN_REQUIRE_LAB();
+    const Lab::LeftoverNeighbours resolving("203.0.113.", 2, 120, "incomplete");
+    const Lab::LeftoverNeighbours failed("203.0.113.", 121, 253, "failed");
+    const Lab::LeftoverNeighbours learned("203.0.113.", 254, 254, "stale", "00:00:0c:13:37:fe");
+    ASSERT_TRUE(resolving.Made() && failed.Made() && learned.Made());
+    const Lab::Change ownAddressOff = Lab::TakeOffOwnAddress("203.0.113.1/24");
+    ASSERT_TRUE(ownAddressOff.Made());
+    ScannerRig rig;
+    ASSERT_TRUE(rig.Created);
+    ASSERT_TRUE(rig.Sweep(QStringLiteral("203.0.113.")));
+
+    const WSendEvent& done = rig.Seen.WSend.back();
+    ASSERT_EQ(done.sSubName, u"PSRangeDone");
+    const int silentRows = ResultTable::DataRows(done.vOut);
+    EXPECT_EQ(silentRows, 254);
+    EXPECT_EQ(ResultTable::Cell(done.vOut, 4, silentRows).ToText().toStdString(), "0") << "invalid entries counted";
+    EXPECT_EQ(ResultTable::Cell(done.vOut, 10, silentRows).ToText().toStdString(), "0") << "learned entries counted";
+    for (int row = 0; row < silentRows; ++row)
+        EXPECT_EQ(ResultTable::Cell(done.vOut, 5, row).ToText().toStdString(), "")
+            << ResultTable::Cell(done.vOut, 0, row).ToText().toStdString();
+
+    EXPECT_FALSE(rig.Probe(Lab::Empty(254), ScannerRig::PresenceRecord())) << "a device of a leftover entry";
+    EXPECT_EQ(rig.Finish()[12].TryBool(), false);
+    EXPECT_EQ(rig.AssetRows(ScannerRig::Ipv4(Lab::Empty(254))), 0);
 }

@@ -32,6 +32,21 @@ int RunIp(const std::vector<std::string>& arguments, std::string* output)
     return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Runs `ip -batch -` with these command lines (their words need no quoting); its exit status, or -1
+// when it did not run. One `ip` for many changes: starting one per change takes seconds.
+int IpBatch(const std::vector<std::string>& lines)
+{
+    FILE* pipe = ::popen("ip -batch -", "w");
+    if (!pipe)
+        return -1;
+    for (const std::string& line : lines) {
+        std::fputs(line.c_str(), pipe);
+        std::fputc('\n', pipe);
+    }
+    const int status = ::pclose(pipe);
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::string WithPrefix(const OwnAddress& own)
 {
     return std::string(own.Address) + '/' + std::to_string(own.PrefixLength);
@@ -104,6 +119,25 @@ Change PermanentNeighbour(const std::string& address, const std::string& hardwar
 {
     return Change({"neigh", "replace", address, "lladdr", hardwareAddress, "dev", ScannerLink, "nud", "permanent"},
                   {"neigh", "del", address, "dev", ScannerLink});
+}
+
+LeftoverNeighbours::LeftoverNeighbours(const std::string& prefix, int first, int last, const std::string& nud,
+                                       const std::string& hardwareAddress)
+{
+    std::vector<std::string> make;
+    for (int host = first; host <= last; ++host) {
+        const std::string entry = prefix + std::to_string(host) + " dev " + ScannerLink;
+        make.push_back("neigh replace " + entry + " nud " + nud
+                       + (hardwareAddress.empty() ? std::string() : " lladdr " + hardwareAddress));
+        Undo.push_back("neigh del " + entry);
+    }
+    MadeStatus = IpBatch(make);
+}
+
+LeftoverNeighbours::~LeftoverNeighbours()
+{
+    if (Made())
+        IpBatch(Undo);
 }
 
 std::string MendScanner()

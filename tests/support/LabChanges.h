@@ -50,6 +50,25 @@ Change TakeOffOwnAddress(const std::string& addressWithPrefix);
 // A permanent neighbour entry on ScannerLink while it lives.
 Change PermanentNeighbour(const std::string& address, const std::string& hardwareAddress);
 
+// Neighbour entries on ScannerLink for the hosts `first` to `last` of `prefix` ("203.0.113."), in
+// state `nud` ("incomplete", "failed", or "stale" with `hardwareAddress`), as a scan of a network the
+// scanner reached directly leaves them behind; deleted when this goes. The kernel collects failed
+// entries when the machine's neighbour table is crowded, so only the others are sure to stay.
+class LeftoverNeighbours {
+public:
+    LeftoverNeighbours(const std::string& prefix, int first, int last, const std::string& nud,
+                       const std::string& hardwareAddress = {});
+    ~LeftoverNeighbours();
+    LeftoverNeighbours(const LeftoverNeighbours&) = delete;
+    LeftoverNeighbours& operator=(const LeftoverNeighbours&) = delete;
+
+    bool Made() const { return MadeStatus == 0; }
+
+private:
+    std::vector<std::string> Undo; // one `ip` command line each
+    int MadeStatus = -1;
+};
+
 // Puts the scanner's side of the lab back as built, for what a lab test may change: its own
 // addresses, and no permanent neighbour entries (the lab makes none). Tells on stderr what it put
 // back. Returns what is still not as built; empty when all is well or the lab is not entered.
