@@ -260,21 +260,23 @@ TEST_F(View, ScanWritesRepaintOnlyTheChangedRowsOnScreen)
     }
 }
 
+// Counts the view's layouts of every row.
+class LayoutCountingView : public GridView {
+public:
+    using GridView::GridView;
+    void doItemsLayout() override
+    {
+        ++Layouts;
+        GridView::doItemsLayout();
+    }
+    int Layouts = 0;
+};
+
 // Sorts during a scan reorder groups again and again within one pass; the view lays its rows out
 // once for the pass, however many cell changes follow the reorders.
 TEST_F(View, ReordersAndCellChangesOfOnePassLayTheRowsOutOnce)
 {
-    class CountingView : public GridView {
-    public:
-        using GridView::GridView;
-        void doItemsLayout() override
-        {
-            ++Layouts;
-            GridView::doItemsLayout();
-        }
-        int Layouts = 0;
-    };
-    CountingView view(grid);
+    LayoutCountingView view(grid);
     view.resize(560, 200);
     view.show();
     for (int pass = 0; pass < 4; ++pass)
@@ -292,6 +294,48 @@ TEST_F(View, ReordersAndCellChangesOfOnePassLayTheRowsOutOnce)
     for (int pass = 0; pass < 4; ++pass)
         QApplication::processEvents();
     EXPECT_EQ(view.Layouts, 1);
+}
+
+// A scan refits the address column again and again. What changes the header's texts is announced
+// to it; a width, position or sort change is the view's own business and costs it no layout of
+// every row.
+TEST_F(View, ColumnChangesAnnounceHeaderDataOnlyWhenTheHeaderShowsThem)
+{
+    LayoutCountingView view(grid);
+    view.resize(560, 200);
+    view.show();
+    int announced = 0;
+    QObject::connect(&view.Model(), &QAbstractItemModel::headerDataChanged, [&announced] { ++announced; });
+    struct Case {
+        const char* What;
+        std::function<void()> Change;
+        bool Announced;
+    };
+    const Case cases[] = {
+        {"a wider column", [&] { grid.SetColWidth(2, 150); }, false},
+        {"a narrower column", [&] { grid.SetColWidth(2, 110); }, false},
+        {"a moved column", [&] { grid.SetColPos(4, 1); }, false},
+        {"a sort mark", [&] { grid.SetColSortKey(3, 1); }, false},
+        {"a hidden column", [&] { grid.SetColVisible(4, false); }, false},
+        {"a new caption", [&] { grid.SetColHeaderText(2, S("Address")); }, true},
+        {"a header tooltip", [&] { grid.SetColHeaderToolTip(2, S("The address")); }, true},
+        {"a header colour", [&] { grid.SetColHeaderForeColor(3, QColor(200, 0, 0)); }, true},
+    };
+    for (const Case& c : cases) {
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+        view.Layouts = 0;
+        announced = 0;
+        c.Change();
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+        EXPECT_EQ(announced > 0, c.Announced) << c.What;
+        if (!c.Announced) {
+            EXPECT_EQ(view.Layouts, 0) << c.What;
+        }
+    }
+    EXPECT_EQ(view.Model().headerData(1, Qt::Horizontal).toString(), S("Address"));
+    EXPECT_EQ(view.header()->sectionSize(1), 110);
 }
 
 TEST_F(View, SelectionExpansionAndColumnsStayInStepWithTheGrid)
