@@ -193,7 +193,9 @@ void GridItemModel::RowsRemoved() { endRemoveRows(); }
 
 void GridItemModel::RowsAboutToBeReordered()
 {
-    emit layoutAboutToBeChanged();
+    // Only rows move: with the sort hint the header keeps its sections as they are, instead of
+    // noting every section and setting each up again (re-hiding the hidden ones) on every sort.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     ReorderedFrom = persistentIndexList();
 }
 
@@ -206,7 +208,7 @@ void GridItemModel::RowsReordered()
         to.append(IndexOfHandle(HandleOf(from), from.column()));
     changePersistentIndexList(ReorderedFrom, to);
     ReorderedFrom.clear();
-    emit layoutChanged();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void GridItemModel::AboutToReset()

@@ -338,6 +338,50 @@ TEST_F(View, ColumnChangesAnnounceHeaderDataOnlyWhenTheHeaderShowsThem)
     EXPECT_EQ(view.header()->sectionSize(1), 110);
 }
 
+// A scan re-sorts a group whenever a device's record comes in. The rows take their new places,
+// a selection (a range the user dragged included) stays on its devices, and the header, whose
+// columns the sort leaves alone, is not made to set its sections up again.
+TEST_F(View, AReSortMovesRowsAndSelectionButLeavesTheHeaderAlone)
+{
+    GridLook look = grid.Look();
+    look.MultiSelect = true;
+    grid.SetLook(look);
+    grid.SetColVisible(S("NBBrand"), false);
+    GridView view(grid);
+    view.resize(560, 200);
+    view.show();
+    const auto settle = [] {
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+    };
+    settle();
+    GridItemModel& model = view.Model();
+    const QModelIndex group = model.index(0, 0);
+    view.selectionModel()->select(QItemSelection(model.index(0, 0, group), model.index(1, 3, group)),
+                                  QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(grid.SelectedRows(), (std::vector<int>{2, 3}));
+    int resized = 0;
+    QObject::connect(view.header(), &QHeaderView::sectionResized, [&resized] { ++resized; });
+
+    // By ping time, longest first: .7, .20, .1.
+    grid.SortObjectAddItem(3, GridSortOrder::Descending, GridSortType::Value);
+    grid.SortRowChildNodes(S("192.168.1."));
+    settle();
+
+    QStringList order;
+    std::vector<bool> selected;
+    for (int row = 0; row < model.rowCount(group); ++row) {
+        order << model.data(model.index(row, 1, group)).toString();
+        selected.push_back(view.selectionModel()->isRowSelected(row, group));
+    }
+    EXPECT_EQ(order, (QStringList{S("192.168.1.7"), S("192.168.1.20"), S("192.168.1.1")}));
+    EXPECT_EQ(selected, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(grid.SelectedRows(), (std::vector<int>{2, 4}));
+    EXPECT_EQ(view.visualRect(model.index(0, 1, group)).top(), view.visualRect(model.IndexOfRow(2, 2)).top());
+    EXPECT_TRUE(view.isColumnHidden(3));
+    EXPECT_EQ(resized, 0);
+}
+
 TEST_F(View, SelectionExpansionAndColumnsStayInStepWithTheGrid)
 {
     GridView view(grid);
