@@ -22,7 +22,8 @@
 //    on the UI thread;
 //  - the stalls of the UI thread: the gaps between two firings of a 1 ms precise timer on the UI
 //    thread while the replay runs (each gap is one pass of the event loop or more): the longest,
-//    the 99th percentile, and how many exceeded 16 ms (a frame).
+//    the 99th percentile, and how many exceeded 16 ms (a frame); and the same passes in the UI
+//    thread's CPU time, which a busy machine disturbs less.
 // The baseline is the same replay with pacing off (AsyncControl::Unlimited: every event is raised
 // as it arrives); the paced run uses AsyncControl's default budget per turn of the event loop.
 //
@@ -300,6 +301,7 @@ struct Figures {
     double LongestStallMs = 0;
     double Stall99Ms = 0;
     int StallsOverFrame = 0;
+    StallWatch::Gaps CpuStalls;
 };
 
 Figures Replay(const std::shared_ptr<const Plan>& plan, std::int64_t budgetMs)
@@ -368,6 +370,7 @@ Figures Replay(const std::shared_ptr<const Plan>& plan, std::int64_t budgetMs)
     f.LongestStallMs = stalls.Longest();
     f.Stall99Ms = stalls.Percentile(99);
     f.StallsOverFrame = stalls.OverFrame();
+    f.CpuStalls = stalls.CpuTime();
     for (auto& relay : relays)
         relay->SetMyEvent(nullptr);
     for (auto& control : workers)
@@ -386,6 +389,9 @@ void PrintFigures(const char* label, const Figures& f)
                 "%.0f ms\n",
                 label, double(f.Handled) / f.Seconds, f.Handled, f.Seconds, f.LongestStallMs, f.Stall99Ms,
                 f.StallsOverFrame, FrameMs);
+    std::printf("  %-24s %6s the same passes in UI thread CPU time: longest %7.1f ms, 99th percentile %5.1f ms, %d over "
+                "%.0f ms\n",
+                "", "", f.CpuStalls.Longest(), f.CpuStalls.Percentile(99), f.CpuStalls.OverFrame(), FrameMs);
 }
 
 int ReplayAll(const QString& path)
