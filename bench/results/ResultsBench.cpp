@@ -130,8 +130,9 @@ public:
                          receiver->metaObject()->className(), qPrintable(receiver->objectName()),
                          receiver->parent() ? receiver->parent()->metaObject()->className() : "-");
         else if (ms > 8)
-            std::fprintf(stderr, "slow: %.1f ms, depth %d, event %d to %s\n", ms, Depth, int(type),
-                         receiver->metaObject()->className());
+            std::fprintf(stderr, "slow: %.1f ms, depth %d, event %d to %s in %s\n", ms, Depth, int(type),
+                         receiver->metaObject()->className(),
+                         receiver->parent() ? receiver->parent()->metaObject()->className() : "-");
         return result;
     }
 
