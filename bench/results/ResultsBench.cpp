@@ -55,6 +55,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -78,6 +79,13 @@ constexpr double FrameMs = StallWatch::FrameMs;
 QString NetworkPrefix(int network)
 {
     return QStringLiteral("10.0.%1.").arg(network);
+}
+
+std::int64_t ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 std::int64_t NowNs()
@@ -111,7 +119,8 @@ std::unique_ptr<Program> StartProgram(const ProgramHome& home, QString& failure)
 }
 
 // With QUARVELIN_BENCH_SLOW set, every event the UI thread takes longer than a few milliseconds
-// over is told on stderr, with its type and receiver: where a long pass went.
+// over is told on stderr, with its type, receiver and the UI thread's CPU time in it: where a long
+// pass went.
 class WatchedApplication final : public QApplication {
 public:
     using QApplication::QApplication;
@@ -121,16 +130,19 @@ public:
             return QApplication::notify(receiver, event);
         const QEvent::Type type = event->type();
         const std::int64_t start = NowNs();
+        const std::int64_t cpuStart = ThreadCpuNs();
         ++Depth;
         const bool result = QApplication::notify(receiver, event);
         --Depth;
         const double ms = double(NowNs() - start) / 1e6;
+        const double cpuMs = double(ThreadCpuNs() - cpuStart) / 1e6;
         if (ms > 8 && type == QEvent::Paint)
-            std::fprintf(stderr, "slow: %.1f ms, depth %d, paint of %s %s in %s\n", ms, Depth,
+            std::fprintf(stderr, "slow: %.1f ms (CPU %.1f ms), depth %d, paint of %s %s in %s\n", ms, cpuMs, Depth,
                          receiver->metaObject()->className(), qPrintable(receiver->objectName()),
                          receiver->parent() ? receiver->parent()->metaObject()->className() : "-");
         else if (ms > 8)
-            std::fprintf(stderr, "slow: %.1f ms, depth %d, event %d to %s in %s\n", ms, Depth, int(type),
+            std::fprintf(stderr, "slow: %.1f ms (CPU %.1f ms), depth %d, event %d to %s in %s\n", ms, cpuMs, Depth,
+                         int(type),
                          receiver->metaObject()->className(),
                          receiver->parent() ? receiver->parent()->metaObject()->className() : "-");
         return result;
