@@ -266,8 +266,17 @@ public:
     using GridView::GridView;
     void doItemsLayout() override
     {
-        ++Layouts;
+        Layouts += OnlyAskingForLayout() ? 0 : 1;
         GridView::doItemsLayout();
+    }
+    // Shown, with its first layouts and paints done and not counted.
+    void ShowSettled()
+    {
+        resize(560, 200);
+        show();
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+        Layouts = 0;
     }
     int Layouts = 0;
 };
@@ -277,11 +286,7 @@ public:
 TEST_F(View, ReordersAndCellChangesOfOnePassLayTheRowsOutOnce)
 {
     LayoutCountingView view(grid);
-    view.resize(560, 200);
-    view.show();
-    for (int pass = 0; pass < 4; ++pass)
-        QApplication::processEvents();
-    view.Layouts = 0;
+    view.ShowSettled();
 
     for (int n = 0; n < 5; ++n) {
         grid.BeginUpdate();
@@ -380,6 +385,29 @@ TEST_F(View, AReSortMovesRowsAndSelectionButLeavesTheHeaderAlone)
     EXPECT_EQ(view.visualRect(model.index(0, 1, group)).top(), view.visualRect(model.IndexOfRow(2, 2)).top());
     EXPECT_TRUE(view.isColumnHidden(3));
     EXPECT_EQ(resized, 0);
+}
+
+// A device row that arrives during a scan makes the tree view lay every row out again. A writer's
+// batch that ends in the same call (a row added, then its cells written) leaves that layout to the
+// view's own pass instead of having it done inside the writer's call, where it would add to the
+// handler's time.
+TEST_F(View, ARowArrivingInABatchIsLaidOutOnTheViewsOwnPass)
+{
+    LayoutCountingView view(grid);
+    view.ShowSettled();
+
+    grid.BeginUpdate();
+    const int row = grid.AddRow(S("*192.168.1.30"), S("192.168.1."));
+    grid.SetCellValue(row, 2, Value(S("192.168.1.30")));
+    grid.SetCellValue(S("*192.168.1.1"), 4, Value(S("Other")));
+    grid.EndUpdate();
+    EXPECT_EQ(view.Layouts, 0);
+
+    for (int pass = 0; pass < 4; ++pass)
+        QApplication::processEvents();
+    EXPECT_EQ(view.Layouts, 1);
+    const QModelIndex arrived = view.Model().IndexOfRow(row, 2);
+    EXPECT_EQ(view.indexAt(view.visualRect(arrived).center()), arrived);
 }
 
 TEST_F(View, SelectionExpansionAndColumnsStayInStepWithTheGrid)
