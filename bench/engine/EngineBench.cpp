@@ -2,7 +2,8 @@
 // (65,024) handed to 256 workers running the scripted scanner, then reclaimed. It prints the UI
 // thread's CPU per task, its stalls while the engine runs (the gaps between firings of a 1 ms
 // timer: the longest, the 99th percentile and how many exceeded a 16 ms frame), the longest
-// master-timer tick with the ticks over a frame, the longest handler call on the UI thread, and the
+// master-timer tick with the ticks over a frame (both also in the UI thread's CPU time, which a
+// busy machine disturbs less), the longest handler call on the UI thread, and the
 // same probes run on a bare QThreadPool in the same run, as the ratio of its CPU per task to ours.
 // bench/engine/run runs it idle, pinned to a few cores, or beside a load on every core.
 
@@ -59,14 +60,18 @@ public:
         const QEvent::Type type = event->type();
         QElapsedTimer t;
         t.start();
+        const double cpu0 = CpuMs(CLOCK_THREAD_CPUTIME_ID);
         const bool result = QGuiApplication::notify(receiver, event);
         const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        const double cpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
         if (ms > 8 && qEnvironmentVariableIsSet("QUARVELIN_BENCH_SLOW"))
             std::fprintf(stderr, "slow: %.1f ms, event %d to %s\n", ms, static_cast<int>(type),
                          receiver->metaObject()->className());
         if (type == QEvent::Timer && receiver == MasterTimer) {
             LongestTickMs = std::max(LongestTickMs, ms);
             TicksOverFrame += ms > StallWatch::FrameMs ? 1 : 0;
+            LongestTickCpuMs = std::max(LongestTickCpuMs, cpuMs);
+            TickCpuOverFrame += cpuMs > StallWatch::FrameMs ? 1 : 0;
         }
         else if (type == QEvent::MetaCall)
             LongestHandlerMs = std::max(LongestHandlerMs, ms);
@@ -75,6 +80,9 @@ public:
     QObject* MasterTimer = nullptr;
     double LongestTickMs = 0;
     int TicksOverFrame = 0;
+    // The same ticks in the UI thread's CPU time, which a busy machine disturbs less.
+    double LongestTickCpuMs = 0;
+    int TickCpuOverFrame = 0;
     double LongestHandlerMs = 0;
 };
 
@@ -118,10 +126,13 @@ struct EngineFigures {
     double ProcessCpuMs = 0;
     double LongestTickMs = 0;
     int TicksOverFrame = 0;
+    double LongestTickCpuMs = 0;
+    int TickCpuOverFrame = 0;
     double LongestHandlerMs = 0;
     double LongestStallMs = 0;
     double Stall99Ms = 0;
     int StallsOverFrame = 0;
+    StallWatch::Gaps CpuStalls;
     int Done = 0;
     int Failed = 0;
 };
@@ -172,7 +183,8 @@ EngineFigures RunEngine(TimedApplication& app)
     });
     app.MasterTimer = &engine.MasterTmr();
     app.LongestTickMs = app.LongestHandlerMs = 0;
-    app.TicksOverFrame = 0;
+    app.TicksOverFrame = app.TickCpuOverFrame = 0;
+    app.LongestTickCpuMs = 0;
     StallWatch stalls;
     stalls.Start();
     const double ui0 = CpuMs(CLOCK_THREAD_CPUTIME_ID);
@@ -198,6 +210,9 @@ EngineFigures RunEngine(TimedApplication& app)
     figures.LongestTickMs = app.LongestTickMs;
     figures.LongestHandlerMs = app.LongestHandlerMs;
     figures.TicksOverFrame = app.TicksOverFrame;
+    figures.LongestTickCpuMs = app.LongestTickCpuMs;
+    figures.TickCpuOverFrame = app.TickCpuOverFrame;
+    figures.CpuStalls = stalls.CpuTime();
     figures.LongestStallMs = stalls.Longest();
     figures.Stall99Ms = stalls.Percentile(99);
     figures.StallsOverFrame = stalls.OverFrame();
@@ -261,6 +276,10 @@ int main(int argc, char** argv)
                 ours.Stall99Ms, ours.StallsOverFrame, StallWatch::FrameMs);
     std::printf("longest_tick_ms %.2f (%d ticks over %.0f ms)\n", ours.LongestTickMs, ours.TicksOverFrame,
                 StallWatch::FrameMs);
+    std::printf("in UI thread CPU time: stall longest %.1f ms, 99th percentile %.1f ms, %d over %.0f ms; longest tick "
+                "%.2f ms (%d over %.0f ms)\n",
+                ours.CpuStalls.Longest(), ours.CpuStalls.Percentile(99), ours.CpuStalls.OverFrame(), StallWatch::FrameMs,
+                ours.LongestTickCpuMs, ours.TickCpuOverFrame, StallWatch::FrameMs);
     std::printf("longest_handler_ms %.2f\n", ours.LongestHandlerMs);
     std::printf("ratio engine_vs_threadpool %.3f\n", poolPerTask / oursPerTask);
     return ours.Failed < 0 || ours.Done != Tasks ? 1 : 0;

@@ -22,7 +22,8 @@
 //    on the UI thread;
 //  - the stalls of the UI thread: the gaps between two firings of a 1 ms precise timer on the UI
 //    thread while the replay runs (each gap is one pass of the event loop or more): the longest,
-//    the 99th percentile, and how many exceeded 16 ms (a frame).
+//    the 99th percentile, and how many exceeded 16 ms (a frame); and the same passes in the UI
+//    thread's CPU time, which a busy machine disturbs less.
 // The baseline is the same replay with pacing off (AsyncControl::Unlimited: every event is raised
 // as it arrives); the paced run uses AsyncControl's default budget per turn of the event loop.
 //
@@ -54,6 +55,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -77,6 +79,13 @@ constexpr double FrameMs = StallWatch::FrameMs;
 QString NetworkPrefix(int network)
 {
     return QStringLiteral("10.0.%1.").arg(network);
+}
+
+std::int64_t ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 std::int64_t NowNs()
@@ -110,7 +119,8 @@ std::unique_ptr<Program> StartProgram(const ProgramHome& home, QString& failure)
 }
 
 // With QUARVELIN_BENCH_SLOW set, every event the UI thread takes longer than a few milliseconds
-// over is told on stderr, with its type and receiver: where a long pass went.
+// over is told on stderr, with its type, receiver and the UI thread's CPU time in it: where a long
+// pass went.
 class WatchedApplication final : public QApplication {
 public:
     using QApplication::QApplication;
@@ -120,17 +130,21 @@ public:
             return QApplication::notify(receiver, event);
         const QEvent::Type type = event->type();
         const std::int64_t start = NowNs();
+        const std::int64_t cpuStart = ThreadCpuNs();
         ++Depth;
         const bool result = QApplication::notify(receiver, event);
         --Depth;
         const double ms = double(NowNs() - start) / 1e6;
+        const double cpuMs = double(ThreadCpuNs() - cpuStart) / 1e6;
         if (ms > 8 && type == QEvent::Paint)
-            std::fprintf(stderr, "slow: %.1f ms, depth %d, paint of %s %s in %s\n", ms, Depth,
+            std::fprintf(stderr, "slow: %.1f ms (CPU %.1f ms), depth %d, paint of %s %s in %s\n", ms, cpuMs, Depth,
                          receiver->metaObject()->className(), qPrintable(receiver->objectName()),
                          receiver->parent() ? receiver->parent()->metaObject()->className() : "-");
         else if (ms > 8)
-            std::fprintf(stderr, "slow: %.1f ms, depth %d, event %d to %s\n", ms, Depth, int(type),
-                         receiver->metaObject()->className());
+            std::fprintf(stderr, "slow: %.1f ms (CPU %.1f ms), depth %d, event %d to %s in %s\n", ms, cpuMs, Depth,
+                         int(type),
+                         receiver->metaObject()->className(),
+                         receiver->parent() ? receiver->parent()->metaObject()->className() : "-");
         return result;
     }
 
@@ -300,6 +314,7 @@ struct Figures {
     double LongestStallMs = 0;
     double Stall99Ms = 0;
     int StallsOverFrame = 0;
+    StallWatch::Gaps CpuStalls;
 };
 
 Figures Replay(const std::shared_ptr<const Plan>& plan, std::int64_t budgetMs)
@@ -368,6 +383,7 @@ Figures Replay(const std::shared_ptr<const Plan>& plan, std::int64_t budgetMs)
     f.LongestStallMs = stalls.Longest();
     f.Stall99Ms = stalls.Percentile(99);
     f.StallsOverFrame = stalls.OverFrame();
+    f.CpuStalls = stalls.CpuTime();
     for (auto& relay : relays)
         relay->SetMyEvent(nullptr);
     for (auto& control : workers)
@@ -386,6 +402,9 @@ void PrintFigures(const char* label, const Figures& f)
                 "%.0f ms\n",
                 label, double(f.Handled) / f.Seconds, f.Handled, f.Seconds, f.LongestStallMs, f.Stall99Ms,
                 f.StallsOverFrame, FrameMs);
+    std::printf("  %-24s %6s the same passes in UI thread CPU time: longest %7.1f ms, 99th percentile %5.1f ms, %d over "
+                "%.0f ms\n",
+                "", "", f.CpuStalls.Longest(), f.CpuStalls.Percentile(99), f.CpuStalls.OverFrame(), FrameMs);
 }
 
 int ReplayAll(const QString& path)

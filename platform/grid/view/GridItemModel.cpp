@@ -12,6 +12,7 @@ GridItemModel::GridItemModel(Grid& grid, QObject* parent) : QAbstractItemModel(p
     ChangeTimer.setInterval(0);
     connect(&ChangeTimer, &QTimer::timeout, this, &GridItemModel::FlushChanges);
     Table.AddObserver(this);
+    RememberHeaderFaces();
 }
 
 GridItemModel::~GridItemModel()
@@ -192,7 +193,9 @@ void GridItemModel::RowsRemoved() { endRemoveRows(); }
 
 void GridItemModel::RowsAboutToBeReordered()
 {
-    emit layoutAboutToBeChanged();
+    // Only rows move: with the sort hint the header keeps its sections as they are, instead of
+    // noting every section and setting each up again (re-hiding the hidden ones) on every sort.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     ReorderedFrom = persistentIndexList();
 }
 
@@ -205,7 +208,7 @@ void GridItemModel::RowsReordered()
         to.append(IndexOfHandle(HandleOf(from), from.column()));
     changePersistentIndexList(ReorderedFrom, to);
     ReorderedFrom.clear();
-    emit layoutChanged();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void GridItemModel::AboutToReset()
@@ -214,11 +217,19 @@ void GridItemModel::AboutToReset()
     beginResetModel();
 }
 
-void GridItemModel::Reset() { endResetModel(); }
+void GridItemModel::Reset()
+{
+    endResetModel();
+    RememberHeaderFaces();
+}
 
 void GridItemModel::ColumnsAboutToBeInserted(int first, int last) { beginInsertColumns(QModelIndex(), first, last); }
 
-void GridItemModel::ColumnsInserted() { endInsertColumns(); }
+void GridItemModel::ColumnsInserted()
+{
+    endInsertColumns();
+    RememberHeaderFaces();
+}
 
 void GridItemModel::RowChanged(const GridRowData* row)
 {
@@ -290,7 +301,35 @@ void GridItemModel::ColumnChanged(int col)
         return;
     if (Table.ColCount() == 0)
         return;
-    const int first = col > 0 ? col - 1 : 0;
-    const int last = col > 0 ? col - 1 : Table.ColCount() - 1;
-    emit headerDataChanged(Qt::Horizontal, first, last);
+    int first = -1;
+    int last = -1;
+    for (int c = col > 0 ? col - 1 : 0; c <= (col > 0 ? col - 1 : Table.ColCount() - 1); ++c)
+        if (HeaderFaceChanged(c)) {
+            first = first < 0 ? c : first;
+            last = c;
+        }
+    if (first >= 0)
+        emit headerDataChanged(Qt::Horizontal, first, last);
+}
+
+void GridItemModel::RememberHeaderFaces()
+{
+    HeaderFaces.clear();
+    for (int c = 0; c < Table.ColCount(); ++c)
+        HeaderFaceChanged(c);
+}
+
+bool GridItemModel::HeaderFaceChanged(int col)
+{
+    const GridColumn* c = Table.Column(col + 1);
+    if (!c)
+        return false;
+    HeaderFace now{c->Caption, c->HeaderToolTip, c->HeaderForeColor, c->HeaderAlignH, c->HeaderAlignVCenter};
+    if (static_cast<std::size_t>(col) >= HeaderFaces.size())
+        HeaderFaces.resize(static_cast<std::size_t>(col) + 1);
+    HeaderFace& known = HeaderFaces[static_cast<std::size_t>(col)];
+    if (known == now)
+        return false;
+    known = std::move(now);
+    return true;
 }

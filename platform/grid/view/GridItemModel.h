@@ -64,10 +64,25 @@ private:
     };
     std::vector<ChangedRun> RunsOf(const QSet<const GridRowData*>& rows) const;
     void ForgetChangedRows();
+    // What headerData shows of a column, as last announced.
+    struct HeaderFace {
+        QString Caption;
+        QString ToolTip;
+        QColor ForeColor;
+        GridAlignH AlignH = GridAlignH::Left;
+        bool AlignVCenter = true;
+        bool operator==(const HeaderFace&) const = default;
+    };
+    bool HeaderFaceChanged(int col);
+    void RememberHeaderFaces();
 
     Grid& Table;
     QTimer ChangeTimer;
     QModelIndexList ReorderedFrom;
+    // By column (0-based). A column's width, position, visibility and sort mark change often
+    // during a scan (the address column is refitted as rows arrive); the tree view answers a header
+    // data change with a layout of every row, so only a change of what the header shows is one.
+    std::vector<HeaderFace> HeaderFaces;
     // Rows whose cells changed since the last announcement, unless every row is to be announced.
     // The limit only bounds the memory of a turn that rewrites most of a very large grid.
     static constexpr qsizetype ChangedRowsLimit = 1 << 16;

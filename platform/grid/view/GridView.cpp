@@ -416,13 +416,34 @@ void GridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
 
 void GridView::doItemsLayout()
 {
+    if (Probing) {
+        // Only asked whether a layout waits: it stays with the view's own pass.
+        LayoutPostponed = true;
+        scheduleDelayedItemsLayout();
+        return;
+    }
     RelayoutPending = false;
     QTreeView::doItemsLayout();
+}
+
+bool GridView::LayoutWaits() const
+{
+    // Rows that came, went or changed state (not only reorders) make the tree view lay every row
+    // out on its next pass, and any question about where a row is does that layout at once. A
+    // question from a point left of every column reads no row, and the layout it would start is
+    // handed back to the view's pass.
+    QScopedValueRollback probing(Probing, true);
+    LayoutPostponed = false;
+    (void)indexAt(QPoint(-1, -1));
+    return LayoutPostponed;
 }
 
 bool GridView::ShowsAnyRowOf(const QModelIndex& first, const QModelIndex& last) const
 {
     if (Detached || !isVisible())
+        return false;
+    // The layout repaints the whole view.
+    if (LayoutWaits())
         return false;
     const int top = RowAt(QPoint(1, 1));
     if (top == 0)

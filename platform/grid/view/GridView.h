@@ -78,6 +78,8 @@ protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
     void doItemsLayout() override;
+    // True while doItemsLayout is called only to learn whether a layout waits: nothing is laid out.
+    bool OnlyAskingForLayout() const { return Probing; }
     void drawRow(QPainter* painter, const QStyleOptionViewItem& options, const QModelIndex& index) const override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     bool viewportEvent(QEvent* event) override;
@@ -94,6 +96,7 @@ protected:
 
 private:
     bool ShowsAnyRowOf(const QModelIndex& first, const QModelIndex& last) const;
+    bool LayoutWaits() const;
     void HoldPaintingIfStillSuspended();
     void SyncColumns();
     void SyncRowState(const GridRowData* row);
@@ -115,6 +118,9 @@ private:
     bool HoldCheckPending = false;
     // A reorder or reset has scheduled a layout of every row, which repaints the whole view.
     bool RelayoutPending = false;
+    // LayoutWaits is asking; the layout that asking started was put off.
+    mutable bool Probing = false;
+    mutable bool LayoutPostponed = false;
     bool Detached = false; // the grid is gone; the view shows nothing and touches nothing
     mutable bool AlternateRow = false;
 };

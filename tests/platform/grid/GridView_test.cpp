@@ -260,26 +260,33 @@ TEST_F(View, ScanWritesRepaintOnlyTheChangedRowsOnScreen)
     }
 }
 
+// Counts the view's layouts of every row.
+class LayoutCountingView : public GridView {
+public:
+    using GridView::GridView;
+    void doItemsLayout() override
+    {
+        Layouts += OnlyAskingForLayout() ? 0 : 1;
+        GridView::doItemsLayout();
+    }
+    // Shown, with its first layouts and paints done and not counted.
+    void ShowSettled()
+    {
+        resize(560, 200);
+        show();
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+        Layouts = 0;
+    }
+    int Layouts = 0;
+};
+
 // Sorts during a scan reorder groups again and again within one pass; the view lays its rows out
 // once for the pass, however many cell changes follow the reorders.
 TEST_F(View, ReordersAndCellChangesOfOnePassLayTheRowsOutOnce)
 {
-    class CountingView : public GridView {
-    public:
-        using GridView::GridView;
-        void doItemsLayout() override
-        {
-            ++Layouts;
-            GridView::doItemsLayout();
-        }
-        int Layouts = 0;
-    };
-    CountingView view(grid);
-    view.resize(560, 200);
-    view.show();
-    for (int pass = 0; pass < 4; ++pass)
-        QApplication::processEvents();
-    view.Layouts = 0;
+    LayoutCountingView view(grid);
+    view.ShowSettled();
 
     for (int n = 0; n < 5; ++n) {
         grid.BeginUpdate();
@@ -292,6 +299,115 @@ TEST_F(View, ReordersAndCellChangesOfOnePassLayTheRowsOutOnce)
     for (int pass = 0; pass < 4; ++pass)
         QApplication::processEvents();
     EXPECT_EQ(view.Layouts, 1);
+}
+
+// A scan refits the address column again and again. What changes the header's texts is announced
+// to it; a width, position or sort change is the view's own business and costs it no layout of
+// every row.
+TEST_F(View, ColumnChangesAnnounceHeaderDataOnlyWhenTheHeaderShowsThem)
+{
+    LayoutCountingView view(grid);
+    view.resize(560, 200);
+    view.show();
+    int announced = 0;
+    QObject::connect(&view.Model(), &QAbstractItemModel::headerDataChanged, [&announced] { ++announced; });
+    struct Case {
+        const char* What;
+        std::function<void()> Change;
+        bool Announced;
+    };
+    const Case cases[] = {
+        {"a wider column", [&] { grid.SetColWidth(2, 150); }, false},
+        {"a narrower column", [&] { grid.SetColWidth(2, 110); }, false},
+        {"a moved column", [&] { grid.SetColPos(4, 1); }, false},
+        {"a sort mark", [&] { grid.SetColSortKey(3, 1); }, false},
+        {"a hidden column", [&] { grid.SetColVisible(4, false); }, false},
+        {"a new caption", [&] { grid.SetColHeaderText(2, S("Address")); }, true},
+        {"a header tooltip", [&] { grid.SetColHeaderToolTip(2, S("The address")); }, true},
+        {"a header colour", [&] { grid.SetColHeaderForeColor(3, QColor(200, 0, 0)); }, true},
+    };
+    for (const Case& c : cases) {
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+        view.Layouts = 0;
+        announced = 0;
+        c.Change();
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+        EXPECT_EQ(announced > 0, c.Announced) << c.What;
+        if (!c.Announced) {
+            EXPECT_EQ(view.Layouts, 0) << c.What;
+        }
+    }
+    EXPECT_EQ(view.Model().headerData(1, Qt::Horizontal).toString(), S("Address"));
+    EXPECT_EQ(view.header()->sectionSize(1), 110);
+}
+
+// A scan re-sorts a group whenever a device's record comes in. The rows take their new places,
+// a selection (a range the user dragged included) stays on its devices, and the header, whose
+// columns the sort leaves alone, is not made to set its sections up again.
+TEST_F(View, AReSortMovesRowsAndSelectionButLeavesTheHeaderAlone)
+{
+    GridLook look = grid.Look();
+    look.MultiSelect = true;
+    grid.SetLook(look);
+    grid.SetColVisible(S("NBBrand"), false);
+    GridView view(grid);
+    view.resize(560, 200);
+    view.show();
+    const auto settle = [] {
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+    };
+    settle();
+    GridItemModel& model = view.Model();
+    const QModelIndex group = model.index(0, 0);
+    view.selectionModel()->select(QItemSelection(model.index(0, 0, group), model.index(1, 3, group)),
+                                  QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(grid.SelectedRows(), (std::vector<int>{2, 3}));
+    int resized = 0;
+    QObject::connect(view.header(), &QHeaderView::sectionResized, [&resized] { ++resized; });
+
+    // By ping time, longest first: .7, .20, .1.
+    grid.SortObjectAddItem(3, GridSortOrder::Descending, GridSortType::Value);
+    grid.SortRowChildNodes(S("192.168.1."));
+    settle();
+
+    QStringList order;
+    std::vector<bool> selected;
+    for (int row = 0; row < model.rowCount(group); ++row) {
+        order << model.data(model.index(row, 1, group)).toString();
+        selected.push_back(view.selectionModel()->isRowSelected(row, group));
+    }
+    EXPECT_EQ(order, (QStringList{S("192.168.1.7"), S("192.168.1.20"), S("192.168.1.1")}));
+    EXPECT_EQ(selected, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(grid.SelectedRows(), (std::vector<int>{2, 4}));
+    EXPECT_EQ(view.visualRect(model.index(0, 1, group)).top(), view.visualRect(model.IndexOfRow(2, 2)).top());
+    EXPECT_TRUE(view.isColumnHidden(3));
+    EXPECT_EQ(resized, 0);
+}
+
+// A device row that arrives during a scan makes the tree view lay every row out again. A writer's
+// batch that ends in the same call (a row added, then its cells written) leaves that layout to the
+// view's own pass instead of having it done inside the writer's call, where it would add to the
+// handler's time.
+TEST_F(View, ARowArrivingInABatchIsLaidOutOnTheViewsOwnPass)
+{
+    LayoutCountingView view(grid);
+    view.ShowSettled();
+
+    grid.BeginUpdate();
+    const int row = grid.AddRow(S("*192.168.1.30"), S("192.168.1."));
+    grid.SetCellValue(row, 2, Value(S("192.168.1.30")));
+    grid.SetCellValue(S("*192.168.1.1"), 4, Value(S("Other")));
+    grid.EndUpdate();
+    EXPECT_EQ(view.Layouts, 0);
+
+    for (int pass = 0; pass < 4; ++pass)
+        QApplication::processEvents();
+    EXPECT_EQ(view.Layouts, 1);
+    const QModelIndex arrived = view.Model().IndexOfRow(row, 2);
+    EXPECT_EQ(view.indexAt(view.visualRect(arrived).center()), arrived);
 }
 
 TEST_F(View, SelectionExpansionAndColumnsStayInStepWithTheGrid)
