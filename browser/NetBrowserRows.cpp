@@ -67,8 +67,7 @@ int AddIP(Grid& grid, const QString& key, const QString& parentKey, const QStrin
         grid.SetCellValue(key, Key::ScanStatus, Value(QStringLiteral("Queued to scan")));
         grid.SetCellForeColor(key, Key::DeviceName, QColor(75, 115, 180));
         if (addTask)
-            addTask(ProbeRequest{QStringLiteral("ProbeDev"), parentKey, target, u'*' + target, QString(), record,
-                                 queue});
+            addTask(ProbeRequest{parentKey, target, u'*' + target, QString(), record, queue});
     }
     return grid.RowIndex(key);
 }

@@ -17,7 +17,6 @@ namespace NetBrowserRows {
 
 // What AddIP asks of the scan engine for a host to probe.
 struct ProbeRequest {
-    QString Kind;          // "ProbeDev"
     QString Case;          // the group prefix
     QString Target;        // the address
     QString BrowserRowKey; // "*" + address

@@ -85,8 +85,9 @@ std::optional<DiscoveryRecord> ReadRow(const Grid& grid, int row, const TableCol
 DiscoveryIntake::DiscoveryIntake(Links links) : Link(links)
 {
     QueueProbe = [this](const NetBrowserRows::ProbeRequest& r) {
-        Link.Engine.AddTask(r.Kind, r.Case, r.Target, r.BrowserRowKey, r.AssetKey, r.Arguments.value_or(Value()),
-                            QString(), TaskSettingsUse::Program, r.Queue);
+        Link.Engine.AddTask({EngineTables::ProbeDev, r.Case, r.Target, r.BrowserRowKey, r.AssetKey,
+                             r.Arguments.value_or(Value())},
+                            TaskSettingsUse::Program, r.Queue);
     };
 }
 
@@ -238,8 +239,9 @@ void DiscoveryIntake::TakeSilent(const ScannerRow& silent)
         return;
     }
     if (PresenceCheckWanted(silent))
-        Link.Engine.AddTask(EngineTables::ProbeDev, silent.Group, silent.Address, u'*' + silent.Address, QString(),
-                            silent.Record.ToValue(), QString(), TaskSettingsUse::Program, EngineTables::StealthCheck);
+        Link.Engine.AddTask({EngineTables::ProbeDev, silent.Group, silent.Address, u'*' + silent.Address, QString(),
+                             silent.Record.ToValue()},
+                            TaskSettingsUse::Program, EngineTables::StealthCheck);
     PaintSweepCell(silent.Address, SweepLegend::CellColour(Count::Unresponsive));
     Link.Cells.PingScanLegend.Add(Count::Unresponsive);
 }

@@ -351,8 +351,9 @@ void PingSweep::AddIPAssetSurrogate(const QString& address, const QString& mac, 
         Link.NetBrowserGrid, u'*' + address, prefix, address, true,
         pingable ? EngineTables::LiveScans : EngineTables::StealthCheck, record->ToValue(),
         [&engineRef](const NetBrowserRows::ProbeRequest& p) {
-            engineRef.AddTask(p.Kind, p.Case, p.Target, p.BrowserRowKey, p.AssetKey, p.Arguments.value_or(Value()),
-                              QString(), TaskSettingsUse::Program, p.Queue);
+            engineRef.AddTask({EngineTables::ProbeDev, p.Case, p.Target, p.BrowserRowKey, p.AssetKey,
+                               p.Arguments.value_or(Value())},
+                              TaskSettingsUse::Program, p.Queue);
         });
     emit HostHandedOver(address, pingable);
     if (row == 0)

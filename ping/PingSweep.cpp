@@ -337,7 +337,7 @@ void PingSweep::FinishPingSweep()
             const Value record = DiscoveryRecord::ForPresenceCheck().ToValue();
             for (int n = 1; n <= SendOrder::HostsPerPrefix; ++n) {
                 const QString target = prefix + QString::number(n);
-                Link.Engine.AddTask(EngineTables::ProbeDev, prefix, target, u'*' + target, QString(), record, QString(),
+                Link.Engine.AddTask({EngineTables::ProbeDev, prefix, target, u'*' + target, QString(), record},
                                     TaskSettingsUse::Program, EngineTables::StealthCheck);
             }
         }

@@ -54,7 +54,6 @@ TEST_F(AddIPTest, TheFirstDeviceMakesItsGroup)
     EXPECT_EQ(Text(u"*192.168.1.20"_qs, u"NBScanStat"_qs), u"Queued to scan");
     EXPECT_EQ(Browser.CellForeColor(row, u"MachineNameNB"_qs), QColor(75, 115, 180));
     ASSERT_EQ(Requests.size(), 1u);
-    EXPECT_EQ(Requests[0].Kind, u"ProbeDev");
     EXPECT_EQ(Requests[0].Case, u"192.168.1.");
     EXPECT_EQ(Requests[0].BrowserRowKey, u"*192.168.1.20");
     EXPECT_EQ(Requests[0].Queue, u"LiveScans");
@@ -94,7 +93,6 @@ TEST_F(AddIPTest, AProbeIsAskedForEvenWhenTheRowCannotBeMade)
     EXPECT_EQ(Browser.RowIndex(QString()), 0);
     EXPECT_TRUE(Text(u"10.0.0."_qs, u"MachineNameNB"_qs).startsWith(u"10.0.0.x ("));
     ASSERT_EQ(Requests.size(), 1u);
-    EXPECT_EQ(Requests[0].Kind, u"ProbeDev");
     EXPECT_EQ(Requests[0].Case, u"10.0.0.");
     EXPECT_EQ(Requests[0].Target, u"10.0.0.7");
     EXPECT_EQ(Requests[0].BrowserRowKey, u"*10.0.0.7");
