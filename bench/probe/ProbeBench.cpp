@@ -140,9 +140,9 @@ public:
         QObject::connect(&Control, &AsyncControl::WSend, [this](const WSendEvent& e) {
             if (!Current)
                 return;
-            if (e.Index == 1 && e.sSubCase == u"Done")
+            if (e.Index == ProbeProtocol::Status::Found && e.sSubCase == ProbeProtocol::SubCase::Done)
                 Current->Record = e.Record;
-            else if (e.Index == -1)
+            else if (e.Index == ProbeProtocol::Status::NotFound)
                 Current->NotFound = true;
         });
         QObject::connect(&Control, &AsyncControl::ScanStatEnv, [this](const ScanStatEnvEvent& e) {

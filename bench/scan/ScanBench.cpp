@@ -44,6 +44,7 @@
 #include "engine/EngineLook.h"
 #include "engine/ScanEngine.h"
 #include "platform/worker/AsyncControl.h"
+#include "scanner/ProbeProtocol.h"
 #include "scanner/clsScanner.h"
 #include "support/HostFacts.h"
 #include "support/Lab.h"
@@ -175,7 +176,7 @@ private:
             Tapped.insert(worker);
             QObject::connect(worker, &QObject::destroyed, &Context, [this, worker] { Tapped.erase(worker); });
             QObject::connect(worker, &AsyncControl::WSend, &Context, [this](const WSendEvent& e) {
-                if (e.Index == 1 && e.sSubCase == u"Done" && e.Record)
+                if (e.Index == ProbeProtocol::Status::Found && e.sSubCase == ProbeProtocol::SubCase::Done && e.Record)
                     Hosts[e.sTarget].Record = e.Record;
             });
         }
