@@ -5,6 +5,7 @@
 // Also the counter rule every engine cell follows: the number at the start of the text.
 
 #include "core/Value.h"
+#include "scanner/ProbeProtocol.h"
 
 #include <QString>
 #include <QStringList>
@@ -73,9 +74,9 @@ inline const QString DrkBarCol1 = QStringLiteral("DrkBarCol1");
 inline const QString DrkBarCol2 = QStringLiteral("DrkBarCol2");
 constexpr int DarkBarRows = 8;
 
-// Task kinds.
-inline const QString ProbeDev = QStringLiteral("ProbeDev");
-inline const QString AsyncPing = QStringLiteral("AsyncPing");
+// Task kinds: the scanner's methods that run them.
+inline const QString& ProbeDev = ProbeProtocol::ProbeDev;
+inline const QString& AsyncPing = ProbeProtocol::AsyncPing;
 
 void InitScanGroupQGrid(Grid& scanGroupQGrid);
 // TQGrid and TWGrid: columns, then the three queue header rows. The running table hides TWCRC

@@ -20,6 +20,7 @@
 #include "engine/ScanSourceCounts.h"
 #include "engine/clsTestDLLWrapper.h"
 #include "platform/grid/Grid.h"
+#include "scanner/ProbeProtocol.h"
 
 #include <QObject>
 #include <QString>
@@ -172,9 +173,10 @@ public:
     static QString WorkerStatusText(int status);
 
     // ---- The task queue ----
-    void AddTask(const QString& kind, const QString& group, const QString& target, const QString& browserKey,
-                 const QString& assetKey, const Value& argument, const QString& key, TaskSettingsUse settings,
-                 const QString& queue);
+    // Queues the request on `queue`, under `key` or, when that is empty, under its kind, group and
+    // target joined.
+    void AddTask(const ProbeRequest& request, TaskSettingsUse settings, const QString& queue,
+                 const QString& key = QString());
     void RequeueTask(int runningRow);
     void ClearQueueGroup(Grid& grid, const QString& parentKey, const QString& status = QString());
     void QueueScanGroup(const QString& group);

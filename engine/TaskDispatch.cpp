@@ -142,14 +142,13 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
     // The scanner takes the task's values on its own thread right before the probe: the UI thread
     // never waits for a worker. A scanner that refuses them fails the call, which the watch retries.
     const Value settings = SettingsSnapshot(tag);
-    const AsyncControl::PreparedCall define{QStringLiteral("DefineValues"),
-                                            {record, Value(false), settings, Value(Values.FirstProbe)}};
-    WorkerArgs begin{Value(std::int32_t{index}), Value(loaded), Value(group), Value(target), Value(browserKey),
-                     Value(sMastKey), Value(LocalIPList()), settings, Value(QString()), Value(QString()),
-                     Value(QString()), Value(QString()), Value(), settings};
+    const ProbeRequest request{ProbeDev, group, target, browserKey, sMastKey, record};
+    const ProbeProtocol::ProbeStart start{index, loaded, LocalIPList(), settings, Values.FirstProbe};
+    const AsyncControl::PreparedCall define{ProbeProtocol::DefineValues, ProbeProtocol::DefineValuesArgs(request, start)};
+    WorkerArgs begin = ProbeProtocol::ProbeDevArgs(request, start);
     std::uint64_t callId = 0;
     const WorkerCallResult result =
-        slot.Control->AsyncCall(QStringLiteral("Begin_ProbeDev"), begin, &callId, &define);
+        slot.Control->AsyncCall(ProbeProtocol::Begin(ProbeDev), begin, &callId, &define);
     if (result.Ok)
         Values.FirstProbe = false;
     if (!result.Ok) {
@@ -332,10 +331,11 @@ bool ScanEngine::StartAsyncPing(int taskRow)
     WorkerCallResult result = WorkerCallResult::Failed(429, QStringLiteral("ScanEngine"),
                                                        QStringLiteral("the discovery worker is not available"));
     if (worker && worker->Status() == AsyncControl::asStatusIdle) {
-        WorkerArgs args{Value(group), Value(Text(TQGrid, taskRow, TQTarget)), Value(Text(TQGrid, taskRow, TQNBKey)),
-                        Value(Text(TQGrid, taskRow, TQMastKey)),
-                        SettingsSnapshot(TQGrid.RowTag(taskRow).value_or(Value()))};
-        result = worker->AsyncCall(QStringLiteral("Begin_AsyncPing"), args, &callId);
+        const ProbeRequest request{AsyncPing, group, Text(TQGrid, taskRow, TQTarget), Text(TQGrid, taskRow, TQNBKey),
+                                   Text(TQGrid, taskRow, TQMastKey), Value()};
+        WorkerArgs args =
+            ProbeProtocol::AsyncPingArgs(request, SettingsSnapshot(TQGrid.RowTag(taskRow).value_or(Value())));
+        result = worker->AsyncCall(ProbeProtocol::Begin(AsyncPing), args, &callId);
     }
     TQGrid.RemoveRow(taskRow);
     if (!result.Ok) {

@@ -27,10 +27,15 @@ bool IsQueueName(const QString& queue)
 
 } // namespace
 
-void ScanEngine::AddTask(const QString& kind, const QString& group, const QString& target, const QString& browserKey,
-                         const QString& assetKey, const Value& argument, const QString& key, TaskSettingsUse settings,
-                         const QString& queue)
+void ScanEngine::AddTask(const ProbeRequest& request, TaskSettingsUse settings, const QString& queue,
+                         const QString& key)
 {
+    const QString& kind = request.Kind;
+    const QString& group = request.Group;
+    const QString& target = request.Target;
+    const QString& browserKey = request.BrowserRowKey;
+    const QString& assetKey = request.AssetKey;
+    const Value& argument = request.Discovery;
     const QString taskKey = key.isEmpty() ? kind + group + target : key;
     if (cTIGridColRep.Exists(taskKey) || TQGrid.RowIndex(taskKey) > 0)
         return;
@@ -211,8 +216,8 @@ void ScanEngine::RefreshScanGroup(const QString& group, bool clearRows)
     for (const QString* col : {&ScanSources::Column2SG, &ScanSources::TreeColSG})
         sources.AutoWidthCol(*col);
 
-    AddTask(AsyncPing, group, QStringLiteral("nothing"), QStringLiteral("256"),
-            Values.FirstProbe ? QStringLiteral("True") : QStringLiteral("False"), Value(std::int32_t{256}), QString(),
+    AddTask({AsyncPing, group, QStringLiteral("nothing"), QStringLiteral("256"),
+             Values.FirstProbe ? QStringLiteral("True") : QStringLiteral("False"), Value(std::int32_t{256})},
             TaskSettingsUse::Program, HighPri);
     if (ScanGroupQGrid.RowIndex(group) > 0)
         ScanGroupQGrid.SetCellValue(group, SGQPingQueued, Value(true));

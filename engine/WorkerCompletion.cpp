@@ -10,14 +10,6 @@
 
 using namespace EngineTables;
 
-namespace {
-
-// Finish_ProbeDev hands back the call's arguments; these are the ones the probe writes.
-constexpr std::size_t TargetOutSlot = 9;
-constexpr std::size_t ResultSlot = 12;
-
-} // namespace
-
 void ScanEngine::Worker_OnFinish(int index, const QString& name, std::uint64_t callId)
 {
     const auto it = Workers.find(index);
@@ -30,11 +22,12 @@ void ScanEngine::Worker_OnFinish(int index, const QString& name, std::uint64_t c
     Value result;
     if (name == ProbeDev) {
         WorkerArgs out;
-        if (slot.Control->AsyncCall(QStringLiteral("Finish_ProbeDev"), out).Ok && out.size() > ResultSlot) {
-            if (const QString returned = out[TargetOutSlot].ToText(); !returned.isEmpty())
-                target = returned;
-            result = out[ResultSlot];
-        }
+        if (slot.Control->AsyncCall(ProbeProtocol::Finish(ProbeDev), out).Ok)
+            if (const std::optional<ProbeProtocol::ProbeOutcome> outcome = ProbeProtocol::ReadOutcome(out)) {
+                if (!outcome->Target.isEmpty())
+                    target = outcome->Target;
+                result = Value(outcome->Found);
+            }
     }
     const std::int64_t now = Clock::Current().NowMs();
     Values.LastReclaimTick = now;

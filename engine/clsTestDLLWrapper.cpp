@@ -19,12 +19,6 @@ void clsTestDLLWrapper::SetMyEvent(AsyncControl* worker)
         };
     };
     Connections.push_back(
-        QObject::connect(worker, &AsyncControl::Sender, worker, forward(&clsImplTestDLLEvents::Sender)));
-    Connections.push_back(
-        QObject::connect(worker, &AsyncControl::IPSend, worker, forward(&clsImplTestDLLEvents::IPSend)));
-    Connections.push_back(QObject::connect(worker, &AsyncControl::ChangeVariable, worker,
-                                           forward(&clsImplTestDLLEvents::ChangeVariable)));
-    Connections.push_back(
         QObject::connect(worker, &AsyncControl::WSend, worker, forward(&clsImplTestDLLEvents::WSend)));
     Connections.push_back(
         QObject::connect(worker, &AsyncControl::NewSend, worker, forward(&clsImplTestDLLEvents::NewSend)));

@@ -340,8 +340,8 @@ void PingSweep::AddIPAssetSurrogate(const QString& address, const QString& mac, 
     const int row = NetBrowserRows::AddIP(Link.NetBrowserGrid, rowKey, prefix, address, true, facts);
     // Queued even when the row could not be made: the writer of the probe's result adds the row of
     // a device it reports that has none.
-    Link.Engine.AddTask(EngineTables::ProbeDev, prefix, address, rowKey, QString(), facts, QString(),
-                        TaskSettingsUse::Program, pingable ? EngineTables::LiveScans : EngineTables::StealthCheck);
+    Link.Engine.AddTask({ProbeProtocol::ProbeDev, prefix, address, rowKey, QString(), facts}, TaskSettingsUse::Program,
+                        pingable ? EngineTables::LiveScans : EngineTables::StealthCheck);
     emit HostHandedOver(address, pingable);
     if (row == 0)
         return;

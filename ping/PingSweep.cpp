@@ -322,7 +322,7 @@ void PingSweep::FinishPingSweep()
             const Value record = DiscoveryRecord::ForPresenceCheck().ToValue();
             for (int n = 1; n <= SendOrder::HostsPerPrefix; ++n) {
                 const QString target = prefix + QString::number(n);
-                Link.Engine.AddTask(EngineTables::ProbeDev, prefix, target, NetBrowserRows::DeviceRowKey(target), QString(), record, QString(),
+                Link.Engine.AddTask({ProbeProtocol::ProbeDev, prefix, target, NetBrowserRows::DeviceRowKey(target), QString(), record},
                                     TaskSettingsUse::Program, EngineTables::StealthCheck);
             }
         }

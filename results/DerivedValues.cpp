@@ -101,14 +101,6 @@ QString DeviceTypeDisplay(const QString& type, std::int32_t accuracy, const QStr
     return text;
 }
 
-std::optional<std::int32_t> InitialTTL(std::int32_t ttl)
-{
-    const int initial = InitialTtl(ttl);
-    if (initial < 0)
-        return std::nullopt;
-    return initial;
-}
-
 std::optional<std::int32_t> EstimatedHops(std::int32_t ttl)
 {
     const int hops = HopsOf(ttl);

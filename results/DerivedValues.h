@@ -37,9 +37,6 @@ QString RefinedDeviceType(const QString& type, const QString& vmType, const QStr
 // " VM" for a virtual machine whose type does not already say so.
 QString DeviceTypeDisplay(const QString& type, std::int32_t accuracy, const QString& vmType);
 
-// The TTL a reply started with: the smallest of 32, 64, 128 and 255 not below it. nullopt for a
-// TTL of 0 or less (no reply) and above 255 (not an IPv4 TTL).
-std::optional<std::int32_t> InitialTTL(std::int32_t ttl);
 // Routers between us and the device, counting the device itself: initial TTL - TTL + 1, so a
 // reply from the local network counts 1.
 std::optional<std::int32_t> EstimatedHops(std::int32_t ttl);

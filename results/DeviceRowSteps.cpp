@@ -100,7 +100,7 @@ void WriteOSSummary(const DeviceRow& d, const DeviceRecord& r)
     if (r.OSBits > 0)
         d.Browser.SetCellValue(d.Row, Col::OSBits, Value(r.OSBits));
     d.Browser.SetCellValue(d.Row, Col::OSCombined,
-                           Value(DerivedValues::OSCombinedText(r.LongOS, r.OSEditon, r.ServPack, r.OSBits)));
+                           Value(DerivedValues::OSCombinedText(r.LongOS, r.OSEdition, r.ServicePack, r.OSBits)));
     SetIconByKey(d.Browser, d.Row, Col::OSCombined, IconSlot::Icon, r.OSAlias);
 }
 
@@ -114,10 +114,10 @@ void ApplyPresenceState(const DeviceRow& d, const DeviceRecord& r, bool phantom)
         MarkAliveWithoutPing(d, QStringLiteral("1"));
         return;
     }
-    if (r.coPingTTL > 0) {
+    if (r.PingTTL > 0) {
         PaintMap(d, IPMap::Online);
         d.Browser.SetCellValue(d.Row, Col::Presence, Value(true));
-        if (const std::optional<std::int32_t> hops = DerivedValues::EstimatedHops(r.coPingTTL))
+        if (const std::optional<std::int32_t> hops = DerivedValues::EstimatedHops(r.PingTTL))
             d.Browser.SetCellValue(d.Row, Col::EstimatedHops, Value(*hops));
         return;
     }
@@ -151,7 +151,7 @@ void WriteBrand(const DeviceRow& d, const DeviceRecord& r)
 
 void WriteDeviceType(const DeviceRow& d, const DeviceRecord& r, const WorkingValues& w)
 {
-    const QString type = DerivedValues::RefinedDeviceType(w.DeviceType, r.VMTypeOut, r.LongOS, r.IsWinPC);
+    const QString type = DerivedValues::RefinedDeviceType(w.DeviceType, r.VMType, r.LongOS, r.IsWinPC);
 
     // The icon the type names; 0 (no icon) when the list lacks it.
     const GridImageList* icons = d.Browser.ImageList(GridStyle::IconList16);
@@ -165,11 +165,11 @@ void WriteDeviceType(const DeviceRow& d, const DeviceRecord& r, const WorkingVal
 
     d.Browser.SetCellValue(d.Row, Col::DeviceType, Value(type));
     d.Browser.SetCellValue(d.Row, Col::DeviceTypeHint,
-                           Value(DerivedValues::DeviceTypeDisplay(type, w.Accuracy, r.VMTypeOut)));
-    d.Browser.SetCellValue(d.Row, QStringLiteral("NBDevGenType"), r.DeviceGenType);
+                           Value(DerivedValues::DeviceTypeDisplay(type, w.Accuracy, r.VMType)));
+    d.Browser.SetCellValue(d.Row, QStringLiteral("NBDevGenType"), Value(r.DeviceGenType));
     d.Browser.SetCellValue(d.Row, Col::DeviceSubType, Value(r.SecondaryType));
     d.Browser.SetCellValue(d.Row, Col::DeviceTypeAccuracy, Value(w.Accuracy));
-    d.Browser.SetCellValue(d.Row, Col::VMType, Value(r.VMTypeOut));
+    d.Browser.SetCellValue(d.Row, Col::VMType, Value(r.VMType));
     d.Browser.SetCellValue(d.Row, Col::IsWinPC, Value(r.IsWinPC));
 }
 
@@ -216,7 +216,7 @@ void FinishDeviceRow(const DeviceRow& d, const DeviceRecord& r, bool phantom, Ol
 {
     Grid& b = d.Browser;
     SetIconByKey(b, d.Row, Col::ScanStatus, IconSlot::Icon, QStringLiteral("PBar100Fade"));
-    b.SetCellValue(d.Row, Col::ScanStatus, r.DoneStat);
+    b.SetCellValue(d.Row, Col::ScanStatus, Value(r.DoneStat));
     b.SetCellForeColor(d.Row, Col::ScanStatus, FinishedStatusColour);
 
     b.SetCellValue(d.Row, Col::RefreshTime, Value(now));

@@ -4,7 +4,7 @@
 // one at a time. Every write stands alone: a cell the grid refuses or an icon key the list lacks
 // skips that one write and the step goes on.
 
-#include "results/DeviceRecord.h"
+#include "scanner/DeviceRecord.h"
 
 #include <QColor>
 #include <QString>

@@ -310,8 +310,9 @@ void DiscoveryIntake::AddDevice(const ScannerRow& row)
 
 void DiscoveryIntake::QueueProbe(const ScannerRow& row, const QString& queue)
 {
-    Link.Engine.AddTask(EngineTables::ProbeDev, row.Group, row.Address, NetBrowserRows::DeviceRowKey(row.Address),
-                        QString(), row.Record.ToValue(), QString(), TaskSettingsUse::Program, queue);
+    Link.Engine.AddTask({ProbeProtocol::ProbeDev, row.Group, row.Address, NetBrowserRows::DeviceRowKey(row.Address),
+                         QString(), row.Record.ToValue()},
+                        TaskSettingsUse::Program, queue);
 }
 
 void DiscoveryIntake::PaintSweepCell(const QString& address, const QColor& colour)

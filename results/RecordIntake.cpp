@@ -15,9 +15,16 @@ namespace {
 namespace Col = ResultColumns;
 using DeviceRowSteps::DeviceRow;
 
-// A key the row shows exactly as the scanner delivered it.
+// A text of the record the row shows as it is.
 struct Copy {
-    Value DeviceRecord::*Field;
+    QString DeviceRecord::*Field;
+    const char* Column;
+};
+// A fact of the record the row shows with its type (a number, a flag, a date), which sorting and
+// the export rely on.
+template <class T>
+struct TypedCopy {
+    T DeviceRecord::*Field;
     const char* Column;
 };
 
@@ -29,7 +36,7 @@ constexpr Copy AccessCopies[] = {
     {&DeviceRecord::Comment, "NBComment"},
     {&DeviceRecord::OSType, "NBOSType"},
     {&DeviceRecord::Conn, "NBUserAcc"},
-    {&DeviceRecord::ADMIN, "NBAdmin$"},
+    {&DeviceRecord::AdminShare, "NBAdmin$"},
 };
 constexpr Copy DiscoveryCopies[] = {
     {&DeviceRecord::ScanEase, "NBScanEase"},
@@ -51,19 +58,23 @@ constexpr Copy HardwareCopies[] = {
     {&DeviceRecord::Model, "NBModel"},
     {&DeviceRecord::UUID, "NBUUID"},
     {&DeviceRecord::Serial, "NBSerial"},
-    {&DeviceRecord::BehindRouter, "NBTraceBehindRtr"},
     {&DeviceRecord::FirstRouterIP, "NBFirstRouter"},
+};
+constexpr TypedCopy<bool> TraceFlags[] = {
+    {&DeviceRecord::BehindRouter, "NBTraceBehindRtr"},
     {&DeviceRecord::TraceRtOk, "NBTraceRtOk"},
+};
+constexpr TypedCopy<std::int32_t> TraceNumbers[] = {
     {&DeviceRecord::TraceRtMS, "NBTraceRtMS"},
     {&DeviceRecord::TraceRtRetries, "NBTraceRetries"},
 };
 // After the device's clock, which is written only when known.
+constexpr TypedCopy<std::int32_t> ClockDiffCopy[] = {{&DeviceRecord::ClockDiff, "NBClockDiff"}};
+constexpr TypedCopy<OleDate> BootDateCopy[] = {{&DeviceRecord::BootDate, "NBBootDate"}};
 constexpr Copy TimeAndNameCopies[] = {
-    {&DeviceRecord::ClockDiff, "NBClockDiff"},
-    {&DeviceRecord::BootDate, "NBBootDate"},
     {&DeviceRecord::Uptime, "NBUptime"},
     {&DeviceRecord::Timezone, "NBTimezone"},
-    {&DeviceRecord::sAssetName, "MachineNameNB"},
+    {&DeviceRecord::AssetName, "MachineNameNB"},
     {&DeviceRecord::AssetNameSrc, "NBAssetNameSrc"},
     {&DeviceRecord::BootUUID, "NBBootUUID"},
 };
@@ -72,8 +83,8 @@ constexpr Copy ServiceCopies[] = {
     {&DeviceRecord::HTTPServ, "NBWebDetect"},
     {&DeviceRecord::OpenPorts, "NBPorts"},
 };
+constexpr TypedCopy<std::int32_t> RenewalCopy[] = {{&DeviceRecord::TCPRenews, "NBTCPRenewals"}};
 constexpr Copy ShareCopies[] = {
-    {&DeviceRecord::TCPRenews, "NBTCPRenewals"},
     {&DeviceRecord::AccessBy, "NBAccessBy"},
 };
 constexpr Copy NoteCopies[] = {
@@ -81,10 +92,16 @@ constexpr Copy NoteCopies[] = {
     {&DeviceRecord::SpeedTest, "NBSpeedTest"},
 };
 
-void CopyAll(Grid& grid, int row, const DeviceRecord& r, std::span<const Copy> copies)
+template <class C>
+void CopyAll(Grid& grid, int row, const DeviceRecord& r, std::span<const C> copies)
 {
-    for (const Copy& c : copies)
-        grid.SetCellValue(row, QString::fromLatin1(c.Column), r.*c.Field);
+    for (const C& c : copies)
+        grid.SetCellValue(row, QString::fromLatin1(c.Column), Value(r.*c.Field));
+}
+template <class C, std::size_t N>
+void CopyAll(Grid& grid, int row, const DeviceRecord& r, const C (&copies)[N])
+{
+    CopyAll(grid, row, r, std::span<const C>(copies));
 }
 
 // Steps 3 and 6-7: the asset key, the system facts, access and management facts.
@@ -92,16 +109,16 @@ void WriteSystemFacts(const DeviceRow& d, const DeviceRecord& r)
 {
     Grid& b = d.Browser;
     CopyAll(b, d.Row, r, SystemCopies);
-    b.SetCellValue(d.Row, Col::OSEdition, Value(r.OSEditon));
-    b.SetCellValue(d.Row, Col::ServicePack, Value(r.ServPack));
-    b.SetCellValue(d.Row, QStringLiteral("NBOSBuild"), r.OSBuild);
+    b.SetCellValue(d.Row, Col::OSEdition, Value(r.OSEdition));
+    b.SetCellValue(d.Row, Col::ServicePack, Value(r.ServicePack));
+    b.SetCellValue(d.Row, QStringLiteral("NBOSBuild"), Value(r.OSBuild));
     DeviceRowSteps::WriteOSSummary(d, r);
 
     CopyAll(b, d.Row, r, AccessCopies);
-    if (r.WMIError)
-        b.SetCellValue(d.Row, Col::WMIError, *r.WMIError);
-    if (r.SNMPoid)
-        b.SetCellValue(d.Row, Col::SNMPOid, *r.SNMPoid);
+    if (!r.WMIError.isEmpty())
+        b.SetCellValue(d.Row, Col::WMIError, Value(r.WMIError));
+    if (!r.SNMPObjectId.isEmpty())
+        b.SetCellValue(d.Row, Col::SNMPOid, Value(r.SNMPObjectId));
 }
 
 // Steps 17-18: hardware, trace, clock and name facts.
@@ -109,11 +126,15 @@ void WriteHostFacts(const DeviceRow& d, const DeviceRecord& r)
 {
     Grid& b = d.Browser;
     CopyAll(b, d.Row, r, HardwareCopies);
+    CopyAll(b, d.Row, r, TraceFlags);
+    CopyAll(b, d.Row, r, TraceNumbers);
     if (!r.DeviceClock.IsZero())
         b.SetCellValue(d.Row, Col::Clock, Value(r.DeviceClock));
+    CopyAll(b, d.Row, r, ClockDiffCopy);
+    CopyAll(b, d.Row, r, BootDateCopy);
     CopyAll(b, d.Row, r, TimeAndNameCopies);
-    if (!r.NBMach.isEmpty())
-        b.SetCellValue(d.Row, Col::NetBIOSName, Value(r.NBMach));
+    if (!r.NetBIOSName.isEmpty())
+        b.SetCellValue(d.Row, Col::NetBIOSName, Value(r.NetBIOSName));
     CopyAll(b, d.Row, r, ServiceCopies);
 }
 
@@ -121,6 +142,7 @@ void WriteHostFacts(const DeviceRow& d, const DeviceRecord& r)
 void WriteShareFacts(const DeviceRow& d, const DeviceRecord& r)
 {
     Grid& b = d.Browser;
+    CopyAll(b, d.Row, r, RenewalCopy);
     CopyAll(b, d.Row, r, ShareCopies);
     b.SetCellValue(d.Row, Col::ShareTime, Value(r.ShrConnTime));
     b.SetCellValue(d.Row, Col::ShareGBTotal, r.ShrGBTotal > 0 ? Value(r.ShrGBTotal) : Value(QString()));
@@ -135,18 +157,6 @@ void MarkThreadFinished(const DeviceRow& d)
 }
 
 } // namespace
-
-void RecordIntake::WSendDone(int row, const QString& target, const QString& assetKey, const KeyedCollection& record,
-                             const Value& alive, const QString& groupPrefix)
-{
-    Q_UNUSED(assetKey); // the record's own key is the one the row keeps
-    const DeviceRecord typed = DeviceRecord::Read(record);
-    if (!typed.Unread.isEmpty())
-        Link.Log.AddListGridInfo(QStringLiteral("WSendDone: the record of ") + target
-                                     + QStringLiteral(" lacks or mistypes ") + typed.Unread.join(QStringLiteral(", ")),
-                                 false, false);
-    WSendDone(row, target, typed, alive, groupPrefix);
-}
 
 void RecordIntake::WSendDone(int row, const QString& target, const DeviceRecord& r, const Value& alive,
                              const QString& groupPrefix)
@@ -170,8 +180,8 @@ void RecordIntake::WSendDone(int row, const QString& target, const DeviceRecord&
     }
 
     // 3-7. Identity and system.
-    if (r.UniqueKey)
-        b.SetCellValue(row, Col::AssetKey, Value(*r.UniqueKey));
+    if (!r.UniqueKey.isEmpty())
+        b.SetCellValue(row, Col::AssetKey, Value(r.UniqueKey));
     DeviceRowSteps::WriteOSLine(d, r);
     WriteSystemFacts(d, r);
 

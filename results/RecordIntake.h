@@ -5,9 +5,8 @@
 // scanner's "Done" event; it keeps nothing between calls, so a device scanned again gets its
 // second record applied over the first.
 
-#include "core/KeyedCollection.h"
 #include "core/Value.h"
-#include "results/DeviceRecord.h"
+#include "scanner/DeviceRecord.h"
 
 #include <QString>
 
@@ -31,10 +30,8 @@ public:
     // Applies the record of the device at `row` of the browser (the row of "*" + `target`).
     // `alive` is the scanner's verdict: only the Boolean True means that the device answered.
     // `groupPrefix` is the /24 prefix with its trailing dot that keys the group in the scan-sources
-    // tree. `assetKey` (the task's) is not written: the record's own `UniqueKey` is. A row that
-    // does not exist changes nothing.
-    void WSendDone(int row, const QString& target, const QString& assetKey, const KeyedCollection& record,
-                   const Value& alive, const QString& groupPrefix);
+    // tree. The asset key written is the record's own `UniqueKey`. A row that does not exist
+    // changes nothing.
     void WSendDone(int row, const QString& target, const DeviceRecord& record, const Value& alive,
                    const QString& groupPrefix);
 

@@ -17,6 +17,7 @@
 #include "results/RecordIntake.h"
 #include "results/ResultColumns.h"
 #include "results/ResultsHost.h"
+#include "scanner/ProbeProtocol.h"
 #include "scanner/ResultTable.h"
 
 #include <cmath>
@@ -28,31 +29,21 @@ namespace Col = ResultColumns;
 using GridStyle::IconSlot;
 using GridStyle::SetIconByKey;
 
-const QString ProbeDevName = QStringLiteral("ProbeDev");
-const QString ProbeNewDevName = QStringLiteral("ProbeNewDev");
-const QString AsyncPingName = QStringLiteral("AsyncPing");
-const QString RangeDoneName = QStringLiteral("PSRangeDone");
-
-// Status codes of a "ProbeDev" event.
-constexpr int ProbeStartedCode = -4;
-constexpr int NoDeviceCode = -1;
-constexpr int ProgressCode = 0;
-constexpr int DeviceFoundCode = 1;
-// A "ProbeNewDev" event carrying the names found for the device.
-constexpr int NameListCode = 25;
+namespace Status = ProbeProtocol::Status;
+namespace SubCase = ProbeProtocol::SubCase;
 
 const QString UnpingableMark = QStringLiteral(" (unpingable?)");
 
 // The ping values of a "Ping" event and where each goes.
 struct PingValue {
-    const char* Key;
+    const QString& Key;
     const QString& Column;
 };
 const PingValue PingColumns[] = {
-    {"PingTime", Col::PingMS},
-    {"PingAttempts", Col::PingAttempts},
-    {"PingTTL", Col::PingTTL},
-    {"PingHops", Col::EstimatedHops},
+    {ProbeProtocol::PingKey::Time, Col::PingMS},
+    {ProbeProtocol::PingKey::Attempts, Col::PingAttempts},
+    {ProbeProtocol::PingKey::TTL, Col::PingTTL},
+    {ProbeProtocol::PingKey::Hops, Col::EstimatedHops},
 };
 
 } // namespace
@@ -71,18 +62,18 @@ void ScanEventHandlers::WSend(const WSendEvent& e)
     t.Cell = IP_Addresses::LastOctetOf(e.sTarget);
 
     const bool aborting = Link.Engine.AbortRequested();
-    if (e.sSubName == ProbeDevName)
+    if (e.sSubName == ProbeProtocol::ProbeDev)
         ProbeDev(e, t);
-    else if (e.sSubName == ProbeNewDevName) {
+    else if (e.sSubName == ProbeProtocol::ProbeNewDev) {
         LightEventShape();
         ProbeNewDev(e);
     }
-    else if (e.sSubName == AsyncPingName && !aborting) {
-        if (e.sSubCase == u"Start")
+    else if (e.sSubName == ProbeProtocol::AsyncPing && !aborting) {
+        if (e.sSubCase == SubCase::Start)
             SweepStart(e, t);
-        else if (e.sSubCase == u"Ping")
+        else if (e.sSubCase == SubCase::Ping)
             SweepReplies(e, t);
-    } else if (e.sSubName == RangeDoneName && !aborting)
+    } else if (e.sSubName == ProbeProtocol::RangeDone && !aborting)
         SweepRangeDone(e, t);
 
     HandlingMs = std::llabs(clock.NowMs() - t.T0);
@@ -118,25 +109,25 @@ void ScanEventHandlers::ProbeDev(const WSendEvent& e, const Target& t)
 {
     ToggleEventLight();
     switch (e.Index) {
-    case ProbeStartedCode:
+    case Status::Started:
         ProbeStarted(e, t);
         return;
-    case NoDeviceCode:
+    case Status::NotFound:
         NoDeviceFound(e, t);
         return;
-    case ProgressCode:
+    case Status::Progress:
         ProgressStep(e, t);
         return;
     default:
         break;
     }
-    const bool found = e.Index == DeviceFoundCode;
+    const bool found = e.Index == Status::Found;
     const int row = found ? DeviceFound(e) : Link.NetBrowserGrid.RowIndex(e.sKey);
-    if (e.sSubCase == u"Ping")
+    if (e.sSubCase == SubCase::Ping)
         PingValues(e, row);
-    else if (e.sSubCase == u"MaybeOnline")
+    else if (e.sSubCase == SubCase::MaybeOnline)
         MaybeOnline(e, row, found);
-    else if (e.sSubCase == u"Done")
+    else if (e.sSubCase == SubCase::Done)
         DeviceDone(e, t, row);
 }
 
@@ -216,7 +207,7 @@ void ScanEventHandlers::PingValues(const WSendEvent& e, int row)
     if (row == 0 || !e.cOut)
         return;
     for (const PingValue& v : PingColumns)
-        if (const std::optional<Value> value = e.cOut->Item(QString::fromLatin1(v.Key)))
+        if (const std::optional<Value> value = e.cOut->Item(v.Key))
             Link.NetBrowserGrid.SetCellValue(row, v.Column, *value);
 }
 
@@ -240,8 +231,8 @@ void ScanEventHandlers::DeviceDone(const WSendEvent& e, const Target& t, int row
     MarkMap(t, IPMap::ProbeMarkKey);
     LowerStartedCounter(e);
     // A "Done" without record has nothing to write.
-    if (row > 0 && e.cOut)
-        Link.Records.WSendDone(row, e.sTarget, e.sMastKey, *e.cOut, e.vOut, e.sCaseName);
+    if (row > 0 && e.Record)
+        Link.Records.WSendDone(row, e.sTarget, *e.Record, e.vOut, e.sCaseName);
 }
 
 void ScanEventHandlers::LowerStartedCounter(const WSendEvent& e)
@@ -265,7 +256,7 @@ void ScanEventHandlers::LowerStartedCounter(const WSendEvent& e)
 void ScanEventHandlers::ProbeNewDev(const WSendEvent& e)
 {
     PaintWorker(e.iThrdInd, WorkerDoneCell);
-    if (e.Index != NameListCode)
+    if (e.Index != Status::NameList)
         return;
     Grid& b = Link.NetBrowserGrid;
     const int row = b.RowIndex(e.sKey);
@@ -276,7 +267,7 @@ void ScanEventHandlers::ProbeNewDev(const WSendEvent& e)
         const QString kind = ResultTable::Cell(e.vOut, 4, i).ToText();
         if (kind == u"rDNSName")
             b.SetCellValue(row, Col::ReverseDNS, ResultTable::Cell(e.vOut, 5, i));
-        else if (kind == u"DevName")
+        else if (kind == SubCase::DevName)
             b.SetCellValue(row, Col::DeviceName, ResultTable::Cell(e.vOut, 5, i));
     }
 }
@@ -291,7 +282,9 @@ void ScanEventHandlers::NewSend(const WSendEvent& e)
     if (row == 0)
         return;
     // Anything but a name or a system line is not ours to show.
-    const QString* col = e.sSubCase == u"DevName" ? &Col::DeviceName : e.sSubCase == u"LongOS" ? &Col::OSCombined : nullptr;
+    const QString* col = e.sSubCase == SubCase::DevName  ? &Col::DeviceName
+                         : e.sSubCase == SubCase::LongOS ? &Col::OSCombined
+                                                         : nullptr;
     if (!col || !b.SetCellValue(row, *col, e.vOut))
         return;
     b.SetCellForeColor(row, *col, e.lTest < CertainAt ? ProvisionalNameColour : QColor());

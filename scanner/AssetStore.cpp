@@ -2,6 +2,7 @@
 
 #include "core/TextHelpers.h"
 #include "platform/worker/WorkerObject.h"
+#include "scanner/DeviceRecord.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -327,6 +328,38 @@ AssetStore::Vendor AssetStore::VendorOf(const QString& mac)
     sqlite3_reset(SelectVendor);
     sqlite3_clear_bindings(SelectVendor);
     return vendor;
+}
+
+AssetStore::AssetRow AssetStore::RowOf(const DeviceRecord& record)
+{
+    AssetRow row;
+    row.UniqueKey = record.UniqueKey;
+    row.IPAddress = record.IPs.value(0);
+    row.MAC = record.MAC;
+    row.MACVendor = record.MACVendor;
+    row.AssetName = record.AssetName;
+    row.NetBIOSName = record.NetBIOSName;
+    row.GroupName = record.NBGroup;
+    row.IsDomain = record.NBIsDomain;
+    row.RevDNS = record.RevDNS;
+    row.FQDN = record.FQDN;
+    row.Brand = record.Brand;
+    row.OSAlias = record.OSAlias;
+    row.LongOS = record.LongOS;
+    row.DeviceType = record.DeviceType;
+    row.DevSubType = record.SecondaryType;
+    row.DeviceGenType = record.DeviceGenType;
+    row.DevTypeAcc = record.DevTypeAcc;
+    row.VMType = record.VMType;
+    row.IsWinPC = record.IsWinPC;
+    row.OpenPorts = record.OpenPorts;
+    row.HTTPServ = record.HTTPServ;
+    row.SNMPoid = record.SNMPObjectId;
+    row.FirstFoundBy = record.FirstFoundBy;
+    row.FoundBy = record.FoundBy;
+    row.LastScanStat = record.DoneStat;
+    row.IPs = record.IPs;
+    return row;
 }
 
 bool AssetStore::Write(const AssetRow& row, QString* error)

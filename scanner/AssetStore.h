@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 
+struct DeviceRecord;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -77,6 +78,9 @@ public:
         QString LastScanStat;
         QStringList IPs; // every address the device reported (the probed one included)
     };
+    // The row of a probe's finished record.
+    static AssetRow RowOf(const DeviceRecord& record);
+
     // Stores the device in one transaction: its asset row (a new row is first seen now; a known one
     // keeps its first-seen time and the columns this row does not carry, and keeps a known text
     // where this row's text is empty; the flags and the accuracy are replaced) with last seen now

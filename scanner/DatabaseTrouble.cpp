@@ -1,6 +1,6 @@
 #include "scanner/DatabaseTrouble.h"
 
-#include "platform/worker/ScannerEvents.h"
+#include "scanner/ProbeProtocol.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -28,8 +28,6 @@ struct DeviceFacts {
     // The neighbour table and the vendor of the hardware address.
     QString Mac;        // "AA-BB-CC-DD-EE-FF", "" when unknown
     QString MacVendor;  // "" when the prefix is not registered
-    QString MacCountry; // two letters, "" when unknown
-    bool MacFromNeighbourTable = false;
 
     // NetBIOS node status.
     bool NetBiosAnswered = false;

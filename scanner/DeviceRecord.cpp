@@ -32,7 +32,6 @@ ProbeVerdict Judge(const DiscoveryInput& input, const DeviceFacts& facts, bool n
 {
     ProbeVerdict v;
     v.Aborted = aborted;
-    v.NeighbourAnswered = neighbourLive;
     for (const Way& way : Ways)
         if (way.Answered(facts, neighbourLive))
             v.FoundBy << QString::fromLatin1(way.Name);
@@ -128,93 +127,56 @@ QString OpenPortsOf(const DeviceFacts& facts)
     return facts.OpenPortTexts.join(QStringLiteral(", "));
 }
 
-std::shared_ptr<KeyedCollection> MakeDeviceRecord(const DeviceFacts& facts, const DeviceGuess& guess,
-                                                  const ProbeVerdict& verdict, const RecordContext& context)
+DeviceRecord MakeDeviceRecord(const DeviceFacts& facts, const DeviceGuess& guess, const ProbeVerdict& verdict,
+                              const RecordContext& context)
 {
-    auto record = std::make_shared<KeyedCollection>();
-    const auto text = [&](const char* key, const QString& value) { record->Add(Value(value), QString::fromLatin1(key)); };
-    const auto flag = [&](const char* key, bool value) { record->Add(Value(value), QString::fromLatin1(key)); };
-    const auto number = [&](const char* key, std::int32_t value) { record->Add(Value(value), QString::fromLatin1(key)); };
-    const auto real = [&](const char* key, double value) { record->Add(Value(value), QString::fromLatin1(key)); };
-    const auto date = [&](const char* key, OleDate value) { record->Add(Value(value), QString::fromLatin1(key)); };
-
-    if (!context.UniqueKey.isEmpty())
-        text("UniqueKey", context.UniqueKey);
-    flag("IsAPhantom", verdict.Phantom);
-    text("Brand", guess.Brand);
-    text("OSAlias", guess.OSAlias);
-    text("LongOS", guess.LongOS);
-    text("DeviceType", guess.DeviceType);
-    text("OSEditon", QString());
-    number("ServPack", 0);
-    number("OSBits", 0);
-    number("DevTypeAcc", guess.DevTypeAcc);
-    text("VMTypeOut", guess.VMType);
-    flag("IsWinPC", guess.IsWinPC);
-    text("OSGeneral", guess.OSGeneral);
+    DeviceRecord r;
+    r.UniqueKey = context.UniqueKey;
+    r.IsAPhantom = verdict.Phantom;
+    r.Brand = guess.Brand;
+    r.OSAlias = guess.OSAlias;
+    r.LongOS = guess.LongOS;
+    r.DeviceType = guess.DeviceType;
+    r.DevTypeAcc = guess.DevTypeAcc;
+    r.VMType = guess.VMType;
+    r.IsWinPC = guess.IsWinPC;
+    r.OSGeneral = guess.OSGeneral;
     // The system's own words about itself, as it said them.
     QString osString = facts.SysDescr;
     if (osString.isEmpty() && facts.SshAnswered)
         osString = (facts.SshSoftware + u' ' + facts.SshComments).trimmed();
-    text("OSString", osString.left(255));
-    text("OSBuild", QString());
-    text("Comment", QString());
-    text("OSType", guess.OSGeneral);
-    text("Conn", QString());
-    text("ADMIN$", QString());
-    if (facts.SnmpAnswered && !facts.SysObjectId.isEmpty()) {
-        text("SNMPoid", SnmpObjectIdOf(facts));
-        flag("NBSNMPOID", true);
-    }
-    flag("FoundMaybe", verdict.FoundMaybe);
-    number("coPingTTL", facts.PingAnswered ? facts.PingTtl : 0);
-    text("1stFoundBy", verdict.FirstFoundBy);
-    text("ScanEase", verdict.ScanEase);
-    text("FoundBy", verdict.FoundBy.join(QStringLiteral(", ")));
-    text("MAC", facts.Mac);
-    text("MACVendor", facts.MacVendor);
-    date("MACDate", OleDate());
-    text("EstDateMadeAcc", context.MacDateAccuracy);
-    text("2ndaryType", guess.SecondaryType);
-    text("DeviceGenType", guess.DeviceGenType);
-    flag("IsFirewalled", facts.Firewalled);
-    const QString revDns = ReverseNameOf(facts);
-    text("RevDNS", revDns);
-    text("NewRevDNSStat", revDns.isEmpty() ? QStringLiteral("No Name") : QStringLiteral("OK"));
-    text("NBGroup", facts.NetBiosGroup);
-    flag("NBIsDomain", facts.NetBiosIsDomain);
-    text("FQDN", FqdnOf(facts));
-    text("SQLInfo", QString());
-    text("Mfg", QString());
-    text("Chassis", QString());
-    text("UserName", facts.NetBiosUser);
-    text("Model", QString());
-    text("UUID", QString());
-    text("Serial", QString());
-    const int hops = facts.PingAnswered ? HopsOf(facts.PingTtl) : -1;
-    flag("BehindRouter", hops > 1);
-    text("FirstRouterIP", QString());
-    flag("TraceRtOk", false);
-    number("TraceRtMS", 0);
-    number("TraceRtRetries", 0);
-    date("Clock", OleDate());
-    number("ClockDiff", 0);
+    r.OSString = osString.left(255);
+    r.OSType = guess.OSGeneral;
+    if (facts.SnmpAnswered)
+        r.SNMPObjectId = SnmpObjectIdOf(facts);
+    r.FoundMaybe = verdict.FoundMaybe;
+    r.PingTTL = facts.PingAnswered ? facts.PingTtl : 0;
+    r.FirstFoundBy = verdict.FirstFoundBy;
+    r.ScanEase = verdict.ScanEase;
+    r.FoundBy = verdict.FoundBy.join(QStringLiteral(", "));
+    r.MAC = facts.Mac;
+    r.MACVendor = facts.MacVendor;
+    r.EstDateMadeAcc = context.MacDateAccuracy;
+    r.SecondaryType = guess.SecondaryType;
+    r.DeviceGenType = guess.DeviceGenType;
+    r.IsFirewalled = facts.Firewalled;
+    r.RevDNS = ReverseNameOf(facts);
+    r.NewRevDNSStat = r.RevDNS.isEmpty() ? QStringLiteral("No Name") : QStringLiteral("OK");
+    r.NBGroup = facts.NetBiosGroup;
+    r.NBIsDomain = facts.NetBiosIsDomain;
+    r.FQDN = FqdnOf(facts);
+    r.UserName = facts.NetBiosUser;
+    r.BehindRouter = facts.PingAnswered && HopsOf(facts.PingTtl) > 1;
     if (facts.SysUpTimeTicks >= 0) {
-        date("BootDate", OleDate(context.Now.Value() - static_cast<double>(facts.SysUpTimeTicks) / 100.0 / 86400.0));
-        text("Uptime", UptimeText(facts.SysUpTimeTicks));
-    } else {
-        date("BootDate", OleDate());
-        text("Uptime", QString());
+        r.BootDate = OleDate(context.Now.Value() - static_cast<double>(facts.SysUpTimeTicks) / 100.0 / 86400.0);
+        r.Uptime = UptimeText(facts.SysUpTimeTicks);
     }
-    text("Timezone", QString());
-    text("sAssetName", verdict.AssetName);
-    text("AssetNameSrc", verdict.AssetNameSrc);
-    text("BootUUID", QString());
-    text("NBMach", facts.NetBiosName);
-    text("NetBIOSStat", facts.NetBiosAnswered ? QStringLiteral("OK") : QStringLiteral("No Reply"));
-    text("HTTPServ", WebServersOf(facts));
-    text("OpenPorts", OpenPortsOf(facts));
-    number("TCPRenews", 0);
+    r.AssetName = verdict.AssetName;
+    r.AssetNameSrc = verdict.AssetNameSrc;
+    r.NetBIOSName = facts.NetBiosName;
+    r.NetBIOSStat = facts.NetBiosAnswered ? QStringLiteral("OK") : QStringLiteral("No Reply");
+    r.HTTPServ = WebServersOf(facts);
+    r.OpenPorts = OpenPortsOf(facts);
     QStringList access;
     if (facts.SshAnswered)
         access << QStringLiteral("SSH");
@@ -224,19 +186,10 @@ std::shared_ptr<KeyedCollection> MakeDeviceRecord(const DeviceFacts& facts, cons
         access << QStringLiteral("SNMP");
     if (facts.NetBiosAnswered)
         access << QStringLiteral("NetBIOS");
-    text("AccessBy", access.join(QStringLiteral(", ")));
-    real("ShrConnTime", 0.0);
-    real("ShrGBTotal", 0.0);
-    text("MiscNote", guess.Evidence.join(QStringLiteral("; ")).left(1024));
-    text("SpeedTest", QString());
-    // Every address of the device, ending with one empty element.
-    const QStringList addresses = QStringList{facts.Address} + facts.NameAddresses;
-    ValueArray ips = ValueArray::Sized(0, static_cast<int>(addresses.size()));
-    for (qsizetype i = 0; i < addresses.size(); ++i)
-        ips.Items[static_cast<std::size_t>(i)] = Value(addresses[i]);
-    ips.Items.back() = Value(QString());
-    record->Add(Value(std::move(ips)), QStringLiteral("IPs"));
-    text("DoneStat", verdict.DoneStat);
-    flag("Aborted", verdict.Aborted);
-    return record;
+    r.AccessBy = access.join(QStringLiteral(", "));
+    r.MiscNote = guess.Evidence.join(QStringLiteral("; ")).left(1024);
+    r.IPs = QStringList{facts.Address} + facts.NameAddresses;
+    r.DoneStat = verdict.DoneStat;
+    r.Aborted = verdict.Aborted;
+    return r;
 }

@@ -1,9 +1,9 @@
 #pragma once
-// The end of a probe: what the facts say of the host's presence (the verdict) and the device
-// record the window reads, with every key it expects, typed as it expects. Keys a scan without
-// credentials cannot learn (the remote management and share keys) are delivered empty or 0.
+// The end of a probe: what the facts say of the host's presence (the verdict) and the finished
+// record of the device, which the scanner hands over with the sub-case "Done" and the program
+// writes into the device's row. Facts a scan without credentials cannot learn (remote management,
+// shares) are delivered empty or 0.
 
-#include "core/KeyedCollection.h"
 #include "core/OleDate.h"
 #include "scanner/DeviceFacts.h"
 #include "scanner/DeviceGuess.h"
@@ -11,7 +11,86 @@
 
 #include <QString>
 #include <QStringList>
-#include <memory>
+#include <cstdint>
+
+struct DeviceRecord {
+    // ---- Identity and operating system ----
+    QString UniqueKey;      // the device's key in the asset database; "" when it has none
+    bool IsAPhantom = false;
+    QString Brand;
+    QString OSAlias;        // the key of an operating-system icon
+    QString LongOS;
+    QString DeviceType;
+    QString OSEdition;
+    std::int32_t ServicePack = 0;
+    std::int32_t OSBits = 0;
+    std::int32_t DevTypeAcc = 0; // percent
+    QString VMType;         // empty unless the device is a virtual machine
+    bool IsWinPC = false;
+    QString OSGeneral;
+    QString OSString;       // the system's own words about itself
+    QString OSBuild;
+    QString Comment;
+    QString OSType;
+    QString Conn;
+    QString AdminShare;
+    QString WMIError;       // "" when the device reported none
+    QString SNMPObjectId;   // "" when SNMP told none
+
+    // ---- Presence and discovery ----
+    bool FoundMaybe = false;
+    std::int32_t PingTTL = 0; // 0 or less: no ping reply
+    QString FirstFoundBy;     // "Ping", "ARP", ...
+    QString ScanEase;
+    QString FoundBy;
+    QString MAC;
+    QString MACVendor;
+    OleDate MACDate;
+    QString EstDateMadeAcc;   // "OK", "Probably", "Maybe", "Made after", "Unknown"
+
+    // ---- Type, marks and names ----
+    QString SecondaryType;
+    QString DeviceGenType;
+    bool IsFirewalled = false;
+    QString RevDNS;
+    QString NewRevDNSStat;
+    QString NBGroup;          // domain or workgroup
+    bool NBIsDomain = false;
+    QString FQDN;
+    QString SQLInfo;
+    QString Mfg;
+    QString Chassis;
+    QString UserName;
+    QString Model;
+    QString UUID;
+    QString Serial;
+    bool BehindRouter = false;
+    QString FirstRouterIP;
+    bool TraceRtOk = false;
+    std::int32_t TraceRtMS = 0;
+    std::int32_t TraceRtRetries = 0;
+    OleDate DeviceClock;      // the zero date when unknown
+    std::int32_t ClockDiff = 0;
+    OleDate BootDate;         // the zero date when unknown
+    QString Uptime;
+    QString Timezone;
+    QString AssetName;
+    QString AssetNameSrc;
+    QString BootUUID;
+    QString NetBIOSName;
+    QString NetBIOSStat;
+    QString HTTPServ;
+    QString OpenPorts;        // "80-HTTP, 443-HTTPS, ..."
+    std::int32_t TCPRenews = 0;
+    QString AccessBy;
+    double ShrConnTime = 0;
+    double ShrGBTotal = 0;
+    QString MiscNote;
+    QString SpeedTest;
+    QStringList IPs;          // every address of the device, the probed one first
+    QString DoneStat;
+    bool Aborted = false;
+};
 
 struct ProbeVerdict {
     bool Found = false;      // the host is there, or the sweep saw it: the probe ends in a record
@@ -19,7 +98,6 @@ struct ProbeVerdict {
     bool Phantom = false;    // found by the sweep, but nothing answers now
     bool FoundMaybe = false; // alive, but not through ping
     bool Aborted = false;
-    bool NeighbourAnswered = false; // the neighbour table holds a live entry for it
     QString FirstFoundBy;    // "Ping", "ARP", "TCP", "NetBIOS", "SNMP", "mDNS"
     QStringList FoundBy;     // every way it answered, in a fixed order
     QString ScanEase;        // "Extreme", "High", "Medium", "Low"
@@ -37,8 +115,8 @@ struct RecordContext {
     QString MacDateAccuracy = QStringLiteral("Unknown");
 };
 
-std::shared_ptr<KeyedCollection> MakeDeviceRecord(const DeviceFacts& facts, const DeviceGuess& guess,
-                                                  const ProbeVerdict& verdict, const RecordContext& context);
+DeviceRecord MakeDeviceRecord(const DeviceFacts& facts, const DeviceGuess& guess, const ProbeVerdict& verdict,
+                              const RecordContext& context);
 
 // The longest web server summary and SNMP object id the record carries, in characters. The device
 // picks their length; a grid cell (and the tip that shows a clipped cell whole) shows one line.

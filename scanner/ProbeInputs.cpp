@@ -63,16 +63,12 @@ ProbeSettings ReadProbeSettings(const KeyedCollection* settings)
     if (!settings)
         return read;
     read.DatabasePath = TextSetting(*settings, "DBConn");
-    read.LocalIP = TextSetting(*settings, "LocalIP");
     if (const auto timeout = IntSetting(*settings, "PingTimeout"))
         read.PingTimeoutMs = std::clamp(*timeout, MinTimeoutMs, MaxTimeoutMs);
     if (const auto count = IntSetting(*settings, "PingCount"))
         read.PingCount = std::clamp(*count, 1, MaxEchoes);
     if (Setting(*settings, "SNMPComStrng"))
         read.Communities = SnmpProbe::SplitCommunities(TextSetting(*settings, "SNMPComStrng"));
-    if (const auto speed = IntSetting(*settings, "ScanSpeed"))
-        read.ScanSpeed = std::clamp(*speed, 0, 100);
-    read.DetailedProgress = BoolSetting(*settings, "SetDetProg");
     read.DontConnect = BoolSetting(*settings, "DontConnect");
     return read;
 }

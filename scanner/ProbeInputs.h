@@ -13,12 +13,9 @@ class KeyedCollection;
 
 struct ProbeSettings {
     QString DatabasePath;   // "DBConn": the asset database, "" when the program has none
-    QString LocalIP;        // "LocalIP"
     int PingTimeoutMs = 2300; // "PingTimeout", per echo
     int PingCount = 4;        // "PingCount", echoes at most
     QStringList Communities;  // "SNMPComStrng", tried in order; secrets, never shown
-    int ScanSpeed = 16;       // "ScanSpeed", 0..100
-    bool DetailedProgress = false; // "SetDetProg"
     bool DontConnect = false;      // "DontConnect": no service is connected to
 };
 

@@ -11,6 +11,7 @@
 #include "scanner/OnLinkNeighbours.h"
 #include "scanner/PortProbe.h"
 #include "scanner/ProbeContext.h"
+#include "scanner/ProbeProtocol.h"
 #include "scanner/ResultTable.h"
 #include "scanner/ScannerSweep.h"
 #include "scanner/SnmpProbe.h"
@@ -22,16 +23,6 @@
 
 namespace {
 
-constexpr std::size_t DefineValuesArgs = 4;
-constexpr std::size_t ProbeDevArgs = 14;
-constexpr std::size_t AsyncPingArgs = 5;
-
-// Where the probe's results go back to the engine (Finish_ProbeDev hands back the arguments).
-constexpr std::size_t CaseOutSlot = 8;
-constexpr std::size_t TargetOutSlot = 9;
-constexpr std::size_t MastKeyOutSlot = 11;
-constexpr std::size_t ResultSlot = 12;
-
 constexpr int NetBiosAttempts = 2;
 constexpr int NameTimeoutMs = 700;
 // An echo to a host the sweep already asked, waits at most this long.
@@ -39,8 +30,6 @@ constexpr int SecondLookEchoMs = 1000;
 constexpr int SweepPasses = 2;
 // How long a probe waits for its turn at the TCP limit before it goes without the port facts.
 constexpr int PortSlotWaitMs = 15000;
-
-const QString ProbeDevName = QStringLiteral("ProbeDev");
 
 WorkerCallResult WrongArgs(const QString& method)
 {
@@ -89,11 +78,11 @@ clsScanner::~clsScanner() = default;
 
 WorkerCallResult clsScanner::Call(const QString& name, WorkerArgs& args)
 {
-    if (name == u"DefineValues")
+    if (name == ProbeProtocol::DefineValues)
         return DefineValues(args);
-    if (name == ProbeDevName)
+    if (name == ProbeProtocol::ProbeDev)
         return ProbeDev(args);
-    if (name == u"AsyncPing")
+    if (name == ProbeProtocol::AsyncPing)
         return AsyncPing(args);
     return WorkerCallResult::Failed(438, QStringLiteral("clsScanner"),
                                     QStringLiteral("Object doesn't support this property or method"));
@@ -101,11 +90,11 @@ WorkerCallResult clsScanner::Call(const QString& name, WorkerArgs& args)
 
 WorkerCallResult clsScanner::DefineValues(WorkerArgs& args)
 {
-    if (args.size() != DefineValuesArgs)
-        return WrongArgs(QStringLiteral("DefineValues"));
-    Record = ReadDiscoveryInput(args[0]);
-    Settings = ReadProbeSettings(SettingsOf(args[2]));
-    FirstProbe = args[3].TryBool().value_or(false);
+    const std::optional<ProbeProtocol::Definition> definition = ProbeProtocol::ReadDefineValues(args);
+    if (!definition)
+        return WrongArgs(ProbeProtocol::DefineValues);
+    Record = ReadDiscoveryInput(definition->Discovery);
+    Settings = ReadProbeSettings(SettingsOf(definition->Settings));
     Defined = true;
     return {};
 }
@@ -124,7 +113,7 @@ WSendEvent ProbeEvent(const QString& prefix, const QString& target, const QStrin
 {
     WSendEvent e;
     e.Index = index;
-    e.sSubName = ProbeDevName;
+    e.sSubName = ProbeProtocol::ProbeDev;
     e.sCaseName = prefix;
     e.sSubCase = subCase;
     e.sTarget = target;
@@ -138,16 +127,18 @@ WSendEvent ProbeEvent(const QString& prefix, const QString& target, const QStrin
 } // namespace
 
 void clsScanner::SendProbe(const ProbeCall& call, int index, const QString& subCase, const Value& vOut,
-                           std::shared_ptr<const KeyedCollection> cOut)
+                           std::shared_ptr<const KeyedCollection> cOut, std::shared_ptr<const DeviceRecord> record)
 {
     WSendEvent e = ProbeEvent(call.Prefix, call.Target, call.Key, call.MastKey, call.WorkerIndex, index, subCase, vOut);
     e.cOut = std::move(cOut);
+    e.Record = std::move(record);
     emit WSend(e);
 }
 
 void clsScanner::SendName(const ProbeCall& call, const QString& subCase, const QString& value, int confidence)
 {
-    WSendEvent e = ProbeEvent(call.Prefix, call.Target, call.Key, call.MastKey, call.WorkerIndex, 1, subCase, Value(value));
+    WSendEvent e = ProbeEvent(call.Prefix, call.Target, call.Key, call.MastKey, call.WorkerIndex,
+                              ProbeProtocol::Status::Found, subCase, Value(value));
     e.lTest = confidence;
     emit NewSend(e);
 }
@@ -156,7 +147,7 @@ void clsScanner::Progress(const ProbeCall& call, int percent, const QString& tex
 {
     // The progress icons come in these steps.
     const int step = percent >= 100 ? 100 : percent >= 10 ? percent / 10 * 10 : percent >= 5 ? 5 : percent >= 1 ? 1 : 0;
-    SendProbe(call, 0, text, Value(step == 100 ? QStringLiteral("100") : QStringLiteral("%1").arg(step, 2, 10, QLatin1Char('0'))));
+    SendProbe(call, ProbeProtocol::Status::Progress, text, Value(step == 100 ? QStringLiteral("100") : QStringLiteral("%1").arg(step, 2, 10, QLatin1Char('0'))));
     ScanStatEnvEvent s;
     s.ThrIndex = call.WorkerIndex;
     s.sNBKey = call.Key;
@@ -214,7 +205,6 @@ bool clsScanner::NeighbourStep(const ProbeCall& call, DeviceFacts& facts)
     const bool live = Learned(entry) && entry->Type == NeighbourTable::TypeDynamic;
     if (Learned(entry)) {
         facts.Mac = entry->HardwareAddressText();
-        facts.MacFromNeighbourTable = true;
     } else if (facts.Mac.isEmpty() && Record.Address == call.Target) {
         facts.Mac = Record.Mac;
     }
@@ -222,9 +212,7 @@ bool clsScanner::NeighbourStep(const ProbeCall& call, DeviceFacts& facts)
         if (Record.Address == call.Target && !Record.MacVendor.isEmpty() && Record.Mac == facts.Mac) {
             facts.MacVendor = Record.MacVendor;
         } else if (!Settings.DatabasePath.isEmpty() && Store.Open(Settings.DatabasePath)) {
-            const AssetStore::Vendor vendor = Store.VendorOf(facts.Mac);
-            facts.MacVendor = vendor.Name;
-            facts.MacCountry = vendor.Country;
+            facts.MacVendor = Store.VendorOf(facts.Mac).Name;
         }
     }
     return live;
@@ -287,74 +275,48 @@ void clsScanner::ServiceStep(const ProbeContext& context, DeviceFacts& facts)
         SnmpProbe::Run(address, Settings.Communities, ServiceTimeoutMs, context, facts);
 }
 
-void clsScanner::StoreRecord(const ProbeCall& call, const DeviceFacts& facts, const DeviceGuess& guess,
-                             const ProbeVerdict& verdict, const QString& uniqueKey)
+void clsScanner::StoreRecord(const ProbeCall& call, const DeviceRecord& record)
 {
     if (Settings.DatabasePath.isEmpty()) {
         ReportDatabase(call, {DatabaseReport::Failure, QStringLiteral("The program has no asset database.")});
         return;
     }
-    AssetStore::AssetRow row;
-    row.UniqueKey = uniqueKey;
-    row.IPAddress = facts.Address;
-    row.MAC = facts.Mac;
-    row.MACVendor = facts.MacVendor;
-    row.AssetName = verdict.AssetName;
-    row.NetBIOSName = facts.NetBiosName;
-    row.GroupName = facts.NetBiosGroup;
-    row.IsDomain = facts.NetBiosIsDomain;
-    row.RevDNS = ReverseNameOf(facts);
-    row.FQDN = FqdnOf(facts);
-    row.Brand = guess.Brand;
-    row.OSAlias = guess.OSAlias;
-    row.LongOS = guess.LongOS;
-    row.DeviceType = guess.DeviceType;
-    row.DevSubType = guess.SecondaryType;
-    row.DeviceGenType = guess.DeviceGenType;
-    row.DevTypeAcc = guess.DevTypeAcc;
-    row.VMType = guess.VMType;
-    row.IsWinPC = guess.IsWinPC;
-    row.OpenPorts = OpenPortsOf(facts);
-    row.HTTPServ = WebServersOf(facts);
-    row.SNMPoid = SnmpObjectIdOf(facts);
-    row.FirstFoundBy = verdict.FirstFoundBy;
-    row.FoundBy = verdict.FoundBy.join(QStringLiteral(", "));
-    row.LastScanStat = verdict.DoneStat;
-    row.IPs = QStringList{facts.Address} + facts.NameAddresses;
     const auto lockWait = [&](const QString& reason) {
         ReportDatabase(call, DatabaseTrouble::Waiting(call.WorkerIndex, call.Target, reason));
     };
-    if (QString error; !Store.Keep(Settings.DatabasePath, row, lockWait, &error))
+    if (QString error; !Store.Keep(Settings.DatabasePath, AssetStore::RowOf(record), lockWait, &error))
         ReportDatabase(call, DatabaseTrouble::NotStored(Store.LastTrouble(), Settings.DatabasePath, call.Target, error));
 }
 
 WorkerCallResult clsScanner::ProbeDev(WorkerArgs& args)
 {
-    if (args.size() != ProbeDevArgs)
-        return WrongArgs(ProbeDevName);
+    const std::optional<ProbeProtocol::ProbeCall> request = ProbeProtocol::ReadProbeDev(args);
+    if (!request)
+        return WrongArgs(ProbeProtocol::ProbeDev);
     ProbeCall call;
-    call.WorkerIndex = args[0].TryInt32().value_or(0);
-    call.Prefix = args[2].ToText();
-    call.Target = args[3].ToText().trimmed();
-    call.Key = args[4].ToText();
-    call.MastKey = args[5].ToText();
+    call.WorkerIndex = request->WorkerIndex;
+    call.Prefix = request->Request.Group;
+    call.Target = request->Request.Target.trimmed();
+    call.Key = request->Request.BrowserRowKey;
+    call.MastKey = request->Request.AssetKey;
     if (!Defined)
-        Settings = ReadProbeSettings(SettingsOf(args[7]));
+        Settings = ReadProbeSettings(SettingsOf(request->Settings));
+    const auto finish = [&](bool found) {
+        ProbeProtocol::WriteOutcome(args, {call.Prefix, call.Target, call.MastKey, found});
+        Defined = false;
+        return WorkerCallResult{};
+    };
     // A presence check carries no address of its own: the target is the address.
     const std::optional<std::uint32_t> address = IP_Addresses::ParseDottedQuad(call.Target);
     if (!address) {
-        SendProbe(call, -1, QStringLiteral("Not a host address"), Value(Record.PresenceCheck()));
-        args[CaseOutSlot] = Value(call.Prefix);
-        args[TargetOutSlot] = Value(call.Target);
-        args[MastKeyOutSlot] = Value(call.MastKey);
-        args[ResultSlot] = Value(false);
-        Defined = false;
-        return {};
+        SendProbe(call, ProbeProtocol::Status::NotFound, QStringLiteral("Not a host address"),
+                  Value(Record.PresenceCheck()));
+        return finish(false);
     }
     call.Address = *address;
 
     ProbeContext context(this, ProbeBudgetMs);
-    SendProbe(call, -4, QStringLiteral("Starting..."));
+    SendProbe(call, ProbeProtocol::Status::Started, QStringLiteral("Starting..."));
     DeviceFacts facts;
     facts.Address = call.Target;
 
@@ -384,58 +346,55 @@ WorkerCallResult clsScanner::ProbeDev(WorkerArgs& args)
 
     if (!verdict.Found) {
         // A presence check: the sweep never heard from the address.
-        SendProbe(call, -1, aborted ? QStringLiteral("Aborted") : QStringLiteral("Not Found"), Value(!sweptHere));
+        SendProbe(call, ProbeProtocol::Status::NotFound, aborted ? QStringLiteral("Aborted") : QStringLiteral("Not Found"), Value(!sweptHere));
     } else {
         Progress(call, 90, QStringLiteral("Finishing"));
         const DeviceGuess guess = GuessDevice(facts);
         if (facts.PingAnswered) {
             auto ping = std::make_shared<KeyedCollection>();
-            ping->Add(Value(std::int32_t{facts.PingMs}), QStringLiteral("PingTime"));
-            ping->Add(Value(std::int32_t{facts.PingAttempts}), QStringLiteral("PingAttempts"));
-            ping->Add(Value(std::int32_t{facts.PingTtl}), QStringLiteral("PingTTL"));
-            ping->Add(Value(std::int32_t{std::max(0, HopsOf(facts.PingTtl))}), QStringLiteral("PingHops"));
-            SendProbe(call, 1, QStringLiteral("Ping"), {}, std::move(ping));
+            ping->Add(Value(std::int32_t{facts.PingMs}), ProbeProtocol::PingKey::Time);
+            ping->Add(Value(std::int32_t{facts.PingAttempts}), ProbeProtocol::PingKey::Attempts);
+            ping->Add(Value(std::int32_t{facts.PingTtl}), ProbeProtocol::PingKey::TTL);
+            ping->Add(Value(std::int32_t{std::max(0, HopsOf(facts.PingTtl))}), ProbeProtocol::PingKey::Hops);
+            SendProbe(call, ProbeProtocol::Status::Found, ProbeProtocol::SubCase::Ping, {}, std::move(ping));
         }
         if (verdict.AssetNameSrc != u"IP")
-            SendName(call, QStringLiteral("DevName"), verdict.AssetName, verdict.AssetNameSrc == u"NetBIOS" ? 100 : 50);
+            SendName(call, ProbeProtocol::SubCase::DevName, verdict.AssetName, verdict.AssetNameSrc == u"NetBIOS" ? 100 : 50);
         if (!guess.LongOS.isEmpty())
-            SendName(call, QStringLiteral("LongOS"), guess.LongOS, guess.DevTypeAcc);
+            SendName(call, ProbeProtocol::SubCase::LongOS, guess.LongOS, guess.DevTypeAcc);
         if (verdict.FoundMaybe)
-            SendProbe(call, 1, QStringLiteral("MaybeOnline"));
+            SendProbe(call, ProbeProtocol::Status::Found, ProbeProtocol::SubCase::MaybeOnline);
         RecordContext recordContext;
         recordContext.UniqueKey = AssetStore::UniqueKeyFor(facts.Mac, facts.Address);
         recordContext.Now = OleDate::Now();
+        auto record = std::make_shared<const DeviceRecord>(MakeDeviceRecord(facts, guess, verdict, recordContext));
         // The record reaches the window first: storing it may wait for another program's lock.
         // A phantom, heard by the sweep and gone now, is shown through the record's alive path,
         // where its state is written; the offline path would only call it offline.
-        SendProbe(call, 1, QStringLiteral("Done"), Value(verdict.Alive || verdict.Phantom),
-                  MakeDeviceRecord(facts, guess, verdict, recordContext));
+        SendProbe(call, ProbeProtocol::Status::Found, ProbeProtocol::SubCase::Done, Value(verdict.Alive || verdict.Phantom),
+                  {}, record);
         if (!aborted)
-            StoreRecord(call, facts, guess, verdict, recordContext.UniqueKey);
+            StoreRecord(call, *record);
     }
-    args[CaseOutSlot] = Value(call.Prefix);
-    args[TargetOutSlot] = Value(call.Target);
-    args[MastKeyOutSlot] = Value(call.MastKey);
-    args[ResultSlot] = Value(verdict.Found);
-    Defined = false;
-    return {};
+    return finish(verdict.Found);
 }
 
 WorkerCallResult clsScanner::AsyncPing(WorkerArgs& args)
 {
-    if (args.size() != AsyncPingArgs)
-        return WrongArgs(QStringLiteral("AsyncPing"));
-    const QString group = args[0].ToText();
-    const ProbeSettings settings = ReadProbeSettings(SettingsOf(args[4]));
+    const std::optional<ProbeProtocol::ProbeCall> request = ProbeProtocol::ReadAsyncPing(args);
+    if (!request)
+        return WrongArgs(ProbeProtocol::AsyncPing);
+    const QString group = request->Request.Group;
+    const ProbeSettings settings = ReadProbeSettings(SettingsOf(request->Settings));
     const std::optional<std::uint32_t> base = IP_Addresses::ParseDottedQuad(group + u'1');
     if (!base)
         return WorkerCallResult::Failed(5, QStringLiteral("clsScanner"), QStringLiteral("Not a /24 network: ") + group);
 
     WSendEvent start;
-    start.sSubName = QStringLiteral("AsyncPing");
-    start.sSubCase = QStringLiteral("Start");
+    start.sSubName = ProbeProtocol::AsyncPing;
+    start.sSubCase = ProbeProtocol::SubCase::Start;
     start.sCaseName = group;
-    start.sTarget = args[1].ToText();
+    start.sTarget = request->Request.Target;
     start.sMastKey = group;
     emit WSend(start);
 
@@ -475,8 +434,8 @@ WorkerCallResult clsScanner::AsyncPing(WorkerArgs& args)
             ResultTable::Row summary;
             summary[3] = Value(std::int32_t{percent});
             WSendEvent ping;
-            ping.sSubName = QStringLiteral("AsyncPing");
-            ping.sSubCase = QStringLiteral("Ping");
+            ping.sSubName = ProbeProtocol::AsyncPing;
+            ping.sSubCase = ProbeProtocol::SubCase::Ping;
             ping.sCaseName = group;
             ping.sMastKey = group;
             ping.vOut = ResultTable::Make(rows, summary);
@@ -514,7 +473,7 @@ WorkerCallResult clsScanner::AsyncPing(WorkerArgs& args)
     summary[4] = Value(std::int32_t{invalidCount});
     summary[10] = Value(std::int32_t{arpCount});
     WSendEvent done;
-    done.sSubName = QStringLiteral("PSRangeDone");
+    done.sSubName = ProbeProtocol::RangeDone;
     done.sCaseName = group;
     done.sMastKey = group;
     done.vOut = ResultTable::Make(silent, summary);

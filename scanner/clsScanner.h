@@ -49,11 +49,10 @@ private:
     void NameStep(bool hostAnswers, const ProbeContext& context, DeviceFacts& facts);
     void PortStep(const ProbeContext& context, DeviceFacts& facts);
     void ServiceStep(const ProbeContext& context, DeviceFacts& facts);
-    void StoreRecord(const ProbeCall& call, const DeviceFacts& facts, const DeviceGuess& guess,
-                     const ProbeVerdict& verdict, const QString& uniqueKey);
+    void StoreRecord(const ProbeCall& call, const DeviceRecord& record);
 
     void SendProbe(const ProbeCall& call, int index, const QString& subCase, const Value& vOut = {},
-                   std::shared_ptr<const KeyedCollection> cOut = {});
+                   std::shared_ptr<const KeyedCollection> cOut = {}, std::shared_ptr<const DeviceRecord> record = {});
     void SendName(const ProbeCall& call, const QString& subCase, const QString& value, int confidence);
     void Progress(const ProbeCall& call, int percent, const QString& text);
     void ReportDatabase(const ProbeCall& call, const DatabaseTrouble::Report& report);
@@ -62,7 +61,6 @@ private:
 
     DiscoveryInput Record;
     ProbeSettings Settings;
-    bool FirstProbe = false;
     bool Defined = false;
     AssetStore Store;
     bool DatabaseFailureReported = false;

@@ -170,8 +170,9 @@ EngineFigures RunEngine(TimedApplication& app)
         EngineTestAccess::ScanGroupQGrid(engine).SetCellValue(prefix, EngineTables::SGQPingQueued, Value(false));
         for (int n = 1; n <= HostsPerGroup; ++n) {
             const QString address = prefix + QString::number(n);
-            engine.AddTask(EngineTables::ProbeDev, prefix, address, QStringLiteral("*") + address, QString(),
-                           Record(address), QString(), TaskSettingsUse::Program, EngineTables::LiveScans);
+            engine.AddTask({EngineTables::ProbeDev, prefix, address, QStringLiteral("*") + address, QString(),
+                            Record(address)},
+                           TaskSettingsUse::Program, EngineTables::LiveScans);
         }
     }
 
@@ -241,12 +242,13 @@ double RunPool(double& wallMs)
             thread_local std::unique_ptr<WorkerObject> scanner;
             if (!scanner)
                 scanner = WorkerRegistry::Create(QStringLiteral("Bench.PoolScanner"));
-            WorkerArgs define{Record(address), Value(false), settings, Value(false)};
-            scanner->Call(QStringLiteral("DefineValues"), define);
-            WorkerArgs args{Value(std::int32_t{task % Workers + 1}), Value(false), Value(prefix), Value(address),
-                            Value(QStringLiteral("*") + address), Value(QString()), Value(QString()), settings,
-                            Value(QString()), Value(QString()), Value(QString()), Value(QString()), Value(), settings};
-            scanner->Call(QStringLiteral("ProbeDev"), args);
+            const ProbeRequest request{ProbeProtocol::ProbeDev, prefix, address, QStringLiteral("*") + address,
+                                       QString(), Record(address)};
+            const ProbeProtocol::ProbeStart start{task % Workers + 1, false, QString(), settings, false};
+            WorkerArgs define = ProbeProtocol::DefineValuesArgs(request, start);
+            scanner->Call(ProbeProtocol::DefineValues, define);
+            WorkerArgs args = ProbeProtocol::ProbeDevArgs(request, start);
+            scanner->Call(ProbeProtocol::ProbeDev, args);
         });
     }
     pool.waitForDone();

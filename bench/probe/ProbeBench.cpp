@@ -32,6 +32,7 @@
 
 #include "core/KeyedCollection.h"
 #include "platform/worker/AsyncControl.h"
+#include "scanner/ProbeProtocol.h"
 #include "support/HostFacts.h"
 #include "support/Lab.h"
 #include "support/LabBench.h"
@@ -125,7 +126,7 @@ struct ProbeResult {
     bool Ended = false;
     bool Found = false; // the result slot Finish_ProbeDev hands back
     bool NotFound = false; // the probe ended in Index -1
-    std::shared_ptr<const KeyedCollection> Record;
+    std::shared_ptr<const DeviceRecord> Record;
     QString Failure;
 };
 
@@ -139,13 +140,13 @@ public:
         QObject::connect(&Control, &AsyncControl::WSend, [this](const WSendEvent& e) {
             if (!Current)
                 return;
-            if (e.Index == 1 && e.sSubCase == u"Done")
-                Current->Record = e.cOut;
-            else if (e.Index == -1)
+            if (e.Index == ProbeProtocol::Status::Found && e.sSubCase == ProbeProtocol::SubCase::Done)
+                Current->Record = e.Record;
+            else if (e.Index == ProbeProtocol::Status::NotFound)
                 Current->NotFound = true;
         });
         QObject::connect(&Control, &AsyncControl::ScanStatEnv, [this](const ScanStatEnvEvent& e) {
-            if (e.lPercent == -666) {
+            if (e.lPercent == DatabaseReport::Percent) {
                 ++DatabaseFailures;
                 DatabaseFailure = e.sMsgLong;
             }
@@ -155,8 +156,8 @@ public:
                 return;
             End();
             WorkerArgs out;
-            if (Control.AsyncCall(QStringLiteral("Finish_ProbeDev"), out).Ok && out.size() > 12)
-                Current->Found = out[12].TryBool().value_or(false);
+            if (Control.AsyncCall(ProbeProtocol::Finish(ProbeProtocol::ProbeDev), out).Ok)
+                Current->Found = ProbeProtocol::ReadOutcome(out).value_or(ProbeProtocol::ProbeOutcome{}).Found;
             Current = nullptr;
         });
         QObject::connect(&Control, &AsyncControl::OnError,
@@ -178,16 +179,17 @@ public:
         const QString target = Ipv4(address);
         const QString prefix = target.left(target.lastIndexOf(u'.') + 1);
         const Value settings(ObjectRef::Of(Settings.Settings));
-        const AsyncControl::PreparedCall define{QStringLiteral("DefineValues"),
-                                                {DiscoveryRecord(address, how), Value(false), settings, Value(true)}};
-        WorkerArgs args{Value(std::int32_t(Index)), Value(true), Value(prefix), Value(target), Value(u'*' + target),
-                        Value(u'*' + target), Value(ScannerAddress + u','), settings, Value(QString()),
-                        Value(QString()), Value(QString()), Value(QString()), Value(), settings};
+        const ProbeRequest request{ProbeProtocol::ProbeDev, prefix, target, u'*' + target, u'*' + target,
+                                   DiscoveryRecord(address, how)};
+        const ProbeProtocol::ProbeStart start{Index, true, ScannerAddress + u',', settings, true};
+        const AsyncControl::PreparedCall define{ProbeProtocol::DefineValues,
+                                                ProbeProtocol::DefineValuesArgs(request, start)};
+        WorkerArgs args = ProbeProtocol::ProbeDevArgs(request, start);
         result = ProbeResult{};
         result.Address = target;
         Current = &result;
         StartedAt = Clock.nsecsElapsed();
-        const WorkerCallResult started = Control.AsyncCall(QStringLiteral("Begin_ProbeDev"), args, nullptr, &define);
+        const WorkerCallResult started = Control.AsyncCall(ProbeProtocol::Begin(ProbeProtocol::ProbeDev), args, nullptr, &define);
         if (!started.Ok) {
             result.Failure = QStringLiteral("did not start: ") + started.Description;
             result.Ended = true;

@@ -1,5 +1,8 @@
 #include "bench/results/RecordedEvents.h"
 
+#include "scanner/DeviceRecordKeys.h"
+#include "scanner/ProbeProtocol.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -199,7 +202,10 @@ QByteArray Line(const Event& event)
     for (const NumberField& f : SendNumbers)
         o[Key(f.Name)] = e.*f.Field;
     o[Key("vOut")] = ToJson(e.vOut);
-    o[Key("cOut")] = e.cOut ? ToJson(*e.cOut) : QJsonValue::Null;
+    // The record of "Done" in its keyed form, so the file reads like the ping values beside it.
+    o[Key("cOut")] = e.Record ? ToJson(DeviceRecordKeys::ToKeyed(*e.Record))
+                     : e.cOut ? ToJson(*e.cOut)
+                              : QJsonValue::Null;
     return Compact(o);
 }
 
@@ -249,8 +255,13 @@ std::optional<Scan> Read(const QString& path, QString* error)
             for (const NumberField& f : SendNumbers)
                 e.*f.Field = o[Key(f.Name)].toInt();
             e.vOut = FromJson(o[Key("vOut")]);
-            if (o[Key("cOut")].isArray())
-                e.cOut = CollectionFromJson(o[Key("cOut")]);
+            if (o[Key("cOut")].isArray()) {
+                std::shared_ptr<KeyedCollection> c = CollectionFromJson(o[Key("cOut")]);
+                if (e.sSubCase == ProbeProtocol::SubCase::Done)
+                    e.Record = std::make_shared<const DeviceRecord>(DeviceRecordKeys::FromKeyed(*c));
+                else
+                    e.cOut = std::move(c);
+            }
         } else {
             *error = QStringLiteral("%1:%2: neither an event nor a hand-over").arg(path).arg(number);
             return std::nullopt;
@@ -274,6 +285,9 @@ Event Rewritten(const Event& event, const QString& from, const QString& to)
     copy.Send.vOut = Edited(event.Send.vOut, edit);
     if (event.Send.cOut)
         copy.Send.cOut = Edited(*event.Send.cOut, edit);
+    if (event.Send.Record)
+        copy.Send.Record = std::make_shared<const DeviceRecord>(
+            DeviceRecordKeys::FromKeyed(*Edited(DeviceRecordKeys::ToKeyed(*event.Send.Record), edit)));
     return copy;
 }
 

@@ -38,6 +38,7 @@
 #include "ping/PingSweep.h"
 #include "platform/worker/AsyncControl.h"
 #include "platform/worker/WorkerRegistry.h"
+#include "scanner/ProbeProtocol.h"
 #include "scanner/clsScanner.h"
 #include "support/EventLoopWait.h"
 #include "support/LabBench.h"
@@ -418,7 +419,7 @@ int ReplayAll(const QString& path)
     const auto plan = std::make_shared<const Plan>(MakePlan(*scan));
     int dones = 0;
     for (int i = 0; i < EventsPerNetwork; ++i)
-        dones += scan->Events[std::size_t(i) % scan->Events.size()].Send.sSubCase == u"Done" ? 1 : 0;
+        dones += scan->Events[std::size_t(i) % scan->Events.size()].Send.sSubCase == ProbeProtocol::SubCase::Done ? 1 : 0;
     std::printf("Replay of %zu recorded events (%zu hosts handed over) of a lab scan of %s0/24 into %d networks, %d "
                 "events each (%d of them \"Done\"): %zu events from %d workers\n",
                 scan->Events.size(), scan->HandOvers.size(), qPrintable(RecordedPrefix), Networks, EventsPerNetwork,

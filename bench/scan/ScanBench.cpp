@@ -44,6 +44,7 @@
 #include "engine/EngineLook.h"
 #include "engine/ScanEngine.h"
 #include "platform/worker/AsyncControl.h"
+#include "scanner/ProbeProtocol.h"
 #include "scanner/clsScanner.h"
 #include "support/HostFacts.h"
 #include "support/Lab.h"
@@ -117,7 +118,7 @@ struct HostSeen {
     double FinishedAt = NotMeasured; // while the row's status is final
     QString Status;
     bool Present = false; // has a row at the last look
-    std::shared_ptr<const KeyedCollection> Record;
+    std::shared_ptr<const DeviceRecord> Record;
 };
 
 // Looks at the program while it scans: the device rows of both groups, their statuses, and the
@@ -175,8 +176,8 @@ private:
             Tapped.insert(worker);
             QObject::connect(worker, &QObject::destroyed, &Context, [this, worker] { Tapped.erase(worker); });
             QObject::connect(worker, &AsyncControl::WSend, &Context, [this](const WSendEvent& e) {
-                if (e.Index == 1 && e.sSubCase == u"Done" && e.cOut)
-                    Hosts[e.sTarget].Record = e.cOut;
+                if (e.Index == ProbeProtocol::Status::Found && e.sSubCase == ProbeProtocol::SubCase::Done && e.Record)
+                    Hosts[e.sTarget].Record = e.Record;
             });
         }
     }

@@ -261,9 +261,6 @@ WorkerCallResult AsyncControl::CreateWorker(const QString& progId)
             shared->Changed.notify_all();
         },
         Qt::DirectConnection);
-    Relay(&WorkerObject::Sender, &AsyncControl::Sender);
-    Relay(&WorkerObject::IPSend, &AsyncControl::IPSend);
-    Relay(&WorkerObject::ChangeVariable, &AsyncControl::ChangeVariable);
     Relay(&WorkerObject::WSend, &AsyncControl::WSend);
     Relay(&WorkerObject::NewSend, &AsyncControl::NewSend);
     Relay(&WorkerObject::ScanStatEnv, &AsyncControl::ScanStatEnv);

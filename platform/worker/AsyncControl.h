@@ -117,9 +117,6 @@ signals:
     void OnError(const QString& name, int errorCode, const QString& errorSource, const QString& errorDescription,
                  std::uint64_t callId);
 
-    void Sender(const SenderEvent& event);
-    void IPSend(const IPSendEvent& event);
-    void ChangeVariable(const ChangeVariableEvent& event);
     void WSend(const WSendEvent& event);
     void NewSend(const WSendEvent& event);
     void ScanStatEnv(const ScanStatEnvEvent& event);

@@ -1,7 +1,8 @@
 #pragma once
-// The six events a scanner object raises while it works, as immutable values. They are made on a
+// The events a scanner object raises while it works, as immutable values. They are made on a
 // worker thread and read on the UI thread, so nothing in them is shared mutably: texts and values
-// are copies, the keyed collection of a record is shared read-only.
+// are copies, the collection and the record they carry are shared read-only. What the texts and
+// codes mean is the scanner's protocol (scanner/ProbeProtocol.h); the worker only carries them.
 
 #include "core/KeyedCollection.h"
 #include "core/Value.h"
@@ -10,34 +11,7 @@
 #include <QString>
 #include <memory>
 
-struct SenderEvent {
-    int Index = 0;
-    QString sMach;
-    QString ScanItem;
-    QString NextScanItem;
-    int Progress = 0;
-    Value vData;
-};
-
-struct IPSendEvent {
-    int Index = 0;
-    QString sIP;
-    bool bPingOk = false;
-    QString sNBName;
-    QString sNBMac;
-    QString sNBGroup;
-    int lcode = 0;
-    Value vParam;
-    int lPingTime = 0;
-    int lPingTTL = 0;
-};
-
-// The receiver's answer does not travel back: the scanner keeps the value it sent.
-struct ChangeVariableEvent {
-    int Index = 0;
-    QString sMach;
-    int sChangeMe = 0;
-};
+struct DeviceRecord;
 
 // Progress and results of a call ("WSend"), and the live name and OS lines ("NewSend").
 struct WSendEvent {
@@ -49,7 +23,10 @@ struct WSendEvent {
     QString sKey;
     QString sMastKey;
     Value vOut;
+    // The ping values of the sub-case "Ping".
     std::shared_ptr<const KeyedCollection> cOut;
+    // The finished record of the sub-case "Done" (scanner/DeviceRecord.h).
+    std::shared_ptr<const DeviceRecord> Record;
     int iThrdInd = 0;
     // The scanner's own measure of how long the receiver took with its previous event (ms).
     int lTest = 0;
@@ -67,20 +44,5 @@ struct ScanStatEnvEvent {
     QString sMsgLong;
 };
 
-// A ScanStatEnv whose lPercent is DatabaseReport::Percent reports on the asset database instead of
-// a device's progress: sMsgShort says what happened, one of the texts below, and sMsgLong says it
-// in a sentence for the activity log.
-namespace DatabaseReport {
-inline constexpr int Percent = -666;
-// Another program holds the database locked; the worker waits and stores the record once it lets go.
-inline const QString Locked = QStringLiteral("Asset database locked");
-inline const QString ReadOnly = QStringLiteral("Asset database read-only");
-inline const QString DiskFull = QStringLiteral("Asset database disk full");
-inline const QString Failure = QStringLiteral("Asset database failure");
-} // namespace DatabaseReport
-
-Q_DECLARE_METATYPE(SenderEvent)
-Q_DECLARE_METATYPE(IPSendEvent)
-Q_DECLARE_METATYPE(ChangeVariableEvent)
 Q_DECLARE_METATYPE(WSendEvent)
 Q_DECLARE_METATYPE(ScanStatEnvEvent)

@@ -16,9 +16,6 @@ std::atomic<bool> Ending = false;
 void RegisterEventTypes()
 {
     static const bool registered = [] {
-        qRegisterMetaType<SenderEvent>();
-        qRegisterMetaType<IPSendEvent>();
-        qRegisterMetaType<ChangeVariableEvent>();
         qRegisterMetaType<WSendEvent>();
         qRegisterMetaType<ScanStatEnvEvent>();
         return true;

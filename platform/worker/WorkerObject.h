@@ -72,9 +72,6 @@ public:
     static bool ProgramEnding();
 
 signals:
-    void Sender(const SenderEvent& event);
-    void IPSend(const IPSendEvent& event);
-    void ChangeVariable(const ChangeVariableEvent& event);
     void WSend(const WSendEvent& event);
     void NewSend(const WSendEvent& event);
     void ScanStatEnv(const ScanStatEnvEvent& event);

@@ -141,7 +141,7 @@ TEST(EndOfScan, TheFatalStateStopsDispatchAndEndsTheRunVisibly)
     StartRun(r, {20, 21, 22}, true);
     ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1; }));
 
-    r.Engine.AddTask(ProbeDev, A, Ip(23), u'*' + Ip(23), QString(), Value(), QString(), TaskSettingsUse::Program,
+    r.Engine.AddTask({ProbeDev, A, Ip(23), u'*' + Ip(23), QString(), Value()}, TaskSettingsUse::Program,
                      u"NoSuchQueue"_qs);
     EXPECT_TRUE(r.Logged(u"CRITICAL ERROR adding TQGrid row: "_qs));
     EXPECT_EQ(r.Queued(), 0);

@@ -166,8 +166,8 @@ TEST(TaskDispatch, AMalformedHeadRowIsDroppedNotWaitedOn)
         SCOPED_TRACE(c.What);
         EngineRig r;
         r.QueueGroup(A);
-        r.Engine.AddTask(c.Kind, c.Group, c.Target, c.BrowserKey, QString(), Value(), QString(),
-                         TaskSettingsUse::Program, c.Queue);
+        r.Engine.AddTask({c.Kind, c.Group, c.Target, c.BrowserKey, QString(), Value()}, TaskSettingsUse::Program,
+                         c.Queue);
         r.Queue(A, Ip(A, 20), LiveScans);
         ASSERT_EQ(r.Queued(), 2);
         ASSERT_TRUE(r.TickUntil([&] { return r.Script.ProbeCount(Ip(A, 20)) == 1; }, 20));

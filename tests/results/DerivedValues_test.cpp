@@ -3,6 +3,8 @@
 
 #include "results/DerivedValues.h"
 
+#include "scanner/DeviceGuess.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -97,7 +99,7 @@ TEST(EstimatedHops, EveryTTLHasAnInitialValue)
         {255, 255, 1},  {0, {}, {}},    {-1, {}, {}},  {256, {}, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(InitialTTL(c.TTL), c.Initial) << c.TTL;
+        EXPECT_EQ(InitialTtl(c.TTL), c.Initial.value_or(-1)) << c.TTL;
         EXPECT_EQ(EstimatedHops(c.TTL), c.Hops) << c.TTL;
     }
 }

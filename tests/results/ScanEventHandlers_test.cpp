@@ -14,6 +14,8 @@
 #include "engine/ScanSources.h"
 #include "platform/cellgrid/CellGrids.h"
 #include "results/DiscoveryIntake.h"
+#include "scanner/DeviceRecord.h"
+#include "scanner/ProbeProtocol.h"
 #include "ping/IPMap.h"
 #include "ping/StatusCellGrids.h"
 #include "platform/cellgrid/CellGrids.h"
@@ -38,7 +40,8 @@ const QString Group = u"192.168.1."_qs;
 
 // A probe event as the scanner raises it for worker 5 probing `ip`.
 WSendEvent Probe(const QString& ip, int index, const QString& subCase, const Value& vOut = Value(),
-                 std::shared_ptr<const KeyedCollection> cOut = nullptr)
+                 std::shared_ptr<const KeyedCollection> cOut = nullptr,
+                 std::shared_ptr<const DeviceRecord> record = nullptr)
 {
     WSendEvent e;
     e.Index = index;
@@ -49,6 +52,7 @@ WSendEvent Probe(const QString& ip, int index, const QString& subCase, const Val
     e.sKey = u'*' + ip;
     e.vOut = vOut;
     e.cOut = std::move(cOut);
+    e.Record = std::move(record);
     e.iThrdInd = 5;
     return e;
 }
@@ -246,8 +250,10 @@ TEST_F(ScanEventHandlersTest, FoundDeviceEndsWithAFinishedRow)
     EXPECT_EQ(Text(ip, "MachineNameNB"), u"box (unpingable?)"_qs) << "the mark goes on once";
     EXPECT_EQ(Cell(ip, "NBOn"), Value(u"1"_qs));
 
-    Handlers.WSend(Probe(ip, 1, u"Done"_qs, Value(true),
-                         Collection({{"DoneStat", Value(u"Scan Complete"_qs)}, {"FoundMaybe", Value(true)}})));
+    DeviceRecord record;
+    record.DoneStat = u"Scan Complete"_qs;
+    record.FoundMaybe = true;
+    Handlers.WSend(Probe(ip, 1, u"Done"_qs, Value(true), nullptr, std::make_shared<const DeviceRecord>(record)));
     EXPECT_EQ(Cell(ip, "NBStat"), Value(std::int16_t{0})) << "the row no longer waits for its result";
     EXPECT_TRUE(Text(ip, "NBScanStat").startsWith(u"Scan Complete"_qs));
     EXPECT_EQ(WorkerCell(5), ScanEventHandlers::WorkerDoneCell);
@@ -294,7 +300,7 @@ TEST_F(ScanEventHandlersTest, AProbeEndLowersOnlyTheCounterItsTaskRaisedOnceAndN
         const char* Pingables;
     };
     const QString ip = u"192.168.1.40"_qs;
-    const auto done = [&] { return Probe(ip, 1, u"Done"_qs, Value(false), Collection({})); };
+    const auto done = [&] { return Probe(ip, 1, u"Done"_qs, Value(false), nullptr, std::make_shared<const DeviceRecord>()); };
     const auto none = [&] { return Probe(ip, -1, u"Not Found"_qs, Value(true)); };
     const Case cases[] = {
         {"detecting task, no device", true, false, 3, {none()}, "2 Detecting", "2 Pingable"},

@@ -3,7 +3,7 @@
 
 #include "scanner/AssetStore.h"
 #include "platform/worker/WorkerObject.h"
-#include "platform/worker/ScannerEvents.h"
+#include "scanner/ProbeProtocol.h"
 #include "support/WriteBarriers.h"
 
 #include <QDateTime>

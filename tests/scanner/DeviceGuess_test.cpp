@@ -53,7 +53,6 @@ struct Facts {
     {
         F.Mac = QString::fromLatin1(mac);
         F.MacVendor = QString::fromLatin1(vendor);
-        F.MacFromNeighbourTable = true;
         return *this;
     }
     Facts& Web(const char* server, const char* title = "")

@@ -2,6 +2,7 @@
 // window reads, with every key it expects in the type it expects.
 
 #include "scanner/DeviceRecord.h"
+#include "scanner/DeviceRecordKeys.h"
 
 #include "scanner/ProbeInputs.h"
 #include "scanner/ResultTable.h"
@@ -9,6 +10,13 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The record in its keyed form, where every key the row reads can be looked at by name.
+std::shared_ptr<KeyedCollection> Keyed(const DeviceRecord& record)
+{
+    return std::make_shared<KeyedCollection>(DeviceRecordKeys::ToKeyed(record));
+}
+
 
 DiscoveryInput Swept(bool pingable, const QString& mac)
 {
@@ -120,7 +128,7 @@ TEST(DeviceRecord, EveryKeyTheWindowReadsIsThereInItsType)
     const ProbeVerdict v = Judge(Swept(true, f.Mac), f, true, false);
     RecordContext context;
     context.Now = OleDate(45000.5);
-    auto record = MakeDeviceRecord(f, g, v, context);
+    auto record = Keyed(MakeDeviceRecord(f, g, v, context));
 
     const std::pair<const char*, Value::Type> keys[] = {
         {"IsAPhantom", Value::Type::Boolean}, {"Brand", Value::Type::Text}, {"OSAlias", Value::Type::Text},
@@ -170,7 +178,7 @@ TEST(DeviceRecord, EveryKeyTheWindowReadsIsThereInItsType)
     EXPECT_EQ(ips->Items[1].ToText(), u"");
 
     f.NameAddresses = {u"192.168.7.24"_qs};
-    record = MakeDeviceRecord(f, g, v, context);
+    record = Keyed(MakeDeviceRecord(f, g, v, context));
     ips = record->Item(u"IPs"_qs)->Array();
     ASSERT_EQ(ips->Items.size(), 3u);
     EXPECT_EQ(ips->Items[1].ToText(), u"192.168.7.24");
@@ -179,7 +187,7 @@ TEST(DeviceRecord, EveryKeyTheWindowReadsIsThereInItsType)
     f.SnmpAnswered = true;
     f.SysObjectId = QStringLiteral("1.3.6.1.4.1.8072.3.2.10");
     context.UniqueKey = QStringLiteral("MAC:02-00-00-00-00-18");
-    record = MakeDeviceRecord(f, g, v, context);
+    record = Keyed(MakeDeviceRecord(f, g, v, context));
     EXPECT_EQ(record->Item(u"SNMPoid"_qs)->ToText(), f.SysObjectId);
     EXPECT_TRUE(record->Exists(u"NBSNMPOID"_qs));
     EXPECT_EQ(record->Item(u"UniqueKey"_qs)->ToText(), context.UniqueKey);
@@ -219,7 +227,7 @@ TEST(DeviceRecord, TextsTheDeviceChoosesAreCutToWhatACellShows)
         f.SnmpAnswered = !c.ObjectId.isEmpty();
         f.SysObjectId = c.ObjectId;
         const ProbeVerdict v = Judge(Swept(true, QString()), f, true, false);
-        const auto record = MakeDeviceRecord(f, DeviceGuess{}, v, RecordContext{});
+        const auto record = Keyed(MakeDeviceRecord(f, DeviceGuess{}, v, RecordContext{}));
         EXPECT_EQ(record->Item(u"HTTPServ"_qs)->ToText(), c.WebExpected) << c.What;
         EXPECT_EQ(WebServersOf(f), c.WebExpected) << c.What;
         EXPECT_EQ(SnmpObjectIdOf(f), c.OidExpected) << c.What;
@@ -236,13 +244,11 @@ TEST(ProbeInputs, SettingsAreReadWithinBounds)
     settings.Add(Value(std::int16_t{20}), u"PingTimeout"_qs);
     settings.Add(Value(std::int16_t{99}), u"PingCount"_qs);
     settings.Add(Value(u"public||labcommunity|"_qs), u"SNMPComStrng"_qs);
-    settings.Add(Value(true), u"SetDetProg"_qs);
     const ProbeSettings read = ReadProbeSettings(&settings);
     EXPECT_EQ(read.DatabasePath, u"/tmp/assets.db");
     EXPECT_EQ(read.PingTimeoutMs, 100);
     EXPECT_EQ(read.PingCount, 10);
     EXPECT_EQ(read.Communities, (QStringList{u"public"_qs, u"labcommunity"_qs}));
-    EXPECT_TRUE(read.DetailedProgress);
 
     const ProbeSettings defaults = ReadProbeSettings(nullptr);
     EXPECT_EQ(defaults.PingTimeoutMs, 2300);

@@ -6,6 +6,7 @@
 
 #include "core/KeyedCollection.h"
 #include "platform/worker/AsyncControl.h"
+#include "scanner/DeviceRecordKeys.h"
 #include "scanner/ResultTable.h"
 #include "support/EventLoopWait.h"
 #include "support/Lab.h"
@@ -132,7 +133,8 @@ public:
         if (!Begin(address, record) || !WaitFinished())
             return nullptr;
         const WSendEvent* done = Seen.SubCase(QStringLiteral("Done"));
-        return done ? done->cOut : nullptr;
+        return done && done->Record ? std::make_shared<const KeyedCollection>(DeviceRecordKeys::ToKeyed(*done->Record))
+                                    : nullptr;
     }
     int AssetRows(const QString& address)
     {

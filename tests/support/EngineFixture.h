@@ -86,7 +86,7 @@ public:
         ValueArray record = ValueArray::Sized(0, 1);
         record.Items[0] = Value(ip);
         record.Items[1] = Value(pingable);
-        Engine.AddTask(EngineTables::ProbeDev, Current, ip, u'*' + ip, QString(), Value(std::move(record)), QString(),
+        Engine.AddTask({EngineTables::ProbeDev, Current, ip, u'*' + ip, QString(), Value(std::move(record))},
                        TaskSettingsUse::Program, queue);
     }
     void End()
@@ -183,7 +183,7 @@ struct EngineRig {
         ValueArray record = ValueArray::Sized(0, 1);
         record.Items[0] = Value(ip);
         record.Items[1] = Value(true);
-        Engine.AddTask(EngineTables::ProbeDev, prefix, ip, u'*' + ip, QString(), Value(std::move(record)), QString(),
+        Engine.AddTask({EngineTables::ProbeDev, prefix, ip, u'*' + ip, QString(), Value(std::move(record))},
                        TaskSettingsUse::Program, queue);
     }
 

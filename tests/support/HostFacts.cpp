@@ -1,6 +1,7 @@
 #include "support/HostFacts.h"
 
 #include "core/Value.h"
+#include "scanner/DeviceRecordKeys.h"
 
 #include <QRegularExpression>
 
@@ -48,6 +49,11 @@ QStringList OfRecord(const std::shared_ptr<const KeyedCollection>& record)
     if (nameSource == u"mDNS" || nameSource == u"SNMP")
         facts << QStringLiteral("sAssetName");
     return facts;
+}
+
+QStringList OfRecord(const std::shared_ptr<const DeviceRecord>& record)
+{
+    return OfRecord(record ? std::make_shared<const KeyedCollection>(DeviceRecordKeys::ToKeyed(*record)) : nullptr);
 }
 
 void ReadNmapOutput(const QString& output, NmapReport& report)

@@ -11,6 +11,7 @@
 // uptime, network distance (ours is the reply's TTL); each counts once per host.
 
 #include "core/KeyedCollection.h"
+#include "scanner/DeviceRecord.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,7 @@ inline constexpr const char* RecordKeys[] = {
 
 // The keys of the facts the record holds (sAssetName for the asset name); none for no record.
 QStringList OfRecord(const std::shared_ptr<const KeyedCollection>& record);
+QStringList OfRecord(const std::shared_ptr<const DeviceRecord>& record);
 
 // nmap's normal output, read host by host.
 struct NmapReport {

@@ -2,6 +2,8 @@
 
 #include "core/KeyedCollection.h"
 #include "platform/worker/WorkerRegistry.h"
+#include "scanner/DeviceRecord.h"
+#include "scanner/ProbeProtocol.h"
 #include "scanner/ResultTable.h"
 
 #include <QHash>
@@ -18,7 +20,6 @@
 namespace {
 
 constexpr int DefineValuesArgs = 4;
-constexpr int ProbeDevArgs = 14;
 constexpr int AsyncPingArgs = 5;
 constexpr int WrongArgsCode = 450;
 // How often a call that waits for a release looks at the abort flag too.
@@ -349,18 +350,19 @@ WorkerCallResult ScriptedScanner::DefineValues(WorkerArgs& args)
 
 WorkerCallResult ScriptedScanner::ProbeDev(WorkerArgs& args)
 {
-    if (args.size() != ProbeDevArgs)
+    const std::optional<ProbeProtocol::ProbeCall> call = ProbeProtocol::ReadProbeDev(args);
+    if (!call)
         return WrongArgs(QStringLiteral("ProbeDev"));
-    const QString prefix = args[2].ToText();
-    const QString target = args[3].ToText();
-    const QString masterKey = args[5].ToText();
+    const QString prefix = call->Request.Group;
+    const QString target = call->Request.Target;
+    const QString masterKey = call->Request.AssetKey;
 
     ScannerScript::Behaviour behaviour;
     {
         std::lock_guard lock(Script->Mutex);
         ++Script->Probes[target];
         ++Script->ProbesTotal;
-        Script->Calls.push_back({QStringLiteral("ProbeDev"), target, args[7]});
+        Script->Calls.push_back({QStringLiteral("ProbeDev"), target, call->Settings});
         behaviour = Script->TakeBehaviour(target);
     }
 
@@ -370,7 +372,7 @@ WorkerCallResult ScriptedScanner::ProbeDev(WorkerArgs& args)
     base.sTarget = target;
     base.sKey = u'*' + target;
     base.sMastKey = masterKey;
-    base.iThrdInd = args[0].TryInt32().value_or(0);
+    base.iThrdInd = call->WorkerIndex;
 
     bool found = true;
     switch (behaviour) {
@@ -403,10 +405,7 @@ WorkerCallResult ScriptedScanner::ProbeDev(WorkerArgs& args)
         notFound.sSubCase = QStringLiteral("NotFound");
         emit WSend(notFound);
     }
-    args[8] = Value(prefix);
-    args[9] = Value(target);
-    args[11] = Value(masterKey);
-    args[12] = Value(found);
+    ProbeProtocol::WriteOutcome(args, {prefix, target, masterKey, found});
     return {};
 }
 
@@ -423,14 +422,14 @@ void ScriptedScanner::SendFound(const WSendEvent& base)
     progress.vOut = Value(QStringLiteral("50"));
     emit WSend(progress);
 
-    auto record = std::make_shared<KeyedCollection>();
-    record->Add(Value(base.sTarget), QStringLiteral("IP"));
-    record->Add(Value(QStringLiteral("HOST-") + base.sTarget.section(u'.', -1)), QStringLiteral("Name"));
+    auto record = std::make_shared<DeviceRecord>();
+    record->IPs = QStringList{base.sTarget};
+    record->AssetName = QStringLiteral("HOST-") + base.sTarget.section(u'.', -1);
     WSendEvent done = base;
     done.Index = 1;
     done.sSubCase = QStringLiteral("Done");
     done.vOut = Value(true);
-    done.cOut = std::move(record);
+    done.Record = std::move(record);
     emit WSend(done);
 }
 

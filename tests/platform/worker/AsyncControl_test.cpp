@@ -87,10 +87,6 @@ struct Recorder {
         auto note = [this](const char* kind, int index, const QString& what = QString()) {
             Log.push_back(std::string(kind) + ' ' + std::to_string(index) + (what.isEmpty() ? "" : ' ' + what.toStdString()));
         };
-        QObject::connect(&control, &AsyncControl::Sender, &Context, [=](const SenderEvent& e) { note("Sender", e.Index); });
-        QObject::connect(&control, &AsyncControl::IPSend, &Context, [=](const IPSendEvent& e) { note("IPSend", e.Index); });
-        QObject::connect(&control, &AsyncControl::ChangeVariable, &Context,
-                         [=](const ChangeVariableEvent& e) { note("ChangeVariable", e.Index); });
         QObject::connect(&control, &AsyncControl::WSend, &Context,
                          [=](const WSendEvent& e) { note("WSend", e.Index, e.sTarget); });
         QObject::connect(&control, &AsyncControl::NewSend, &Context, [=](const WSendEvent& e) { note("NewSend", e.Index); });
@@ -452,9 +448,6 @@ TEST_F(AsyncControlLambda, RelaysEveryKindOfEventInOrderBeforeTheCompletion)
     constexpr int Rounds = 40;
     RegisterLambda({{QStringLiteral("Chatter"), [](LambdaWorker& self, WorkerArgs&) {
                          for (int round = 0; round < Rounds; ++round) {
-                             emit self.Sender(SenderEvent{round, {}, {}, {}, 0, {}});
-                             emit self.IPSend(IPSendEvent{round, {}, false, {}, {}, {}, 0, {}, 0, 0});
-                             emit self.ChangeVariable(ChangeVariableEvent{round, {}, 0});
                              WSendEvent w;
                              w.Index = round;
                              emit self.WSend(w);
@@ -472,7 +465,7 @@ TEST_F(AsyncControlLambda, RelaysEveryKindOfEventInOrderBeforeTheCompletion)
 
     std::vector<std::string> expected;
     for (int round = 0; round < Rounds; ++round)
-        for (const char* kind : {"Sender", "IPSend", "ChangeVariable", "WSend", "NewSend", "ScanStatEnv"})
+        for (const char* kind : {"WSend", "NewSend", "ScanStatEnv"})
             expected.push_back(std::string(kind) + ' ' + std::to_string(round));
     expected.push_back("OnFinish Chatter");
     EXPECT_EQ(Events.Log, expected);

@@ -81,8 +81,8 @@ TEST_F(ScriptedScannerTest, ProbeDevPlaysTheTargetsBehaviour)
         if (c.Found) {
             EXPECT_EQ(Sent[1].vOut.ToText(), u"50");
             EXPECT_EQ(Sent[2].vOut, Value(true));
-            ASSERT_TRUE(Sent[2].cOut);
-            EXPECT_EQ(Sent[2].cOut->Item(QStringLiteral("IP")).value_or(Value()).ToText(), Target);
+            EXPECT_TRUE(Sent[2].Record);
+            EXPECT_EQ(Sent[2].sTarget, Target);
         }
     }
     EXPECT_EQ(Script.ProbeCount(Target), 4);

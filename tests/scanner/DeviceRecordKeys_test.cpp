@@ -1,8 +1,8 @@
-// Reading the scanner's record into its typed form: the scanner's own records read whole, numbers
+// The device record's keyed form: the scanner's own records go there and back whole, numbers
 // follow the leading-number rule, the three optional keys, and records that break the contract
 // read as neutral values without stopping.
 
-#include "results/DeviceRecord.h"
+#include "scanner/DeviceRecordKeys.h"
 
 #include "scanner/DeviceRecord.h"
 #include "scanner/ProbeInputs.h"
@@ -35,7 +35,7 @@ KeyedCollection ScannerRecord()
     RecordContext context;
     context.UniqueKey = u"asset-24"_qs;
     context.Now = OleDate(45000.5);
-    return *MakeDeviceRecord(f, g, v, context);
+    return DeviceRecordKeys::ToKeyed(MakeDeviceRecord(f, g, v, context));
 }
 
 KeyedCollection With(KeyedCollection record, const char* key, const Value& value)
@@ -44,22 +44,57 @@ KeyedCollection With(KeyedCollection record, const char* key, const Value& value
     return record;
 }
 
-TEST(DeviceRecordRead, TheScannersRecordReadsWithoutAGap)
+// A record read from its keyed form, and the keys it could not read.
+struct Read {
+    DeviceRecord Record;
+    QStringList Unread;
+};
+Read ReadKeyed(const KeyedCollection& keyed)
 {
-    const DeviceRecord r = DeviceRecord::Read(ScannerRecord());
-
-    EXPECT_TRUE(r.Unread.isEmpty()) << r.Unread.join(u", "_qs).toStdString();
-    EXPECT_EQ(r.UniqueKey, u"asset-24"_qs);
-    EXPECT_EQ(r.coPingTTL, 63);
-    EXPECT_EQ(r.DeviceType, u"Linux PC");
-    EXPECT_EQ(r.FirstFoundBy, u"Ping");
-    EXPECT_EQ(r.OpenPorts, Value(u"22-SSH, 80-HTTP"_qs));
-    EXPECT_EQ(r.IPs, (QStringList{u"198.51.100.24"_qs, u"203.0.113.9"_qs, QString()}));
-    EXPECT_FALSE(r.SNMPoid.has_value()); // no SNMP answer, no marker
-    EXPECT_EQ(r.BootDate.GetType(), Value::Type::Date);
+    Read r;
+    r.Record = DeviceRecordKeys::FromKeyed(keyed, &r.Unread);
+    return r;
 }
 
-TEST(DeviceRecordRead, NumbersFollowTheLeadingNumberRule)
+TEST(DeviceRecordKeys, TheScannersRecordReadsWithoutAGap)
+{
+    const auto [r, unread] = ReadKeyed(ScannerRecord());
+
+    EXPECT_TRUE(unread.isEmpty()) << unread.join(u", "_qs).toStdString();
+    EXPECT_EQ(r.UniqueKey, u"asset-24"_qs);
+    EXPECT_EQ(r.PingTTL, 63);
+    EXPECT_EQ(r.DeviceType, u"Linux PC");
+    EXPECT_EQ(r.FirstFoundBy, u"Ping");
+    EXPECT_EQ(r.OpenPorts, u"22-SSH, 80-HTTP"_qs);
+    EXPECT_EQ(r.IPs, (QStringList{u"198.51.100.24"_qs, u"203.0.113.9"_qs}));
+    EXPECT_TRUE(r.SNMPObjectId.isEmpty()); // no SNMP answer, no marker
+    EXPECT_FALSE(r.BootDate.IsZero());
+}
+
+TEST(DeviceRecordKeys, EveryFieldGoesThereAndBack)
+{
+    DeviceFacts f;
+    f.Address = u"198.51.100.24"_qs;
+    f.SnmpAnswered = true;
+    f.SysObjectId = u"1.3.6.1.4.1.8072.3.2.10"_qs;
+    DeviceRecord r = MakeDeviceRecord(f, DeviceGuess{}, ProbeVerdict{}, RecordContext{});
+    r.WMIError = u"access denied"_qs;
+    r.ServicePack = 2;
+    r.ShrGBTotal = 1.5;
+    r.DeviceClock = OleDate(45000.75);
+    r.TraceRtOk = true;
+    const KeyedCollection keyed = DeviceRecordKeys::ToKeyed(r);
+    EXPECT_EQ(keyed.Item(u"OSEditon"_qs), Value(QString())) << "the keyed form keeps its keys";
+    EXPECT_EQ(keyed.Item(u"NBSNMPOID"_qs), Value(true));
+    EXPECT_EQ(keyed.Item(u"IPs"_qs)->Array()->Items.back(), Value(QString())) << "ends with an empty element";
+    const auto [back, unread] = ReadKeyed(keyed);
+    EXPECT_TRUE(unread.isEmpty()) << unread.join(u", "_qs).toStdString();
+    EXPECT_EQ(DeviceRecordKeys::ToKeyed(back).Count(), keyed.Count());
+    for (int i = 1; i <= keyed.Count(); ++i)
+        EXPECT_EQ(DeviceRecordKeys::ToKeyed(back).ItemAt(i), keyed.ItemAt(i)) << keyed.KeyAt(i)->toStdString();
+}
+
+TEST(DeviceRecordKeys, NumbersFollowTheLeadingNumberRule)
 {
     struct Case {
         const char* Name;
@@ -79,13 +114,13 @@ TEST(DeviceRecordRead, NumbersFollowTheLeadingNumberRule)
         {"an array", Value(ValueArray::Sized(0, 1)), 0, true},
     };
     for (const Case& c : cases) {
-        const DeviceRecord r = DeviceRecord::Read(With(ScannerRecord(), "coPingTTL", c.Given));
-        EXPECT_EQ(r.coPingTTL, c.Expected) << c.Name;
-        EXPECT_EQ(r.Unread.contains(u"coPingTTL"_qs), c.Unread) << c.Name;
+        const auto [r, unread] = ReadKeyed(With(ScannerRecord(), "coPingTTL", c.Given));
+        EXPECT_EQ(r.PingTTL, c.Expected) << c.Name;
+        EXPECT_EQ(unread.contains(u"coPingTTL"_qs), c.Unread) << c.Name;
     }
 }
 
-TEST(DeviceRecordRead, OnlyThePresenceTestedKeysMayBeAbsent)
+TEST(DeviceRecordKeys, OnlyThePresenceTestedKeysMayBeAbsent)
 {
     struct Case {
         const char* Name;
@@ -109,17 +144,17 @@ TEST(DeviceRecordRead, OnlyThePresenceTestedKeysMayBeAbsent)
             b.Add(Value(u"1.3.6.1.4.1.8072.3.2.10"_qs), u"SNMPoid"_qs);
         if (c.Marker)
             b.Add(Value(true), u"NBSNMPOID"_qs);
-        const DeviceRecord r = DeviceRecord::Read(b);
-        EXPECT_TRUE(r.Unread.isEmpty()) << c.Name;
-        EXPECT_EQ(r.UniqueKey.has_value(), c.UniqueKey) << c.Name;
-        EXPECT_EQ(r.WMIError.has_value(), c.WMIError) << c.Name;
-        EXPECT_EQ(r.SNMPoid.has_value(), c.SNMPoid && c.Marker) << c.Name;
+        const auto [r, unread] = ReadKeyed(b);
+        EXPECT_TRUE(unread.isEmpty()) << c.Name;
+        EXPECT_EQ(!r.UniqueKey.isEmpty(), c.UniqueKey) << c.Name;
+        EXPECT_EQ(!r.WMIError.isEmpty(), c.WMIError) << c.Name;
+        EXPECT_EQ(!r.SNMPObjectId.isEmpty(), c.SNMPoid && c.Marker) << c.Name;
     }
-    const DeviceRecord r = DeviceRecord::Read(With(ScannerRecord(), "WMIError", Value(std::int32_t{5})));
-    EXPECT_EQ(r.WMIError, Value(std::int32_t{5})); // as delivered, type kept
+    const auto [r, unread] = ReadKeyed(With(ScannerRecord(), "WMIError", Value(std::int32_t{5})));
+    EXPECT_EQ(r.WMIError, u"5"_qs);
 }
 
-TEST(DeviceRecordRead, MistypedKeysReadNeutralAndAreNamed)
+TEST(DeviceRecordKeys, MistypedKeysReadNeutralAndAreNamed)
 {
     KeyedCollection b = ScannerRecord();
     b = With(b, "Aborted", Value(u"maybe"_qs));
@@ -129,7 +164,7 @@ TEST(DeviceRecordRead, MistypedKeysReadNeutralAndAreNamed)
     b = With(b, "ShrGBTotal", Value(ValueArray::Sized(0, 0)));
     b = With(b, "IsFirewalled", Value(std::int32_t{1})); // a number is a Boolean by its value
     b = With(b, "LongOS", Value(std::int32_t{7}));       // a number has a text
-    const DeviceRecord r = DeviceRecord::Read(b);
+    const auto [r, unread] = ReadKeyed(b);
     EXPECT_FALSE(r.Aborted);
     EXPECT_EQ(r.Brand, QString());
     EXPECT_TRUE(r.MACDate.IsZero());
@@ -137,37 +172,38 @@ TEST(DeviceRecordRead, MistypedKeysReadNeutralAndAreNamed)
     EXPECT_EQ(r.ShrGBTotal, 0.0);
     EXPECT_TRUE(r.IsFirewalled);
     EXPECT_EQ(r.LongOS, u"7");
-    EXPECT_EQ(r.Unread, (QStringList{u"Brand"_qs, u"MACDate"_qs, u"ShrGBTotal"_qs, u"IPs"_qs, u"Aborted"_qs}));
+    EXPECT_EQ(unread, (QStringList{u"Brand"_qs, u"MACDate"_qs, u"ShrGBTotal"_qs, u"IPs"_qs, u"Aborted"_qs}));
 }
 
-TEST(DeviceRecordRead, AnEmptyRecordReadsAsNeutralValues)
+TEST(DeviceRecordKeys, AnEmptyRecordReadsAsNeutralValues)
 {
-    const DeviceRecord r = DeviceRecord::Read(KeyedCollection());
-    EXPECT_FALSE(r.UniqueKey || r.WMIError || r.SNMPoid);
+    const auto [r, unread] = ReadKeyed(KeyedCollection());
+    EXPECT_TRUE(r.UniqueKey.isEmpty() && r.WMIError.isEmpty() && r.SNMPObjectId.isEmpty());
     EXPECT_FALSE(r.IsAPhantom || r.FoundMaybe || r.Aborted || r.IsWinPC);
-    EXPECT_EQ(r.coPingTTL, 0);
-    EXPECT_TRUE(r.DoneStat.IsEmpty());
+    EXPECT_EQ(r.PingTTL, 0);
+    EXPECT_TRUE(r.DoneStat.isEmpty());
     EXPECT_TRUE(r.DeviceClock.IsZero());
     // Every key but the three optional ones is missed, each once.
-    EXPECT_EQ(r.Unread.size(), 68);
-    QStringList distinct = r.Unread;
+    EXPECT_EQ(unread.size(), 68);
+    QStringList distinct = unread;
     EXPECT_EQ(distinct.removeDuplicates(), 0);
     for (const char* optional : {"UniqueKey", "WMIError", "SNMPoid", "NBSNMPOID"})
-        EXPECT_FALSE(r.Unread.contains(QString::fromLatin1(optional))) << optional;
+        EXPECT_FALSE(unread.contains(QString::fromLatin1(optional))) << optional;
 }
 
-TEST(DeviceRecordRead, DeliveredValuesKeepTheirType)
+TEST(DeviceRecordKeys, KeysReadIntoTheTypeOfTheirField)
 {
     const OleDate boot(45000.25);
     KeyedCollection b = With(ScannerRecord(), "BootDate", Value(boot));
     b = With(b, "ClockDiff", Value(std::int32_t{-3}));
     b = With(b, "BehindRouter", Value(true));
     b = With(b, "TraceRtMS", Value(1.5));
-    const DeviceRecord r = DeviceRecord::Read(b);
-    EXPECT_EQ(r.BootDate, Value(boot));
-    EXPECT_EQ(r.ClockDiff, Value(std::int32_t{-3}));
-    EXPECT_EQ(r.BehindRouter, Value(true));
-    EXPECT_EQ(r.TraceRtMS, Value(1.5));
+    const auto [r, unread] = ReadKeyed(b);
+    EXPECT_TRUE(unread.isEmpty());
+    EXPECT_EQ(r.BootDate, boot);
+    EXPECT_EQ(r.ClockDiff, -3);
+    EXPECT_TRUE(r.BehindRouter);
+    EXPECT_EQ(r.TraceRtMS, 2); // half to even
 }
 
 } // namespace

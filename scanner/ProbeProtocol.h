@@ -1,0 +1,135 @@
+#pragma once
+// The words the scanner and the program above it share, each defined here and nowhere else: the
+// scanner's methods (which also name the events they raise), the events' sub-cases and status
+// codes, the keys of the ping values, the database report, and the calls' arguments as typed
+// values. The calls travel through the worker as arguments by position; only this file knows the
+// positions.
+
+#include "core/Value.h"
+#include "platform/worker/ScannerEvents.h"
+#include "platform/worker/WorkerObject.h"
+
+#include <QString>
+#include <optional>
+
+namespace ProbeProtocol {
+
+// The scanner's methods, called by name. A probe's and a sweep's events carry the method's name
+// in sSubName.
+inline const QString DefineValues = QStringLiteral("DefineValues");
+inline const QString ProbeDev = QStringLiteral("ProbeDev");
+inline const QString AsyncPing = QStringLiteral("AsyncPing");
+// The worker's two halves of a method started on its thread ("Begin_ProbeDev", "Finish_ProbeDev").
+inline QString Begin(const QString& method)
+{
+    return QStringLiteral("Begin_") + method;
+}
+inline QString Finish(const QString& method)
+{
+    return QStringLiteral("Finish_") + method;
+}
+
+// The other senders an event may name: the end of the scanner's sweep of a /24, with the addresses
+// that stayed silent, and the list of names found for a device.
+inline const QString RangeDone = QStringLiteral("PSRangeDone");
+inline const QString ProbeNewDev = QStringLiteral("ProbeNewDev");
+
+// sSubCase of a WSend: the sweep begins ("Start"); the ping values of a probe or the replies of a
+// sweep so far ("Ping"); a device that answers, but not to ping ("MaybeOnline"); the finished
+// record ("Done"). Of a NewSend: the device's name ("DevName") or its system line ("LongOS").
+namespace SubCase {
+inline const QString Start = QStringLiteral("Start");
+inline const QString Ping = QStringLiteral("Ping");
+inline const QString MaybeOnline = QStringLiteral("MaybeOnline");
+inline const QString Done = QStringLiteral("Done");
+inline const QString DevName = QStringLiteral("DevName");
+inline const QString LongOS = QStringLiteral("LongOS");
+} // namespace SubCase
+
+// The Index of a "ProbeDev" event; any other value carries only its sub-case. A "ProbeNewDev"
+// event with NameList carries the names found for the device.
+namespace Status {
+inline constexpr int Started = -4;
+inline constexpr int NotFound = -1;
+inline constexpr int Progress = 0;
+inline constexpr int Found = 1;
+inline constexpr int NameList = 25;
+} // namespace Status
+
+// The keys of the ping values of a "Ping" sub-case.
+namespace PingKey {
+inline const QString Time = QStringLiteral("PingTime");
+inline const QString Attempts = QStringLiteral("PingAttempts");
+inline const QString TTL = QStringLiteral("PingTTL");
+inline const QString Hops = QStringLiteral("PingHops");
+} // namespace PingKey
+
+} // namespace ProbeProtocol
+
+// A ScanStatEnv whose lPercent is DatabaseReport::Percent reports on the asset database instead of
+// a device's progress: sMsgShort says what happened, one of the texts below, and sMsgLong says it
+// in a sentence for the activity log.
+namespace DatabaseReport {
+inline constexpr int Percent = -666;
+// Another program holds the database locked; the worker waits and stores the record once it lets go.
+inline const QString Locked = QStringLiteral("Asset database locked");
+inline const QString ReadOnly = QStringLiteral("Asset database read-only");
+inline const QString DiskFull = QStringLiteral("Asset database disk full");
+inline const QString Failure = QStringLiteral("Asset database failure");
+} // namespace DatabaseReport
+
+// One task for the scanner, as the engine queues it: the probe of one address ("ProbeDev") or the
+// scanner's sweep of a /24 ("AsyncPing").
+struct ProbeRequest {
+    QString Kind = ProbeProtocol::ProbeDev;
+    QString Group;         // the /24 prefix with its trailing dot
+    QString Target;        // the address
+    QString BrowserRowKey; // the device's row in the network browser
+    QString AssetKey;      // "" for a device not known yet
+    Value Discovery;       // the sweep's record of the host; Empty when there is none
+};
+
+namespace ProbeProtocol {
+
+// What a probe gets besides its request when a worker takes it.
+struct ProbeStart {
+    int WorkerIndex = 0;
+    bool Loaded = false;  // the worker's object was made for this task
+    QString LocalIPList;  // the machine's own addresses, each followed by ","
+    Value Settings;       // the task's settings collection
+    bool FirstProbe = false;
+};
+
+// The engine's side: the arguments of each call. DefineValues runs right before ProbeDev, on the
+// same thread, and hands over the discovery record and the settings.
+WorkerArgs DefineValuesArgs(const ProbeRequest& request, const ProbeStart& start);
+WorkerArgs ProbeDevArgs(const ProbeRequest& request, const ProbeStart& start);
+WorkerArgs AsyncPingArgs(const ProbeRequest& request, const Value& settings);
+
+// The scanner's side: what a call carries; nullopt when it has the wrong number of arguments.
+struct Definition {
+    Value Discovery;
+    Value Settings;
+    bool FirstProbe = false;
+};
+std::optional<Definition> ReadDefineValues(const WorkerArgs& args);
+struct ProbeCall {
+    ProbeRequest Request; // its AssetKey is the device row's key when that row exists, else ""
+    int WorkerIndex = 0;
+    Value Settings;
+};
+std::optional<ProbeCall> ReadProbeDev(const WorkerArgs& args);
+std::optional<ProbeCall> ReadAsyncPing(const WorkerArgs& args);
+
+// What a probe writes back into its arguments, which "Finish_ProbeDev" hands back.
+struct ProbeOutcome {
+    QString Group;
+    QString Target;
+    QString AssetKey;
+    bool Found = false;
+};
+void WriteOutcome(WorkerArgs& args, const ProbeOutcome& outcome);
+// nullopt when the arguments carry no outcome.
+std::optional<ProbeOutcome> ReadOutcome(const WorkerArgs& args);
+
+} // namespace ProbeProtocol
