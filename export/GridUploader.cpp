@@ -86,7 +86,8 @@ void GridUploader::EndAttempt(int status, const QString& statusText, const QByte
 {
     StepTimer.stop();
     AttemptTimer.stop();
-    Post.reset();
+    // The arguments may be the ended transfer's own fields: it lives until this attempt is judged.
+    const std::unique_ptr<MultipartPost> ended = std::move(Post);
     if (status == 200) {
         const QString text = QString::fromUtf8(reply);
         if (text.contains(QLatin1String(GridUploadRequest::SuccessMarker), Qt::CaseInsensitive))

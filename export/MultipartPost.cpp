@@ -1,23 +1,13 @@
 #include "export/MultipartPost.h"
 
+#include "core/CurlHandles.h"
 #include "core/HttpTransfer.h"
 
 #include <curl/curl.h>
-#include <mutex>
-
-namespace {
-
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-} // namespace
 
 MultipartPost::MultipartPost()
 {
-    InitCurlOnce();
+    CurlHandles::InitOnce();
 }
 
 MultipartPost::~MultipartPost()
@@ -126,16 +116,7 @@ size_t MultipartPost::OnHeader(char* data, size_t size, size_t count, void* self
 
 void MultipartPost::Release()
 {
-    auto* easy = static_cast<CURL*>(Easy);
-    auto* multi = static_cast<CURLM*>(Multi);
-    if (multi && easy)
-        curl_multi_remove_handle(multi, easy);
-    if (easy)
-        curl_easy_cleanup(easy);
-    if (multi)
-        curl_multi_cleanup(multi);
+    CurlHandles::Release(Easy, Multi);
     curl_slist_free_all(static_cast<curl_slist*>(Headers));
-    Easy = nullptr;
-    Multi = nullptr;
     Headers = nullptr;
 }

@@ -71,7 +71,7 @@ TEST(GridUploader, OkWithoutTheMarkerEndsAfterOneAttempt)
     GridUploader uploader;
     const Outcome outcome = Upload(uploader, Settings(server));
     EXPECT_FALSE(outcome.Success);
-    EXPECT_EQ(outcome.Message, GridUploadRequest::UnexpectedReplyText(200, QStringLiteral("OK"), QStringLiteral("<html>maintenance</html>")));
+    EXPECT_EQ(outcome.Message.toStdString(), GridUploadRequest::UnexpectedReplyText(200, QStringLiteral("OK"), QStringLiteral("<html>maintenance</html>")).toStdString());
     EXPECT_EQ(server.Requests().size(), 1);
 }
 
