@@ -32,6 +32,24 @@ QByteArray Bytes(const QList<PreviewRow>& rows)
     return text.toUtf8();
 }
 
+ExportFile::Outcome Save(const QString& path, const QList<PreviewRow>& rows)
+{
+    return ExportFile::Save(path, Bytes(rows));
+}
+
+QString SavedText(const QString& path)
+{
+    return QStringLiteral("Export Successful\n\nSpiceworks Inventory CSV saved to %1\n\nYou may now import this CSV "
+                          "into Spiceworks.  Make sure to choose the 'I want to update existing devices' option.\n\n"
+                          "Please make a backup your Spiceworks database before importing.")
+        .arg(path);
+}
+
+QString NotSavedText(const QString& reason)
+{
+    return QStringLiteral("CSV could not be saved.  Please check disk space or file path.\n\n") + reason;
+}
+
 QString CopiedScoresText(const ScoreCaptions& captions)
 {
     const QStringList lines{

@@ -2,6 +2,8 @@
 
 #include "export/InventoryImportCsv.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,6 +53,24 @@ TEST(InventoryImportCsv, CopiedScores)
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\nEnhancement Score: 137\r\nDevice Names: 3\r\nDevice Types: 4\r\n"
                                              "Operating Systems: 5\r\nManufacturers: 6\r\nTotal Enhancements: 18\r\n"
                                              "Devices Enhanced: 7 of 250\r\n")));
+}
+
+TEST(InventoryImportCsv, SaveReportsTheRealOutcome)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Acme.csv"));
+    const QList<PreviewRow> rows{Row(QStringLiteral("pc"), true)};
+    // A save that could not happen is reported as such, whatever lies at the path.
+    const QString blocked = dir.filePath(QStringLiteral("missing/Acme.csv"));
+    const ExportFile::Outcome failed = InventoryImportCsv::Save(blocked, rows);
+    EXPECT_FALSE(failed.Saved);
+    EXPECT_TRUE(InventoryImportCsv::NotSavedText(failed.Reason).startsWith(QStringLiteral("CSV could not be saved.")));
+
+    ASSERT_TRUE(InventoryImportCsv::Save(path, rows).Saved);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), InventoryImportCsv::Bytes(rows));
+    EXPECT_TRUE(InventoryImportCsv::SavedText(path).contains(QStringLiteral("Spiceworks Inventory CSV saved to ") + path));
 }
 
 } // namespace
