@@ -1,20 +1,14 @@
 #include "core/HttpTransfer.h"
 
 #include "core/Clock.h"
+#include "core/CurlHandles.h"
 
 #include <curl/curl.h>
-#include <mutex>
 
 namespace {
 
 constexpr long MaxRedirects = 10;
 constexpr char AllowedProtocols[] = "http,https";
-
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 QString CurlMessage(int code)
 {
@@ -25,7 +19,7 @@ QString CurlMessage(int code)
 
 HttpTransfer::HttpTransfer()
 {
-    InitCurlOnce();
+    CurlHandles::InitOnce();
 }
 
 HttpTransfer::~HttpTransfer()
@@ -192,14 +186,5 @@ void HttpTransfer::Finish(int curlCode)
 
 void HttpTransfer::Release()
 {
-    auto* easy = static_cast<CURL*>(Easy);
-    auto* multi = static_cast<CURLM*>(Multi);
-    if (multi && easy)
-        curl_multi_remove_handle(multi, easy);
-    if (easy)
-        curl_easy_cleanup(easy);
-    if (multi)
-        curl_multi_cleanup(multi);
-    Easy = nullptr;
-    Multi = nullptr;
+    CurlHandles::Release(Easy, Multi);
 }

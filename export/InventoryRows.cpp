@@ -1,0 +1,93 @@
+#include "export/InventoryRows.h"
+
+#include "core/IP_Addresses.h"
+#include "core/TextHelpers.h"
+
+#include <QSet>
+
+namespace InventoryRows {
+
+namespace {
+
+bool IsMacSeparator(QChar c)
+{
+    return c == QLatin1Char(':') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(' ');
+}
+
+// Keys the way the grids compare them.
+QString Folded(const QString& key)
+{
+    return key.toCaseFolded();
+}
+
+} // namespace
+
+QString NormalizedMac(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    QString digits;
+    bool onlyHex = true;
+    for (QChar c : trimmed) {
+        if (TextHelpers::HexDigitValue(c) >= 0)
+            digits.append(c.toUpper());
+        else if (!IsMacSeparator(c))
+            onlyHex = false;
+    }
+    if (onlyHex && digits.size() == 12) {
+        QStringList pairs;
+        for (int i = 0; i < 12; i += 2)
+            pairs.append(digits.mid(i, 2));
+        return pairs.join(QLatin1Char('-'));
+    }
+    return trimmed.toUpper().replace(QLatin1Char(':'), QLatin1Char('-'));
+}
+
+void KeyRows(QList<InventoryDevice>& devices)
+{
+    QSet<QString> taken;
+    int counter = 0; // one count for the whole load, so suffixes never repeat
+    for (InventoryDevice& device : devices) {
+        device.Key.clear();
+        if (!device.MacAddress.isEmpty()) {
+            const QString mac = NormalizedMac(device.MacAddress);
+            QString key = mac;
+            while (key.isEmpty() || taken.contains(Folded(key)))
+                key = mac + QString::number(++counter);
+            device.Key = key;
+        } else if (IP_Addresses::IsValidIP(device.IpAddress)) {
+            if (!taken.contains(Folded(device.IpAddress)))
+                device.Key = device.IpAddress;
+        } else if (!device.Name.isEmpty() && !taken.contains(Folded(device.Name))) {
+            device.Key = device.Name;
+        }
+        if (!device.Key.isEmpty())
+            taken.insert(Folded(device.Key));
+    }
+}
+
+bool IsEnhancedDeviceType(const QString& deviceType)
+{
+    for (const char* mark : {"%)", "VM", "Windows Desktop", "Gateway"})
+        if (TextHelpers::Contains(deviceType, QString::fromLatin1(mark), false))
+            return true;
+    return false;
+}
+
+QString ReadEnhancementMarks(const QList<InventoryDevice>& devices, EnhancementState& state)
+{
+    bool usableTag = false;
+    for (const InventoryDevice& device : devices) {
+        if (IsEnhancedDeviceType(device.DeviceType))
+            state.PrevEnhanced = true;
+        if (!usableTag && EnhancementTag::StartsWithHead(device.Description))
+            usableTag = EnhancementTag::Parse(device.Description, state);
+    }
+    QString oldTagRowKey;
+    if (usableTag)
+        for (const InventoryDevice& device : devices)
+            if (EnhancementTag::StartsWithHead(device.Description))
+                oldTagRowKey = device.Key;
+    return oldTagRowKey;
+}
+
+} // namespace InventoryRows

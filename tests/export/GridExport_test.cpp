@@ -1,0 +1,124 @@
+// The grid export's entry points over real grids: the saved file reads back with Python's csv
+// module, one row per grid row, every field as the grid shows it.
+
+#include "export/GridExport.h"
+
+#include "platform/grid/Grid.h"
+#include "support/EventLoopWait.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakeSource : public GridExportSource {
+public:
+    FakeSource()
+    {
+        Browser.AddCol(QStringLiteral("NBIP"), QStringLiteral("IP Address"));
+        Browser.AddCol(QStringLiteral("MachineNameNB"), QStringLiteral("Name, \"as seen\""));
+        Groups.AddCol(QStringLiteral("SGQKey"), QStringLiteral("Group"));
+        Groups.SetCellValue(Groups.AddRow(QStringLiteral("10.0.0.")), 1, Value(QStringLiteral("10.0.0.")));
+        const struct {
+            const char* Ip;
+            QString Name;
+        } rows[] = {{"10.0.0.1", QStringLiteral("plain")},
+                    {"10.0.0.2", QStringLiteral("evil\",\"injected")},
+                    {"10.0.0.3", QStringLiteral("two\r\nlines, \"quoted\"")}};
+        for (const auto& r : rows) {
+            const int row = Browser.AddRow();
+            Browser.SetCellValue(row, 1, Value(QString::fromLatin1(r.Ip)));
+            Browser.SetCellValue(row, 2, Value(r.Name));
+        }
+    }
+    const Grid& NetBrowserGrid() const override { return Browser; }
+    const Grid& ScanGroupQGrid() const override { return Groups; }
+    GridCsvFacts CsvFacts() const override
+    {
+        GridCsvFacts f;
+        f.Version = QStringLiteral("1.0.0");
+        f.ComputerName = QStringLiteral("lab-pc");
+        return f;
+    }
+    QStringList ActivityLogLines() const override { return {QStringLiteral("Name \"x\" from 10.0.0.2")}; }
+
+    Grid Browser;
+    Grid Groups;
+};
+
+// The file's rows as Python's csv module reads them.
+QJsonArray PythonRows(const QString& path)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv, json, sys\n"
+                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                 "    print(json.dumps(list(csv.reader(f, strict=True))))\n"),
+                  path});
+    if (!python.waitForFinished(20000) || python.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+TEST(GridExport, SavedCsvReadsBackWithPythonsCsvModule)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        GTEST_SKIP() << "no python3";
+    FakeSource source;
+    GridUploader uploader;
+    GridExport exporter(source, uploader);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grid.csv"));
+    ASSERT_TRUE(exporter.SaveCsv(path, true).Saved);
+
+    const QJsonArray rows = PythonRows(path);
+    ASSERT_EQ(rows.size(), 1 + 3 + 1 + 2 + 1); // header, grid rows, group, summary and statistics, log
+    EXPECT_EQ(rows[0].toArray().at(1).toString(), QStringLiteral("Name, \"as seen\""));
+    for (int i = 0; i < 3; ++i) {
+        const QJsonArray row = rows[1 + i].toArray();
+        ASSERT_EQ(row.size(), 2);
+        EXPECT_EQ(row.at(1).toString(), source.Browser.CellText(i + 1, 2).value());
+    }
+    EXPECT_EQ(rows[7].toArray().at(0).toString(), QStringLiteral("Name \"x\" from 10.0.0.2"));
+}
+
+TEST(GridExport, FailedSaveSaysSo)
+{
+    FakeSource source;
+    GridUploader uploader;
+    GridExport exporter(source, uploader);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/grid.csv"));
+    const ExportFile::Outcome outcome = exporter.SaveCsv(path, true);
+    EXPECT_FALSE(outcome.Saved);
+    EXPECT_TRUE(GridExport::SaveFailedText(path, outcome.Reason).contains(path));
+}
+
+TEST(GridExport, UploadSendsTheMemoryCsv)
+{
+    FakeSource source;
+    GridUploader uploader;
+    GridExport exporter(source, uploader);
+    LoopbackHttpServer server({LoopbackHttpServer::Answer{200, "OK", "UPOK", false}});
+    GridUploadSettings settings;
+    settings.Address = QStringLiteral("http://127.0.0.1:%1/uploader.php").arg(server.Port);
+    bool done = false;
+    QObject::connect(&uploader, &GridUploader::Finished, [&](const QString&, bool) { done = true; });
+    ASSERT_TRUE(exporter.UploadCsv(QString(), true, {QStringLiteral("ann"), QStringLiteral("Org")}, settings));
+    EXPECT_FALSE(exporter.UploadCsv(QString(), true, {QStringLiteral("ann"), QStringLiteral("Org")}, settings));
+    ASSERT_TRUE(RunEventsUntil([&] { return done; }));
+    ASSERT_EQ(server.Requests().size(), 1);
+    const QByteArray body = server.Requests()[0].Body;
+    const QByteArray csv = BrowserGridCsv::UploadBytes(exporter.Read(true));
+    // The summary's time may differ by a second between the two builds; the grid part may not.
+    EXPECT_TRUE(body.contains(csv.left(csv.indexOf("\"v1.0.0\""))));
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+#pragma once
+// An HTTP/1.1 server on 127.0.0.1 that answers each connection from a script and records what it
+// was sent: the request line, the headers and the body (read to its Content-Length). A script step
+// may answer with a status, reason and body, or stay silent until the client gives up. One request
+// per connection; the server closes it after answering.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QList>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+class LoopbackHttpServer {
+public:
+    struct Answer {
+        int Status = 200;
+        QByteArray Reason = "OK";
+        QByteArray Body;
+        bool Silent = false; // never answer; hold the connection until the client closes it
+    };
+    struct Request {
+        QByteArray RequestLine;
+        QByteArray Headers; // as sent, lines joined by CR LF
+        QByteArray Body;
+        std::int64_t ArrivedMs = 0; // milliseconds since the server started
+    };
+
+    explicit LoopbackHttpServer(std::deque<Answer> script) : Script(std::move(script))
+    {
+        Listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(Listen, reinterpret_cast<sockaddr*>(&at), sizeof at);
+        ::listen(Listen, 8);
+        socklen_t length = sizeof at;
+        ::getsockname(Listen, reinterpret_cast<sockaddr*>(&at), &length);
+        Port = ntohs(at.sin_port);
+        Started = std::chrono::steady_clock::now();
+        Thread = std::thread([this] { Serve(); });
+    }
+    ~LoopbackHttpServer()
+    {
+        Stop = true;
+        ::shutdown(Listen, SHUT_RDWR);
+        if (Thread.joinable())
+            Thread.join();
+        ::close(Listen);
+    }
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    QList<Request> Requests() const
+    {
+        std::lock_guard lock(Guard);
+        return Received;
+    }
+
+    std::uint16_t Port = 0;
+
+private:
+    bool WaitReadable(int fd, int ms) const
+    {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, ms) > 0;
+    }
+
+    void Serve()
+    {
+        while (!Stop) {
+            if (!WaitReadable(Listen, 50))
+                continue;
+            const int fd = ::accept4(Listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            Handle(fd);
+            ::close(fd);
+        }
+    }
+
+    void Handle(int fd)
+    {
+        Request request;
+        QByteArray data;
+        qsizetype headerEnd = -1;
+        qsizetype wanted = -1;
+        char buffer[65536];
+        while (!Stop) {
+            if (!WaitReadable(fd, 50))
+                continue;
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return;
+            data.append(buffer, n);
+            if (headerEnd < 0 && (headerEnd = data.indexOf("\r\n\r\n")) >= 0) {
+                const QByteArray head = data.left(headerEnd);
+                request.RequestLine = head.left(head.indexOf("\r\n"));
+                request.Headers = head.mid(head.indexOf("\r\n") + 2);
+                wanted = 0;
+                for (const QByteArray& line : request.Headers.split('\n'))
+                    if (line.toLower().startsWith("content-length:"))
+                        wanted = line.mid(15).trimmed().toLongLong();
+            }
+            if (headerEnd >= 0 && data.size() - headerEnd - 4 >= wanted)
+                break;
+        }
+        if (headerEnd < 0)
+            return;
+        request.Body = data.mid(headerEnd + 4, wanted);
+        request.ArrivedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Started).count();
+        Answer answer;
+        {
+            std::lock_guard lock(Guard);
+            Received.append(request);
+            if (!Script.empty()) {
+                answer = Script.front();
+                Script.pop_front();
+            }
+        }
+        if (answer.Silent) {
+            // Hold on until the client closes the connection (recv gives 0) or the server stops.
+            while (!Stop)
+                if (WaitReadable(fd, 50) && ::recv(fd, buffer, sizeof buffer, 0) <= 0)
+                    return;
+            return;
+        }
+        const QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.Status) + ' ' + answer.Reason
+            + "\r\nContent-Length: " + QByteArray::number(answer.Body.size()) + "\r\nConnection: close\r\n\r\n" + answer.Body;
+        ::send(fd, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
+    }
+
+    int Listen = -1;
+    std::atomic<bool> Stop{false};
+    std::thread Thread;
+    mutable std::mutex Guard;
+    std::deque<Answer> Script;
+    QList<Request> Received;
+    std::chrono::steady_clock::time_point Started;
+};
