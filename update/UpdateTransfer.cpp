@@ -166,6 +166,8 @@ void UpdateTransfer::OnStep()
     const std::int64_t before = Received;
     int running = 0;
     curl_multi_perform(multi, &running);
+    if (Received != before)
+        emit Progress(Received);
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
         if (message->msg == CURLMSG_DONE) {
@@ -173,8 +175,6 @@ void UpdateTransfer::OnStep()
             return;
         }
     }
-    if (Received != before)
-        emit Progress(Received);
 }
 
 void UpdateTransfer::Finish(int curlCode)
