@@ -1,8 +1,11 @@
 #include "LoopbackUpdateServer.h"
 
 #include "support/EventLoopWait.h"
+#include "support/ScriptedShell.h"
 
 #include "update/InstallerDownload.h"
+#include "update/InstallerLauncher.h"
+#include "update/UpdateDownloadFlow.h"
 #include "update/UpdateTransfer.h"
 
 #include <QDir>
@@ -211,6 +214,119 @@ TEST(UpdateTransfer, OpensPlainHttpOnlyOnLoopbackWhenAllowed)
         EXPECT_EQ(result->Ok, allowed);
         EXPECT_EQ(result->ReceivedBytes, allowed ? 10 : 0);
     }
+}
+
+class RecordingDialog final : public DownloadDialogView {
+public:
+    void SetStage(const QString& text) override { Stages << text; }
+    void SetProgressTexts(const QString& time, const QString& rate, const QString& bytes) override { Texts << time + u'|' + rate + u'|' + bytes; }
+    void SetProgress(std::int64_t, std::int64_t value) override { LastValue = value; }
+    void SetCancelEnabled(bool enabled) override { CancelEnabled = enabled; }
+    void SetCaption(const QString& caption) override { Caption = caption; }
+    void CloseDialog() override { Closed = true; }
+
+    QStringList Stages, Texts;
+    std::int64_t LastValue = 0;
+    bool CancelEnabled = false;
+    QString Caption;
+    bool Closed = false;
+};
+
+class RecordingLauncher final : public InstallerLauncher {
+public:
+    explicit RecordingLauncher(QStringList& events) : Events(events) {}
+    bool Launch(const QString& packagePath, QString*) override
+    {
+        Events << QStringLiteral("launch ") + QFileInfo(packagePath).fileName();
+        Package = TestPki::ReadAll(packagePath);
+        return true;
+    }
+    QByteArray Package;
+
+private:
+    QStringList& Events;
+};
+
+struct FlowRig : DownloadRig {
+    FlowRig() : Flow(Settings, Dialog, Launcher, [this] { Events << QStringLiteral("shutdown"); }) {}
+
+    bool RunUntilDone()
+    {
+        return RunEventsUntil([this] { return Dialog.Closed || Events.contains(QStringLiteral("shutdown")); }, 30000);
+    }
+
+    ScriptedShell Shell;
+    RecordingDialog Dialog;
+    QStringList Events;
+    RecordingLauncher Launcher{Events};
+    UpdateDownloadFlow Flow;
+};
+
+TEST(UpdateDownloadFlow, InstallsACheckedPackageThenShutsDown)
+{
+    FlowRig rig;
+    ASSERT_TRUE(rig.Flow.Start(rig.Url("plain")));
+    EXPECT_FALSE(rig.Flow.Start(rig.Url("plain"))); // one download at a time
+    ASSERT_TRUE(rig.RunUntilDone());
+    EXPECT_EQ(rig.Events, (QStringList{QStringLiteral("launch ") + PackageName, QStringLiteral("shutdown")}));
+    EXPECT_EQ(rig.Launcher.Package, rig.Content);
+    EXPECT_FALSE(rig.Dialog.Closed);
+    EXPECT_FALSE(rig.Dialog.CancelEnabled);
+    EXPECT_EQ(rig.Dialog.Caption, QStringLiteral("Download complete..."));
+    EXPECT_EQ(rig.Dialog.LastValue, rig.Content.size());
+    ASSERT_FALSE(rig.Dialog.Texts.isEmpty());
+    EXPECT_TRUE(rig.Dialog.Texts.last().endsWith(QStringLiteral("KB) ...")));
+    ASSERT_EQ(rig.Shell.Messages.size(), 1);
+    EXPECT_TRUE(rig.Shell.Messages[0].Text.startsWith(QStringLiteral("Download finished and verified")));
+}
+
+TEST(UpdateDownloadFlow, DecliningTheInstallClosesWithoutStartingAnything)
+{
+    FlowRig rig;
+    rig.Shell.Answers = {MessageAnswer::No};
+    ASSERT_TRUE(rig.Flow.Start(rig.Url("plain")));
+    ASSERT_TRUE(rig.RunUntilDone());
+    EXPECT_TRUE(rig.Dialog.Closed);
+    EXPECT_TRUE(rig.Events.isEmpty());
+}
+
+TEST(UpdateDownloadFlow, AFailedDownloadOffersARetryThenTheBrowser)
+{
+    FlowRig rig;
+    // Try again: yes; then no; then open the browser: yes.
+    rig.Shell.Answers = {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Yes};
+    const QUrl url = rig.Url("cut");
+    ASSERT_TRUE(rig.Flow.Start(url));
+    ASSERT_TRUE(rig.RunUntilDone());
+    EXPECT_TRUE(rig.Dialog.Closed);
+    EXPECT_TRUE(rig.Events.isEmpty());
+    ASSERT_EQ(rig.Shell.Messages.size(), 3);
+    EXPECT_TRUE(rig.Shell.Messages[0].Text.startsWith(QStringLiteral("Warning: Download did not finish.")));
+    EXPECT_TRUE(rig.Shell.Messages[1].Text.startsWith(QStringLiteral("Warning: Download did not finish.")));
+    EXPECT_TRUE(rig.Shell.Messages[2].Text.endsWith(url.toString()));
+    EXPECT_EQ(rig.Shell.OpenedLinks, QList<QUrl>{url});
+}
+
+TEST(UpdateDownloadFlow, CancelAsksFirstAndNamesTheCheckButtons)
+{
+    {
+        FlowRig rig;
+        rig.Shell.Answers = {MessageAnswer::No};
+        ASSERT_TRUE(rig.Flow.Start(rig.Url("plain")));
+        rig.Flow.RequestCancel(); // answered No: the download goes on
+        ASSERT_TRUE(rig.RunUntilDone());
+        EXPECT_EQ(rig.Events.size(), 2);
+    }
+    FlowRig rig;
+    ASSERT_TRUE(rig.Flow.Start(rig.Url("plain")));
+    rig.Flow.RequestCancel();
+    ASSERT_TRUE(rig.RunUntilDone());
+    EXPECT_TRUE(rig.Dialog.Closed);
+    EXPECT_TRUE(rig.Events.isEmpty());
+    ASSERT_EQ(rig.Shell.Messages.size(), 2);
+    EXPECT_EQ(rig.Shell.Messages[0].Text, QStringLiteral("Are you sure?"));
+    EXPECT_TRUE(rig.Shell.Messages[1].Text.contains(QStringLiteral("\"Check for Updates\" buttons")));
+    EXPECT_FALSE(rig.Flow.IsRunning());
 }
 
 } // namespace
