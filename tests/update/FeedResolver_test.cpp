@@ -1,4 +1,4 @@
-#include "LoopbackUpdateServer.h"
+#include "support/LoopbackUpdateServer.h"
 
 #include "support/EventLoopWait.h"
 

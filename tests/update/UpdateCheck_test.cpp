@@ -1,5 +1,5 @@
-#include "FakeUpdateServices.h"
-#include "FeedFixture.h"
+#include "support/FakeUpdateServices.h"
+#include "support/FeedFixture.h"
 
 #include "support/EventLoopWait.h"
 #include "support/ScriptedShell.h"

@@ -2,7 +2,8 @@
 // What the update tests need of the outside world, made at test time on loopback: a certificate
 // for the test hosts (trusted through a file of its own), a throwaway signing key pair standing in
 // for the maker's, signature files made with the openssl tool, and the loopback servers of
-// update_server.py. No private key lives anywhere but in the test's temporary folder.
+// tests/update/update_server.py (the update tests define where it and the interpreter are).
+// No private key lives anywhere but in the test's temporary folder.
 
 #include <QByteArray>
 #include <QCryptographicHash>
