@@ -1,0 +1,332 @@
+#include "support/LoopbackUpdateServer.h"
+
+#include "support/EventLoopWait.h"
+#include "support/ScriptedShell.h"
+
+#include "update/InstallerDownload.h"
+#include "update/InstallerLauncher.h"
+#include "update/UpdateDownloadFlow.h"
+#include "update/UpdateTransfer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <random>
+
+namespace {
+
+const QString PackageName = QStringLiteral("quarvelin_2.1.36_amd64.deb");
+
+QByteArray RandomBytes(qsizetype size)
+{
+    std::mt19937 random(24);
+    QByteArray bytes(size, '\0');
+    for (char& b : bytes)
+        b = char(random());
+    return bytes;
+}
+
+struct DownloadRig {
+    explicit DownloadRig(const QByteArray& signature = {})
+    {
+        Served.setAutoRemove(true);
+        TestPki::WriteAll(Served.filePath(PackageName), Content);
+        TestPki::WriteAll(Served.filePath(PackageName + QStringLiteral(".sig")),
+                          signature.isEmpty() ? Pki.SignatureFile(Content) : signature);
+        Settings.PublicKeyPem = Pki.PublicKey();
+        Settings.CertificateAuthorityFile = Pki.Certificate();
+        Settings.TemporaryRoot = Temporary.path();
+        Settings.TimeoutMs = 5000;
+    }
+
+    QUrl Url(const char* mode) const
+    {
+        return QUrl(QStringLiteral("https://127.0.0.1:%1/%2/%3").arg(Server.Port).arg(QString::fromLatin1(mode), PackageName));
+    }
+
+    DownloadResult Run(const QUrl& url)
+    {
+        InstallerDownload download(Settings);
+        std::optional<DownloadResult> result;
+        QObject::connect(&download, &InstallerDownload::Finished, [&](const DownloadResult& r) { result = r; });
+        QObject::connect(&download, &InstallerDownload::Progress,
+                         [&](std::int64_t, std::int64_t received) { LastReceived = received; });
+        EXPECT_TRUE(download.Start(url));
+        EXPECT_FALSE(download.Start(url)); // one download at a time
+        EXPECT_TRUE(RunEventsUntil([&] { return result.has_value(); }, 20000));
+        Folder = download.FolderPath();
+        if (result && result->Status == DownloadStatus::Verified) {
+            Kept = TestPki::ReadAll(result->PackagePath);
+            struct stat status {};
+            FolderMode = ::stat(QFile::encodeName(Folder).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+            FilesLeft = QDir(Folder).entryList(QDir::Files | QDir::Hidden);
+        } else if (!Folder.isEmpty()) {
+            FilesLeft = QDir(Folder).entryList(QDir::Files | QDir::Hidden);
+        }
+        return result.value_or(DownloadResult{});
+    }
+
+    QByteArray Content = RandomBytes(200000);
+    TestPki Pki;
+    QTemporaryDir Served;
+    QTemporaryDir Temporary;
+    LoopbackServer Server{{QStringLiteral("http"), Served.path(), Pki.Certificate(), Pki.CertificateKey()}};
+    DownloadSettings Settings;
+    QString Folder;
+    QByteArray Kept;
+    int FolderMode = -1;
+    QStringList FilesLeft;
+    std::int64_t LastReceived = 0;
+};
+
+TEST(InstallerDownload, KeepsOnlyAPackageThatPassesEveryCheck)
+{
+    DownloadRig rig;
+    ASSERT_TRUE(rig.Pki.Ok);
+    ASSERT_NE(rig.Server.Port, 0);
+    const DownloadResult result = rig.Run(rig.Url("plain"));
+    ASSERT_EQ(result.Status, DownloadStatus::Verified) << result.Reason.toStdString();
+    EXPECT_EQ(rig.Kept, rig.Content);
+    EXPECT_EQ(rig.LastReceived, rig.Content.size());
+    EXPECT_EQ(QFileInfo(result.PackagePath).absolutePath(), rig.Folder);
+    EXPECT_EQ(QFileInfo(result.PackagePath).fileName(), PackageName);
+    EXPECT_TRUE(rig.Folder.startsWith(rig.Temporary.path() + u'/'));
+    EXPECT_EQ(rig.FolderMode, 0700);
+    EXPECT_EQ(rig.FilesLeft, QStringList{PackageName});
+}
+
+TEST(InstallerDownload, EndsAsFailedOnEveryBrokenTransfer)
+{
+    struct Case {
+        const char* Mode;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"nolength", "did not announce"},
+        {"extra", "Download did not finish"},
+        {"cut", "Download did not finish"},
+        {"nosig", "signature could not be fetched"},
+    };
+    for (const Case& c : cases) {
+        DownloadRig rig;
+        const DownloadResult result = rig.Run(rig.Url(c.Mode));
+        EXPECT_EQ(result.Status, DownloadStatus::Failed) << c.Mode;
+        EXPECT_TRUE(result.Reason.contains(QString::fromLatin1(c.Reason))) << c.Mode << ": " << result.Reason.toStdString();
+        EXPECT_TRUE(rig.FilesLeft.isEmpty()) << c.Mode;
+    }
+}
+
+TEST(InstallerDownload, RefusesAPackageTheMakerDidNotSign)
+{
+    struct Case {
+        const char* Name;
+        std::function<QByteArray(const TestPki&, const QByteArray&)> Signature;
+    };
+    const Case cases[] = {
+        {"signed by another key", [](const TestPki& pki, const QByteArray& c) { return pki.SignatureFile(c, QStringLiteral("stranger")); }},
+        {"signed for other bytes", [](const TestPki& pki, const QByteArray& c) { return pki.SignatureFile(c + "x"); }},
+        {"signed for a larger size",
+         [](const TestPki& pki, const QByteArray& c) { return pki.SignatureFile(c, QStringLiteral("maker"), c.size() + 1); }},
+        {"signed for a smaller size",
+         [](const TestPki& pki, const QByteArray& c) { return pki.SignatureFile(c, QStringLiteral("maker"), c.size() - 1); }},
+        {"no signature", [](const TestPki&, const QByteArray&) { return QByteArray("\n"); }},
+    };
+    for (const Case& c : cases) {
+        TestPki pki;
+        DownloadRig rig(c.Signature(pki, RandomBytes(200000)));
+        rig.Settings.PublicKeyPem = pki.PublicKey();
+        const DownloadResult result = rig.Run(rig.Url("plain"));
+        EXPECT_EQ(result.Status, DownloadStatus::Failed) << c.Name;
+        EXPECT_TRUE(rig.FilesLeft.isEmpty()) << c.Name;
+    }
+}
+
+TEST(InstallerDownload, RefusesAddressesAndCertificatesItCannotTrust)
+{
+    DownloadRig rig;
+    // Plain http to anything but loopback, other schemes: refused before any connection.
+    for (const char* url : {"http://dl.quarvelin.invalid/q.deb", "file:///etc/passwd", "ftp://127.0.0.1/q.deb"}) {
+        const DownloadResult result = rig.Run(QUrl(QString::fromLatin1(url)));
+        EXPECT_EQ(result.Status, DownloadStatus::Failed) << url;
+        EXPECT_TRUE(result.Reason.contains(QStringLiteral("not a secure web address"))) << url;
+    }
+    // The server's certificate from an authority the program does not trust.
+    rig.Settings.CertificateAuthorityFile.clear();
+    EXPECT_EQ(rig.Run(rig.Url("plain")).Status, DownloadStatus::Failed);
+}
+
+TEST(UpdateTransfer, PinsTheAddressAndStillChecksTheHostName)
+{
+    TestPki pki;
+    QTemporaryDir served;
+    TestPki::WriteAll(served.filePath(QStringLiteral("feed.dat")), "feed bytes");
+    LoopbackServer server({QStringLiteral("http"), served.path(), pki.Certificate(), pki.CertificateKey()});
+    ASSERT_NE(server.Port, 0);
+    struct Case {
+        const char* Host;
+        const char* Pin;
+        bool Ok;
+    };
+    const Case cases[] = {
+        {"www.quarvelin.invalid", "127.0.0.1", true},
+        {"other.quarvelin.invalid", "127.0.0.1", false}, // the certificate does not name it
+        {"www.quarvelin.invalid", "127.0.0.1 ", false},  // no valid address to pin
+    };
+    for (const Case& c : cases) {
+        UpdateTransfer transfer;
+        std::optional<TransferResult> result;
+        QObject::connect(&transfer, &UpdateTransfer::Finished, [&](const TransferResult& r) { result = r; });
+        QByteArray body;
+        TransferRequest request;
+        request.Url = QUrl(QStringLiteral("https://%1:%2/plain/feed.dat").arg(QString::fromLatin1(c.Host)).arg(server.Port));
+        request.PinnedAddress = QString::fromLatin1(c.Pin);
+        request.CertificateAuthorityFile = pki.Certificate();
+        transfer.Start(request, [&](const char* data, qsizetype size) {
+            body.append(data, size);
+            return true;
+        });
+        ASSERT_TRUE(RunEventsUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result->Ok, c.Ok) << c.Host << " " << result->ErrorText.toStdString();
+        if (c.Ok) {
+            EXPECT_EQ(body, QByteArray("feed bytes"));
+        }
+    }
+}
+
+TEST(UpdateTransfer, OpensPlainHttpOnlyOnLoopbackWhenAllowed)
+{
+    QTemporaryDir served;
+    TestPki::WriteAll(served.filePath(QStringLiteral("feed.dat")), "feed bytes");
+    LoopbackServer server({QStringLiteral("http"), served.path(), QStringLiteral("-"), QStringLiteral("-")});
+    ASSERT_NE(server.Port, 0);
+    for (const bool allowed : {true, false}) {
+        UpdateTransfer transfer;
+        std::optional<TransferResult> result;
+        QObject::connect(&transfer, &UpdateTransfer::Finished, [&](const TransferResult& r) { result = r; });
+        TransferRequest request;
+        request.Url = QUrl(QStringLiteral("http://127.0.0.1:%1/plain/feed.dat").arg(server.Port));
+        request.PlainHttpOnLoopback = allowed;
+        transfer.Start(request, [](const char*, qsizetype) { return true; });
+        ASSERT_TRUE(RunEventsUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result->Ok, allowed);
+        EXPECT_EQ(result->ReceivedBytes, allowed ? 10 : 0);
+    }
+}
+
+class RecordingDialog final : public DownloadDialogView {
+public:
+    void SetStage(const QString& text) override { Stages << text; }
+    void SetProgressTexts(const QString& time, const QString& rate, const QString& bytes) override { Texts << time + u'|' + rate + u'|' + bytes; }
+    void SetProgress(std::int64_t, std::int64_t value) override { LastValue = value; }
+    void SetCancelEnabled(bool enabled) override { CancelEnabled = enabled; }
+    void SetCaption(const QString& caption) override { Caption = caption; }
+    void CloseDialog() override { Closed = true; }
+
+    QStringList Stages, Texts;
+    std::int64_t LastValue = 0;
+    bool CancelEnabled = false;
+    QString Caption;
+    bool Closed = false;
+};
+
+class RecordingLauncher final : public InstallerLauncher {
+public:
+    explicit RecordingLauncher(QStringList& events) : Events(events) {}
+    bool Launch(const QString& packagePath, QString*) override
+    {
+        Events << QStringLiteral("launch ") + QFileInfo(packagePath).fileName();
+        Package = TestPki::ReadAll(packagePath);
+        return true;
+    }
+    QByteArray Package;
+
+private:
+    QStringList& Events;
+};
+
+struct FlowRig : DownloadRig {
+    FlowRig() : Flow(Settings, Dialog, Launcher, [this] { Events << QStringLiteral("shutdown"); }) {}
+
+    bool RunUntilDone()
+    {
+        return RunEventsUntil([this] { return Dialog.Closed || Events.contains(QStringLiteral("shutdown")); }, 30000);
+    }
+
+    ScriptedShell Shell;
+    RecordingDialog Dialog;
+    QStringList Events;
+    RecordingLauncher Launcher{Events};
+    UpdateDownloadFlow Flow;
+};
+
+TEST(UpdateDownloadFlow, InstallsACheckedPackageThenShutsDown)
+{
+    FlowRig rig;
+    ASSERT_TRUE(rig.Flow.Start(rig.Url("plain")));
+    EXPECT_FALSE(rig.Flow.Start(rig.Url("plain"))); // one download at a time
+    ASSERT_TRUE(rig.RunUntilDone());
+    EXPECT_EQ(rig.Events, (QStringList{QStringLiteral("launch ") + PackageName, QStringLiteral("shutdown")}));
+    EXPECT_EQ(rig.Launcher.Package, rig.Content);
+    EXPECT_FALSE(rig.Dialog.Closed);
+    EXPECT_FALSE(rig.Dialog.CancelEnabled);
+    EXPECT_EQ(rig.Dialog.Caption, QStringLiteral("Download complete..."));
+    EXPECT_EQ(rig.Dialog.LastValue, rig.Content.size());
+    ASSERT_FALSE(rig.Dialog.Texts.isEmpty());
+    EXPECT_TRUE(rig.Dialog.Texts.last().endsWith(QStringLiteral("KB) ...")));
+    ASSERT_EQ(rig.Shell.Messages.size(), 1);
+    EXPECT_TRUE(rig.Shell.Messages[0].Text.startsWith(QStringLiteral("Download finished and verified")));
+}
+
+TEST(UpdateDownloadFlow, DecliningTheInstallClosesWithoutStartingAnything)
+{
+    FlowRig rig;
+    rig.Shell.Answers = {MessageAnswer::No};
+    ASSERT_TRUE(rig.Flow.Start(rig.Url("plain")));
+    ASSERT_TRUE(rig.RunUntilDone());
+    EXPECT_TRUE(rig.Dialog.Closed);
+    EXPECT_TRUE(rig.Events.isEmpty());
+}
+
+TEST(UpdateDownloadFlow, AFailedDownloadOffersARetryThenTheBrowser)
+{
+    FlowRig rig;
+    // Try again: yes; then no; then open the browser: yes.
+    rig.Shell.Answers = {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Yes};
+    const QUrl url = rig.Url("cut");
+    ASSERT_TRUE(rig.Flow.Start(url));
+    ASSERT_TRUE(rig.RunUntilDone());
+    EXPECT_TRUE(rig.Dialog.Closed);
+    EXPECT_TRUE(rig.Events.isEmpty());
+    ASSERT_EQ(rig.Shell.Messages.size(), 3);
+    EXPECT_TRUE(rig.Shell.Messages[0].Text.startsWith(QStringLiteral("Warning: Download did not finish.")));
+    EXPECT_TRUE(rig.Shell.Messages[1].Text.startsWith(QStringLiteral("Warning: Download did not finish.")));
+    EXPECT_TRUE(rig.Shell.Messages[2].Text.endsWith(url.toString()));
+    EXPECT_EQ(rig.Shell.OpenedLinks, QList<QUrl>{url});
+}
+
+TEST(UpdateDownloadFlow, CancelAsksFirstAndNamesTheCheckButtons)
+{
+    {
+        FlowRig rig;
+        rig.Shell.Answers = {MessageAnswer::No};
+        ASSERT_TRUE(rig.Flow.Start(rig.Url("plain")));
+        rig.Flow.RequestCancel(); // answered No: the download goes on
+        ASSERT_TRUE(rig.RunUntilDone());
+        EXPECT_EQ(rig.Events.size(), 2);
+    }
+    FlowRig rig;
+    ASSERT_TRUE(rig.Flow.Start(rig.Url("plain")));
+    rig.Flow.RequestCancel();
+    ASSERT_TRUE(rig.RunUntilDone());
+    EXPECT_TRUE(rig.Dialog.Closed);
+    EXPECT_TRUE(rig.Events.isEmpty());
+    ASSERT_EQ(rig.Shell.Messages.size(), 2);
+    EXPECT_EQ(rig.Shell.Messages[0].Text, QStringLiteral("Are you sure?"));
+    EXPECT_TRUE(rig.Shell.Messages[1].Text.contains(QStringLiteral("\"Check for Updates\" buttons")));
+    EXPECT_FALSE(rig.Flow.IsRunning());
+}
+
+} // namespace

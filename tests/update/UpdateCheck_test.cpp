@@ -1,0 +1,256 @@
+#include "support/FakeUpdateServices.h"
+#include "support/FeedFixture.h"
+
+#include "support/EventLoopWait.h"
+#include "support/ScriptedShell.h"
+
+#include "update/UpdateCheck.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+const QString Link = QStringLiteral("https://dl.quarvelin.invalid/files/quarvelin_2.1.36_amd64.deb");
+
+QByteArray Feed(const QString& version, const QString& link = Link)
+{
+    return FeedFixture::Encode(FeedFixture::FeedText(version, link), "-data-trailer");
+}
+
+UpdateEndpoints TestEndpoints()
+{
+    UpdateEndpoints endpoints;
+    endpoints.PublicResolvers = {QStringLiteral("127.0.0.21"), QStringLiteral("127.0.0.22")};
+    return endpoints;
+}
+
+struct CheckRig {
+    CheckRig()
+    {
+        Check.Exchange().SetTiming({1, 2});
+        Check.Exchange().SetInstalledVersion({2, 1, 35});
+        Check.SetRandom([this](int lowest, int highest) {
+            Draws.push_back({lowest, highest});
+            return PublicPick;
+        });
+        QObject::connect(&Check, &UpdateCheck::Finished, [this](UpdateCheckOutcome outcome) { Outcome = outcome; });
+    }
+
+    UpdateCheckOutcome Run(UpdateMode mode = UpdateMode::Update, bool onDemand = false)
+    {
+        Outcome.reset();
+        EXPECT_TRUE(Check.CheckWebUpdate(mode, onDemand));
+        EXPECT_TRUE(RunEventsUntil([this] { return Outcome.has_value(); }));
+        return Outcome.value_or(UpdateCheckOutcome::NoReply);
+    }
+
+    QStringList MessageTexts() const
+    {
+        QStringList texts;
+        for (const auto& m : Shell.Messages)
+            texts << m.Text;
+        return texts;
+    }
+
+    ScriptedShell Shell;
+    UpdateEndpoints Endpoints = TestEndpoints();
+    ScriptedFetcher Fetcher;
+    ScriptedResolver Resolver;
+    RecordingUpdateHost Host;
+    UpdateCheck Check{Endpoints, Fetcher, Resolver, Host};
+    QList<QPair<int, int>> Draws;
+    int PublicPick = 1;
+    std::optional<UpdateCheckOutcome> Outcome;
+};
+
+TEST(UpdateCheck, AReplyWithoutAFeedEndsTheCheckWithoutLookups)
+{
+    CheckRig rig;
+    rig.Fetcher.Replies = {ScriptedFetcher::Answer(FeedFixture::Encode(QStringLiteral("<html>moved</html>"))),
+                           ScriptedFetcher::Answer(QByteArray("<html>\x01\x02 moved</html>"))};
+    EXPECT_EQ(rig.Run(UpdateMode::Update, true), UpdateCheckOutcome::NoFeed);
+    EXPECT_TRUE(rig.Resolver.Asked.isEmpty());
+    ASSERT_EQ(rig.Fetcher.Requests.size(), 2);
+    EXPECT_EQ(rig.Fetcher.Requests[0].Url.toString(),
+              QStringLiteral("https://www.quarvelin.invalid/updates/quarvelinupdate.php/?ver=v2.1.35"));
+    EXPECT_EQ(rig.Fetcher.Requests[1].Url.toString(), QStringLiteral("https://www.quarvelin.invalid/updates/quarvelinupdate.dat"));
+    const QStringList texts = rig.MessageTexts();
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("There was a problem with the web update file.")));
+    // The raw reply is shown as printable text only.
+    EXPECT_TRUE(texts[1].endsWith(QStringLiteral("<html>.. moved</html>")));
+    EXPECT_EQ(texts[2], QStringLiteral("No new update found."));
+    EXPECT_TRUE(rig.Host.Feeds.isEmpty());
+}
+
+TEST(UpdateCheck, AnUnreachableHostFallsBackToAnAddressOfTheDomainPinnedUnderTheHostName)
+{
+    CheckRig rig;
+    rig.Resolver.Answers[QString()] = QStringLiteral("0.0.0.7 127.0.0.9 127.0.0.10");
+    rig.Fetcher.Replies = {ScriptedFetcher::Silence(), ScriptedFetcher::Silence(), ScriptedFetcher::Silence(),
+                           ScriptedFetcher::Silence(), ScriptedFetcher::Silence(), ScriptedFetcher::Silence(),
+                           ScriptedFetcher::Answer(Feed(QStringLiteral("2.1.36")))};
+    EXPECT_EQ(rig.Run(UpdateMode::Update, true), UpdateCheckOutcome::UpdateOffered);
+    ASSERT_EQ(rig.Fetcher.Requests.size(), 7);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(rig.Fetcher.Requests[i].PinnedAddress.isEmpty());
+    // The host name stays in the address for the certificate check; only the connection is pinned.
+    EXPECT_EQ(rig.Fetcher.Requests[6].Url.host(), QStringLiteral("www.quarvelin.invalid"));
+    EXPECT_EQ(rig.Fetcher.Requests[6].PinnedAddress, QStringLiteral("127.0.0.9"));
+    EXPECT_EQ(rig.Check.UpdateHost(), QStringLiteral("127.0.0.9"));
+    ASSERT_EQ(rig.Resolver.Asked.size(), 1);
+    EXPECT_EQ(rig.Resolver.Asked[0], qMakePair(QStringLiteral("quarvelin.invalid"), QString()));
+    ASSERT_EQ(rig.Shell.Messages.size(), 1);
+    EXPECT_TRUE(rig.Shell.Messages[0].Text.startsWith(QStringLiteral("Error checking for updates: timed out")));
+    ASSERT_EQ(rig.Host.Offers.size(), 1);
+    EXPECT_EQ(rig.Host.Offers[0].DownloadUrl, QUrl(Link));
+    EXPECT_EQ(rig.Host.Offers[0].AvailableText(), QStringLiteral("2.1.36 (Released on Tuesday, June 30, 2026)"));
+}
+
+TEST(UpdateCheck, SilentSystemResolversLeadToOneDrawnPublicResolver)
+{
+    CheckRig rig;
+    rig.Resolver.Answers[QStringLiteral("127.0.0.22")] = QStringLiteral("127.0.0.30");
+    EXPECT_EQ(rig.Run(), UpdateCheckOutcome::NoReply);
+    ASSERT_EQ(rig.Resolver.Asked.size(), 2);
+    EXPECT_EQ(rig.Resolver.Asked[1].second, QStringLiteral("127.0.0.22"));
+    ASSERT_EQ(rig.Draws.size(), 1);
+    EXPECT_EQ(rig.Draws[0], qMakePair(0, 1));
+    EXPECT_EQ(rig.Fetcher.Requests.size(), 12);
+    EXPECT_EQ(rig.Fetcher.Requests.last().PinnedAddress, QStringLiteral("127.0.0.30"));
+    EXPECT_EQ(rig.Shell.Messages.size(), 2);
+}
+
+TEST(UpdateCheck, FailedLookupsMakeOnlyTheFirstExchange)
+{
+    for (const bool withPublic : {true, false}) {
+        CheckRig rig;
+        if (!withPublic)
+            rig.Endpoints.PublicResolvers.clear();
+        UpdateCheck check(rig.Endpoints, rig.Fetcher, rig.Resolver, rig.Host);
+        check.Exchange().SetTiming({1, 2});
+        std::optional<UpdateCheckOutcome> outcome;
+        QObject::connect(&check, &UpdateCheck::Finished, [&](UpdateCheckOutcome o) { outcome = o; });
+        ASSERT_TRUE(check.CheckWebUpdate(UpdateMode::Update, true));
+        ASSERT_TRUE(RunEventsUntil([&] { return outcome.has_value(); }));
+        EXPECT_EQ(*outcome, UpdateCheckOutcome::NoReply);
+        EXPECT_EQ(rig.Fetcher.Requests.size(), 6);
+        EXPECT_EQ(rig.Resolver.Asked.size(), withPublic ? 2 : 1);
+        EXPECT_EQ(rig.MessageTexts().last(), QStringLiteral("No new update found."));
+    }
+}
+
+TEST(UpdateCheck, SaysNoNewUpdateWheneverNothingIsOffered)
+{
+    struct Case {
+        const char* Offered;
+        UpdateCheckOutcome Outcome;
+        int Requests;
+    };
+    const Case cases[] = {
+        {"2.1.35", UpdateCheckOutcome::UpToDate, 1},
+        {"2.0.99", UpdateCheckOutcome::InstalledNewer, 1},
+        {"2.1.36", UpdateCheckOutcome::UpdateOffered, 1},
+    };
+    for (const Case& c : cases) {
+        CheckRig rig;
+        rig.Fetcher.Replies = {ScriptedFetcher::Answer(Feed(QString::fromLatin1(c.Offered)))};
+        EXPECT_EQ(rig.Run(UpdateMode::Update, true), c.Outcome) << c.Offered;
+        EXPECT_EQ(rig.Fetcher.Requests.size(), c.Requests) << c.Offered;
+        EXPECT_EQ(rig.Host.Feeds.size(), 1) << c.Offered;
+        const bool offered = c.Outcome == UpdateCheckOutcome::UpdateOffered;
+        EXPECT_EQ(rig.Host.Offers.size(), offered ? 1 : 0) << c.Offered;
+        EXPECT_EQ(rig.MessageTexts(), offered ? QStringList() : QStringList{QStringLiteral("No new update found.")}) << c.Offered;
+    }
+    // At start-up nothing is said.
+    CheckRig quiet;
+    quiet.Fetcher.Replies = {ScriptedFetcher::Answer(Feed(QStringLiteral("2.1.35")))};
+    EXPECT_EQ(quiet.Run(UpdateMode::Update, false), UpdateCheckOutcome::UpToDate);
+    EXPECT_TRUE(quiet.Shell.Messages.isEmpty());
+}
+
+TEST(UpdateCheck, OffersNoLinkButHttps)
+{
+    for (const char* link : {"http://dl.quarvelin.invalid/q.deb", "file:///usr/bin/xterm", "smb://host/share/q.deb",
+                             "/usr/bin/xterm"}) {
+        CheckRig rig;
+        rig.Fetcher.Replies = {ScriptedFetcher::Answer(Feed(QStringLiteral("3.0.0"), QString::fromLatin1(link)))};
+        EXPECT_EQ(rig.Run(), UpdateCheckOutcome::NoFeed) << link;
+        EXPECT_TRUE(rig.Host.Offers.isEmpty()) << link;
+        ASSERT_FALSE(rig.Shell.Messages.isEmpty()) << link;
+        EXPECT_TRUE(rig.Shell.Messages[0].Text.contains(QStringLiteral("not a secure web address"))) << link;
+    }
+}
+
+TEST(UpdateCheck, ScriptFailingThenStaticFileReadsTheStaticFeedSilently)
+{
+    CheckRig rig;
+    // The static file is served whole: a "-data-" in it is part of its payload.
+    rig.Fetcher.Replies = {ScriptedFetcher::Silence(), ScriptedFetcher::Silence(), ScriptedFetcher::Silence(),
+                           ScriptedFetcher::Answer(FeedFixture::Encode(FeedFixture::FeedText(QStringLiteral("2.1.36"), Link)))};
+    EXPECT_EQ(rig.Run(), UpdateCheckOutcome::UpdateOffered);
+    EXPECT_EQ(rig.Fetcher.Requests.size(), 4);
+    EXPECT_TRUE(rig.Shell.Messages.isEmpty());
+    EXPECT_EQ(rig.Host.Offers.size(), 1);
+}
+
+TEST(UpdateCheck, NewsIsShownOnceAndNeverLooksUpOrOffers)
+{
+    CheckRig rig;
+    rig.Fetcher.Replies = {ScriptedFetcher::Answer(Feed(QStringLiteral("9.0.0")))};
+    EXPECT_EQ(rig.Run(UpdateMode::News, true), UpdateCheckOutcome::NewsShown);
+    EXPECT_EQ(rig.Host.NewsPages, QList<QUrl>{QUrl(QStringLiteral("https://www.quarvelin.invalid/news"))});
+    EXPECT_TRUE(rig.Host.Offers.isEmpty());
+    EXPECT_TRUE(rig.Host.Feeds.isEmpty());
+    EXPECT_TRUE(rig.Resolver.Asked.isEmpty());
+    EXPECT_TRUE(rig.Shell.Messages.isEmpty());
+}
+
+TEST(UpdateCheck, ASecondCheckCannotStartWhileOneRuns)
+{
+    CheckRig rig;
+    rig.Fetcher.Replies = {ScriptedFetcher::Answer(Feed(QStringLiteral("2.1.35")))};
+    ASSERT_TRUE(rig.Check.CheckWebUpdate(UpdateMode::Update, false));
+    EXPECT_TRUE(rig.Check.IsRunning());
+    EXPECT_FALSE(rig.Check.CheckWebUpdate(UpdateMode::Update, true));
+    EXPECT_FALSE(rig.Check.CheckWebUpdate(UpdateMode::News, true));
+    ASSERT_TRUE(RunEventsUntil([&] { return rig.Outcome.has_value(); }));
+    EXPECT_EQ(rig.Fetcher.Requests.size(), 1);
+    EXPECT_FALSE(rig.Check.IsRunning());
+    rig.Fetcher.Replies = {ScriptedFetcher::Answer(Feed(QStringLiteral("2.1.35")))};
+    EXPECT_EQ(rig.Run(), UpdateCheckOutcome::UpToDate);
+}
+
+TEST(UpdateCheck, TheWindowKeepsRunningThroughTheWaits)
+{
+    CheckRig rig;
+    rig.Endpoints.PublicResolvers.clear();
+    UpdateCheck check(rig.Endpoints, rig.Fetcher, rig.Resolver, rig.Host);
+    check.Exchange().SetTiming({250, 500});
+    std::optional<UpdateCheckOutcome> outcome;
+    QObject::connect(&check, &UpdateCheck::Finished, [&](UpdateCheckOutcome o) { outcome = o; });
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    ticker.start();
+    ASSERT_TRUE(check.CheckWebUpdate(UpdateMode::Update, false));
+    EXPECT_LT(clock.elapsed(), 50); // the call only starts the check
+    ASSERT_TRUE(RunEventsUntil([&] { return outcome.has_value(); }, 20000));
+    // Six failed attempts with their waits and two stage waits: seconds in all (coarse timers may
+    // fire a few percent early)...
+    EXPECT_GE(clock.elapsed(), (6 * 250 + 2 * 500) * 9 / 10);
+    // ...during which the window's timers kept running: no gap as long as even the shortest wait.
+    EXPECT_LT(longestGap, 200);
+}
+
+} // namespace

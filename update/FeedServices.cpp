@@ -1,0 +1,127 @@
+#include "update/FeedServices.h"
+
+#include "core/DNSLookupAPI.h"
+#include "core/IP_Addresses.h"
+#include "update/UpdateEndpoints.h"
+#include "update/UpdateTransfer.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+namespace {
+
+// The feed is a few kilobytes; anything near this is no feed.
+constexpr std::int64_t MaxFeedReplyBytes = 4 * 1024 * 1024;
+constexpr int FeedTimeoutMs = 5000;
+
+class NetworkFeedFetcher final : public FeedFetcher {
+public:
+    explicit NetworkFeedFetcher(const UpdateEndpoints& endpoints) : Endpoints(endpoints)
+    {
+        QObject::connect(&Transfer, &UpdateTransfer::Finished, &Transfer, [this](const TransferResult& result) {
+            FeedReply reply;
+            reply.Received = result.Ok;
+            reply.ErrorText = result.ErrorText;
+            if (result.Ok)
+                reply.Body = Body;
+            Body.clear();
+            if (auto done = std::exchange(Done, nullptr))
+                done(reply);
+        });
+    }
+
+    void Fetch(const FeedRequest& request, std::function<void(const FeedReply&)> done) override
+    {
+        Body.clear();
+        Done = std::move(done);
+        TransferRequest transfer;
+        transfer.Url = request.Url;
+        transfer.PinnedAddress = request.PinnedAddress;
+        transfer.Agent = QStringLiteral("useragent");
+        transfer.Referrer = QStringLiteral("referrer");
+        transfer.ConnectTimeoutMs = FeedTimeoutMs;
+        transfer.IdleTimeoutMs = FeedTimeoutMs;
+        transfer.CertificateAuthorityFile = Endpoints.CertificateAuthorityFile;
+        transfer.PlainHttpOnLoopback = Endpoints.PlainHttpOnLoopback;
+        transfer.MaxBytes = MaxFeedReplyBytes;
+        Transfer.Start(transfer, [this](const char* data, qsizetype size) {
+            Body.append(data, size);
+            return true;
+        });
+    }
+
+    void Cancel() override
+    {
+        Done = nullptr;
+        Transfer.Abort();
+    }
+
+private:
+    UpdateEndpoints Endpoints;
+    UpdateTransfer Transfer;
+    QByteArray Body;
+    std::function<void(const FeedReply&)> Done;
+};
+
+// The query blocks for the resolver's time-outs, so it runs on a pool thread; its answer comes
+// back through the application's event loop and is dropped when it belongs to a lookup no longer
+// wanted or to a resolver that is gone.
+class NetworkFeedResolver final : public FeedResolver {
+public:
+    void Resolve(const QString& name, const QString& resolvers, std::function<void(const QString&)> done) override
+    {
+        const quint64 lookup = ++State->Lookup;
+        State->Done = std::move(done);
+        std::weak_ptr<LookupState> state = State;
+        QThreadPool::globalInstance()->start([state, name, resolvers, lookup] {
+            const QString answer = DNSLookupAPI::ResolveARecords(name, resolvers);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [state, lookup, answer] {
+                const auto alive = state.lock();
+                if (!alive || lookup != alive->Lookup)
+                    return;
+                if (auto finished = std::exchange(alive->Done, nullptr))
+                    finished(FirstUsableAddress(answer));
+            }, Qt::QueuedConnection);
+        });
+    }
+
+    void Cancel() override
+    {
+        ++State->Lookup;
+        State->Done = nullptr;
+    }
+
+private:
+    // Touched on the window's thread only.
+    struct LookupState {
+        quint64 Lookup = 0;
+        std::function<void(const QString&)> Done;
+    };
+    std::shared_ptr<LookupState> State = std::make_shared<LookupState>();
+};
+
+} // namespace
+
+QString FeedResolver::FirstUsableAddress(const QString& answer)
+{
+    for (const QString& entry : answer.split(u' ', Qt::SkipEmptyParts)) {
+        const auto address = IP_Addresses::ParseDottedQuad(entry);
+        if (!address)
+            continue;
+        const std::uint32_t first = *address >> 24;
+        if (first == 0 || first >= 224)
+            continue;
+        return entry;
+    }
+    return QString();
+}
+
+std::unique_ptr<FeedFetcher> MakeNetworkFeedFetcher(const UpdateEndpoints& endpoints)
+{
+    return std::make_unique<NetworkFeedFetcher>(endpoints);
+}
+
+std::unique_ptr<FeedResolver> MakeNetworkFeedResolver()
+{
+    return std::make_unique<NetworkFeedResolver>();
+}

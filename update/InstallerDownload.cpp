@@ -1,0 +1,186 @@
+#include "update/InstallerDownload.h"
+
+#include "update/DownloadName.h"
+#include "update/PackageSignature.h"
+#include "update/ProgramVersion.h"
+#include "update/UpdateEndpoints.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+DownloadSettings::DownloadSettings()
+    : PublicKeyPem(PackageSignature::MakerPublicKeyPem), Agent(ProgramVersion::Installed().ToText())
+{
+}
+
+InstallerDownload::InstallerDownload(const DownloadSettings& settings, QObject* parent)
+    : QObject(parent), Settings(settings)
+{
+    connect(&Transfer, &UpdateTransfer::Finished, this, [this](const TransferResult& result) {
+        if (Phase == 1)
+            OnSignatureFetched(result);
+        else if (Phase == 2)
+            OnPackageFetched(result);
+    });
+    connect(&Transfer, &UpdateTransfer::Progress, this, [this](std::int64_t received) {
+        if (Phase == 2)
+            emit Progress(Transfer.AnnouncedBytes().value_or(0), received);
+    });
+}
+
+InstallerDownload::~InstallerDownload()
+{
+    Transfer.Abort();
+    Package.reset();
+}
+
+QString InstallerDownload::FolderPath() const
+{
+    return Folder ? Folder->path() : QString();
+}
+
+void InstallerDownload::KeepPackage()
+{
+    if (Folder)
+        Folder->setAutoRemove(false);
+}
+
+bool InstallerDownload::Start(const QUrl& url)
+{
+    if (Running)
+        return false;
+    Running = true;
+    Url = url;
+    BaseName = DownloadName::FileNameFromUrl(url);
+    SignatureFile.clear();
+    Written = 0;
+    Package.reset();
+    Folder.reset();
+    if (!UpdateUrls::IsAcceptedUrl(url, Settings.PlainHttpOnLoopback)) {
+        // Reported from the event loop like every other end.
+        QMetaObject::invokeMethod(this, [this] { Fail(QStringLiteral("The download address is not a secure web address.")); },
+                                  Qt::QueuedConnection);
+        return true;
+    }
+    emit StageChanged(QStringLiteral("Gathering file information..."));
+    Phase = 1;
+    QUrl signatureUrl = url;
+    signatureUrl.setPath(url.path() + QStringLiteral(".sig"));
+    Transfer.Start(RequestFor(signatureUrl, PackageSignature::MaxFileBytes), [this](const char* data, qsizetype size) {
+        SignatureFile.append(data, size);
+        return true;
+    });
+    return true;
+}
+
+TransferRequest InstallerDownload::RequestFor(const QUrl& url, std::int64_t maxBytes) const
+{
+    TransferRequest request;
+    request.Url = url;
+    request.Agent = Settings.Agent;
+    request.ConnectTimeoutMs = request.IdleTimeoutMs = Settings.TimeoutMs;
+    request.CertificateAuthorityFile = Settings.CertificateAuthorityFile;
+    request.PlainHttpOnLoopback = Settings.PlainHttpOnLoopback;
+    request.MaxBytes = maxBytes;
+    return request;
+}
+
+void InstallerDownload::OnSignatureFetched(const TransferResult& result)
+{
+    if (!result.Ok) {
+        Fail(QStringLiteral("The download's signature could not be fetched: ") + result.ErrorText);
+        return;
+    }
+    QString why;
+    const auto facts = PackageSignature::Verify(SignatureFile, Settings.PublicKeyPem, &why);
+    if (!facts) {
+        Fail(why);
+        return;
+    }
+    SignedSize = facts->Size;
+    SignedSha256 = facts->Sha256;
+    StartPackage();
+}
+
+void InstallerDownload::StartPackage()
+{
+    const QString root = Settings.TemporaryRoot.isEmpty() ? QDir::tempPath() : Settings.TemporaryRoot;
+    Folder = std::make_unique<QTemporaryDir>(root + QStringLiteral("/quarvelin-update-XXXXXX"));
+    // The folder is made with mkdtemp (mode 0700); the mode is set again in case a umask or a
+    // platform difference left more.
+    if (!Folder->isValid()
+        || !QFile::setPermissions(Folder->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        Fail(QStringLiteral("No private folder could be made for the download."));
+        return;
+    }
+    Package = std::make_unique<QFile>(DownloadName::PathInFolder(Folder->path(), BaseName, QString::fromLatin1(PartialSuffix)));
+    if (!Package->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        Fail(QStringLiteral("The download file could not be made: ") + Package->errorString());
+        return;
+    }
+    Digest = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+    emit StageChanged(QStringLiteral("Downloading..."));
+    Phase = 2;
+    // More than the maker signed is never the maker's package.
+    Transfer.Start(RequestFor(Url, SignedSize), [this](const char* data, qsizetype size) {
+        if (Package->write(data, size) != size)
+            return false;
+        Digest->addData(QByteArrayView(data, size));
+        Written += size;
+        return true;
+    });
+}
+
+void InstallerDownload::OnPackageFetched(const TransferResult& result)
+{
+    const bool flushed = Package->flush();
+    Package->close();
+    if (!result.Ok) {
+        Fail(QStringLiteral("Download did not finish: ") + result.ErrorText);
+        return;
+    }
+    if (!flushed || Written != result.ReceivedBytes) {
+        Fail(QStringLiteral("The download could not be saved."));
+        return;
+    }
+    if (!result.AnnouncedBytes || *result.AnnouncedBytes != Written) {
+        Fail(QStringLiteral("Download did not finish: the server did not announce the size it sent."));
+        return;
+    }
+    if (Written != SignedSize || Digest->result() != SignedSha256) {
+        Fail(QStringLiteral("The download does not match the maker's signature."));
+        return;
+    }
+    const QString checked = DownloadName::PathInFolder(Folder->path(), BaseName, QString::fromLatin1(PackageSuffix));
+    if (QFileInfo::exists(checked) || !Package->rename(checked)) {
+        Fail(QStringLiteral("The downloaded file could not be renamed."));
+        return;
+    }
+    End({DownloadStatus::Verified, checked, QString()});
+}
+
+void InstallerDownload::Cancel()
+{
+    if (!Running)
+        return;
+    Transfer.Abort();
+    End({DownloadStatus::Cancelled, QString(), QString()});
+}
+
+void InstallerDownload::Fail(const QString& reason)
+{
+    End({DownloadStatus::Failed, QString(), reason});
+}
+
+void InstallerDownload::End(const DownloadResult& result)
+{
+    Phase = 0;
+    Running = false;
+    if (Package) {
+        Package->close();
+        if (result.Status != DownloadStatus::Verified)
+            Package->remove();
+    }
+    Package.reset();
+    emit Finished(result);
+}

@@ -1,0 +1,215 @@
+#include "update/UpdateTransfer.h"
+
+#include "core/IP_Addresses.h"
+#include "update/UpdateEndpoints.h"
+
+#include <QFile>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+constexpr long MaxRedirects = 5;
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+QString CurlMessage(int code)
+{
+    return QString::fromLatin1(curl_easy_strerror(CURLcode(code))).trimmed();
+}
+
+} // namespace
+
+UpdateTransfer::UpdateTransfer(QObject* parent) : QObject(parent)
+{
+    InitCurlOnce();
+    StepTimer.setInterval(StepIntervalMs);
+    connect(&StepTimer, &QTimer::timeout, this, &UpdateTransfer::OnStep);
+}
+
+UpdateTransfer::~UpdateTransfer()
+{
+    Release();
+}
+
+bool UpdateTransfer::IsRunning() const
+{
+    return Easy != nullptr;
+}
+
+void UpdateTransfer::Abort()
+{
+    ++Generation;
+    Release();
+}
+
+void UpdateTransfer::FinishLater(const QString& error)
+{
+    TransferResult result;
+    result.ErrorText = error;
+    QTimer::singleShot(0, this, [this, result, generation = Generation] {
+        if (generation == Generation)
+            emit Finished(result);
+    });
+}
+
+void UpdateTransfer::Start(const TransferRequest& request, Sink sink)
+{
+    ++Generation;
+    Release();
+    Request = request;
+    BodySink = std::move(sink);
+    Received = 0;
+    TooLarge = false;
+    SinkRefused = false;
+    if (!UpdateUrls::IsAcceptedUrl(request.Url, request.PlainHttpOnLoopback)) {
+        FinishLater(QStringLiteral("Refused address: %1").arg(request.Url.toDisplayString()));
+        return;
+    }
+    if (!request.PinnedAddress.isEmpty() && !IP_Addresses::ParseDottedQuad(request.PinnedAddress)) {
+        FinishLater(QStringLiteral("Refused address: %1").arg(request.PinnedAddress));
+        return;
+    }
+    CURL* easy = curl_easy_init();
+    CURLM* multi = easy ? curl_multi_init() : nullptr;
+    Easy = easy;
+    Multi = multi;
+    if (!easy || !multi) {
+        Release();
+        FinishLater(CurlMessage(CURLE_FAILED_INIT));
+        return;
+    }
+    UrlBytes = request.Url.toEncoded();
+    AgentBytes = request.Agent.toUtf8();
+    RefererBytes = request.Referrer.toUtf8();
+    CaBytes = QFile::encodeName(request.CertificateAuthorityFile);
+    const bool plain = request.Url.scheme() == u"http";
+    ProtocolBytes = plain ? QByteArray("http") : QByteArray("https");
+
+    curl_easy_setopt(easy, CURLOPT_URL, UrlBytes.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, ProtocolBytes.constData());
+    // A redirect may not leave https, whatever the first address was.
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, plain ? "http" : "https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, plain ? 0L : 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!CaBytes.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, CaBytes.constData());
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request.ConnectTimeoutMs));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(std::max(1, request.IdleTimeoutMs / 1000)));
+    if (request.MaxBytes > 0)
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.MaxBytes));
+    if (!AgentBytes.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, AgentBytes.constData());
+    if (!RefererBytes.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_REFERER, RefererBytes.constData());
+    static curl_slist* const noCache
+        = curl_slist_append(curl_slist_append(nullptr, "Cache-Control: no-cache"), "Pragma: no-cache");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, noCache);
+    if (!request.PinnedAddress.isEmpty()) {
+        // The connection goes to the pinned address; the URL keeps the host name, so the server's
+        // certificate is still checked against it. No proxy may take the connection elsewhere.
+        const int port = request.Url.port(plain ? 80 : 443);
+        const QByteArray entry = QStringLiteral("%1:%2:%3").arg(request.Url.host()).arg(port).arg(request.PinnedAddress).toLatin1();
+        ResolveList = curl_slist_append(nullptr, entry.constData());
+        curl_easy_setopt(easy, CURLOPT_RESOLVE, static_cast<curl_slist*>(ResolveList));
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+    }
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &UpdateTransfer::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_multi_add_handle(multi, easy);
+    StepTimer.start();
+}
+
+std::optional<std::int64_t> UpdateTransfer::AnnouncedBytes() const
+{
+    if (!Easy)
+        return std::nullopt;
+    curl_off_t length = -1;
+    curl_easy_getinfo(static_cast<CURL*>(Easy), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length < 0)
+        return std::nullopt;
+    return std::int64_t(length);
+}
+
+size_t UpdateTransfer::OnBody(char* data, size_t size, size_t count, void* self)
+{
+    auto* transfer = static_cast<UpdateTransfer*>(self);
+    const size_t bytes = size * count;
+    if (transfer->Request.MaxBytes > 0 && std::int64_t(bytes) > transfer->Request.MaxBytes - transfer->Received) {
+        transfer->TooLarge = true;
+        return 0; // the library ends the transfer with a write error
+    }
+    if (transfer->BodySink && !transfer->BodySink(data, qsizetype(bytes))) {
+        transfer->SinkRefused = true;
+        return 0;
+    }
+    transfer->Received += std::int64_t(bytes);
+    return bytes;
+}
+
+void UpdateTransfer::OnStep()
+{
+    auto* multi = static_cast<CURLM*>(Multi);
+    if (!multi)
+        return;
+    const std::int64_t before = Received;
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    if (Received != before)
+        emit Progress(Received);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE) {
+            Finish(int(message->data.result));
+            return;
+        }
+    }
+}
+
+void UpdateTransfer::Finish(int curlCode)
+{
+    TransferResult result;
+    result.ReceivedBytes = Received;
+    result.AnnouncedBytes = AnnouncedBytes();
+    curl_easy_getinfo(static_cast<CURL*>(Easy), CURLINFO_RESPONSE_CODE, &result.HttpStatus);
+    result.TooLarge = TooLarge || curlCode == CURLE_FILESIZE_EXCEEDED;
+    if (SinkRefused)
+        result.ErrorText = QStringLiteral("The received data could not be stored.");
+    else if (result.TooLarge)
+        result.ErrorText = QStringLiteral("More data arrived than expected.");
+    else if (curlCode != CURLE_OK)
+        result.ErrorText = QStringLiteral("%1 (%2)").arg(curlCode).arg(CurlMessage(curlCode));
+    else if (result.HttpStatus < 200 || result.HttpStatus > 299)
+        result.ErrorText = QStringLiteral("HTTP status %1").arg(result.HttpStatus);
+    result.Ok = result.ErrorText.isEmpty();
+    Release();
+    emit Finished(result);
+}
+
+void UpdateTransfer::Release()
+{
+    StepTimer.stop();
+    auto* easy = static_cast<CURL*>(Easy);
+    auto* multi = static_cast<CURLM*>(Multi);
+    if (multi && easy)
+        curl_multi_remove_handle(multi, easy);
+    if (easy)
+        curl_easy_cleanup(easy);
+    if (multi)
+        curl_multi_cleanup(multi);
+    curl_slist_free_all(static_cast<curl_slist*>(ResolveList));
+    Easy = nullptr;
+    Multi = nullptr;
+    ResolveList = nullptr;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// One HTTPS GET of the update subsystem, moved on from a timer so the window never waits for the
+// network. Certificates and host names are always checked; the connection may be pinned to one
+// address while the host name stays in the URL for the certificate check; plain http is opened
+// only for a loopback test host; no cache, no cookies; redirects only to https. Received bytes go
+// to a sink as they arrive, so a large download never sits in memory.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+struct TransferRequest {
+    QUrl Url;
+    // An IPv4 address to connect to instead of looking the host up; "" looks it up.
+    QString PinnedAddress;
+    QString Agent;
+    QString Referrer;
+    int ConnectTimeoutMs = 5000;
+    // A transfer that receives nothing for this long ends as failed.
+    int IdleTimeoutMs = 5000;
+    // A file of certificate authorities to trust instead of the system's; "" for the system's.
+    QString CertificateAuthorityFile;
+    bool PlainHttpOnLoopback = false;
+    // More bytes than this end the transfer as failed (TooLarge).
+    std::int64_t MaxBytes = 0;
+};
+
+struct TransferResult {
+    bool Ok = false;        // a 2xx answer received whole
+    QString ErrorText;      // why not, when not Ok
+    long HttpStatus = 0;
+    std::optional<std::int64_t> AnnouncedBytes; // the answer's Content-Length, when it had one
+    std::int64_t ReceivedBytes = 0;
+    bool TooLarge = false;  // the body passed MaxBytes, or the sink refused it
+};
+
+class UpdateTransfer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int StepIntervalMs = 5;
+
+    explicit UpdateTransfer(QObject* parent = nullptr);
+    ~UpdateTransfer() override;
+
+    // Takes each piece of the body as it arrives; returning false ends the transfer as failed.
+    using Sink = std::function<bool(const char* data, qsizetype size)>;
+
+    // Starts the transfer; Finished follows once, from the event loop, also when it cannot start
+    // (a URL the rules refuse included). A running transfer is abandoned without a Finished.
+    void Start(const TransferRequest& request, Sink sink);
+    void Abort(); // ends a running transfer without a Finished
+    bool IsRunning() const;
+
+    // The size the answer announced, once its headers are in.
+    std::optional<std::int64_t> AnnouncedBytes() const;
+
+signals:
+    void Finished(const TransferResult& result);
+    // Some bytes arrived (received so far, announced size when known).
+    void Progress(std::int64_t receivedBytes);
+
+private:
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    void OnStep();
+    void Finish(int curlCode);
+    void FinishLater(const QString& error);
+    void Release();
+
+    void* Easy = nullptr;
+    void* Multi = nullptr;
+    void* ResolveList = nullptr;
+    QTimer StepTimer;
+    Sink BodySink;
+    TransferRequest Request;
+    QByteArray UrlBytes, AgentBytes, RefererBytes, CaBytes, ProtocolBytes;
+    std::int64_t Received = 0;
+    bool TooLarge = false;
+    bool SinkRefused = false;
+    // Counts starts and aborts, so a failure reported later belongs to the transfer that had it.
+    quint64 Generation = 0;
+};
