@@ -200,8 +200,8 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
         vbaIL32.LoadFromFile(ProgramInfo::ProgramFile(QStringLiteral("IL32.il")));
     });
     steps.Add(QStringLiteral("ToolbarCheckDefaults"), [this, &s] {
-        ToolbarChecks.insert(QString::fromUtf16(ConfigFile::GridInfoTipsButton), true);
-        ToolbarChecks.insert(QString::fromUtf16(ConfigFile::ColumnLockButton), false);
+        CommandStates.SetToolbarButtonChecked(QString::fromUtf16(ConfigFile::GridInfoTipsButton), true);
+        CommandStates.SetToolbarButtonChecked(QString::fromUtf16(ConfigFile::ColumnLockButton), false);
         s.Settings.GridInfoTipsOn = true;
     });
     steps.Add(QStringLiteral("OpenAssetDatabase"), [this] { return OpenAssetDatabase(); });
@@ -263,13 +263,13 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     });
     steps.Add(QStringLiteral("DeveloperTestGroups"), [this] { AddDeveloperTestGroups(); });
     steps.Add(QStringLiteral("PresenceScansOn"), [this, &s] {
-        ToolbarChecks.insert(QStringLiteral("IPCheckOkBtn"), true);
+        CommandStates.SetToolbarButtonChecked(QStringLiteral("IPCheckOkBtn"), true);
         s.PresenceScansOn = true;
         s.EngineHealthy = true;
     });
     // The diagnostic strip starts shown, as its toolbar toggle starts checked.
     steps.Add(QStringLiteral("TechInfoBtn"), [this] {
-        ToolbarChecks.insert(QStringLiteral("TechInfoBtn"), true);
+        CommandStates.SetToolbarButtonChecked(QStringLiteral("TechInfoBtn"), true);
         Scans->DarkBarStatsGrid.SetVisible(true);
         Scans->UpdateEngineStats();
     });
@@ -450,7 +450,9 @@ void Program::CreateBrowserHandlers()
     hooks.FillDetailGrid = [this](int row) {
         DetailPane::FillDetailGrid(NetBrowserGrid, DetailGrid, row, vbaIL16.Position(QStringLiteral("Blank16")));
     };
-    hooks.SetToolbarButtonEnabled = [this](const QString& key, bool enabled) { ToolbarEnabled.insert(key, enabled); };
+    hooks.SetToolbarButtonEnabled = [this](const QString& key, bool enabled) {
+        CommandStates.SetCommandEnabled(key, enabled);
+    };
     hooks.PaintPaneCaption = [this](bool focused) { MainWindow->PaintPaneCaption(PaneName::NetBrowser, focused); };
     hooks.SetLinkPointer = [this](bool hand) { MainWindow->SetLinkPointer(hand); };
     hooks.QueueScanGroup = [this](const QString& prefix) { Scans->QueueScanGroup(prefix); };
@@ -648,7 +650,7 @@ void Program::SetToolbarToggles()
     static constexpr std::pair<const char*, const char*> Toggles[] = {
         {"DetProgBtn", "SetDetProg"}, {"ReuseTBButton", "ResuseSock"}, {"OUsTBButton", "ShowOUs"}};
     for (const auto& [button, setting] : Toggles) {
-        ToolbarChecks.insert(QString::fromLatin1(button), true);
+        CommandStates.SetToolbarButtonChecked(QString::fromLatin1(button), true);
         const QString key = QString::fromLatin1(setting);
         Values.SettingsColPrv.Remove(key);
         Values.SettingsColPrv.Add(Value(true), key);
@@ -857,14 +859,12 @@ void Program::CreateStartTBsReBar(bool) {}
 
 std::optional<bool> Program::ToolbarButtonChecked(const QString& key)
 {
-    if (!ToolbarChecks.contains(key))
-        return std::nullopt;
-    return ToolbarChecks.value(key);
+    return CommandStates.ToolbarButtonChecked(key);
 }
 
 void Program::SetToolbarButtonChecked(const QString& key, bool checked)
 {
-    ToolbarChecks.insert(key, checked);
+    CommandStates.SetToolbarButtonChecked(key, checked);
 }
 
 void Program::LockBrowserColumns() {}
@@ -883,14 +883,7 @@ void Program::SetWelcomeCheckBox(bool ticked)
 
 void Program::SetCommandEnabled(const QString& key, bool enabled)
 {
-    ToolbarEnabled.insert(key, enabled);
-}
-
-std::optional<bool> Program::CommandEnabled(const QString& key) const
-{
-    if (!ToolbarEnabled.contains(key))
-        return std::nullopt;
-    return ToolbarEnabled.value(key);
+    CommandStates.SetCommandEnabled(key, enabled);
 }
 
 void Program::SetStatusPanelText(const QString& panelKey, const QString& text)

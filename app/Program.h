@@ -7,6 +7,7 @@
 #include "app/EngineDebugView.h"
 #include "app/MainWindowHost.h"
 #include "app/SystemHandles.h"
+#include "commands/CommandState.h"
 #include "core/ConfigFile.h"
 #include "core/ProgramState.h"
 #include "core/StepSequence.h"
@@ -92,9 +93,9 @@ public:
     Grid DiscGrid;
     Grid DeadIPGrid;
 
-    // The toolbar buttons and menu items the program enabled or disabled, by key, until the
-    // toolbars exist.
-    std::optional<bool> CommandEnabled(const QString& key) const;
+    // The toolbar buttons' and menu items' enabled and checked states, by key.
+    CommandState& Commands() { return CommandStates; }
+    std::optional<bool> CommandEnabled(const QString& key) const { return CommandStates.CommandEnabled(key); }
 
     // MainWindowHost
     bool CloseRequested() override;
@@ -173,9 +174,7 @@ private:
     KeyedImageList PingImageList16{QSize(16, 16)};
     KeyedImageList PingLogosIL16{QSize(16, 16)};
     KeyedImageList vbaIL8{QSize(8, 8)};
-    // The browser toolbar's check and enabled states, kept until the toolbars exist.
-    QHash<QString, bool> ToolbarChecks;
-    QHash<QString, bool> ToolbarEnabled;
+    CommandState CommandStates;
     std::unique_ptr<ActivityLog> ActivityLogPane;
     std::unique_ptr<Form1> MainWindow;
     std::unique_ptr<ScanEngine> Scans;
