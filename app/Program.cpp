@@ -4,6 +4,7 @@
 #include "results/ScanEventHandlers.h"
 
 #include "app/ActivityLog.h"
+#include "app/CommandBinding.h"
 #include "app/DatabaseNotices.h"
 #include "app/EngineDebugView.h"
 #include "app/Form1.h"
@@ -108,6 +109,7 @@ Program::~Program()
         QObject::disconnect(MainWindow.get(), nullptr, this, nullptr);
     }
     // The handlers, the tray and the sweep's panels refer to the window and the tables: they go first.
+    CommandLinks.reset();
     BrowserHandlers.reset();
     delete SweepPanels;
     SweepPanels = nullptr;
@@ -204,6 +206,7 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
         CommandStates.SetToolbarButtonChecked(QString::fromUtf16(ConfigFile::ColumnLockButton), false);
         s.Settings.GridInfoTipsOn = true;
     });
+    steps.Add(QStringLiteral("CreateToolbars"), [this] { CreateToolbars(); });
     steps.Add(QStringLiteral("OpenAssetDatabase"), [this] { return OpenAssetDatabase(); });
     steps.Add(QStringLiteral("InitPingSubsystem"), [this] { InitPingSubsystem(); });
     steps.Add(QStringLiteral("ColourStatusBar"), [&w] { w.AnythingBtn_Click(); });
@@ -623,9 +626,23 @@ void Program::SetIPDiscSettings()
                                     false);
 }
 
+void Program::CreateToolbars()
+{
+    CommandLinks = std::make_unique<CommandBinding>(CommandBinding::Links{
+        *MainWindow, *Scans, SourcesGrid, NetBrowserGrid, Values, *ActivityLogPane, CommandStates, vbaIL16, vbaIL32,
+        [this] { return BrowserHandlers.get(); },
+        [this] {
+            if (SettingsDialog)
+                SettingsDialog->exec();
+        }});
+    CommandLinks->CreateToolbars();
+}
+
 void Program::SetTrayIcon()
 {
     Tray = std::make_unique<frmSysTray>();
+    if (CommandLinks)
+        CommandLinks->BindTray(*Tray);
     Tray->AddMenuItem(QStringLiteral("-"), QString(), false);
     Tray->SetToolTip(QStringLiteral("Quarvelin Professional: ") + OleDate::Now().ToText());
     const QImage radar = vbaIL16.Picture(QStringLiteral("Radar16"));

@@ -24,6 +24,7 @@
 #include <memory>
 
 class ActivityLog;
+class CommandBinding;
 class EngineDebugView;
 class ActivityLogger;
 class Form1;
@@ -148,6 +149,8 @@ private:
     StepStatus OpenAssetDatabase();
     void MakeOwnScanGroups();
     void ReadInstallationId();
+    // The toolbars and menus with their commands, in the window.
+    void CreateToolbars();
     void SetTrayIcon();
     void CreateSettingsDialog();
     void SetToolbarToggles();
@@ -177,6 +180,8 @@ private:
     CommandState CommandStates;
     std::unique_ptr<ActivityLog> ActivityLogPane;
     std::unique_ptr<Form1> MainWindow;
+    // The toolbars and menus, which live in the window.
+    std::unique_ptr<CommandBinding> CommandLinks;
     std::unique_ptr<ScanEngine> Scans;
     std::unique_ptr<StatusCellGrids> Cells;
     std::unique_ptr<SystemNeighbourSource> Neighbours;

@@ -1,6 +1,7 @@
 #include "commands/CommandBars.h"
 
 #include "commands/CommandState.h"
+#include "core/ActivityLogger.h"
 #include "platform/imagelist/KeyedImageList.h"
 
 #include <QApplication>
@@ -106,6 +107,13 @@ void CommandBars::CreateToolbars(const Options& options)
     if (Built)
         return;
     Built = true;
+    // A list whose file was missing holds nothing: the bars come without pictures, said once.
+    for (const auto& [list, name] : {std::pair{&Icons.IL16, "16"}, {&Icons.IL20, "20"}, {&Icons.IL32, "32"}})
+        if (list->Count() == 0)
+            Log.AddListGridInfo(QStringLiteral("The %1-pixel icon list is empty: toolbars and menus show no pictures "
+                                               "from it.")
+                                    .arg(QLatin1String(name)),
+                                false, false);
     CreateMenus(options.InventoryPresent);
     Main32 = NewBar(ToolbarTables::MainToolbar, Icons.IL32, ToolbarTables::MainToolbar32(), options);
     Main32->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

@@ -35,7 +35,7 @@ int KeyedMenu::AddItem(int parentIndex, const QString& key, const QString& capti
         const int position = Icons.Position(iconKey);
         if (position > 0)
             icon = QIcon(QPixmap::fromImage(Icons.PictureAt(position)));
-        else
+        else if (Icons.Count() > 0)
             Log.AddListGridInfo(QStringLiteral("Menu: no icon \"%1\" for the item \"%2\"").arg(iconKey, key), false,
                                 false);
     }

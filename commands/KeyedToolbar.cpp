@@ -162,11 +162,13 @@ void KeyedToolbar::SetIcon(const QString& key, const QString& iconKey)
     const int position = Icons.Position(iconKey);
     b->IconNumber = position - 1;
     if (position == 0) {
-        // The button still works without its picture; the log says which one is missing.
+        // The button still works without its picture; the log says which one is missing. An
+        // empty list (its file was not there) is reported once by whoever built the bars.
         b->Action->setIcon(QIcon());
-        Log.AddListGridInfo(QStringLiteral("%1: no icon \"%2\" for the button \"%3\"")
-                                .arg(objectName(), iconKey, key),
-                            false, false);
+        if (Icons.Count() > 0)
+            Log.AddListGridInfo(QStringLiteral("%1: no icon \"%2\" for the button \"%3\"")
+                                    .arg(objectName(), iconKey, key),
+                                false, false);
         return;
     }
     b->Action->setIcon(QIcon(QPixmap::fromImage(Icons.PictureAt(position))));

@@ -258,4 +258,20 @@ TEST(CommandBars, TheColourSwitchTwiceReturnsToTheStartAndTheMenuBarKeepsOnlyIts
     EXPECT_EQ(b.Bars.Browsers2_16TB().parentWidget(), &b.Bars.LeftPaneRow());
 }
 
+TEST(CommandBars, AnEmptyListIsReportedOnceAndTheBarsAreWhole)
+{
+    Icons lists;
+    KeyedImageList empty(QSize(16, 16));
+    RecordingLog log;
+    CommandState state;
+    CommandBars bars({empty, lists.IL20, lists.IL32}, log, state);
+    bars.CreateToolbars({false, false, 256});
+    ASSERT_EQ(log.Lines.size(), 1);
+    EXPECT_TRUE(log.Lines[0].contains(u"16-pixel"_qs));
+    EXPECT_EQ(bars.Browsers2_16TB().IconNumber(u"ScanAll16TB"_qs), -1);
+    EXPECT_EQ(bars.Browsers2_16TB().Key(bars.Browsers2_16TB().Count() - 1), u"Settings16TBtn"_qs);
+    EXPECT_EQ(bars.TopMenu16TB().Key(0), u"TopMenu16TB.Site"_qs);
+    EXPECT_GE(bars.Browsers20TB().IconNumber(u"SaveGrid"_qs), 0);
+}
+
 } // namespace
