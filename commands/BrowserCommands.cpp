@@ -4,6 +4,7 @@
 #include "commands/ButtonBar.h"
 #include "commands/CommandServices.h"
 #include "commands/GridCommands.h"
+#include "commands/ToolbarTables.h"
 #include "core/Shell.h"
 #include "engine/ScanEngine.h"
 
@@ -223,7 +224,7 @@ void BrowserCommands::EditLimit(const QString& key)
         }
         (Link.Scans.*limit.Set)(value);
         if (key == u"GlobalThreadEdit")
-            Link.Bar16.SetTooltip(key, QStringLiteral("Change Global Thread Limit (currently at %1)").arg(value));
+            Link.Bar16.SetTooltip(key, ToolbarTables::GlobalThreadTooltip(value));
         return;
     }
 }

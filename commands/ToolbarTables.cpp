@@ -86,11 +86,16 @@ const std::vector<ButtonSpec>& Browsers20()
     return table;
 }
 
+QString GlobalThreadTooltip(int globalThreadLimit)
+{
+    return u"Change Global Thread Limit (currently at "_qs + QString::number(globalThreadLimit) + u')';
+}
+
 std::vector<ButtonSpec> Browsers2_16(int globalThreadLimit)
 {
     using S = ButtonStyle;
     constexpr ButtonShown Hidden = ButtonShown::Never;
-    const QString threadTip = u"Change Global Thread Limit (currently at "_qs + QString::number(globalThreadLimit) + u')';
+    const QString threadTip = GlobalThreadTooltip(globalThreadLimit);
     std::vector<ButtonSpec> table{
         {u"ScanAll16TB"_qs, u"Scan All IP Ranges"_qs, u"Scan All IP Ranges"_qs, u"Radar16"_qs},
         {u"ScanRange16TB"_qs, u"Scan Selected IP Range(s)"_qs, u"Scan Selected Range(s)"_qs, u"RadarTiny16"_qs},

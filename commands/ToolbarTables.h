@@ -54,6 +54,7 @@ const std::vector<ButtonSpec>& TopMenu16();
 const std::vector<ButtonSpec>& Browsers20();
 // The 16-pixel command bar; the thread-limit button's tooltip names the current global limit.
 std::vector<ButtonSpec> Browsers2_16(int globalThreadLimit);
+QString GlobalThreadTooltip(int globalThreadLimit);
 // The placeholder bar: one button with nothing on it.
 const std::vector<ButtonSpec>& AdBarButtons();
 
