@@ -41,6 +41,7 @@ public:
     PaneLayout& Layout() { return Panes; }
     GridView& SourcesView() const { return *SourcesGridView; }
     GridView& NetBrowserView() const { return *NetBrowserGridView; }
+    BrowserPane& WebBrowser1() const { return *WebPage; }
     QCheckBox& WelcomeDispStartCB() const { return *WelcomeCheckBox; }
 
     // Lays the window out for its current size.

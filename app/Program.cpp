@@ -5,6 +5,7 @@
 #include "results/ScanEventHandlers.h"
 
 #include "app/ActivityLog.h"
+#include "app/CommandBinding.h"
 #include "app/Form1.h"
 #include "app/SettingsForm.h"
 #include "app/StartupFacts.h"
@@ -63,11 +64,9 @@ Program::Program()
     Glue = std::make_unique<WindowBindings>(WindowBindings::Links{
         ListGrid, SourcesGrid, NetBrowserGrid, DetailGrid, DiscGrid, DeadIPGrid, Values, System, vbaIL16,
         [this] { return CloseRequested(); }, [this] { Calls.AbortCommand(); },
-        [this](const QString& key, bool enabled) { ToolbarEnabled.insert(key, enabled); },
-        [this](const QString& key) {
-            return ToolbarChecks.contains(key) ? std::optional(ToolbarChecks.value(key)) : std::nullopt;
-        },
-        [this](const QString& key, bool checked) { ToolbarChecks.insert(key, checked); }});
+        [this](const QString& key, bool enabled) { CommandStates.SetCommandEnabled(key, enabled); },
+        [this](const QString& key) { return CommandStates.ToolbarButtonChecked(key); },
+        [this](const QString& key, bool checked) { CommandStates.SetToolbarButtonChecked(key, checked); }});
     MainWindow = std::make_unique<Form1>(*Glue, Form1::Grids{ListGrid, SourcesGrid, NetBrowserGrid, DetailGrid});
     // The log takes lines from the first step on, so its table is set up before start-up runs.
     MainWindowGrids::InitListGrid(ListGrid);
@@ -88,8 +87,10 @@ Program::Program()
 
 Program::~Program()
 {
-    // The window's bindings, the tray and the dialog refer to the window and the tables: they go first.
+    // The window's bindings, the commands, the tray and the dialog refer to the window and the
+    // tables: they go first.
     Glue->Detach();
+    CommandLinks.reset();
     Tray.reset();
     delete SettingsDialog;
     // The workers stop (within a bound) while the tables they report to still exist.
@@ -184,10 +185,11 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
         vbaIL32.LoadFromFile(ProgramInfo::ProgramFile(QStringLiteral("IL32.il")));
     });
     steps.Add(QStringLiteral("ToolbarCheckDefaults"), [this, &s] {
-        ToolbarChecks.insert(QString::fromUtf16(ConfigFile::GridInfoTipsButton), true);
-        ToolbarChecks.insert(QString::fromUtf16(ConfigFile::ColumnLockButton), false);
+        CommandStates.SetToolbarButtonChecked(QString::fromUtf16(ConfigFile::GridInfoTipsButton), true);
+        CommandStates.SetToolbarButtonChecked(QString::fromUtf16(ConfigFile::ColumnLockButton), false);
         s.Settings.GridInfoTipsOn = true;
     });
+    steps.Add(QStringLiteral("CreateToolbars"), [this] { CreateToolbars(); });
     steps.Add(QStringLiteral("OpenAssetDatabase"), [this] { return StartupFacts::OpenAssetDatabase(System); });
     steps.Add(QStringLiteral("InitPingSubsystem"), [this] { InitPingSubsystem(); });
     steps.Add(QStringLiteral("ColourStatusBar"), [&w] { w.AnythingBtn_Click(); });
@@ -250,13 +252,13 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
             Glue->AddScanSources(DeveloperTestAddresses, QStringLiteral("Test range"));
     });
     steps.Add(QStringLiteral("PresenceScansOn"), [this, &s] {
-        ToolbarChecks.insert(QStringLiteral("IPCheckOkBtn"), true);
+        CommandStates.SetToolbarButtonChecked(QStringLiteral("IPCheckOkBtn"), true);
         s.PresenceScansOn = true;
         s.EngineHealthy = true;
     });
     // The diagnostic strip starts shown, as its toolbar toggle starts checked.
     steps.Add(QStringLiteral("TechInfoBtn"), [this] {
-        ToolbarChecks.insert(QStringLiteral("TechInfoBtn"), true);
+        CommandStates.SetToolbarButtonChecked(QStringLiteral("TechInfoBtn"), true);
         Scans->StatsTableModel().SetVisible(true);
         Scans->UpdateEngineStats();
     });
@@ -362,9 +364,23 @@ void Program::SetIPDiscSettings()
                                     false);
 }
 
+void Program::CreateToolbars()
+{
+    CommandLinks = std::make_unique<CommandBinding>(CommandBinding::Links{
+        *MainWindow, *Scans, SourcesGrid, NetBrowserGrid, Values, *ActivityLogPane, CommandStates, vbaIL16, vbaIL32,
+        [this] { return Glue->BrowserHandlers(); },
+        [this] {
+            if (SettingsDialog)
+                SettingsDialog->exec();
+        }});
+    CommandLinks->CreateToolbars();
+}
+
 void Program::SetTrayIcon()
 {
     Tray = std::make_unique<frmSysTray>();
+    if (CommandLinks)
+        CommandLinks->BindTray(*Tray);
     Tray->AddMenuItem(QStringLiteral("-"));
     Tray->SetToolTip(QStringLiteral("Quarvelin Professional: ") + OleDate::Now().ToText());
     const QImage radar = vbaIL16.Picture(QStringLiteral("Radar16"));
@@ -389,7 +405,7 @@ void Program::SetToolbarToggles()
     static constexpr std::pair<const char*, const char*> Toggles[] = {
         {"DetProgBtn", "SetDetProg"}, {"ReuseTBButton", "ResuseSock"}, {"OUsTBButton", "ShowOUs"}};
     for (const auto& [button, setting] : Toggles) {
-        ToolbarChecks.insert(QString::fromLatin1(button), true);
+        CommandStates.SetToolbarButtonChecked(QString::fromLatin1(button), true);
         const QString key = QString::fromLatin1(setting);
         Values.SettingsColPrv.Remove(key);
         Values.SettingsColPrv.Add(Value(true), key);
@@ -490,13 +506,4 @@ bool Program::CloseRequested()
         return false;
     Form_Unload();
     return true;
-}
-
-// ---- The toolbar and menu state ----
-
-std::optional<bool> Program::CommandEnabled(const QString& key) const
-{
-    if (!ToolbarEnabled.contains(key))
-        return std::nullopt;
-    return ToolbarEnabled.value(key);
 }

@@ -5,6 +5,7 @@
 // steps at their places in StartupSteps and ShutdownSteps and connects its interfaces here.
 
 #include "app/SystemHandles.h"
+#include "commands/CommandState.h"
 #include "core/ProgramState.h"
 #include "core/StepSequence.h"
 #include "platform/grid/Grid.h"
@@ -18,6 +19,7 @@
 #include <memory>
 
 class ActivityLog;
+class CommandBinding;
 class ActivityLogger;
 class Form1;
 class MACVendorLookup;
@@ -85,13 +87,16 @@ public:
     Grid DiscGrid;
     Grid DeadIPGrid;
 
-    // The enabled state of a toolbar button or menu item, by key; nullopt when nothing set it.
-    std::optional<bool> CommandEnabled(const QString& key) const;
+    // The toolbar buttons' and menu items' enabled and checked states, by key.
+    CommandState& Commands() { return CommandStates; }
+    std::optional<bool> CommandEnabled(const QString& key) const { return CommandStates.CommandEnabled(key); }
 
 private:
     void AddGridSteps(StepSequence& steps);
     void SetIPDiscSettings();
     void MakeOwnScanGroups();
+    // The toolbars and menus with their commands, in the window.
+    void CreateToolbars();
     void SetTrayIcon();
     void CreateSettingsDialog();
     void SetToolbarToggles();
@@ -109,13 +114,14 @@ private:
     KeyedImageList PingImageList16{QSize(16, 16)};
     KeyedImageList PingLogosIL16{QSize(16, 16)};
     KeyedImageList vbaIL8{QSize(8, 8)};
-    // The browser toolbar's check states and the commands' enabled states, by key.
-    QHash<QString, bool> ToolbarChecks;
-    QHash<QString, bool> ToolbarEnabled;
+    // The toolbar buttons' and menu items' enabled and checked states, by key.
+    CommandState CommandStates;
     // The window's host: it outlives the window.
     std::unique_ptr<WindowBindings> Glue;
     std::unique_ptr<ActivityLog> ActivityLogPane;
     std::unique_ptr<Form1> MainWindow;
+    // The toolbars and menus, which live in the window.
+    std::unique_ptr<CommandBinding> CommandLinks;
     std::unique_ptr<ScanEngine> Scans;
     std::unique_ptr<StatusCellGrids> Cells;
     std::unique_ptr<SystemNeighbourSource> Neighbours;

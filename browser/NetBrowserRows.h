@@ -21,6 +21,11 @@ inline QString DeviceRowKey(const QString& address)
     return u'*' + address;
 }
 
+inline bool IsDeviceRowKey(const QString& key)
+{
+    return key.startsWith(u'*');
+}
+
 // The engine writes the group rows of its scan sources through these too.
 
 // Adds the top-level group row `prefix` with the caption prefix + "x" in its name cell, unless the

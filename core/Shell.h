@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <optional>
 
 enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -21,7 +22,16 @@ struct FileDialogRequest {
     int SelectedFilter = 0; // 0-based index into Filters
     QString Title;
     bool Open = true;        // open an existing file, or save (asking before replacing one)
+    // Added to a name typed without an extension before the dialog checks it, so saving asks
+    // before replacing the file that will really be written.
+    QString DefaultSuffix;
     QObject* Owner = nullptr; // nullptr: the main window
+};
+
+struct InputBoxRequest {
+    QString Prompt;
+    QString Title;   // empty: the program's title
+    QString Default; // the text the box starts with
 };
 
 class Shell {
@@ -31,6 +41,9 @@ public:
     virtual MessageAnswer ShowMessage(const QString& text, MessageIcon icon, MessageButtons buttons) = 0;
     // The chosen path, or "" when the user cancels.
     virtual QString ShowFileDialog(const FileDialogRequest& request) = 0;
+    // The text the user confirmed (maybe empty), or nullopt when the box was cancelled. Where no
+    // desktop answers, every box is cancelled.
+    virtual std::optional<QString> ShowInputBox(const InputBoxRequest&) { return std::nullopt; }
 
     // Plain text on the clipboard, and reading it back; a picture on the clipboard. False when
     // the clipboard could not be written.

@@ -40,6 +40,7 @@
 
 #include "app/Program.h"
 
+#include "browser/NetBrowserRows.h"
 #include "core/KeyedCollection.h"
 #include "engine/EngineLook.h"
 #include "engine/ScanEngine.h"
@@ -146,7 +147,7 @@ public:
             for (int i = 1; i <= rows; ++i) {
                 const int row = browser.RowChild(group, i);
                 const QString key = browser.RowKey(row);
-                if (!key.startsWith(u'*'))
+                if (!NetBrowserRows::IsDeviceRowKey(key))
                     continue;
                 HostSeen& host = Hosts[key.mid(1)];
                 host.Present = true;

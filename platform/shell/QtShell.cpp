@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 
 QWidget* QtShell::OwnerOf(QObject* owner) const
@@ -75,10 +76,23 @@ QString QtShell::ShowFileDialog(const FileDialogRequest& request)
         dialog.selectNameFilter(request.Filters.at(request.SelectedFilter));
     if (!request.InitialFile.isEmpty())
         dialog.selectFile(request.InitialFile);
+    dialog.setDefaultSuffix(request.DefaultSuffix);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();
+}
+
+std::optional<QString> QtShell::ShowInputBox(const InputBoxRequest& request)
+{
+    QInputDialog box(OwnerOf(nullptr));
+    box.setWindowTitle(request.Title.isEmpty() ? ProgramInfo::Title() : request.Title);
+    box.setLabelText(request.Prompt);
+    box.setTextValue(request.Default);
+    box.setInputMode(QInputDialog::TextInput);
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
 }
 
 bool QtShell::SetClipboardText(const QString& text)

@@ -12,6 +12,7 @@ public:
 
     MessageAnswer ShowMessage(const QString& text, MessageIcon icon, MessageButtons buttons) override;
     QString ShowFileDialog(const FileDialogRequest& request) override;
+    std::optional<QString> ShowInputBox(const InputBoxRequest& request) override;
     bool SetClipboardText(const QString& text) override;
     QString ClipboardText() override;
     bool SetClipboardImage(const QImage& image) override;

@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "commands/KeyedToolbar.h"
 #include "app/Program.h"
 #include "app/WindowBindings.h"
 #include "app/WindowLook.h"
@@ -21,6 +22,7 @@
 #include "support/WriteBarriers.h"
 #include "engine/EngineTestAccess.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -47,6 +49,10 @@ protected:
     {
         ASSERT_TRUE(Home.isValid());
         qputenv("QUARVELIN_HOME", Home.path().toUtf8());
+        // The icon lists an installed program finds beside itself.
+        for (const char* list : {"IL16.il", "IL32.il"})
+            QFile::copy(QStringLiteral(QUARVELIN_ICON_LISTS_DIR "/") + QLatin1String(list),
+                        Home.filePath(QLatin1String(list)));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Home.filePath(u"config"_qs));
         // Named objects of this test only, removed afterwards.
         Prefix = u"QvTest%1"_qs.arg(getpid());
@@ -802,4 +808,33 @@ TEST_F(ProgramTest, AScannersDatabaseFailureShowsInTheStatusBarAndOpensTheLogOnc
     EXPECT_EQ(Window.StatusPanelText(u"DBokSBT"_qs), u"Database Status: BAD"_qs);
     EXPECT_EQ(Window.Layout().SlotPane(PaneLayout::RightSlot), PaneName::Detail);
     P.Sweep().Shutdown();
+}
+
+TEST_F(ProgramTest, StartUpPutsTheToolbarsInTheWindowAndTheirCommandsReachTheProgram)
+{
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    ExpectInOrder(P.StepsRun(), {"LoadImageList16", "CreateToolbars", "ToolbarToggles", "LoadConfig"});
+    auto* bar16 = Window.findChild<KeyedToolbar*>(u"Browsers2_16TB"_qs);
+    auto* bar20 = Window.findChild<KeyedToolbar*>(u"Browsers20TB"_qs);
+    ASSERT_NE(bar16, nullptr);
+    ASSERT_NE(bar20, nullptr);
+    EXPECT_NE(Window.findChild<KeyedToolbar*>(u"cMainToolbar32"_qs), nullptr);
+    EXPECT_NE(Window.findChild<KeyedToolbar*>(u"TopMenu16TB"_qs), nullptr);
+    // Icons from the program's own lists; start-up's toggles and the engine's states on the buttons.
+    EXPECT_GE(bar16->IconNumber(u"ScanAll16TB"_qs), 0);
+    EXPECT_GE(bar20->IconNumber(u"AddOneIP20Btn"_qs), 0);
+    EXPECT_TRUE(bar20->IsChecked(u"DetProgBtn"_qs));
+    EXPECT_TRUE(bar16->IsChecked(u"TechInfoBtn"_qs));
+    P.Commands().SetCommandEnabled(u"AbortBtn"_qs, true);
+    EXPECT_TRUE(bar16->IsEnabled(u"AbortBtn"_qs));
+
+    // A range added from the command bar becomes a scan source of the engine's tree and the browser.
+    Shell.InputAnswers = {u"10.10.5.7"_qs};
+    bar16->Press(u"AddIPRange20Btn"_qs);
+    EXPECT_GT(P.SourcesGrid.RowIndex(u"10.10.5."_qs), 0);
+    EXPECT_GT(P.NetBrowserGrid.RowIndex(u"10.10.5."_qs), 0);
+    // The detail toggle writes the task setting the probes read.
+    bar20->Action(u"DetProgBtn"_qs)->trigger();
+    EXPECT_EQ(P.State().SettingsColPrv.Item(u"SetDetProg"_qs), Value(false));
 }

@@ -41,6 +41,16 @@ public:
         return a;
     }
 
+    std::optional<QString> ShowInputBox(const InputBoxRequest& request) override
+    {
+        InputBoxes.push_back(request);
+        if (InputAnswers.empty())
+            return std::nullopt;
+        const std::optional<QString> a = InputAnswers.front();
+        InputAnswers.pop_front();
+        return a;
+    }
+
     bool SetClipboardText(const QString& text) override
     {
         if (ClipboardRefusals > 0) {
@@ -59,6 +69,8 @@ public:
 
     std::deque<MessageAnswer> Answers;
     std::deque<QString> DialogAnswers;
+    std::deque<std::optional<QString>> InputAnswers; // nullopt: the box is cancelled
+    QList<InputBoxRequest> InputBoxes;
     QList<Message> Messages;
     QList<FileDialogRequest> Dialogs;
     QString Clipboard;

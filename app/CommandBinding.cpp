@@ -1,0 +1,368 @@
+#include "app/CommandBinding.h"
+
+#include "app/Form1.h"
+#include "app/BrowserPane.h"
+#include "app/WindowScreenshot.h"
+#include "app/frmSysTray.h"
+#include "browser/ColumnLayout.h"
+#include "browser/NetBrowserColumns.h"
+#include "browser/NetBrowserHandlers.h"
+#include "browser/NetBrowserRows.h"
+#include "commands/CommandState.h"
+#include "commands/GroupRowCommands.h"
+#include "commands/TrayEvents.h"
+#include "core/FileHelpers.h"
+#include "core/IP_Addresses.h"
+#include "core/ProgramInfo.h"
+#include "engine/EngineTables.h"
+#include "engine/ScanEngine.h"
+#include "engine/ScanSources.h"
+#include "platform/grid/Grid.h"
+#include "platform/grid/GridRoutines.h"
+#include "platform/grid/view/GridView.h"
+#include "resources/ProgramResources.h"
+#include "scanner/ProbeProtocol.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+CommandBinding::CommandBinding(Links links, QObject* parent) : QObject(parent), Link(std::move(links)) {}
+
+CommandBinding::~CommandBinding()
+{
+    modMainAppMutex::ReleaseNamedMutex(PauseHandle);
+}
+
+void CommandBinding::CreateToolbars()
+{
+    if (CommandBarSet)
+        return;
+    ProgramResources::LoadImageList(IL20, QStringLiteral("vbaIL20"));
+    CommandBarSet = std::make_unique<CommandBars>(CommandBars::IconLists{Link.IL16, IL20, Link.IL32}, Link.Log,
+                                                  Link.State);
+    CommandBars& bars = *CommandBarSet;
+    bars.SetWindowBackColour = [this](const QColor& colour) {
+        QPalette palette = Link.Window.palette();
+        palette.setColor(QPalette::Window, colour);
+        Link.Window.setPalette(palette);
+    };
+    bars.CreateToolbars({Link.Program.DeveloperMode, Link.Program.SpiceworksPresent, Link.Program.GlobalThreadLimit});
+
+    Browser = std::make_unique<BrowserCommands>(
+        BrowserCommands::Links{bars.Browsers2_16TB(), bars.Browsers20TB(), *this, *this, Exports});
+    Menus = std::make_unique<MenuCommands>(MenuCommands::Links{bars.Menu(), *this, *this, Exports});
+    Main = std::make_unique<MainToolbarCommands>(MainToolbarCommands::Links{
+        bars.MainToolbar32(), *this, *this, Updates,
+        [this] { CommandBarSet->CreateTopTBsReBar(!CommandBarSet->TopRowHasImage()); }});
+    LinkBar = std::make_unique<LinkBarCommands>(LinkBarCommands::Links{bars.TopMenu16TB(), *this, Updates});
+    connect(&bars.Browsers2_16TB(), &KeyedToolbar::ButtonClick, this,
+            [this](int index) { Browser->Browsers2_16TB_ButtonClick(index); });
+    connect(&bars.Browsers20TB(), &KeyedToolbar::ButtonClick, this,
+            [this](int index) { Browser->Browsers20TB_ButtonClick(index); });
+    connect(&bars.MainToolbar32(), &KeyedToolbar::ButtonClick, this, [this](int index) { Main->ButtonClick(index); });
+    connect(&bars.TopMenu16TB(), &KeyedToolbar::ButtonClick, this,
+            [this](int index) { LinkBar->ButtonClick(index); });
+    connect(&bars.Menu(), &KeyedMenu::Click, this, [this](int index) { Menus->Click(index); });
+
+    // The top row above everything, the main toolbar below it, and the browser pane's command
+    // bars on a row of their own; the window's panes lie below them.
+    Form1& w = Link.Window;
+    w.setMenuWidget(&bars.TopRow());
+    w.addToolBar(Qt::TopToolBarArea, &bars.MainToolbar32());
+    w.addToolBarBreak(Qt::TopToolBarArea);
+    auto* strip = new QToolBar(QStringLiteral("MiniToolbarPB"), &w);
+    strip->setObjectName(QStringLiteral("MiniToolbarPB"));
+    strip->setMovable(false);
+    strip->setFloatable(false);
+    strip->addWidget(&bars.LeftPaneRow());
+    w.addToolBar(Qt::TopToolBarArea, strip);
+    BindGroupRowMenu();
+}
+
+void CommandBinding::BindGroupRowMenu()
+{
+    GridView& view = Link.Window.NetBrowserView();
+    view.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&view, &QWidget::customContextMenuRequested, this, [this, &view](const QPoint& at) {
+        const int row = view.RowAt(at);
+        const QString group = row > 0 ? Link.NetBrowserGrid.RowKey(row) : QString();
+        if (!ScanSources::IsGroupPrefix(group))
+            return;
+        QMenu menu(&view);
+        for (const MenuItemSpec& item : GroupRowCommands::Items()) {
+            QAction* action = menu.addAction(item.Caption);
+            action->setObjectName(item.Key);
+            action->setEnabled(Link.State.CommandEnabled(item.Key).value_or(true));
+        }
+        if (QAction* chosen = menu.exec(view.viewport()->mapToGlobal(at)))
+            GroupRowCommands::Run(chosen->objectName(), group, *this);
+    });
+}
+
+void CommandBinding::BindTray(frmSysTray& tray)
+{
+    Tray = &tray;
+    connect(&tray, &frmSysTray::SysTrayMouseDown, this, [this](int button) { TrayEvents::SysTrayMouseDown(*this, button); });
+    // No desktop reports the pointer over a tray icon everywhere: the tip follows the caption as
+    // it changes.
+    connect(&Link.Window, &QWidget::windowTitleChanged, this, [this] { TrayEvents::SysTrayMouseMove(*this); });
+}
+
+// ---- ScanControl ----
+
+QStringList CommandBinding::SourceGroups() const
+{
+    QStringList groups;
+    const Grid& sources = Link.SourcesGrid;
+    for (int row = 1; row <= sources.RowCount(); ++row)
+        if (sources.RowParent(row) == 0)
+            groups << sources.RowKey(row);
+    return groups;
+}
+
+bool CommandBinding::IsGroupQueued(const QString& group) const
+{
+    return Link.Engine.HasScanGroup(group);
+}
+
+void CommandBinding::QueueScanGroup(const QString& group)
+{
+    Link.Engine.QueueScanGroup(group);
+}
+
+void CommandBinding::RunMasterTick()
+{
+    Link.Engine.MasterTmr_Timer();
+}
+
+bool CommandBinding::Abort()
+{
+    return Link.Engine.AbortCommand();
+}
+
+void CommandBinding::RefreshGroup(const QString& group, bool clearRows)
+{
+    Link.Engine.RefreshScanGroup(group, clearRows);
+}
+
+void CommandBinding::EraseQ()
+{
+    Link.Engine.EraseQ();
+}
+
+void CommandBinding::CloseWorkers()
+{
+    Link.Engine.CloseWorkers();
+}
+
+void CommandBinding::AddScanSource(const QString& address, const QString& status)
+{
+    ScanSources::AddScanSource({Link.SourcesGrid, Link.NetBrowserGrid, Link.Program.BrowserGroupRows}, address, status);
+    ScanSources::FillLastColumn(Link.SourcesGrid, Link.Window.SourcesView().viewport()->width());
+}
+
+void CommandBinding::AddSingleIP(const QString& address)
+{
+    const QString key = NetBrowserRows::DeviceRowKey(address);
+    const QString group = IP_Addresses::IPPrefixOf(address);
+    NetBrowserRows::AddIP(Link.NetBrowserGrid, key, group, address, true, std::nullopt);
+    Link.Engine.AddTask({ProbeProtocol::ProbeDev, group, address, key, QString(), Value()}, TaskSettingsUse::Program,
+                        EngineTables::LiveScans);
+}
+
+void CommandBinding::SetTaskSetting(const QString& key, bool value)
+{
+    Link.Program.SettingsColPrv.Remove(key);
+    Link.Program.SettingsColPrv.Add(Value(value), key);
+}
+
+int CommandBinding::BrowserDeviceCount() const
+{
+    int devices = 0;
+    const Grid& browser = Link.NetBrowserGrid;
+    for (int row = 1; row <= browser.RowCount(); ++row)
+        if (NetBrowserRows::IsDeviceRowKey(browser.RowKey(row)))
+            ++devices;
+    return devices;
+}
+
+bool CommandBinding::PauseScanners()
+{
+    return modMainAppMutex::AcquireNamedMutex(PauseHandle, QString::fromLatin1(modMainAppMutex::AppMutexName), 1000,
+                                              true);
+}
+
+void CommandBinding::ResumeScanners()
+{
+    modMainAppMutex::ReleaseNamedMutex(PauseHandle);
+}
+
+void CommandBinding::UpdateEngineStats()
+{
+    Link.Engine.UpdateEngineStats();
+}
+
+// ---- WindowControl ----
+
+bool CommandBinding::CopyWindowToClipboard()
+{
+    return WindowScreenshot::CopyWindowToClipboard(&Link.Window, 1);
+}
+
+void CommandBinding::ShowDiagnostics(bool shown)
+{
+    Link.Engine.StatsTableModel().SetVisible(shown);
+}
+
+void CommandBinding::OpenSettings()
+{
+    if (Link.OpenSettings)
+        Link.OpenSettings();
+}
+
+void CommandBinding::AutowidthBrowser()
+{
+    GridRoutines::AutowidthGrid(Link.NetBrowserGrid, true, false, false);
+}
+
+void CommandBinding::SetDefaultColumns()
+{
+    NetBrowserColumns::SetDefaultCols(Link.NetBrowserGrid, true);
+}
+
+int CommandBinding::AddressColumnIndex() const
+{
+    return Link.NetBrowserGrid.ColIndex(NetBrowserColumns::Key::IP);
+}
+
+void CommandBinding::SetGridInfoTips(bool on)
+{
+    Link.Program.Settings.GridInfoTipsOn = on;
+    ColumnLayout::SetHeaderTextColors(Link.NetBrowserGrid, on);
+}
+
+bool CommandBinding::HasBrowserRow(const QString& key) const
+{
+    return Link.NetBrowserGrid.RowIndex(key) > 0;
+}
+
+void CommandBinding::SelectBrowserRow(const QString& key)
+{
+    Link.NetBrowserGrid.SetCurRow(key);
+    Link.NetBrowserGrid.EnsureVisibleRow(key);
+}
+
+void CommandBinding::ClearBrowserSelection()
+{
+    Link.NetBrowserGrid.ClearSelection();
+}
+
+ActiveGridKind CommandBinding::ActiveGrid() const
+{
+    const NetBrowserHandlers* browser = Link.Browser ? Link.Browser() : nullptr;
+    return browser ? browser->ActiveGrid : ActiveGridKind::NetBrowser;
+}
+
+Grid* CommandBinding::ActiveGridTable() const
+{
+    switch (ActiveGrid()) {
+    case ActiveGridKind::NetBrowser:
+        return &Link.NetBrowserGrid;
+    case ActiveGridKind::Sources:
+        return &Link.SourcesGrid;
+    case ActiveGridKind::MiniIPMap:
+        break;
+    }
+    return nullptr;
+}
+
+std::vector<SelectedRow> CommandBinding::ActiveGridSelection() const
+{
+    std::vector<SelectedRow> rows;
+    if (ActiveGrid() == ActiveGridKind::MiniIPMap) {
+        // The IP map stands for the /24 it shows.
+        const NetBrowserHandlers* browser = Link.Browser ? Link.Browser() : nullptr;
+        if (browser && !browser->IPMapGroup.isEmpty())
+            rows.push_back({browser->IPMapGroup, QString()});
+        return rows;
+    }
+    const Grid* grid = ActiveGridTable();
+    if (!grid)
+        return rows;
+    for (int row : grid->SelectedRows()) {
+        const int parent = grid->RowParent(row);
+        rows.push_back({grid->RowKey(row), parent > 0 ? grid->RowKey(parent) : QString()});
+    }
+    return rows;
+}
+
+void CommandBinding::ClearActiveGridSelection()
+{
+    if (Grid* grid = ActiveGridTable())
+        grid->ClearSelection();
+}
+
+void CommandBinding::SetScanStatus(const QString& rowKey, const QString& text)
+{
+    if (Link.NetBrowserGrid.RowIndex(rowKey) > 0)
+        Link.NetBrowserGrid.SetCellValue(rowKey, NetBrowserColumns::Key::ScanStatus, Value(text));
+}
+
+void CommandBinding::CloseWindow()
+{
+    Link.Window.close();
+}
+
+void CommandBinding::NavigateWebPane(const QString& url)
+{
+    Link.Window.WebBrowser1().NavigateBrowserPane(url, false, QString());
+}
+
+void CommandBinding::ShowProgramTextFile(const QString& fileName)
+{
+    const QString path = ProgramInfo::ProgramFile(fileName);
+    if (!QFileInfo(path).isFile())
+        return;
+    // Shown as the plain text it is, in the program's own window: no other program is started.
+    auto* dialog = new QDialog(&Link.Window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(fileName);
+    auto* text = new QPlainTextEdit(dialog);
+    text->setReadOnly(true);
+    text->setPlainText(FileHelpers::LoadTextFile(path));
+    (new QVBoxLayout(dialog))->addWidget(text);
+    dialog->resize(700, 500);
+    dialog->show();
+}
+
+bool CommandBinding::IsMinimised() const
+{
+    return Link.Window.isMinimized();
+}
+
+void CommandBinding::ShowMaximised()
+{
+    Link.Window.showMaximized();
+}
+
+void CommandBinding::ShowAndRaise()
+{
+    Link.Window.show();
+    Link.Window.raise();
+    Link.Window.activateWindow();
+}
+
+QString CommandBinding::Caption() const
+{
+    return Link.Window.windowTitle();
+}
+
+void CommandBinding::SetTrayTip(const QString& tip)
+{
+    if (Tray)
+        Tray->SetToolTip(tip);
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The program's side of the commands: builds the toolbars and menus, puts them in the window, and
+// answers what the click handlers ask of the engine and of the window (ScanControl, WindowControl).
+// The grid export and the update check are not part of the program yet: their commands reach
+// bindings that do nothing (saving says that nothing was written).
+
+#include "commands/BrowserCommands.h"
+#include "commands/CommandBars.h"
+#include "commands/CommandServices.h"
+#include "commands/LinkBarCommands.h"
+#include "commands/MainToolbarCommands.h"
+#include "commands/MenuCommands.h"
+#include "core/ProgramState.h"
+#include "platform/imagelist/KeyedImageList.h"
+#include "platform/kernelobj/modMainAppMutex.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class ActivityLogger;
+class CommandState;
+class Form1;
+class Grid;
+class ScanEngine;
+class frmSysTray;
+
+class CommandBinding final : public QObject, public ScanControl, public WindowControl {
+    Q_OBJECT
+public:
+    struct Links {
+        Form1& Window;
+        ScanEngine& Engine;
+        Grid& SourcesGrid;
+        Grid& NetBrowserGrid;
+        ProgramState& Program;
+        ActivityLogger& Log;
+        CommandState& State;
+        const KeyedImageList& IL16;
+        const KeyedImageList& IL32;
+        // The browser's handlers (they say which grid is active); null before they exist.
+        std::function<NetBrowserHandlers*()> Browser;
+        std::function<void()> OpenSettings;
+    };
+
+    explicit CommandBinding(Links links, QObject* parent = nullptr);
+    ~CommandBinding() override;
+
+    // Builds the bars and menus, connects their clicks and places them in the window.
+    void CreateToolbars();
+    // The tray icon's presses and pointer moves.
+    void BindTray(frmSysTray& tray);
+    CommandBars* Bars() const { return CommandBarSet.get(); }
+
+    // ScanControl
+    QStringList SourceGroups() const override;
+    bool IsGroupQueued(const QString& group) const override;
+    void QueueScanGroup(const QString& group) override;
+    void RunMasterTick() override;
+    bool Abort() override;
+    void RefreshGroup(const QString& group, bool clearRows) override;
+    void EraseQ() override;
+    void CloseWorkers() override;
+    void AddScanSource(const QString& address, const QString& status) override;
+    void AddSingleIP(const QString& address) override;
+    void SetTaskSetting(const QString& key, bool value) override;
+    int BrowserDeviceCount() const override;
+    int GlobalThreadLimit() const override { return Link.Program.GlobalThreadLimit; }
+    void SetGlobalThreadLimit(int limit) override { Link.Program.GlobalThreadLimit = limit; }
+    int LiveScanLimit() const override { return Link.Program.LiveScanLimit; }
+    void SetLiveScanLimit(int limit) override { Link.Program.LiveScanLimit = limit; }
+    int PresenceScanLimit() const override { return Link.Program.PresenceScanLimit; }
+    void SetPresenceScanLimit(int limit) override { Link.Program.PresenceScanLimit = limit; }
+    void SetPresenceScansOn(bool on) override { Link.Program.PresenceScansOn = on; }
+    bool PauseScanners() override;
+    void ResumeScanners() override;
+    void UpdateEngineStats() override;
+
+    // WindowControl
+    bool DeveloperMode() const override { return Link.Program.DeveloperMode; }
+    bool CopyWindowToClipboard() override;
+    void ShowDiagnostics(bool shown) override;
+    void OpenSettings() override;
+    void AutowidthBrowser() override;
+    void SetDefaultColumns() override;
+    int FrozenColumns() const override { return Frozen; }
+    void SetFrozenColumns(int count) override { Frozen = count; }
+    int AddressColumnIndex() const override;
+    void SetGridInfoTips(bool on) override;
+    bool HasBrowserRow(const QString& key) const override;
+    void SelectBrowserRow(const QString& key) override;
+    void ClearBrowserSelection() override;
+    ActiveGridKind ActiveGrid() const override;
+    std::vector<SelectedRow> ActiveGridSelection() const override;
+    void ClearActiveGridSelection() override;
+    void SetScanStatus(const QString& rowKey, const QString& text) override;
+    void CloseWindow() override;
+    void NavigateWebPane(const QString& url) override;
+    void ToggleSchemaGrid() override {}
+    void ShowProgramTextFile(const QString& fileName) override;
+    void ShowInventoryExport() override {}
+    bool IsMinimised() const override;
+    void ShowMaximised() override;
+    void ShowAndRaise() override;
+    QString Caption() const override;
+    void SetTrayTip(const QString& tip) override;
+
+private:
+    Grid* ActiveGridTable() const;
+    void BindGroupRowMenu();
+
+    Links Link;
+    KeyedImageList IL20{QSize(20, 20)};
+    NoExportService Exports;
+    NoUpdateService Updates;
+    std::unique_ptr<CommandBars> CommandBarSet;
+    std::unique_ptr<BrowserCommands> Browser;
+    std::unique_ptr<MenuCommands> Menus;
+    std::unique_ptr<MainToolbarCommands> Main;
+    std::unique_ptr<LinkBarCommands> LinkBar;
+    frmSysTray* Tray = nullptr;
+    modMainAppMutex::KernelHandle PauseHandle = 0;
+    int Frozen = 0;
+};

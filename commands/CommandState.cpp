@@ -1,0 +1,55 @@
+#include "commands/CommandState.h"
+
+#include <algorithm>
+
+void CommandState::SetCommandEnabled(const QString& key, bool enabled)
+{
+    Enabled.insert(key, enabled);
+    for (CommandTarget* target : Targets)
+        if (target->HasKey(key))
+            target->SetEnabled(key, enabled);
+}
+
+std::optional<bool> CommandState::CommandEnabled(const QString& key) const
+{
+    if (!Enabled.contains(key))
+        return std::nullopt;
+    return Enabled.value(key);
+}
+
+std::optional<bool> CommandState::ToolbarButtonChecked(const QString& key) const
+{
+    // A user's click changes a button without passing here: a built button is asked first.
+    for (const CommandTarget* target : Targets)
+        if (target->HasKey(key))
+            if (const std::optional<bool> checked = target->Checked(key))
+                return checked;
+    if (!Checks.contains(key))
+        return std::nullopt;
+    return Checks.value(key);
+}
+
+void CommandState::SetToolbarButtonChecked(const QString& key, bool checked)
+{
+    Checks.insert(key, checked);
+    for (CommandTarget* target : Targets)
+        if (target->HasKey(key))
+            target->SetChecked(key, checked);
+}
+
+void CommandState::Attach(CommandTarget& target)
+{
+    if (std::find(Targets.begin(), Targets.end(), &target) == Targets.end())
+        Targets.push_back(&target);
+    for (auto it = Enabled.cbegin(); it != Enabled.cend(); ++it)
+        if (target.HasKey(it.key()))
+            target.SetEnabled(it.key(), it.value());
+    for (auto it = Checks.cbegin(); it != Checks.cend(); ++it)
+        if (target.HasKey(it.key()))
+            target.SetChecked(it.key(), it.value());
+}
+
+void CommandState::Detach(CommandTarget& target)
+{
+    Targets.erase(std::remove(Targets.begin(), Targets.end(), &target), Targets.end());
+}
