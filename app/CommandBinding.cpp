@@ -55,10 +55,11 @@ void CommandBinding::CreateToolbars()
     Browser = std::make_unique<BrowserCommands>(
         BrowserCommands::Links{bars.Browsers2_16TB(), bars.Browsers20TB(), *this, *this, Exports});
     Menus = std::make_unique<MenuCommands>(MenuCommands::Links{bars.Menu(), *this, *this, Exports});
+    UpdateService& updates = Link.Updates ? *Link.Updates : NoUpdates;
     Main = std::make_unique<MainToolbarCommands>(MainToolbarCommands::Links{
-        bars.MainToolbar32(), *this, *this, Updates,
+        bars.MainToolbar32(), *this, *this, updates,
         [this] { CommandBarSet->CreateTopTBsReBar(!CommandBarSet->TopRowHasImage()); }});
-    LinkBar = std::make_unique<LinkBarCommands>(LinkBarCommands::Links{bars.TopMenu16TB(), *this, Updates});
+    LinkBar = std::make_unique<LinkBarCommands>(LinkBarCommands::Links{bars.TopMenu16TB(), *this, updates});
     connect(&bars.Browsers2_16TB(), &KeyedToolbar::ButtonClick, this,
             [this](int index) { Browser->Browsers2_16TB_ButtonClick(index); });
     connect(&bars.Browsers20TB(), &KeyedToolbar::ButtonClick, this,

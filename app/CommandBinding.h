@@ -1,8 +1,8 @@
 #pragma once
 // The program's side of the commands: builds the toolbars and menus, puts them in the window, and
 // answers what the click handlers ask of the engine and of the window (ScanControl, WindowControl).
-// The grid export and the update check are not part of the program yet: their commands reach
-// bindings that do nothing (saving says that nothing was written).
+// The grid export is not part of the program yet: its commands reach a binding that does nothing
+// (saving says that nothing was written). The update commands reach the program's update check.
 
 #include "commands/BrowserCommands.h"
 #include "commands/CommandBars.h"
@@ -41,6 +41,8 @@ public:
         // The browser's handlers (they say which grid is active); null before they exist.
         std::function<NetBrowserHandlers*()> Browser;
         std::function<void()> OpenSettings;
+        // The update check; null leaves the update and news buttons doing nothing.
+        UpdateService* Updates = nullptr;
     };
 
     explicit CommandBinding(Links links, QObject* parent = nullptr);
@@ -112,7 +114,7 @@ private:
     Links Link;
     KeyedImageList IL20{QSize(20, 20)};
     NoExportService Exports;
-    NoUpdateService Updates;
+    NoUpdateService NoUpdates;
     std::unique_ptr<CommandBars> CommandBarSet;
     std::unique_ptr<BrowserCommands> Browser;
     std::unique_ptr<MenuCommands> Menus;

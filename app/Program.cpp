@@ -5,6 +5,7 @@
 #include "results/ScanEventHandlers.h"
 
 #include "app/ActivityLog.h"
+#include "app/BrowserPane.h"
 #include "app/CommandBinding.h"
 #include "app/Form1.h"
 #include "app/SettingsForm.h"
@@ -91,6 +92,7 @@ Program::~Program()
     // tables: they go first.
     Glue->Detach();
     CommandLinks.reset();
+    WebUpdates.reset();
     Tray.reset();
     delete SettingsDialog;
     // The workers stop (within a bound) while the tables they report to still exist.
@@ -221,6 +223,11 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     steps.Add(QStringLiteral("LoadConfig"), [this, &s] {
         // A file that is there but was not read stays byte for byte: it is not written back.
         s.ConfigLoaded = ConfigFile::LoadConfig(*Glue, s.Settings) != ConfigFile::LoadResult::Kept;
+    });
+    // Once the settings are read: the time of the last check decides whether start-up checks.
+    steps.Add(QStringLiteral("CheckWebUpdate"), [this] {
+        if (WebUpdates)
+            WebUpdates->CheckAtStartup();
     });
     steps.Add(QStringLiteral("CurrentRow"), [this] {
         if (NetBrowserHandlers* handlers = Glue->BrowserHandlers())
@@ -366,13 +373,22 @@ void Program::SetIPDiscSettings()
 
 void Program::CreateToolbars()
 {
+    WebUpdates = std::make_unique<ProgramUpdates>(
+        ProgramUpdates::Links{Values.Settings, MainWindow.get(),
+                              [this](const QUrl& url) {
+                                  MainWindow->WebBrowser1().NavigateBrowserPane(url.toString(), true,
+                                                                                ProgramUpdates::NewsFailedNote);
+                              },
+                              [this] { Form_Unload(); }},
+        MakeUpdateNetwork());
     CommandLinks = std::make_unique<CommandBinding>(CommandBinding::Links{
         *MainWindow, *Scans, SourcesGrid, NetBrowserGrid, Values, *ActivityLogPane, CommandStates, vbaIL16, vbaIL32,
         [this] { return Glue->BrowserHandlers(); },
         [this] {
             if (SettingsDialog)
                 SettingsDialog->exec();
-        }});
+        },
+        WebUpdates.get()});
     CommandLinks->CreateToolbars();
 }
 
@@ -488,6 +504,8 @@ StepSequence Program::ShutdownSteps()
     steps.Add(QStringLiteral("UnloadOtherWindows"), [this] {
         if (SettingsDialog)
             SettingsDialog->close();
+        if (QWidget* dialog = WebUpdates ? WebUpdates->OpenDialog() : nullptr)
+            dialog->close();
     });
     steps.Add(QStringLiteral("EndProcess"), [this] {
         if (Calls.EndProcess)

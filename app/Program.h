@@ -4,6 +4,7 @@
 // (`Form_Load`) and shutdown (`Form_Unload`) as sequences of named steps. Each part puts its own
 // steps at their places in StartupSteps and ShutdownSteps and connects its interfaces here.
 
+#include "app/ProgramUpdates.h"
 #include "app/SystemHandles.h"
 #include "commands/CommandState.h"
 #include "core/ProgramState.h"
@@ -87,6 +88,10 @@ public:
     Grid DiscGrid;
     Grid DeadIPGrid;
 
+    // The update check's network; tests give scripted ones before start-up.
+    std::function<ProgramUpdates::Network()> MakeUpdateNetwork = [] { return ProgramUpdates::Network(); };
+    ProgramUpdates* Updates() { return WebUpdates.get(); }
+
     // The toolbar buttons' and menu items' enabled and checked states, by key.
     CommandState& Commands() { return CommandStates; }
     std::optional<bool> CommandEnabled(const QString& key) const { return CommandStates.CommandEnabled(key); }
@@ -121,6 +126,7 @@ private:
     std::unique_ptr<ActivityLog> ActivityLogPane;
     std::unique_ptr<Form1> MainWindow;
     // The toolbars and menus, which live in the window.
+    std::unique_ptr<ProgramUpdates> WebUpdates;
     std::unique_ptr<CommandBinding> CommandLinks;
     std::unique_ptr<ScanEngine> Scans;
     std::unique_ptr<StatusCellGrids> Cells;

@@ -15,6 +15,8 @@
 #include "platform/worker/AsyncControl.h"
 #include "platform/grid/Grid.h"
 #include "support/AssetDatabaseFiles.h"
+#include "support/EventLoopWait.h"
+#include "update/UpdateCheck.h"
 #include "support/FakeClock.h"
 #include "support/HostileFiles.h"
 #include "support/ScriptedScanner.h"
@@ -43,6 +45,15 @@
 
 namespace {
 
+// Takes every feed request and never answers it: the start-up check stays quiet in these tests.
+class SilentFetcher final : public FeedFetcher {
+public:
+    void Fetch(const FeedRequest& request, std::function<void(const FeedReply&)>) override { Requests << request.Url; }
+    void Cancel() override {}
+    QList<QUrl>& Requests;
+    explicit SilentFetcher(QList<QUrl>& requests) : Requests(requests) {}
+};
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -58,6 +69,13 @@ protected:
         Prefix = u"QvTest%1"_qs.arg(getpid());
         modMainAppMutex::SetObjectNamePrefix(Prefix);
         P.ScanEngineCalls().EndProcess = [this] { ++Ended; };
+        P.MakeUpdateNetwork = [this] { return SilentNetwork(); };
+    }
+    ProgramUpdates::Network SilentNetwork()
+    {
+        ProgramUpdates::Network network;
+        network.Fetcher = std::make_unique<SilentFetcher>(FeedRequests);
+        return network;
     }
     void TearDown() override
     {
@@ -102,6 +120,7 @@ protected:
     Program P;
     Form1& Window = P.Window();
     int Ended = 0;
+    QList<QUrl> FeedRequests;
 };
 
 // The lines written to "ErrorLog.txt", time stamps and all.
@@ -837,4 +856,41 @@ TEST_F(ProgramTest, StartUpPutsTheToolbarsInTheWindowAndTheirCommandsReachThePro
     // The detail toggle writes the task setting the probes read.
     bar20->Action(u"DetProgBtn"_qs)->trigger();
     EXPECT_EQ(P.State().SettingsColPrv.Item(u"SetDetProg"_qs), Value(false));
+}
+
+TEST_F(ProgramTest, StartUpChecksForUpdatesOnceADayAfterReadingTheSettings)
+{
+    CreateDatabase();
+    struct Case {
+        const char* What;
+        QByteArray Config; // "" : no settings file
+        bool Checks;
+    };
+    const auto line = [](double hoursAgo) {
+        return QByteArray("QuarvelinConfig\r\nLastUpdateCheck ")
+               + OleDate::Now().AddSeconds(-hoursAgo * 3600.0).ToIsoText().toLatin1() + "\r\n";
+    };
+    const Case cases[] = {
+        {"never checked", {}, true},
+        {"checked 30 hours ago", line(30), true},
+        {"checked 2 hours ago", line(2), false},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(Home.filePath(u"Quarvelin.cfg"_qs));
+        if (!c.Config.isEmpty()) {
+            QFile cfg(Home.filePath(u"Quarvelin.cfg"_qs));
+            ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+            cfg.write(c.Config);
+        }
+        FeedRequests.clear();
+        Program program;
+        program.MakeUpdateNetwork = [this] { return SilentNetwork(); };
+        program.ScanEngineCalls().EndProcess = [] {};
+        ASSERT_TRUE(program.Form_Load({})) << c.What;
+        ExpectInOrder(program.StepsRun(), {"LoadConfig", "CheckWebUpdate", "CloseWelcomePanel"});
+        EXPECT_EQ(program.Updates()->Check().IsRunning(), c.Checks) << c.What;
+        RunEventsUntil([&] { return !FeedRequests.isEmpty(); }, c.Checks ? 2000 : 50);
+        EXPECT_EQ(!FeedRequests.isEmpty(), c.Checks) << c.What;
+        EXPECT_TRUE(program.CloseRequested());
+    }
 }
