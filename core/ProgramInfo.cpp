@@ -1,6 +1,7 @@
 #include "core/ProgramInfo.h"
 
 #include "core/BuildInfo.h"
+#include "core/InstalledLayout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,12 +34,9 @@ QString SupportAddress()
 
 QString ProgramFolder()
 {
-    const QString home = qEnvironmentVariable("QUARVELIN_HOME");
-    if (!home.isEmpty())
-        return QDir::cleanPath(QDir(home).absolutePath());
-    if (QCoreApplication::instance())
-        return QDir::cleanPath(QCoreApplication::applicationDirPath());
-    return QDir::cleanPath(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
+    return InstalledLayout::ProgramFolder({qEnvironmentVariable("QUARVELIN_HOME"), InstalledLayout::ExecutableFolder(),
+                                           InstalledLayout::InstalledDataFolder(), qEnvironmentVariable("XDG_DATA_HOME"),
+                                           QDir::homePath()});
 }
 
 QString ProgramFile(const QString& name)
