@@ -205,7 +205,7 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     steps.Add(QStringLiteral("WindowIconAndSettingsDialog"), [this] { CreateSettingsDialog(); });
     steps.Add(QStringLiteral("SetIPDiscSettings"), [this] { SetIPDiscSettings(); });
     steps.Add(QStringLiteral("InstallationId"), [&s] { s.InstallationId = StartupFacts::ReadInstallationId(); });
-    steps.Add(QStringLiteral("ToolbarToggles"), [this] { SetToolbarToggles(); });
+    steps.Add(QStringLiteral("ToolbarToggles"), [this] { CommandStates.CheckStartToggles(Values.SettingsColPrv); });
     steps.Add(QStringLiteral("TraceRTSet"),
               [&s] { s.SettingsColPrv.Add(Value(std::int16_t{0}), QStringLiteral("TraceRTSet")); });
     steps.Add(QStringLiteral("EngineErrorsResume"), [&s] { s.EngineErrorsResume = s.DeveloperMode; });
@@ -397,11 +397,7 @@ void Program::SetTrayIcon()
     Tray = std::make_unique<frmSysTray>();
     if (CommandLinks)
         CommandLinks->BindTray(*Tray);
-    Tray->AddMenuItem(QStringLiteral("-"));
-    Tray->SetToolTip(QStringLiteral("Quarvelin Professional: ") + OleDate::Now().ToText());
-    const QImage radar = vbaIL16.Picture(QStringLiteral("Radar16"));
-    if (!radar.isNull())
-        Tray->SetIconHandle(QIcon(QPixmap::fromImage(radar)), vbaIL16.Position(QStringLiteral("Radar16")));
+    Tray->ShowProgram(vbaIL16);
 }
 
 void Program::CreateSettingsDialog()
@@ -412,20 +408,6 @@ void Program::CreateSettingsDialog()
                                                       &Values.PresenceScanLimit, &Values.AppQuitting},
                                       MainWindow.get());
     SettingsDialog->setWindowIcon(icon);
-}
-
-void Program::SetToolbarToggles()
-{
-    // Each toggle's button starts checked and its task setting on: progress detection, socket
-    // reuse and organisational units.
-    static constexpr std::pair<const char*, const char*> Toggles[] = {
-        {"DetProgBtn", "SetDetProg"}, {"ReuseTBButton", "ResuseSock"}, {"OUsTBButton", "ShowOUs"}};
-    for (const auto& [button, setting] : Toggles) {
-        CommandStates.SetToolbarButtonChecked(QString::fromLatin1(button), true);
-        const QString key = QString::fromLatin1(setting);
-        Values.SettingsColPrv.Remove(key);
-        Values.SettingsColPrv.Add(Value(true), key);
-    }
 }
 
 // ---- Shutdown ----

@@ -104,7 +104,6 @@ private:
     void CreateToolbars();
     void SetTrayIcon();
     void CreateSettingsDialog();
-    void SetToolbarToggles();
     void InitPingSubsystem();
     // The handlers of the scanner's events, bound to the engine once the sweep is.
     void InitResultHandlers();

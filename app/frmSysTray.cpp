@@ -1,5 +1,16 @@
 #include "app/frmSysTray.h"
 
+#include "core/OleDate.h"
+
+void frmSysTray::ShowProgram(const KeyedImageList& icons16)
+{
+    AddMenuItem(QStringLiteral("-"));
+    SetToolTip(QStringLiteral("Quarvelin Professional: ") + OleDate::Now().ToText());
+    const QImage radar = icons16.Picture(QStringLiteral("Radar16"));
+    if (!radar.isNull())
+        SetIconHandle(QIcon(QPixmap::fromImage(radar)), icons16.Position(QStringLiteral("Radar16")));
+}
+
 frmSysTray::frmSysTray(QObject* parent) : QObject(parent)
 {
     MenuCaptions << QString();

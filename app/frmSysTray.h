@@ -3,6 +3,8 @@
 // clicks on the icon into events for the main window. Desktops without a notification area get
 // no icon; the program goes on without it.
 
+#include "platform/imagelist/KeyedImageList.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QStringList>
@@ -16,6 +18,10 @@ public:
 
     explicit frmSysTray(QObject* parent = nullptr);
     ~frmSysTray() override;
+
+    // Closes the menu's command items with a separator and shows the program's radar picture and
+    // a tip naming the program and when it started.
+    void ShowProgram(const KeyedImageList& icons16);
 
     // A new picture; the same picture again changes nothing.
     void SetIconHandle(const QIcon& icon, qint64 iconKey);

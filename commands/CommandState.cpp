@@ -1,6 +1,7 @@
 #include "commands/CommandState.h"
 
 #include <algorithm>
+#include <utility>
 
 void CommandState::SetCommandEnabled(const QString& key, bool enabled)
 {
@@ -52,4 +53,17 @@ void CommandState::Attach(CommandTarget& target)
 void CommandState::Detach(CommandTarget& target)
 {
     Targets.erase(std::remove(Targets.begin(), Targets.end(), &target), Targets.end());
+}
+
+void CommandState::CheckStartToggles(KeyedCollection& settings)
+{
+    // Progress detection, socket reuse and organisational units.
+    static constexpr std::pair<const char*, const char*> Toggles[] = {
+        {"DetProgBtn", "SetDetProg"}, {"ReuseTBButton", "ResuseSock"}, {"OUsTBButton", "ShowOUs"}};
+    for (const auto& [button, setting] : Toggles) {
+        SetToolbarButtonChecked(QString::fromLatin1(button), true);
+        const QString key = QString::fromLatin1(setting);
+        settings.Remove(key);
+        settings.Add(Value(true), key);
+    }
 }

@@ -6,6 +6,7 @@
 // the key. A key that no attached bar carries (a group row's context menu item) keeps its state here.
 
 #include "commands/CommandTarget.h"
+#include "core/KeyedCollection.h"
 
 #include <QHash>
 #include <QString>
@@ -19,6 +20,8 @@ public:
     std::optional<bool> CommandEnabled(const QString& key) const;
     std::optional<bool> ToolbarButtonChecked(const QString& key) const;
     void SetToolbarButtonChecked(const QString& key, bool checked);
+    // The toggles a run starts with: each button checked and its task setting in `settings` on.
+    void CheckStartToggles(KeyedCollection& settings);
 
     // A built toolbar or menu; the state set so far is applied to the keys it carries. Targets are
     // read in the order attached: the first one carrying a key answers for its checked state.

@@ -2,7 +2,7 @@
 
 #include "engine/ScanEngine.h"
 
-#include "browser/NetBrowserColumns.h"
+#include "browser/DeviceRows.h"
 #include "core/ActivityLogger.h"
 #include "core/Clock.h"
 #include "core/ProgramInfo.h"
@@ -15,7 +15,6 @@
 #include <cmath>
 
 using namespace EngineTables;
-namespace Key = NetBrowserColumns::Key;
 
 namespace {
 
@@ -43,11 +42,7 @@ void ScanEngine::EndRun(const QString& status)
     LegendStrip.SetCaption(EngineLook::RunStatus, status);
     // Nothing scans any more. A network whose sweep found nobody lost its scan group when its
     // presence checks were queued, so no group completion wrote its row: the run's end does.
-    Grid& browser = Link.NetBrowserGrid;
-    for (int row = 1; row <= browser.RowCount(); ++row)
-        if (browser.RowLevel(row) == 0
-            && browser.CellText(row, Key::ScanStatus).value_or(QString()).startsWith(QStringLiteral("Scanning ")))
-            browser.SetCellValue(row, Key::ScanStatus, Value(status));
+    DeviceRows::EndScanningGroups(Link.NetBrowserGrid, status);
     Link.Host.AutowidthNetBrowser();
     if (v.SpiceworksPresent)
         Link.Host.SetCommandEnabled(QStringLiteral("Spiceworks16TBtn"), true);

@@ -2,6 +2,7 @@
 
 #include "engine/ScanEngine.h"
 
+#include "browser/DeviceRows.h"
 #include "core/ActivityLogger.h"
 #include "core/Clock.h"
 #include "engine/DiscoveryIntakeLink.h"
@@ -265,9 +266,7 @@ bool ScanEngine::GroupRotation(bool& intervalPinned)
             v.CurrentGroupPrefix = prefix;
             Sweep->RefreshIPMap();
         }
-        Grid& browser = Link.NetBrowserGrid;
-        if (browser.RowIndex(prefix) > 0 && browser.RowChildCount(prefix) == 0)
-            browser.SetRowExpanded(prefix, true);
+        DeviceRows::ExpandEmptyGroup(Link.NetBrowserGrid, prefix);
         // The run starts with its first sweep, so a sweep that ends at once still belongs to it.
         if (!v.ScanRunning)
             StartRun();

@@ -2,7 +2,7 @@
 
 #include "engine/ScanEngine.h"
 
-#include "browser/NetBrowserColumns.h"
+#include "browser/DeviceRows.h"
 #include "core/ActivityLogger.h"
 #include "core/IP_Addresses.h"
 #include "core/OleDate.h"
@@ -16,7 +16,6 @@
 #include <QSet>
 
 using namespace EngineTables;
-namespace Key = NetBrowserColumns::Key;
 
 namespace {
 
@@ -163,7 +162,7 @@ void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QSt
                 continue;
             const QString browserKey = TWGrid.CellText(row, TWNBKey).value_or(QString());
             if (browser.RowIndex(browserKey) > 0)
-                browser.SetCellValue(browserKey, Key::ScanStatus, Value(status));
+                DeviceRows::SetScanStatus(browser, browserKey, status);
         }
         if (browserSuspended)
             browser.EndUpdate();
@@ -188,10 +187,8 @@ void ScanEngine::QueueScanGroup(const QString& group)
         return;
     }
     Link.SourcesGrid.SetCellValue(group, ScanSources::Column2SG, Value(QStringLiteral("Queued")));
-    if (Link.NetBrowserGrid.RowIndex(group) > 0) {
-        Link.NetBrowserGrid.SetCellValue(group, Key::ScanStatus, Value(QStringLiteral("Queued")));
+    if (DeviceRows::ShowGroupQueued(Link.NetBrowserGrid, group))
         ScanStatusFitDue = true;
-    }
     if (ScanGroupQGrid.RowIndex(group) > 0)
         return;
     const int row = ScanGroupQGrid.AddRow(group);

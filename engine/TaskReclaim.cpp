@@ -2,7 +2,7 @@
 
 #include "engine/ScanEngine.h"
 
-#include "browser/NetBrowserColumns.h"
+#include "browser/DeviceRows.h"
 #include "core/Clock.h"
 #include "core/IP_Addresses.h"
 #include "core/NumberHelpers.h"
@@ -18,11 +18,8 @@
 #include <cmath>
 
 using namespace EngineTables;
-namespace Key = NetBrowserColumns::Key;
 
 namespace {
-
-const QString NBRefreshTime = QStringLiteral("NBRefreshTime");
 
 // Whole-second boundaries crossed between two times.
 std::int64_t SecondsBetween(OleDate from, OleDate to)
@@ -79,7 +76,7 @@ void ScanEngine::ReclaimThread(int index, const QString& target, const Value& re
             Sweep->MarkIPMapHost(host, false);
     }
     if (!browserKey.isEmpty() && browser.RowIndex(browserKey) > 0) {
-        browser.SetCellValue(browserKey, Key::ThreadID, Value(QString()));
+        DeviceRows::ClearWorkerMark(browser, browserKey);
         if (failed && probe)
             MarkTaskFailed(browserKey);
     }
@@ -118,8 +115,7 @@ void ScanEngine::MarkTaskFailed(const QString& browserKey)
     Grid& browser = Link.NetBrowserGrid;
     if (browserKey.isEmpty() || browser.RowIndex(browserKey) == 0)
         return;
-    browser.SetCellValue(browserKey, Key::ScanStatus, Value(QStringLiteral("Scan Failed")));
-    browser.SetCellValue(browserKey, Key::Presence, Value(std::int32_t{3}));
+    DeviceRows::ShowScanFailed(browser, browserKey);
 }
 
 bool ScanEngine::GroupDiscoveryEnded(const QString& group) const
@@ -183,9 +179,6 @@ void ScanEngine::CompleteGroup(const QString& group)
     if (group == Values.CurrentGroupPrefix)
         Sweep->GreyUnsetIPMapCells();
     Grid& browser = Link.NetBrowserGrid;
-    if (browser.RowIndex(group) > 0) {
-        browser.SetCellValue(group, Key::ScanStatus, Value(QStringLiteral("Scan Complete")));
+    if (DeviceRows::ShowGroupComplete(browser, group, Value(now)))
         ScanStatusFitDue = true;
-        browser.SetCellValue(group, NBRefreshTime, Value(now));
-    }
 }

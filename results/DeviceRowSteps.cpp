@@ -1,7 +1,7 @@
 #include "results/DeviceRowSteps.h"
 
+#include "browser/DeviceRows.h"
 #include "browser/DeviceTypeIcons.h"
-#include "browser/GroupCaptions.h"
 #include "browser/GridStyle.h"
 #include "browser/IPCellIcons.h"
 #include "browser/NetBrowserSort.h"
@@ -265,12 +265,7 @@ void RecountGroup(Grid& browser, int groupRow, Grid& sources, const QString& gro
         sources.SetCellValue(hiddenRow, ScanSources::Column2SG,
                              Value(QString::number(unpingable) + QStringLiteral(" found")));
 
-    const bool changed = LeadingNumber(browser, groupRow, Col::Presence) != unpingable;
-    if (changed)
-        browser.SetCellValue(groupRow, Col::Presence, Value(double(unpingable)));
-    if (changed || unpingable != 0)
-        browser.SetCellValue(groupRow, Col::DeviceName,
-                             Value(GroupCaptions::GroupCaption(browser.RowKey(groupRow), devices, unpingable)));
+    DeviceRows::ShowGroupUnpingable(browser, groupRow, unpingable);
 }
 
 void ResortGroup(Grid& browser, int groupRow)

@@ -34,8 +34,6 @@ inline const QString Ports = QStringLiteral("NBPorts");
 inline const QString ShareTime = QStringLiteral("NBShrTime");
 inline const QString ShareGBTotal = QStringLiteral("NBGBTotal");
 inline const QString IPList = QStringLiteral("NBIPList");
-inline const QString RefreshTime = QStringLiteral("NBRefreshTime");
-inline const QString ConnectionMark = QStringLiteral("NBConnSema");
 inline const QString ReverseDNS = QStringLiteral("NBRevDNS");
 
 // Pictures of the 9 x 17 list in the address cell.

@@ -1,6 +1,6 @@
 #include "results/ScanEventHandlers.h"
 
-#include "browser/GridStyle.h"
+#include "browser/DeviceRows.h"
 #include "browser/NetBrowserRows.h"
 #include "browser/NetBrowserSort.h"
 #include "core/Clock.h"
@@ -26,13 +26,9 @@
 namespace {
 
 namespace Col = ResultColumns;
-using GridStyle::IconSlot;
-using GridStyle::SetIconByKey;
 
 namespace Status = ProbeProtocol::Status;
 namespace SubCase = ProbeProtocol::SubCase;
-
-const QString UnpingableMark = QStringLiteral(" (unpingable?)");
 
 // The ping values of a "Ping" event and where each goes.
 struct PingValue {
@@ -133,12 +129,7 @@ void ScanEventHandlers::ProbeDev(const WSendEvent& e, const Target& t)
 
 void ScanEventHandlers::ProbeStarted(const WSendEvent& e, const Target& t)
 {
-    Grid& b = Link.NetBrowserGrid;
-    if (const int row = b.RowIndex(e.sKey); row > 0) {
-        SetIconByKey(b, row, Col::ScanStatus, IconSlot::Icon, QStringLiteral("PBar00"));
-        b.SetCellForeColor(row, Col::ScanStatus, QColor());
-        b.SetCellValue(row, Col::ScanStatus, Value(e.sSubCase));
-    }
+    DeviceRows::ShowProbeStarted(Link.NetBrowserGrid, e.sKey, e.sSubCase);
     MarkMap(t, QString());
     // A probe without group is a presence check of a bare address.
     const bool probe = !e.sCaseName.isEmpty();
@@ -156,12 +147,8 @@ void ScanEventHandlers::NoDeviceFound(const WSendEvent& e, const Target& t)
     MarkMap(t, IPMap::ProbeMarkKey);
     PaintMap(t, NotFoundMapCell);
 
-    Grid& b = Link.NetBrowserGrid;
-    if (const int row = b.RowIndex(e.sKey); row > 0) {
-        b.SetCellValue(row, Col::Presence, Value(false));
-        b.SetCellValue(row, Col::ScanStatus, Value(QStringLiteral("Offline")));
-        SetIconByKey(b, row, Col::ScanStatus, IconSlot::Icon, QStringLiteral("PBar100Fade"));
-        b.SetCellForeColor(row, Col::DeviceName, OfflineNameColour);
+    if (Link.NetBrowserGrid.RowIndex(e.sKey) > 0) {
+        DeviceRows::ShowOffline(Link.NetBrowserGrid, e.sKey);
     } else if (e.vOut == Value(true)) {
         // A presence check that timed out.
         if (const int timeouts = Link.Engine.CountPresenceTimeout(e.sCaseName); timeouts > 0)
@@ -182,10 +169,9 @@ void ScanEventHandlers::ProgressStep(const WSendEvent& e, const Target& t)
         return;
     }
     // A figure without its picture keeps the picture shown.
-    SetIconByKey(b, row, Col::ScanStatus, IconSlot::Icon, QStringLiteral("PBar") + e.vOut.ToText());
-    b.SetCellValue(row, Col::ScanStatus, Value(e.sSubCase));
+    DeviceRows::ShowProgress(b, row, e.vOut.ToText(), e.sSubCase);
     if (e.sSubCase.startsWith(u"Finger"))
-        b.SetCellValue(row, Col::ConnectionMark, Value(std::round(Conv::Val(e.sCaseName))));
+        DeviceRows::SetConnectionMark(b, row, std::round(Conv::Val(e.sCaseName)));
 }
 
 int ScanEventHandlers::DeviceFound(const WSendEvent& e)
@@ -196,8 +182,7 @@ int ScanEventHandlers::DeviceFound(const WSendEvent& e)
         row = NetBrowserRows::AddIP(b, e.sKey, e.sCaseName, e.sTarget, false, std::nullopt);
     if (row == 0)
         return 0;
-    SetIconByKey(b, row, Col::ScanStatus, IconSlot::Icon, QStringLiteral("PBar00"));
-    b.SetCellForeColor(row, Col::ScanStatus, QColor());
+    DeviceRows::ShowFound(b, row);
     NetBrowserSort::IPPipes(b, IP_Addresses::IPPrefixOf(e.sTarget), false);
     return row;
 }
@@ -216,10 +201,7 @@ void ScanEventHandlers::MaybeOnline(const WSendEvent& e, int row, bool rowFromFo
     Grid& b = Link.NetBrowserGrid;
     if (row == 0)
         return;
-    const QString name = b.CellText(row, Col::DeviceName).value_or(QString());
-    if (!name.contains(u"unpingable", Qt::CaseInsensitive))
-        b.SetCellValue(row, Col::DeviceName, Value(name + UnpingableMark));
-    b.SetCellValue(row, Col::Presence, Value(QStringLiteral("1")));
+    DeviceRows::MarkAliveWithoutPing(b, row);
     Q_UNUSED(e);
     if (rowFromFound)
         DeviceRowSteps::ResortGroup(b, b.RowParent(row));
@@ -304,14 +286,9 @@ void ScanEventHandlers::ScanStatEnv(const ScanStatEnvEvent& e)
             Link.Host.ShowActivityLog();
         return;
     }
-    const QString text = QStringLiteral("Scanning - ") + QString::number(e.lPercent) + u'%';
     if (!e.sMastKey.isEmpty())
         Link.Host.ShowAssetProgress(e.sMastKey, e.lPercent);
-    Grid& b = Link.NetBrowserGrid;
-    if (const int row = b.RowIndex(e.sNBKey); row > 0) {
-        b.SetRowTag(row, Value(std::int32_t{e.lPercent}));
-        b.SetCellValue(row, Col::ScanStatus, Value(text));
-    }
+    DeviceRows::ShowScanPercent(Link.NetBrowserGrid, e.sNBKey, e.lPercent);
 }
 
 // ---- Cells ----

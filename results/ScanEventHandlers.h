@@ -13,6 +13,7 @@
 // turn of the event loop, and the worker controls raise events only for a short budget of time per
 // turn (AsyncControl), so a flood of events never holds the window for long.
 
+#include "browser/DeviceRows.h"
 #include "engine/clsImplTestDLLEvents.h"
 
 #include <QColor>
@@ -64,7 +65,7 @@ public:
     inline static const QColor PresenceStartedMapCell{60, 100, 135};
     inline static const QColor WorkerDoneCell{255, 255, 255};
     inline static const QColor NotFoundMapCell{100, 100, 100};
-    inline static const QColor OfflineNameColour{150, 150, 150};
+    inline static const QColor OfflineNameColour = DeviceRows::OfflineNameColour;
     inline static const QColor ProvisionalNameColour{75, 115, 180};
     // NewSend's certainty from which a name shows as final.
     static constexpr int CertainAt = 100;

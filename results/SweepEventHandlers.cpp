@@ -6,7 +6,7 @@
 #include "results/ScanEventHandlers.h"
 
 #include "browser/GridStyle.h"
-#include "browser/NetBrowserColumns.h"
+#include "browser/DeviceRows.h"
 #include "core/OleDate.h"
 #include "results/DiscoveryIntake.h"
 #include "engine/ScanEngine.h"
@@ -20,7 +20,6 @@
 
 namespace {
 
-namespace Key = NetBrowserColumns::Key;
 
 double Number(const Value& v)
 {
@@ -88,13 +87,7 @@ void ScanEventHandlers::SweepRangeDone(const WSendEvent& e, const Target& t)
     Link.Engine.CountSweptHosts(g, n, t.T0);
     Link.Engine.SetGroupArpCounts(g, {static_cast<int>(Number(arpCount)), static_cast<int>(Number(invalidCount))});
 
-    Grid& b = Link.NetBrowserGrid;
-    if (const int groupRow = b.RowIndex(g); groupRow > 0) {
-        b.SetCellValue(groupRow, Key::ResultPending, Value(QStringLiteral("ARP Cache Count: ") + arpCount.ToText()));
-        b.SetCellValue(groupRow, Key::ThreadID, Value(QStringLiteral("ARP Invalid Count: ") + invalidCount.ToText()));
-        if (Number(invalidCount) > 0)
-            b.SetCellValue(groupRow, Key::IP, Value(QStringLiteral("ARP-Capable")));
-    }
+    DeviceRows::ShowArpCounts(Link.NetBrowserGrid, g, arpCount, invalidCount, Number(invalidCount) > 0);
 
     Link.Engine.MarkGroupSweepEnded(g, now);
 }

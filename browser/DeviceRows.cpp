@@ -1,0 +1,157 @@
+#include "browser/DeviceRows.h"
+
+#include "browser/GridStyle.h"
+#include "browser/GroupCaptions.h"
+#include "browser/NetBrowserColumns.h"
+#include "core/Conversions.h"
+
+#include <cstdint>
+
+namespace DeviceRows {
+namespace {
+
+namespace Key = NetBrowserColumns::Key;
+using GridStyle::IconSlot;
+using GridStyle::SetIconByKey;
+
+const QString UnpingableMark = QStringLiteral(" (unpingable?)");
+
+void SetProgressPicture(Grid& grid, const GridRef& row, const QString& picture)
+{
+    SetIconByKey(grid, row, Key::ScanStatus, IconSlot::Icon, picture);
+}
+
+} // namespace
+
+void ShowProbeStarted(Grid& grid, const GridRef& row, const QString& step)
+{
+    if (grid.RowIndex(row) <= 0)
+        return;
+    SetProgressPicture(grid, row, QStringLiteral("PBar00"));
+    grid.SetCellForeColor(row, Key::ScanStatus, QColor());
+    grid.SetCellValue(row, Key::ScanStatus, Value(step));
+}
+
+void ShowFound(Grid& grid, const GridRef& row)
+{
+    if (grid.RowIndex(row) <= 0)
+        return;
+    SetProgressPicture(grid, row, QStringLiteral("PBar00"));
+    grid.SetCellForeColor(row, Key::ScanStatus, QColor());
+}
+
+void ShowOffline(Grid& grid, const GridRef& row)
+{
+    if (grid.RowIndex(row) <= 0)
+        return;
+    grid.SetCellValue(row, Key::Presence, Value(false));
+    grid.SetCellValue(row, Key::ScanStatus, Value(QStringLiteral("Offline")));
+    SetProgressPicture(grid, row, QStringLiteral("PBar100Fade"));
+    grid.SetCellForeColor(row, Key::DeviceName, OfflineNameColour);
+}
+
+void ShowProgress(Grid& grid, const GridRef& row, const QString& figure, const QString& step)
+{
+    if (grid.RowIndex(row) <= 0)
+        return;
+    SetProgressPicture(grid, row, QStringLiteral("PBar") + figure);
+    grid.SetCellValue(row, Key::ScanStatus, Value(step));
+}
+
+void SetConnectionMark(Grid& grid, const GridRef& row, double connections)
+{
+    grid.SetCellValue(row, Key::ConnectionMark, Value(connections));
+}
+
+void MarkAliveWithoutPing(Grid& grid, const GridRef& row)
+{
+    if (grid.RowIndex(row) <= 0)
+        return;
+    const QString name = grid.CellText(row, Key::DeviceName).value_or(QString());
+    if (!name.contains(u"unpingable", Qt::CaseInsensitive))
+        grid.SetCellValue(row, Key::DeviceName, Value(name + UnpingableMark));
+    grid.SetCellValue(row, Key::Presence, Value(QStringLiteral("1")));
+}
+
+void ShowScanPercent(Grid& grid, const GridRef& row, int percent)
+{
+    if (grid.RowIndex(row) <= 0)
+        return;
+    grid.SetRowTag(row, Value(std::int32_t{percent}));
+    grid.SetCellValue(row, Key::ScanStatus, Value(QStringLiteral("Scanning - ") + QString::number(percent) + u'%'));
+}
+
+void ShowScanFailed(Grid& grid, const GridRef& row)
+{
+    if (grid.RowIndex(row) <= 0)
+        return;
+    grid.SetCellValue(row, Key::ScanStatus, Value(QStringLiteral("Scan Failed")));
+    grid.SetCellValue(row, Key::Presence, Value(std::int32_t{3}));
+}
+
+void ClearWorkerMark(Grid& grid, const GridRef& row)
+{
+    grid.SetCellValue(row, Key::ThreadID, Value(QString()));
+}
+
+void SetScanStatus(Grid& grid, const GridRef& row, const QString& status)
+{
+    grid.SetCellValue(row, Key::ScanStatus, Value(status));
+}
+
+bool ShowGroupQueued(Grid& grid, const QString& prefix)
+{
+    if (grid.RowIndex(prefix) <= 0)
+        return false;
+    grid.SetCellValue(prefix, Key::ScanStatus, Value(QStringLiteral("Queued")));
+    return true;
+}
+
+bool ShowGroupComplete(Grid& grid, const QString& prefix, const Value& now)
+{
+    if (grid.RowIndex(prefix) <= 0)
+        return false;
+    grid.SetCellValue(prefix, Key::ScanStatus, Value(QStringLiteral("Scan Complete")));
+    grid.SetCellValue(prefix, Key::RefreshTime, now);
+    return true;
+}
+
+void EndScanningGroups(Grid& grid, const QString& status)
+{
+    for (int row = 1; row <= grid.RowCount(); ++row)
+        if (grid.RowLevel(row) == 0
+            && grid.CellText(row, Key::ScanStatus).value_or(QString()).startsWith(QStringLiteral("Scanning ")))
+            grid.SetCellValue(row, Key::ScanStatus, Value(status));
+}
+
+void ExpandEmptyGroup(Grid& grid, const QString& prefix)
+{
+    if (grid.RowIndex(prefix) > 0 && grid.RowChildCount(prefix) == 0)
+        grid.SetRowExpanded(prefix, true);
+}
+
+void ShowArpCounts(Grid& grid, const QString& prefix, const Value& arpCount, const Value& invalidCount,
+                   bool arpCapable)
+{
+    const int row = grid.RowIndex(prefix);
+    if (row <= 0)
+        return;
+    grid.SetCellValue(row, Key::ResultPending, Value(QStringLiteral("ARP Cache Count: ") + arpCount.ToText()));
+    grid.SetCellValue(row, Key::ThreadID, Value(QStringLiteral("ARP Invalid Count: ") + invalidCount.ToText()));
+    if (arpCapable)
+        grid.SetCellValue(row, Key::IP, Value(QStringLiteral("ARP-Capable")));
+}
+
+void ShowGroupUnpingable(Grid& grid, const GridRef& groupRow, int unpingable)
+{
+    const double shown = Conv::Val(grid.CellValue(groupRow, Key::Presence).value_or(Value()).ToText());
+    const bool changed = shown != unpingable;
+    if (changed)
+        grid.SetCellValue(groupRow, Key::Presence, Value(double(unpingable)));
+    if (changed || unpingable != 0)
+        grid.SetCellValue(groupRow, Key::DeviceName,
+                          Value(GroupCaptions::GroupCaption(grid.RowKey(groupRow), grid.RowChildCount(groupRow),
+                                                            unpingable)));
+}
+
+} // namespace DeviceRows

@@ -1,0 +1,59 @@
+#pragma once
+// What the scan writes on the network browser's rows while it runs: a device row's scan status,
+// progress picture and presence, and a group row's status, counts and caption. The engine and the
+// result handlers call these instead of writing the browser's cells, so each text on screen is
+// spelled here once. Every call leaves the grid as it is when the row is missing.
+
+#include "core/Value.h"
+#include "platform/grid/Grid.h"
+
+#include <QColor>
+#include <QString>
+
+namespace DeviceRows {
+
+inline const QColor OfflineNameColour{150, 150, 150};
+
+// ---- Device rows ----
+
+// A probe started on the device: progress at nought and `step` as its status.
+void ShowProbeStarted(Grid& grid, const GridRef& row, const QString& step);
+// The scanner found the device: progress at nought, the status in its plain colour.
+void ShowFound(Grid& grid, const GridRef& row);
+// The probe found nobody at the address.
+void ShowOffline(Grid& grid, const GridRef& row);
+// A step of the probe: `figure` picks the progress picture ("PBar" + figure; one without its
+// picture keeps the one shown), `step` is the status.
+void ShowProgress(Grid& grid, const GridRef& row, const QString& figure, const QString& step);
+// The number of connections a fingerprint holds open.
+void SetConnectionMark(Grid& grid, const GridRef& row, double connections);
+// The device answers without answering pings: its name gets the unpingable mark once.
+void MarkAliveWithoutPing(Grid& grid, const GridRef& row);
+// The scanner's progress in percent, kept in the row's tag too.
+void ShowScanPercent(Grid& grid, const GridRef& row, int percent);
+// The device's task failed for good.
+void ShowScanFailed(Grid& grid, const GridRef& row);
+// No worker runs a probe for the device any more.
+void ClearWorkerMark(Grid& grid, const GridRef& row);
+// A status the engine sets on every running probe's row, such as an abort's.
+void SetScanStatus(Grid& grid, const GridRef& row, const QString& status);
+
+// ---- Group rows ----
+
+// The group waits for its sweep. True when the browser has the group's row.
+bool ShowGroupQueued(Grid& grid, const QString& prefix);
+// Every task of the group ended at `now`. True when the browser has the group's row.
+bool ShowGroupComplete(Grid& grid, const QString& prefix, const Value& now);
+// The run ended with `status`: every group row still scanning shows it.
+void EndScanningGroups(Grid& grid, const QString& status);
+// Opens a group row that has no device row yet, so the sweep's finds show as they come.
+void ExpandEmptyGroup(Grid& grid, const QString& prefix);
+// The sweep's counts of the hosts in the ARP cache and of those it holds invalid; a network with
+// invalid entries answers ARP.
+void ShowArpCounts(Grid& grid, const QString& prefix, const Value& arpCount, const Value& invalidCount,
+                   bool arpCapable);
+// The group's count of unpingable devices, kept in its presence cell, and its caption built from
+// it and the group's device rows.
+void ShowGroupUnpingable(Grid& grid, const GridRef& groupRow, int unpingable);
+
+} // namespace DeviceRows

@@ -1,0 +1,86 @@
+#include "browser/DeviceRows.h"
+#include "browser/NetBrowserColumns.h"
+#include "browser/NetBrowserRows.h"
+#include "platform/grid/Grid.h"
+#include "platform/imagelist/KeyedImageList.h"
+#include "support/PlainPictures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace Key = NetBrowserColumns::Key;
+
+const QString Group = u"192.168.1."_qs;
+
+class DeviceRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AddPlainPictures(Icons, {"Unknown16", "FadedHorzLine16", "PBar00", "PBar100Fade"});
+        NetBrowserColumns::InitNetBrowserGrid(Browser, false, {GridImagesOf(Icons), {}, {}});
+        for (const char* host : {"20", "21"}) {
+            const QString ip = Group + QString::fromLatin1(host);
+            NetBrowserRows::AddIP(Browser, NetBrowserRows::DeviceRowKey(ip), Group, ip, false, std::nullopt);
+        }
+    }
+    QString Text(const QString& row, const QString& col) { return Browser.CellText(row, col).value_or(u"<none>"_qs); }
+
+    KeyedImageList Icons{QSize(16, 16)};
+    Grid Browser;
+};
+
+} // namespace
+
+// The caption is built from the count held in the group row, and a count that goes back to nought
+// rewrites it without the unpingable part.
+TEST_F(DeviceRowsTest, GroupCaptionFollowsTheUnpingableCount)
+{
+    const struct {
+        int Unpingable;
+        const char* Caption;
+    } cases[] = {
+        {1, "192.168.1.x (2 devices, 1 unpingable)"},
+        {2, "192.168.1.x (2 devices, 2 unpingable)"},
+        {0, "192.168.1.x (2 devices)"},
+    };
+    for (const auto& c : cases) {
+        DeviceRows::ShowGroupUnpingable(Browser, Browser.RowIndex(Group), c.Unpingable);
+        EXPECT_EQ(Text(Group, Key::DeviceName), QString::fromLatin1(c.Caption)) << c.Unpingable;
+    }
+}
+
+TEST_F(DeviceRowsTest, GroupStatusesNeedTheGroupRow)
+{
+    EXPECT_TRUE(DeviceRows::ShowGroupQueued(Browser, Group));
+    EXPECT_EQ(Text(Group, Key::ScanStatus), u"Queued"_qs);
+    EXPECT_TRUE(DeviceRows::ShowGroupComplete(Browser, Group, Value(u"now"_qs)));
+    EXPECT_EQ(Text(Group, Key::ScanStatus), u"Scan Complete"_qs);
+    EXPECT_EQ(Text(Group, Key::RefreshTime), u"now"_qs);
+
+    const int rows = Browser.RowCount();
+    EXPECT_FALSE(DeviceRows::ShowGroupQueued(Browser, u"10.0.0."_qs));
+    EXPECT_FALSE(DeviceRows::ShowGroupComplete(Browser, u"10.0.0."_qs, Value(u"now"_qs)));
+    DeviceRows::ShowOffline(Browser, u"*10.0.0.5"_qs);
+    EXPECT_EQ(Browser.RowCount(), rows);
+}
+
+// Only the row-level groups that still scan take the run's end status.
+TEST_F(DeviceRowsTest, TheRunsEndReachesOnlyScanningGroups)
+{
+    const QString device = NetBrowserRows::DeviceRowKey(Group + u"20"_qs);
+    DeviceRows::ShowScanPercent(Browser, Group, 40);
+    DeviceRows::ShowScanPercent(Browser, device, 40);
+    DeviceRows::EndScanningGroups(Browser, u"Scan Aborted"_qs);
+    EXPECT_EQ(Text(Group, Key::ScanStatus), u"Scan Aborted"_qs);
+    EXPECT_EQ(Text(device, Key::ScanStatus), u"Scanning - 40%"_qs);
+}
+
+TEST_F(DeviceRowsTest, TheUnpingableMarkIsAddedOnce)
+{
+    const QString device = NetBrowserRows::DeviceRowKey(Group + u"21"_qs);
+    DeviceRows::MarkAliveWithoutPing(Browser, device);
+    DeviceRows::MarkAliveWithoutPing(Browser, device);
+    EXPECT_EQ(Text(device, Key::DeviceName), u"192.168.1.21 (unpingable?)"_qs);
+    EXPECT_EQ(Text(device, Key::Presence), u"1"_qs);
+}
