@@ -1,8 +1,8 @@
 #pragma once
 // The program's side of the commands: builds the toolbars and menus, puts them in the window, and
 // answers what the click handlers ask of the engine and of the window (ScanControl, WindowControl).
-// The grid export and the update check are not part of the program yet: their commands reach
-// bindings that do nothing (saving says that nothing was written).
+// The update check is not part of the program yet: its commands reach a binding that does nothing;
+// the grid export is bound by the program (BindExports).
 
 #include "commands/BrowserCommands.h"
 #include "commands/CommandBars.h"
@@ -46,6 +46,8 @@ public:
     explicit CommandBinding(Links links, QObject* parent = nullptr);
     ~CommandBinding() override;
 
+    // The grid export the Save and Upload commands use; before CreateToolbars.
+    void BindExports(ExportService& exports) { Exports = &exports; }
     // Builds the bars and menus, connects their clicks and places them in the window.
     void CreateToolbars();
     // The tray icon's presses and pointer moves.
@@ -111,7 +113,8 @@ private:
 
     Links Link;
     KeyedImageList IL20{QSize(20, 20)};
-    NoExportService Exports;
+    NoExportService NoExports;
+    ExportService* Exports = &NoExports;
     NoUpdateService Updates;
     std::unique_ptr<CommandBars> CommandBarSet;
     std::unique_ptr<BrowserCommands> Browser;

@@ -6,6 +6,7 @@
 
 #include "app/ActivityLog.h"
 #include "app/CommandBinding.h"
+#include "app/GridExportBinding.h"
 #include "app/Form1.h"
 #include "app/SettingsForm.h"
 #include "app/StartupFacts.h"
@@ -366,6 +367,14 @@ void Program::SetIPDiscSettings()
 
 void Program::CreateToolbars()
 {
+    GridExports = std::make_unique<GridExportBinding>(GridExportBinding::Links{
+        NetBrowserGrid, Scans->ScanGroups(), ListGrid, Values.LocalComputerName, [this] {
+            GridCsvFacts facts;
+            facts.RunningTasks = Scans->RunningTaskCount();
+            facts.FreeWorkers = Scans->IdleWorkerCount();
+            facts.QueuedTasks = Scans->QueuedTaskCount();
+            return facts;
+        }});
     CommandLinks = std::make_unique<CommandBinding>(CommandBinding::Links{
         *MainWindow, *Scans, SourcesGrid, NetBrowserGrid, Values, *ActivityLogPane, CommandStates, vbaIL16, vbaIL32,
         [this] { return Glue->BrowserHandlers(); },
@@ -373,6 +382,7 @@ void Program::CreateToolbars()
             if (SettingsDialog)
                 SettingsDialog->exec();
         }});
+    CommandLinks->BindExports(*GridExports);
     CommandLinks->CreateToolbars();
 }
 
