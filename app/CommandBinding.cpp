@@ -53,8 +53,8 @@ void CommandBinding::CreateToolbars()
     bars.CreateToolbars({Link.Program.DeveloperMode, Link.Program.SpiceworksPresent, Link.Program.GlobalThreadLimit});
 
     Browser = std::make_unique<BrowserCommands>(
-        BrowserCommands::Links{bars.Browsers2_16TB(), bars.Browsers20TB(), *this, *this, Exports});
-    Menus = std::make_unique<MenuCommands>(MenuCommands::Links{bars.Menu(), *this, *this, Exports});
+        BrowserCommands::Links{bars.Browsers2_16TB(), bars.Browsers20TB(), *this, *this, *Exports});
+    Menus = std::make_unique<MenuCommands>(MenuCommands::Links{bars.Menu(), *this, *this, *Exports});
     UpdateService& updates = Link.Updates ? *Link.Updates : NoUpdates;
     Main = std::make_unique<MainToolbarCommands>(MainToolbarCommands::Links{
         bars.MainToolbar32(), *this, *this, updates,

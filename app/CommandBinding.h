@@ -1,8 +1,8 @@
 #pragma once
 // The program's side of the commands: builds the toolbars and menus, puts them in the window, and
 // answers what the click handlers ask of the engine and of the window (ScanControl, WindowControl).
-// The grid export is not part of the program yet: its commands reach a binding that does nothing
-// (saving says that nothing was written). The update commands reach the program's update check.
+// The grid export is bound by the program (BindExports); the update commands reach the program's
+// update check.
 
 #include "commands/BrowserCommands.h"
 #include "commands/CommandBars.h"
@@ -48,6 +48,8 @@ public:
     explicit CommandBinding(Links links, QObject* parent = nullptr);
     ~CommandBinding() override;
 
+    // The grid export the Save and Upload commands use; before CreateToolbars.
+    void BindExports(ExportService& exports) { Exports = &exports; }
     // Builds the bars and menus, connects their clicks and places them in the window.
     void CreateToolbars();
     // The tray icon's presses and pointer moves.
@@ -113,7 +115,8 @@ private:
 
     Links Link;
     KeyedImageList IL20{QSize(20, 20)};
-    NoExportService Exports;
+    NoExportService NoExports;
+    ExportService* Exports = &NoExports;
     NoUpdateService NoUpdates;
     std::unique_ptr<CommandBars> CommandBarSet;
     std::unique_ptr<BrowserCommands> Browser;

@@ -7,6 +7,7 @@
 #include "app/ActivityLog.h"
 #include "app/BrowserPane.h"
 #include "app/CommandBinding.h"
+#include "app/GridExportBinding.h"
 #include "app/Form1.h"
 #include "app/SettingsForm.h"
 #include "app/StartupFacts.h"
@@ -381,6 +382,14 @@ void Program::CreateToolbars()
                               },
                               [this] { Form_Unload(); }},
         MakeUpdateNetwork());
+    GridExports = std::make_unique<GridExportBinding>(GridExportBinding::Links{
+        NetBrowserGrid, Scans->ScanGroups(), ListGrid, Values.LocalComputerName, [this] {
+            GridCsvFacts facts;
+            facts.RunningTasks = Scans->RunningTaskCount();
+            facts.FreeWorkers = Scans->IdleWorkerCount();
+            facts.QueuedTasks = Scans->QueuedTaskCount();
+            return facts;
+        }});
     CommandLinks = std::make_unique<CommandBinding>(CommandBinding::Links{
         *MainWindow, *Scans, SourcesGrid, NetBrowserGrid, Values, *ActivityLogPane, CommandStates, vbaIL16, vbaIL32,
         [this] { return Glue->BrowserHandlers(); },
@@ -389,6 +398,7 @@ void Program::CreateToolbars()
                 SettingsDialog->exec();
         },
         WebUpdates.get()});
+    CommandLinks->BindExports(*GridExports);
     CommandLinks->CreateToolbars();
 }
 

@@ -21,6 +21,7 @@
 
 class ActivityLog;
 class CommandBinding;
+class GridExportBinding;
 class ActivityLogger;
 class Form1;
 class MACVendorLookup;
@@ -126,6 +127,7 @@ private:
     std::unique_ptr<Form1> MainWindow;
     // The toolbars and menus, which live in the window.
     std::unique_ptr<ProgramUpdates> WebUpdates;
+    std::unique_ptr<GridExportBinding> GridExports;
     std::unique_ptr<CommandBinding> CommandLinks;
     std::unique_ptr<ScanEngine> Scans;
     std::unique_ptr<StatusCellGrids> Cells;

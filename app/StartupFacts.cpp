@@ -3,13 +3,13 @@
 #include "app/DatabaseNotices.h"
 #include "app/SystemHandles.h"
 #include "core/ActivityLogger.h"
-#include "core/FileExistsAPIModule.h"
 #include "core/ProgramState.h"
 #include "core/modGenUUID.h"
 #include "core/Shell.h"
-#include "core/modTaskList.h"
 
+#include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -27,28 +27,23 @@ QString Reversed(const QString& text)
 
 } // namespace
 
+void FindSpiceworks(ProgramState& s, const InventoryLocatorRoots& roots)
+{
+    const InventoryLocation found = InventoryLocator::Locate(roots);
+    s.SpiceworksPresent = found.Present;
+    s.SpiceworksFolderFound = found.Found;
+    s.SpiceworksDbFound = found.Verified;
+    s.SpiceworksDbFolder = found.Folder;
+    s.SpiceworksDbName = found.FileName.isEmpty() ? QString::fromUtf16(InventoryLocator::DefaultFileName)
+                                                  : found.FileName;
+}
+
 void FindSpiceworks(ProgramState& s)
 {
-    s.SpiceworksDbName = QStringLiteral("spiceworks_prod.db");
-    if (modTaskList::IsProcessRunning(QStringLiteral("spiceworks"), false))
-        s.SpiceworksPresent = true;
-    // The inventory's installation folders are where its own installer puts them; Linux sets none
-    // of these variables, so normally only a running process is found.
-    for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)"}) {
-        const QString folder = qEnvironmentVariable(variable);
-        int error = 0;
-        s.SpiceworksDbFolder = folder;
-        if (!folder.isEmpty()
-            && FileExistsAPIModule::PathExistsByShortName(folder + QStringLiteral("/Spiceworks/db"), error)) {
-            s.SpiceworksDbFolder = folder + QStringLiteral("/Spiceworks/db/");
-            s.SpiceworksPresent = s.SpiceworksFolderFound = true;
-            break;
-        }
-    }
-    if (!s.SpiceworksPresent)
-        return;
-    if (FileExistsAPIModule::FileExistsByFind(s.SpiceworksDbFolder + s.SpiceworksDbName))
-        s.SpiceworksFolderFound = s.SpiceworksDbFound = true;
+    const QString configured = QSettings().value(QStringLiteral("Export/InventoryDatabasePath")).toString();
+    FindSpiceworks(s, InventoryLocator::DefaultRoots(configured, QDir::homePath(),
+                                                     QStandardPaths::writableLocation(
+                                                         QStandardPaths::GenericDataLocation)));
 }
 
 StepStatus FindAssetDatabase(SystemHandles& system, ActivityLogger& log, const QString& database, QString& path)

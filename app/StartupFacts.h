@@ -3,6 +3,7 @@
 // inventory database is installed here, the asset database the program works with, and the
 // installation's own id.
 
+#include "export/InventoryLocator.h"
 #include "core/StepSequence.h"
 
 #include <QString>
@@ -13,9 +14,12 @@ struct ProgramState;
 
 namespace StartupFacts {
 
-// Looks for the inventory (Spiceworks) database: a running inventory process or its installation
-// folder makes it present; the folder and the database file are then looked for. Fills the
-// Spiceworks fields of the state.
+// Looks for the inventory (Spiceworks) database in the given places (a configured path, the usual
+// data folders, a running process); fills the Spiceworks fields of the state, so the File-menu item
+// and the toolbar button appear when it is present.
+void FindSpiceworks(ProgramState& state, const InventoryLocatorRoots& roots);
+// The same in this computer's usual places, with the path the settings store names
+// ("Export/InventoryDatabasePath").
 void FindSpiceworks(ProgramState& state);
 
 // Opens the asset database `database` with the window's own connection and checks it has room to

@@ -20,6 +20,7 @@
 #include "support/FakeClock.h"
 #include "support/HostileFiles.h"
 #include "support/ScriptedScanner.h"
+#include "support/PythonCsv.h"
 #include "support/ScriptedShell.h"
 #include "support/WriteBarriers.h"
 #include "engine/EngineTestAccess.h"
@@ -893,4 +894,43 @@ TEST_F(ProgramTest, StartUpChecksForUpdatesOnceADayAfterReadingTheSettings)
         EXPECT_EQ(!FeedRequests.isEmpty(), c.Checks) << c.What;
         EXPECT_TRUE(program.CloseRequested());
     }
+}
+
+TEST_F(ProgramTest, SaveGridWritesTheBrowserAsCsvOneRowPerGridRowAndAFailedSaveSaysSo)
+{
+    if (!HavePython())
+        GTEST_SKIP() << "no python3";
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    auto* bar20 = Window.findChild<KeyedToolbar*>(u"Browsers20TB"_qs);
+    ASSERT_NE(bar20, nullptr);
+    Shell.InputAnswers = {u"10.10.5.7"_qs};
+    Window.findChild<KeyedToolbar*>(u"Browsers2_16TB"_qs)->Press(u"AddIPRange20Btn"_qs);
+    // Names come from other machines: quotes, commas and line breaks must survive the round trip.
+    const QString names[] = {u"plain"_qs, u"evil\",\"injected"_qs, u"two\r\nlines, \"quoted\""_qs};
+    Grid& grid = P.NetBrowserGrid;
+    const int nameCol = grid.ColIndex(u"MachineNameNB"_qs);
+    for (int i = 0; i < 3; ++i) {
+        const int row = grid.AddRow(u"10.10.5.%1"_qs.arg(i + 1), u"10.10.5."_qs);
+        ASSERT_GT(row, 0);
+        grid.SetCellValue(row, nameCol, Value(names[i]));
+    }
+
+    const QString path = Home.filePath(u"grid"_qs);
+    Shell.DialogAnswers = {path};
+    bar20->Press(u"SaveGrid"_qs);
+    ASSERT_FALSE(Shell.Messages.isEmpty());
+    EXPECT_EQ(Shell.Messages.last().Text, u"Network Browser data saved to "_qs + path + u".csv"_qs);
+    const QJsonArray rows = PythonCsvRows(path + u".csv"_qs);
+    ASSERT_GT(rows.size(), grid.RowCount());
+    const int nameField = int(rows[0].toArray().toVariantList().indexOf(QVariant(u"Device Name"_qs)));
+    ASSERT_GE(nameField, 0);
+    for (int row = 1; row <= grid.RowCount(); ++row)
+        EXPECT_EQ(rows[row].toArray().at(nameField).toString(), grid.CellText(row, nameCol).value_or(QString()))
+            << "grid row " << row;
+
+    Shell.DialogAnswers = {Home.filePath(u"missing/grid.csv"_qs)};
+    bar20->Press(u"SaveGrid"_qs);
+    EXPECT_TRUE(Shell.Messages.last().Text.startsWith(u"Network Browser data could not be saved to "_qs));
+    EXPECT_EQ(Shell.Messages.last().Icon, MessageIcon::Warning);
 }

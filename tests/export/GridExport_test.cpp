@@ -6,6 +6,7 @@
 #include "platform/grid/Grid.h"
 #include "support/EventLoopWait.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PythonCsv.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -52,24 +53,9 @@ public:
     Grid Groups;
 };
 
-// The file's rows as Python's csv module reads them.
-QJsonArray PythonRows(const QString& path)
-{
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import csv, json, sys\n"
-                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                 "    print(json.dumps(list(csv.reader(f, strict=True))))\n"),
-                  path});
-    if (!python.waitForFinished(20000) || python.exitCode() != 0)
-        return {};
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
-}
-
 TEST(GridExport, SavedCsvReadsBackWithPythonsCsvModule)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+    if (!HavePython())
         GTEST_SKIP() << "no python3";
     FakeSource source;
     GridUploader uploader;
@@ -78,7 +64,7 @@ TEST(GridExport, SavedCsvReadsBackWithPythonsCsvModule)
     const QString path = dir.filePath(QStringLiteral("grid.csv"));
     ASSERT_TRUE(exporter.SaveCsv(path, true).Saved);
 
-    const QJsonArray rows = PythonRows(path);
+    const QJsonArray rows = PythonCsvRows(path);
     ASSERT_EQ(rows.size(), 1 + 3 + 1 + 2 + 1); // header, grid rows, group, summary and statistics, log
     EXPECT_EQ(rows[0].toArray().at(1).toString(), QStringLiteral("Name, \"as seen\""));
     for (int i = 0; i < 3; ++i) {

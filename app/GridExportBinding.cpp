@@ -1,0 +1,54 @@
+#include "app/GridExportBinding.h"
+
+#include "core/BuildInfo.h"
+#include "core/Shell.h"
+#include "platform/grid/Grid.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSysInfo>
+
+GridExportBinding::GridExportBinding(Links links, QObject* parent) : QObject(parent), Link(std::move(links))
+{
+    // The upload's only report: one plain message box with its outcome.
+    connect(&Sender, &GridUploader::Finished, this, [](const QString& message, bool) {
+        Shell::Current().ShowMessage(message, MessageIcon::None, MessageButtons::Ok);
+    });
+}
+
+GridCsvFacts GridExportBinding::CsvFacts() const
+{
+    GridCsvFacts facts = Link.EngineFacts ? Link.EngineFacts() : GridCsvFacts{};
+    facts.Version = QStringLiteral("%1.%2.%3")
+                        .arg(BuildInfo::VersionMajor)
+                        .arg(BuildInfo::VersionMinor)
+                        .arg(BuildInfo::VersionRevision);
+    facts.DateTime = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    facts.ComputerName = Link.ComputerName;
+    facts.OsName = QSysInfo::prettyProductName();
+    return facts;
+}
+
+QStringList GridExportBinding::ActivityLogLines() const
+{
+    QStringList lines;
+    const Grid& log = Link.ListGrid;
+    for (int row = 1; row <= log.RowCount(); ++row)
+        lines.append(log.CellText(row, 1).value_or(QString()));
+    return lines;
+}
+
+ExportService::Outcome GridExportBinding::SaveBrowserGridCsv(const QString& path)
+{
+    const ExportFile::Outcome saved = Exporter.SaveCsv(path, true);
+    return {saved.Saved, saved.Reason};
+}
+
+void GridExportBinding::UploadBrowserGrid(const QString& note)
+{
+    const GridUploadRequest::Identity nobodySaid; // the program keeps no user or organisation name yet
+    if (!Exporter.UploadCsv(note, true, nobodySaid, Upload))
+        Shell::Current().ShowMessage(QStringLiteral("An upload of the grid is still running; please wait for its "
+                                                    "outcome."),
+                                     MessageIcon::Information, MessageButtons::Ok);
+}

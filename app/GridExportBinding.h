@@ -1,0 +1,49 @@
+#pragma once
+// The program's side of the grid export: what the CSV is read from (the network browser, the scan
+// groups, the activity log and the engine's figures, as they are now), and the commands' export
+// service over it. A save reports what really happened to the file; an upload shows its one
+// outcome message when the uploader finishes.
+
+#include "commands/CommandServices.h"
+#include "export/GridExport.h"
+#include "export/GridUploader.h"
+
+#include <QObject>
+#include <functional>
+
+class Grid;
+
+class GridExportBinding final : public QObject, public GridExportSource, public ExportService {
+    Q_OBJECT
+public:
+    struct Links {
+        const Grid& NetBrowserGrid;
+        const Grid& ScanGroupQGrid;
+        const Grid& ListGrid;
+        QString ComputerName;
+        // The engine's figures at the moment of the export.
+        std::function<GridCsvFacts()> EngineFacts;
+    };
+
+    explicit GridExportBinding(Links links, QObject* parent = nullptr);
+
+    // Where uploads go and how long they wait; tests point it at a loopback server.
+    void SetUploadSettings(const GridUploadSettings& settings) { Upload = settings; }
+    const GridUploader& Uploader() const { return Sender; }
+
+    // GridExportSource
+    const Grid& NetBrowserGrid() const override { return Link.NetBrowserGrid; }
+    const Grid& ScanGroupQGrid() const override { return Link.ScanGroupQGrid; }
+    GridCsvFacts CsvFacts() const override;
+    QStringList ActivityLogLines() const override;
+
+    // ExportService
+    Outcome SaveBrowserGridCsv(const QString& path) override;
+    void UploadBrowserGrid(const QString& note) override;
+
+private:
+    Links Link;
+    GridUploadSettings Upload = GridUploadSettings::FromStore();
+    GridUploader Sender;
+    GridExport Exporter{*this, Sender};
+};
