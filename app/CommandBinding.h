@@ -41,6 +41,11 @@ public:
         // The browser's handlers (they say which grid is active); null before they exist.
         std::function<NetBrowserHandlers*()> Browser;
         std::function<void()> OpenSettings;
+        // The window's connection to the asset database, closed for the repair and opened again
+        // after it; the path of the file.
+        std::function<void()> CloseAssetDatabase;
+        std::function<void()> ReopenAssetDatabase;
+        QString AssetDatabasePath;
     };
 
     explicit CommandBinding(Links links, QObject* parent = nullptr);
@@ -61,6 +66,7 @@ public:
     void RefreshGroup(const QString& group, bool clearRows) override;
     void EraseQ() override;
     void CloseWorkers() override;
+    void RepairDatabase() override;
     void AddScanSource(const QString& address, const QString& status) override;
     void AddSingleIP(const QString& address) override;
     void SetTaskSetting(const QString& key, bool value) override;
@@ -107,6 +113,8 @@ public:
 
 private:
     Grid* ActiveGridTable() const;
+    // Whether a scan runs, sweeps or waits in a queue.
+    bool ScanActivity() const;
     void BindGroupRowMenu();
 
     Links Link;

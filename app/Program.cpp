@@ -372,7 +372,19 @@ void Program::CreateToolbars()
         [this] {
             if (SettingsDialog)
                 SettingsDialog->exec();
-        }});
+        },
+        [this] {
+            Vendors->Close();
+            System.CloseAssetDatabase();
+        },
+        [this] {
+            QString error;
+            if (System.OpenAssetDatabase(Values.AssetDatabasePath).Outcome == AssetDatabase::Finding::Accepted
+                && !System.PrepareAssetDatabase(&error))
+                ActivityLogPane->AddListGridInfo(error, true, true);
+            Vendors->Open(System.AssetDbConnection());
+        },
+        Values.AssetDatabasePath});
     CommandLinks->CreateToolbars();
 }
 
