@@ -2,6 +2,7 @@
 
 #include "app/Form1.h"
 #include "app/BrowserPane.h"
+#include "app/DatabaseRepair.h"
 #include "app/WindowScreenshot.h"
 #include "app/frmSysTray.h"
 #include "browser/ColumnLayout.h"
@@ -11,9 +12,11 @@
 #include "commands/CommandState.h"
 #include "commands/GroupRowCommands.h"
 #include "commands/TrayEvents.h"
+#include "core/ActivityLogger.h"
 #include "core/FileHelpers.h"
 #include "core/IP_Addresses.h"
 #include "core/ProgramInfo.h"
+#include "core/Shell.h"
 #include "engine/EngineTables.h"
 #include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
@@ -158,6 +161,40 @@ void CommandBinding::EraseQ()
 void CommandBinding::CloseWorkers()
 {
     Link.Engine.CloseWorkers();
+}
+
+bool CommandBinding::ScanActivity() const
+{
+    const ScanEngine& engine = Link.Engine;
+    if (engine.CountBusyWorkers() > 0 || engine.AnySweepRunning() || engine.RunningTaskCount() > 0)
+        return true;
+    for (const QString& group : SourceGroups())
+        if (engine.HasScanGroup(group) || engine.GroupQueuedProbes(group))
+            return true;
+    return false;
+}
+
+void CommandBinding::RepairDatabase()
+{
+    // The file is replaced under every connection, so none may be open: the workers' scanner
+    // objects hold one each and go with their workers, which only idle workers can.
+    if (ScanActivity()) {
+        Shell::Current().ShowMessage(
+            QStringLiteral("Please wait until the scan has finished (or abort it) before repairing the database."),
+            MessageIcon::Warning, MessageButtons::Ok);
+        return;
+    }
+    Link.Engine.StopAllWorkers(ScanEngine::CloseBoundMs);
+    Link.CloseAssetDatabase();
+    const DatabaseRepair::Outcome outcome = DatabaseRepair::Compact(Link.AssetDatabasePath);
+    Link.ReopenAssetDatabase();
+    Link.Engine.CreateWorkerPool();
+    Link.Engine.StartMasterTimer();
+    if (!outcome.Succeeded)
+        Link.Log.AddListGridInfo(QStringLiteral("Database repair failed: ") + outcome.Error, true, true);
+    Shell::Current().ShowMessage(DatabaseRepair::Report(outcome),
+                                 outcome.Succeeded ? MessageIcon::Information : MessageIcon::Error,
+                                 MessageButtons::Ok);
 }
 
 void CommandBinding::AddScanSource(const QString& address, const QString& status)

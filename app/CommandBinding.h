@@ -43,6 +43,11 @@ public:
         std::function<void()> OpenSettings;
         // The update check; null leaves the update and news buttons doing nothing.
         UpdateService* Updates = nullptr;
+        // The window's connection to the asset database, closed for the repair and opened again
+        // after it; the path of the file.
+        std::function<void()> CloseAssetDatabase;
+        std::function<void()> ReopenAssetDatabase;
+        QString AssetDatabasePath;
     };
 
     explicit CommandBinding(Links links, QObject* parent = nullptr);
@@ -65,6 +70,7 @@ public:
     void RefreshGroup(const QString& group, bool clearRows) override;
     void EraseQ() override;
     void CloseWorkers() override;
+    void RepairDatabase() override;
     void AddScanSource(const QString& address, const QString& status) override;
     void AddSingleIP(const QString& address) override;
     void SetTaskSetting(const QString& key, bool value) override;
@@ -111,6 +117,8 @@ public:
 
 private:
     Grid* ActiveGridTable() const;
+    // Whether a scan runs, sweeps or waits in a queue.
+    bool ScanActivity() const;
     void BindGroupRowMenu();
 
     Links Link;

@@ -397,7 +397,19 @@ void Program::CreateToolbars()
             if (SettingsDialog)
                 SettingsDialog->exec();
         },
-        WebUpdates.get()});
+        WebUpdates.get(),
+        [this] {
+            Vendors->Close();
+            System.CloseAssetDatabase();
+        },
+        [this] {
+            QString error;
+            if (System.OpenAssetDatabase(Values.AssetDatabasePath).Outcome == AssetDatabase::Finding::Accepted
+                && !System.PrepareAssetDatabase(&error))
+                ActivityLogPane->AddListGridInfo(error, true, true);
+            Vendors->Open(System.AssetDbConnection());
+        },
+        Values.AssetDatabasePath});
     CommandLinks->BindExports(*GridExports);
     CommandLinks->CreateToolbars();
 }

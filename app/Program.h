@@ -96,6 +96,8 @@ public:
     // The toolbar buttons' and menu items' enabled and checked states, by key.
     CommandState& Commands() { return CommandStates; }
     std::optional<bool> CommandEnabled(const QString& key) const { return CommandStates.CommandEnabled(key); }
+    // The toolbars and menus with their click handlers; null before start-up built them.
+    CommandBinding* CommandLinksOf() const { return CommandLinks.get(); }
 
 private:
     void AddGridSteps(StepSequence& steps);

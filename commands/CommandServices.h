@@ -37,6 +37,9 @@ public:
     virtual void EraseQ() = 0;
     // Closes the idle workers.
     virtual void CloseWorkers() = 0;
+    // Compacts the asset database with every connection closed and reports the outcome; refused
+    // while anything of a scan runs or waits.
+    virtual void RepairDatabase() = 0;
     // Makes the address's /24 a scan source with `status` in its group row; nothing is queued.
     virtual void AddScanSource(const QString& address, const QString& status) = 0;
     // Adds the device row of one address (and its group row) and queues its probe.

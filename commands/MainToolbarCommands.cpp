@@ -36,6 +36,8 @@ void MainToolbarCommands::Run(const QString& key)
         Link.Scans.UpdateEngineStats();
     } else if (key == u"SwitchColorsBtn")
         Link.SwitchColors();
+    else if (key == u"DBRepairTBbtn")
+        Link.Scans.RepairDatabase();
     else if (key == u"WebUpdatesTBbtn")
         UpdateQuestion::CheckOnDemand(Link.Updates, Link.Now(), true);
 }

@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -933,4 +934,40 @@ TEST_F(ProgramTest, SaveGridWritesTheBrowserAsCsvOneRowPerGridRowAndAFailedSaveS
     bar20->Press(u"SaveGrid"_qs);
     EXPECT_TRUE(Shell.Messages.last().Text.startsWith(u"Network Browser data could not be saved to "_qs));
     EXPECT_EQ(Shell.Messages.last().Icon, MessageIcon::Warning);
+}
+
+TEST_F(ProgramTest, TheDatabaseRepairCompactsWithEveryConnectionClosedAndOpensThemAgain)
+{
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    auto* main = Window.findChild<KeyedToolbar*>(u"cMainToolbar32"_qs);
+    ASSERT_NE(main, nullptr);
+    P.Engine().StopMasterTimer();
+    Shell.Messages.clear();
+
+    main->Press(u"DBRepairTBbtn"_qs);
+    ASSERT_EQ(Shell.Messages.size(), 1) << MessageTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(Shell.Messages.front().Text.startsWith(u"Repair/compact successful!"))
+        << Shell.Messages.front().Text.toStdString();
+    EXPECT_TRUE(Shell.Messages.front().Text.contains(u"New size: "_qs + QLocale().toString(QFileInfo(DatabasePath()).size())));
+    EXPECT_FALSE(QFile::exists(DatabasePath() + u".bak"_qs));
+    // The window's connection is open again on the new file, in its working mode.
+    sqlite3* db = P.Handles().AssetDbConnection();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO tbl_MACAddresses VALUES ('00-00-0D', 'B', '')", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_TRUE(QFile::exists(DatabasePath() + u"-wal"_qs));
+    EXPECT_TRUE(ErrorLogTexts().isEmpty()) << ErrorLogTexts().join(u'\n').toStdString();
+
+    // Refused while a scan waits: the database and its connection stay as they were.
+    P.Engine().StopMasterTimer();
+    const QString prefix = u"198.51.100."_qs;
+    ScanSources::AddScanSource({P.SourcesGrid, P.NetBrowserGrid, P.State().BrowserGroupRows}, prefix + u"1"_qs,
+                               u"User-added range"_qs);
+    P.Engine().QueueScanGroup(prefix);
+    Shell.Messages.clear();
+    main->Press(u"DBRepairTBbtn"_qs);
+    ASSERT_EQ(Shell.Messages.size(), 1);
+    EXPECT_TRUE(Shell.Messages.front().Text.startsWith(u"Please wait until the scan has finished"));
+    EXPECT_EQ(P.Handles().AssetDbConnection(), db);
 }

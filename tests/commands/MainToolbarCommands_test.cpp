@@ -27,9 +27,10 @@ TEST(MainToolbarCommands, EachButtonByKey)
 {
     Rig r;
     for (const char* key : {"EraseQ", "AssetDatabaseTBtn", "NewsTBBtn", "ReleaseTBBtn", "BetaForumsIE",
-                            "SwitchColorsBtn", "DiscoverToolBtn", "Reports", "Settings", "BetaForums", "PauseQ"})
+                            "SwitchColorsBtn", "DiscoverToolBtn", "Reports", "Settings", "BetaForums", "PauseQ",
+                            "DBRepairTBbtn"})
         r.Main.Run(QString::fromLatin1(key));
-    EXPECT_EQ(r.Scans.Calls, (QStringList{u"EraseQ"_qs, u"Stats"_qs, u"CloseWorkers"_qs}));
+    EXPECT_EQ(r.Scans.Calls, (QStringList{u"EraseQ"_qs, u"Stats"_qs, u"CloseWorkers"_qs, u"Repair"_qs}));
     EXPECT_EQ(r.Updates.Checks, QStringList{u"News"_qs});
     EXPECT_EQ(r.Window.Calls, (QStringList{u"Text Quarvelin_Changes.txt"_qs,
                                            u"Web "_qs + MainToolbarCommands::BetaForumsPage()}));

@@ -33,6 +33,7 @@ public:
     }
     void EraseQ() override { Calls << u"EraseQ"_qs; }
     void CloseWorkers() override { Calls << u"CloseWorkers"_qs; }
+    void RepairDatabase() override { Calls << u"Repair"_qs; }
     void AddScanSource(const QString& address, const QString& status) override
     {
         Calls << u"Source "_qs + address + u" "_qs + status;

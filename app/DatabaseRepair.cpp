@@ -1,0 +1,137 @@
+#include "app/DatabaseRepair.h"
+
+#include "app/AssetDatabase.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace DatabaseRepair {
+
+namespace {
+
+QString SystemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+Outcome Failed(Outcome outcome, QString error)
+{
+    outcome.Succeeded = false;
+    outcome.Error = std::move(error);
+    return outcome;
+}
+
+// Writes the compact copy; false with `error` set.
+bool WriteCopy(const QString& path, const QString& copy, QString* error)
+{
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    AssetDatabase::Connection db(raw);
+    if (opened != SQLITE_OK) {
+        *error = QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened));
+        return false;
+    }
+    sqlite3_busy_timeout(raw, AssetDatabase::WorkingBusyMs);
+    sqlite3_stmt* st = nullptr;
+    bool ok = sqlite3_prepare_v2(raw, "VACUUM INTO ?1", -1, &st, nullptr) == SQLITE_OK;
+    const QByteArray target = copy.toUtf8();
+    ok = ok && sqlite3_bind_text(st, 1, target.constData(), int(target.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    ok = ok && sqlite3_step(st) == SQLITE_DONE;
+    if (!ok)
+        *error = QString::fromUtf8(sqlite3_errmsg(raw));
+    sqlite3_finalize(st);
+    return ok;
+}
+
+bool Opens(const QString& path, QString* error)
+{
+    const AssetDatabase::CheckResult check = AssetDatabase::Check(path, AssetDatabase::WorkingBusyMs);
+    if (check.Result.Outcome != AssetDatabase::Finding::Accepted) {
+        *error = check.Result.Reason;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString CopyPath(const QString& path)
+{
+    return path + QStringLiteral("Repaired.db");
+}
+
+QString BackupPath(const QString& path)
+{
+    return path + QStringLiteral(".bak");
+}
+
+Outcome Compact(const QString& path)
+{
+    Outcome outcome;
+    const QByteArray file = QFile::encodeName(path);
+    const QString copy = CopyPath(path);
+    const QString backup = BackupPath(path);
+    const QByteArray copyFile = QFile::encodeName(copy);
+    const QByteArray backupFile = QFile::encodeName(backup);
+    outcome.OldSize = QFileInfo(path).size();
+
+    QString error;
+    if (!Opens(path, &error))
+        return Failed(outcome, error);
+    // A log left beside the file belongs to a connection still open: its rows are not yet in the
+    // file, and they would be read into the copy that replaces it.
+    if (QFileInfo::exists(path + QStringLiteral("-wal")))
+        return Failed(outcome, QStringLiteral("the database is still in use"));
+    // A copy left by an earlier attempt is ours to replace; anything else there stops us.
+    if (QFileInfo(copy).isFile() && !QFileInfo(copy).isSymLink())
+        QFile::remove(copy);
+    if (!WriteCopy(path, copy, &error)) {
+        if (QFileInfo(copy).isFile())
+            QFile::remove(copy);
+        return Failed(outcome, error);
+    }
+    if (!Opens(copy, &error)) {
+        QFile::remove(copy);
+        return Failed(outcome, QStringLiteral("the compact copy does not open: ") + error);
+    }
+    // The backup is a second name of the original file, so the rename below replaces the
+    // database in one step and the old content is still there if the new file fails to open.
+    ::unlink(backupFile.constData());
+    if (::link(file.constData(), backupFile.constData()) != 0) {
+        const QString reason = SystemError();
+        QFile::remove(copy);
+        return Failed(outcome, QStringLiteral("no backup could be made: ") + reason);
+    }
+    if (std::rename(copyFile.constData(), file.constData()) != 0) {
+        const QString reason = SystemError();
+        QFile::remove(copy);
+        ::unlink(backupFile.constData());
+        return Failed(outcome, reason);
+    }
+    if (!Opens(path, &error)) {
+        std::rename(backupFile.constData(), file.constData());
+        return Failed(outcome, QStringLiteral("the compacted database does not open: ") + error);
+    }
+    ::unlink(backupFile.constData());
+    outcome.NewSize = QFileInfo(path).size();
+    outcome.Succeeded = true;
+    return outcome;
+}
+
+QString Report(const Outcome& outcome)
+{
+    if (!outcome.Succeeded)
+        return QStringLiteral("There was an error compacting & repairing the database.\r\n\r\n") + outcome.Error;
+    const QLocale locale;
+    return QStringLiteral("Repair/compact successful!\r\n\r\nOld size: ") + locale.toString(outcome.OldSize)
+        + QStringLiteral(" bytes\r\nNew size: ") + locale.toString(outcome.NewSize) + QStringLiteral(" bytes");
+}
+
+} // namespace DatabaseRepair
