@@ -18,7 +18,7 @@ class GridExportBinding final : public QObject, public GridExportSource, public 
 public:
     struct Links {
         const Grid& NetBrowserGrid;
-        const Grid& ScanGroupQGrid;
+        const Grid& ScanGroups;
         const Grid& ListGrid;
         QString ComputerName;
         // The engine's figures at the moment of the export.
@@ -33,7 +33,7 @@ public:
 
     // GridExportSource
     const Grid& NetBrowserGrid() const override { return Link.NetBrowserGrid; }
-    const Grid& ScanGroupQGrid() const override { return Link.ScanGroupQGrid; }
+    const Grid& ScanGroups() const override { return Link.ScanGroups; }
     GridCsvFacts CsvFacts() const override;
     QStringList ActivityLogLines() const override;
 

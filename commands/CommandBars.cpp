@@ -65,24 +65,24 @@ CommandBars::~CommandBars()
 }
 
 KeyedToolbar* CommandBars::NewBar(const QString& name, const KeyedImageList& icons,
-                                  const std::vector<ButtonSpec>& table, const Options& options)
+                                  const std::vector<ButtonEntry>& table, const Options& options)
 {
     auto* bar = new KeyedToolbar(name, icons, Log);
-    for (const ButtonSpec& spec : table) {
-        if (spec.InventoryOnly && !options.InventoryPresent)
+    for (const ButtonEntry& entry : table) {
+        if (entry.InventoryOnly && !options.InventoryPresent)
             continue;
-        bar->AddButton(spec);
+        bar->AddButton(entry);
     }
     // The states after the build, in the table's order.
-    for (const ButtonSpec& spec : table) {
-        if (spec.Key.isEmpty() || !bar->HasKey(spec.Key))
+    for (const ButtonEntry& entry : table) {
+        if (entry.Key.isEmpty() || !bar->HasKey(entry.Key))
             continue;
-        if (!spec.Enabled)
-            bar->SetEnabled(spec.Key, false);
-        if (!ShownIn(spec.Shown, options.DeveloperMode))
-            bar->SetVisible(spec.Key, false);
-        if (spec.Checked)
-            bar->SetChecked(spec.Key, true);
+        if (!entry.Enabled)
+            bar->SetEnabled(entry.Key, false);
+        if (!ShownIn(entry.Shown, options.DeveloperMode))
+            bar->SetVisible(entry.Key, false);
+        if (entry.Checked)
+            bar->SetChecked(entry.Key, true);
     }
     return bar;
 }

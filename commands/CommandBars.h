@@ -64,7 +64,7 @@ public:
     QWidget& LeftPaneRow() const { return *LeftRowWidget; }
 
 private:
-    KeyedToolbar* NewBar(const QString& name, const KeyedImageList& icons, const std::vector<ButtonSpec>& table,
+    KeyedToolbar* NewBar(const QString& name, const KeyedImageList& icons, const std::vector<ButtonEntry>& table,
                          const Options& options);
 
     IconLists Icons;

@@ -18,27 +18,27 @@ KeyedToolbar::KeyedToolbar(const QString& name, const KeyedImageList& icons, Act
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
 
-int KeyedToolbar::AddButton(const ButtonSpec& spec)
+int KeyedToolbar::AddButton(const ButtonEntry& entry)
 {
     const int index = Count();
-    Button button{spec};
-    if (spec.Style == ButtonStyle::Separator) {
+    Button button{entry};
+    if (entry.Style == ButtonStyle::Separator) {
         button.Action = addSeparator();
     } else {
-        button.Action = addAction(spec.Caption);
-        button.Action->setObjectName(spec.Key);
-        button.Action->setToolTip(spec.Tooltip);
-        const bool check = spec.Style == ButtonStyle::Check || spec.Style == ButtonStyle::CheckGroup;
+        button.Action = addAction(entry.Caption);
+        button.Action->setObjectName(entry.Key);
+        button.Action->setToolTip(entry.Tooltip);
+        const bool check = entry.Style == ButtonStyle::Check || entry.Style == ButtonStyle::CheckGroup;
         button.Action->setCheckable(check);
         // A user's click has already flipped a check button when the click is reported.
         connect(button.Action, &QAction::triggered, this, [this, index] { emit ButtonClick(index); });
-        if (spec.Style == ButtonStyle::DropDown)
+        if (entry.Style == ButtonStyle::DropDown)
             if (auto* tool = qobject_cast<QToolButton*>(widgetForAction(button.Action)))
                 tool->setPopupMode(QToolButton::MenuButtonPopup);
     }
     Buttons.push_back(button);
-    if (!spec.Icon.isEmpty())
-        SetIcon(spec.Key, spec.Icon);
+    if (!entry.Icon.isEmpty())
+        SetIcon(entry.Key, entry.Icon);
     return index;
 }
 
@@ -46,7 +46,7 @@ QString KeyedToolbar::Key(int index) const
 {
     if (index < 0 || index >= Count())
         return QString();
-    return Buttons[static_cast<std::size_t>(index)].Spec.Key;
+    return Buttons[static_cast<std::size_t>(index)].Entry.Key;
 }
 
 int KeyedToolbar::Index(const QString& key) const
@@ -54,7 +54,7 @@ int KeyedToolbar::Index(const QString& key) const
     if (key.isEmpty())
         return -1;
     for (std::size_t i = 0; i < Buttons.size(); ++i)
-        if (Buttons[i].Spec.Key == key)
+        if (Buttons[i].Entry.Key == key)
             return static_cast<int>(i);
     return -1;
 }
@@ -92,7 +92,7 @@ bool KeyedToolbar::IsVisible(const QString& key) const
 void KeyedToolbar::SetEnabled(const QString& key, bool enabled)
 {
     if (Button* b = Find(key)) {
-        b->Spec.Enabled = enabled;
+        b->Entry.Enabled = enabled;
         b->Action->setEnabled(enabled);
     }
 }
@@ -101,7 +101,7 @@ void KeyedToolbar::SetEnabled(const QString& key, bool enabled)
 bool KeyedToolbar::IsEnabled(const QString& key) const
 {
     const Button* b = Find(key);
-    return b && b->Spec.Enabled;
+    return b && b->Entry.Enabled;
 }
 
 std::optional<bool> KeyedToolbar::Checked(const QString& key) const
@@ -126,23 +126,23 @@ void KeyedToolbar::SetChecked(const QString& key, bool checked)
 void KeyedToolbar::SetCaption(const QString& key, const QString& caption)
 {
     if (Button* b = Find(key)) {
-        b->Spec.Caption = caption;
+        b->Entry.Caption = caption;
         b->Action->setText(caption);
         // An empty tooltip would show the caption instead.
-        b->Action->setToolTip(b->Spec.Tooltip);
+        b->Action->setToolTip(b->Entry.Tooltip);
     }
 }
 
 QString KeyedToolbar::Caption(const QString& key) const
 {
     const Button* b = Find(key);
-    return b ? b->Spec.Caption : QString();
+    return b ? b->Entry.Caption : QString();
 }
 
 void KeyedToolbar::SetTooltip(const QString& key, const QString& tooltip)
 {
     if (Button* b = Find(key)) {
-        b->Spec.Tooltip = tooltip;
+        b->Entry.Tooltip = tooltip;
         b->Action->setToolTip(tooltip);
     }
 }
@@ -150,7 +150,7 @@ void KeyedToolbar::SetTooltip(const QString& key, const QString& tooltip)
 QString KeyedToolbar::Tooltip(const QString& key) const
 {
     const Button* b = Find(key);
-    return b ? b->Spec.Tooltip : QString();
+    return b ? b->Entry.Tooltip : QString();
 }
 
 void KeyedToolbar::SetIcon(const QString& key, const QString& iconKey)
@@ -158,7 +158,7 @@ void KeyedToolbar::SetIcon(const QString& key, const QString& iconKey)
     Button* b = Find(key);
     if (!b)
         return;
-    b->Spec.Icon = iconKey;
+    b->Entry.Icon = iconKey;
     const int position = Icons.Position(iconKey);
     b->IconNumber = position - 1;
     if (position == 0) {
@@ -183,14 +183,14 @@ int KeyedToolbar::IconNumber(const QString& key) const
 ButtonStyle KeyedToolbar::Style(const QString& key) const
 {
     const Button* b = Find(key);
-    return b ? b->Spec.Style : ButtonStyle::Separator;
+    return b ? b->Entry.Style : ButtonStyle::Separator;
 }
 
 void KeyedToolbar::ReapplyCaptions()
 {
     for (Button& b : Buttons)
-        if (!b.Spec.Caption.isEmpty())
-            SetCaption(b.Spec.Key, b.Spec.Caption);
+        if (!b.Entry.Caption.isEmpty())
+            SetCaption(b.Entry.Key, b.Entry.Caption);
 }
 
 void KeyedToolbar::RaiseClick(int index)
@@ -203,12 +203,12 @@ void KeyedToolbar::RaiseClick(int index)
 void KeyedToolbar::SetDropDownMenu(QMenu* menu)
 {
     for (Button& b : Buttons) {
-        if (b.Spec.Style != ButtonStyle::DropDown)
+        if (b.Entry.Style != ButtonStyle::DropDown)
             continue;
         if (auto* tool = qobject_cast<QToolButton*>(widgetForAction(b.Action))) {
             tool->setMenu(menu);
             tool->setPopupMode(QToolButton::MenuButtonPopup);
-            const int index = Index(b.Spec.Key);
+            const int index = Index(b.Entry.Key);
             if (menu)
                 connect(menu, &QMenu::aboutToShow, this, [this, tool, index] {
                     if (tool->isDown())

@@ -23,8 +23,8 @@ public:
     // `log`.
     KeyedToolbar(const QString& name, const KeyedImageList& icons, ActivityLogger& log, QWidget* parent = nullptr);
 
-    // Adds the button of `spec` at the next position and returns that position (0-based).
-    int AddButton(const ButtonSpec& spec);
+    // Adds the button of `entry` at the next position and returns that position (0-based).
+    int AddButton(const ButtonEntry& entry);
     int Count() const { return static_cast<int>(Buttons.size()); }
     // The key at a position ("" for a separator or no such position), and the first position of a key (-1).
     QString Key(int index) const;
@@ -68,7 +68,7 @@ signals:
 
 private:
     struct Button {
-        ButtonSpec Spec;
+        ButtonEntry Entry;
         QAction* Action = nullptr;
         int IconNumber = -1;
     };

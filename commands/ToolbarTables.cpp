@@ -4,9 +4,9 @@ namespace ToolbarTables {
 
 namespace {
 
-ButtonSpec Separator()
+ButtonEntry Separator()
 {
-    return ButtonSpec{QString(), QString(), QString(), QString(), ButtonStyle::Separator};
+    return ButtonEntry{QString(), QString(), QString(), QString(), ButtonStyle::Separator};
 }
 
 const QString UploadTooltip = QStringLiteral(
@@ -15,11 +15,11 @@ const QString ScreenshotTooltip = QStringLiteral("Take a screenshot of Quarvelin
 
 } // namespace
 
-const std::vector<ButtonSpec>& MainToolbar32()
+const std::vector<ButtonEntry>& MainToolbar32()
 {
     using S = ButtonStyle;
     constexpr ButtonShown Dev = ButtonShown::DeveloperOnly;
-    static const std::vector<ButtonSpec> table{
+    static const std::vector<ButtonEntry> table{
         {u"DiscoverToolBtn"_qs, u"Discovery && Scanning"_qs, {}, u"Radar32"_qs, S::DropDown, Dev},
         Separator(),
         {u"AssetDatabaseTBtn"_qs, u"Asset Database && Reports"_qs, {}, u"Database32"_qs, S::DropDown, Dev},
@@ -51,9 +51,9 @@ const std::vector<ButtonSpec>& MainToolbar32()
     return table;
 }
 
-const std::vector<ButtonSpec>& TopMenu16()
+const std::vector<ButtonEntry>& TopMenu16()
 {
-    static const std::vector<ButtonSpec> table{
+    static const std::vector<ButtonEntry> table{
         {u"TopMenu16TB.Site"_qs, u"Varkel Labs"_qs, u"Visit our web site with your default web browser"_qs,
          u"Globe16"_qs},
         {u"TopMenu16TB.Community"_qs, u"Forums"_qs, u"Visit our online community forums"_qs, u"Chat16"_qs},
@@ -69,9 +69,9 @@ const std::vector<ButtonSpec>& TopMenu16()
     return table;
 }
 
-const std::vector<ButtonSpec>& Browsers20()
+const std::vector<ButtonEntry>& Browsers20()
 {
-    static const std::vector<ButtonSpec> table{
+    static const std::vector<ButtonEntry> table{
         {u"ScreenshotB162Btn"_qs, {}, ScreenshotTooltip, u"Camera20"_qs},
         Separator(),
         {u"SaveGrid"_qs, u"Save Grid"_qs, u"Save Network Browser grid to disk as a CSV"_qs, u"Disk20"_qs},
@@ -91,12 +91,12 @@ QString GlobalThreadTooltip(int globalThreadLimit)
     return u"Change Global Thread Limit (currently at "_qs + QString::number(globalThreadLimit) + u')';
 }
 
-std::vector<ButtonSpec> Browsers2_16(int globalThreadLimit)
+std::vector<ButtonEntry> Browsers2_16(int globalThreadLimit)
 {
     using S = ButtonStyle;
     constexpr ButtonShown Hidden = ButtonShown::Never;
     const QString threadTip = GlobalThreadTooltip(globalThreadLimit);
-    std::vector<ButtonSpec> table{
+    std::vector<ButtonEntry> table{
         {u"ScanAll16TB"_qs, u"Scan All IP Ranges"_qs, u"Scan All IP Ranges"_qs, u"Radar16"_qs},
         {u"ScanRange16TB"_qs, u"Scan Selected IP Range(s)"_qs, u"Scan Selected Range(s)"_qs, u"RadarTiny16"_qs},
         {u"AddIPRange20Btn"_qs, u"Add IP Range"_qs, u"Add IP Range"_qs, u"Add16"_qs},
@@ -137,9 +137,9 @@ std::vector<ButtonSpec> Browsers2_16(int globalThreadLimit)
     return table;
 }
 
-const std::vector<ButtonSpec>& AdBarButtons()
+const std::vector<ButtonEntry>& AdBarButtons()
 {
-    static const std::vector<ButtonSpec> table{{u"AdBar.Fingerprint"_qs, {}, {}, {}}};
+    static const std::vector<ButtonEntry> table{{u"AdBar.Fingerprint"_qs, {}, {}, {}}};
     return table;
 }
 

@@ -17,7 +17,7 @@ enum class ButtonStyle {
 // When a button is shown: always, or only in developer mode.
 enum class ButtonShown { Always, Never, DeveloperOnly };
 
-struct ButtonSpec {
+struct ButtonEntry {
     QString Key;
     QString Caption;
     QString Tooltip;
@@ -47,16 +47,16 @@ inline const QString Bar16 = QStringLiteral("Browsers2_16TB");
 inline const QString AdBar = QStringLiteral("AdBarTBar");
 
 // The main toolbar (32-pixel icons).
-const std::vector<ButtonSpec>& MainToolbar32();
+const std::vector<ButtonEntry>& MainToolbar32();
 // The top link bar (16-pixel icons).
-const std::vector<ButtonSpec>& TopMenu16();
+const std::vector<ButtonEntry>& TopMenu16();
 // The 20-pixel bar of the network browser pane.
-const std::vector<ButtonSpec>& Browsers20();
+const std::vector<ButtonEntry>& Browsers20();
 // The 16-pixel command bar; the thread-limit button's tooltip names the current global limit.
-std::vector<ButtonSpec> Browsers2_16(int globalThreadLimit);
+std::vector<ButtonEntry> Browsers2_16(int globalThreadLimit);
 QString GlobalThreadTooltip(int globalThreadLimit);
 // The placeholder bar: one button with nothing on it.
-const std::vector<ButtonSpec>& AdBarButtons();
+const std::vector<ButtonEntry>& AdBarButtons();
 
 // The popup menu's items in the order they are added: File, Help and a closing blank title.
 const std::vector<MenuItemSpec>& MenuItems();

@@ -27,12 +27,12 @@ struct Icons {
     {
         for (KeyedImageList* list : {&IL16, &IL20, &IL32})
             Add(*list, u"Filler"_qs);
-        for (const ButtonSpec& b : ToolbarTables::MainToolbar32())
+        for (const ButtonEntry& b : ToolbarTables::MainToolbar32())
             Add(IL32, b.Icon);
-        for (const ButtonSpec& b : ToolbarTables::Browsers20())
+        for (const ButtonEntry& b : ToolbarTables::Browsers20())
             Add(IL20, b.Icon);
         for (const auto& table : {ToolbarTables::TopMenu16(), ToolbarTables::Browsers2_16(256)})
-            for (const ButtonSpec& b : table)
+            for (const ButtonEntry& b : table)
                 Add(IL16, b.Icon);
         for (const MenuItemSpec& m : ToolbarTables::MenuItems())
             Add(IL16, m.Icon);
@@ -60,29 +60,29 @@ bool Shown(ButtonShown shown, bool developerMode)
     return shown == ButtonShown::Always || (shown == ButtonShown::DeveloperOnly && developerMode);
 }
 
-void ExpectBarMatches(const KeyedToolbar& bar, const std::vector<ButtonSpec>& table, const KeyedImageList& icons,
+void ExpectBarMatches(const KeyedToolbar& bar, const std::vector<ButtonEntry>& table, const KeyedImageList& icons,
                       bool developerMode, bool inventory)
 {
     int index = 0;
-    for (const ButtonSpec& spec : table) {
-        if (spec.InventoryOnly && !inventory)
+    for (const ButtonEntry& entry : table) {
+        if (entry.InventoryOnly && !inventory)
             continue;
-        SCOPED_TRACE((bar.objectName() + u" position "_qs + QString::number(index) + u' ' + spec.Key).toStdString());
-        ASSERT_EQ(bar.Key(index), spec.Key);
-        if (spec.Style == ButtonStyle::Separator) {
+        SCOPED_TRACE((bar.objectName() + u" position "_qs + QString::number(index) + u' ' + entry.Key).toStdString());
+        ASSERT_EQ(bar.Key(index), entry.Key);
+        if (entry.Style == ButtonStyle::Separator) {
             ++index;
             continue;
         }
-        EXPECT_EQ(bar.Index(spec.Key), index);
-        EXPECT_EQ(bar.Caption(spec.Key), spec.Caption);
-        EXPECT_EQ(bar.Tooltip(spec.Key), spec.Tooltip);
-        EXPECT_EQ(bar.IconNumber(spec.Key), icons.Position(spec.Icon) - 1);
-        EXPECT_FALSE(bar.Action(spec.Key)->icon().isNull());
-        EXPECT_EQ(bar.IsVisible(spec.Key), Shown(spec.Shown, developerMode));
-        EXPECT_EQ(bar.IsEnabled(spec.Key), spec.Enabled);
-        EXPECT_EQ(bar.IsChecked(spec.Key), spec.Checked);
-        EXPECT_EQ(bar.Action(spec.Key)->isCheckable(),
-                  spec.Style == ButtonStyle::Check || spec.Style == ButtonStyle::CheckGroup);
+        EXPECT_EQ(bar.Index(entry.Key), index);
+        EXPECT_EQ(bar.Caption(entry.Key), entry.Caption);
+        EXPECT_EQ(bar.Tooltip(entry.Key), entry.Tooltip);
+        EXPECT_EQ(bar.IconNumber(entry.Key), icons.Position(entry.Icon) - 1);
+        EXPECT_FALSE(bar.Action(entry.Key)->icon().isNull());
+        EXPECT_EQ(bar.IsVisible(entry.Key), Shown(entry.Shown, developerMode));
+        EXPECT_EQ(bar.IsEnabled(entry.Key), entry.Enabled);
+        EXPECT_EQ(bar.IsChecked(entry.Key), entry.Checked);
+        EXPECT_EQ(bar.Action(entry.Key)->isCheckable(),
+                  entry.Style == ButtonStyle::Check || entry.Style == ButtonStyle::CheckGroup);
         ++index;
     }
     EXPECT_EQ(bar.Count(), index);

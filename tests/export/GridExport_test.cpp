@@ -39,7 +39,7 @@ public:
         }
     }
     const Grid& NetBrowserGrid() const override { return Browser; }
-    const Grid& ScanGroupQGrid() const override { return Groups; }
+    const Grid& ScanGroups() const override { return Groups; }
     GridCsvFacts CsvFacts() const override
     {
         GridCsvFacts f;
