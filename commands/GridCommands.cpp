@@ -39,6 +39,7 @@ void UploadGrid(ExportService& exports)
     box.Prompt = QStringLiteral(
         "The uploaded file will already contain your abbreviated organization name, date/time and version.  "
         "There is no need to enter this info.\r\n\r\n"
+        "Besides the Network Browser grid, it holds this computer's name and the whole activity log.\r\n\r\n"
         "However, if you'd like to enter a short note about this CSV, please keep it within view of the box "
         "below.\r\n\r\n"
         "OK or hit [ENTER] to upload.\r\nCancel or press ESC to abort.");

@@ -70,6 +70,9 @@ TEST(GridCommands, UploadAsksForANoteAndCancelUploadsNothing)
     GridCommands::UploadGrid(exports);
     EXPECT_EQ(exports.Uploads, QStringList{u""_qs});
     EXPECT_EQ(shell.InputBoxes[0].Title, u"Upload Network Browser Grid as CSV"_qs);
+    // The user decides knowing everything that leaves the computer, not only the grid.
+    EXPECT_TRUE(shell.InputBoxes[0].Prompt.contains(u"this computer's name"_qs));
+    EXPECT_TRUE(shell.InputBoxes[0].Prompt.contains(u"activity log"_qs));
 }
 
 } // namespace
