@@ -108,7 +108,6 @@ public:
     void NavigateWebPane(const QString& url) override;
     void ToggleSchemaGrid() override {}
     void ShowProgramTextFile(const QString& fileName) override;
-    void ShowInventoryExport() override {}
     bool IsMinimised() const override;
     void ShowMaximised() override;
     void ShowAndRaise() override;

@@ -2,6 +2,7 @@
 
 #include "core/BuildInfo.h"
 #include "core/Shell.h"
+#include "export/SpiceworksExpFrm.h"
 #include "platform/grid/Grid.h"
 
 #include <QDateTime>
@@ -51,4 +52,24 @@ void GridExportBinding::UploadBrowserGrid(const QString& note)
         Shell::Current().ShowMessage(QStringLiteral("An upload of the grid is still running; please wait for its "
                                                     "outcome."),
                                      MessageIcon::Information, MessageButtons::Ok);
+}
+
+void GridExportBinding::ShowInventoryExport()
+{
+    ProgramState fallback;
+    ProgramState& s = Link.Program ? *Link.Program : fallback;
+    InventoryLocation where;
+    where.Present = s.SpiceworksPresent;
+    where.Found = s.SpiceworksFolderFound || s.SpiceworksDbFound;
+    where.Verified = s.SpiceworksDbFound;
+    where.Folder = s.SpiceworksDbFolder;
+    where.FileName = s.SpiceworksDbName;
+    SpiceworksExpFrm window({Link.NetBrowserGrid, where, Link.Icons16, QString()}, Link.Owner);
+    window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    window.exec();
+    // The file the user picked stays the inventory database for the rest of this run.
+    s.SpiceworksFolderFound = where.Found;
+    s.SpiceworksDbFound = where.Verified;
+    s.SpiceworksDbFolder = where.Folder;
+    s.SpiceworksDbName = where.FileName;
 }

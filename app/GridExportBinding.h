@@ -2,9 +2,13 @@
 // The program's side of the grid export: what the CSV is read from (the network browser, the scan
 // groups, the activity log and the engine's figures, as they are now), and the commands' export
 // service over it. A save reports what really happened to the file; an upload shows its one
-// outcome message when the uploader finishes.
+// outcome message when the uploader finishes. The inventory export window opens over the main
+// window with start-up's findings about the inventory database, and keeps the file the user
+// picks for the rest of the run.
 
 #include "commands/CommandServices.h"
+#include "core/ProgramState.h"
+#include "platform/grid/GridTypes.h"
 #include "export/GridExport.h"
 #include "export/GridUploader.h"
 
@@ -12,6 +16,7 @@
 #include <functional>
 
 class Grid;
+class QWidget;
 
 class GridExportBinding final : public QObject, public GridExportSource, public ExportService {
     Q_OBJECT
@@ -23,6 +28,11 @@ public:
         QString ComputerName;
         // The engine's figures at the moment of the export.
         std::function<GridCsvFacts()> EngineFacts;
+        // For the inventory export window: start-up's findings, the window it opens over, and the
+        // 16-pixel icons of its status rows.
+        ProgramState* Program = nullptr;
+        QWidget* Owner = nullptr;
+        GridImageList Icons16 = {};
     };
 
     explicit GridExportBinding(Links links, QObject* parent = nullptr);
@@ -40,6 +50,7 @@ public:
     // ExportService
     Outcome SaveBrowserGridCsv(const QString& path) override;
     void UploadBrowserGrid(const QString& note) override;
+    void ShowInventoryExport() override;
 
 private:
     Links Link;

@@ -389,7 +389,7 @@ void Program::CreateToolbars()
             facts.FreeWorkers = Scans->IdleWorkerCount();
             facts.QueuedTasks = Scans->QueuedTaskCount();
             return facts;
-        }});
+        }, &Values, MainWindow.get(), GridImagesOf(vbaIL16)});
     CommandLinks = std::make_unique<CommandBinding>(CommandBinding::Links{
         *MainWindow, *Scans, SourcesGrid, NetBrowserGrid, Values, *ActivityLogPane, CommandStates, vbaIL16, vbaIL32,
         [this] { return Glue->BrowserHandlers(); },

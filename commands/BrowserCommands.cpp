@@ -49,7 +49,7 @@ void BrowserCommands::Run16(const QString& key)
 {
     using AddressPrompts::RangeVariant;
     RunFirst(key, {
-        {"Spiceworks16TBtn", [this] { GridCommands::InventoryExport(Link.Scans, Link.Window); }},
+        {"Spiceworks16TBtn", [this] { GridCommands::InventoryExport(Link.Scans, Link.Exports); }},
         {"ColDefCol16TBtn", [this] { DefaultColumns(); }},
         {"ColLock16TBtn", [this] { ColumnLock(); }},
         {"GridInfoTips16TBtn", [this] { GridInfoTips(); }},

@@ -96,7 +96,6 @@ public:
     virtual void ToggleSchemaGrid() = 0;
     // Shows a text file of the program folder ("" when it is missing: nothing is shown).
     virtual void ShowProgramTextFile(const QString& fileName) = 0;
-    virtual void ShowInventoryExport() = 0;
     // The tray icon's side of the window.
     virtual bool IsMinimised() const = 0;
     virtual void ShowMaximised() = 0;
@@ -105,7 +104,7 @@ public:
     virtual void SetTrayTip(const QString& tip) = 0;
 };
 
-// The grid's CSV: saved to a file or uploaded.
+// The grid's CSV, saved to a file or uploaded; and the inventory export window over the grid.
 class ExportService {
 public:
     virtual ~ExportService() = default;
@@ -117,6 +116,8 @@ public:
     virtual Outcome SaveBrowserGridCsv(const QString& path) = 0;
     // Uploads the grid with the user's note (may be empty); reports by itself.
     virtual void UploadBrowserGrid(const QString& note) = 0;
+    // Opens the inventory export window (modal, over the main window) and returns once it closed.
+    virtual void ShowInventoryExport() = 0;
 };
 
 // The update feed.
@@ -138,6 +139,7 @@ public:
         return {false, QStringLiteral("this version cannot export the grid yet")};
     }
     void UploadBrowserGrid(const QString&) override {}
+    void ShowInventoryExport() override {}
 };
 
 class NoUpdateService final : public UpdateService {

@@ -47,10 +47,10 @@ void UploadGrid(ExportService& exports)
         exports.UploadBrowserGrid(*note);
 }
 
-void InventoryExport(ScanControl& scans, WindowControl& window)
+void InventoryExport(ScanControl& scans, ExportService& exports)
 {
     if (scans.BrowserDeviceCount() > 0) {
-        window.ShowInventoryExport();
+        exports.ShowInventoryExport();
         return;
     }
     Shell::Current().ShowMessage(QStringLiteral("Please scan your network first, then try exporting again."),

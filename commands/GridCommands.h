@@ -6,7 +6,6 @@
 
 class ExportService;
 class ScanControl;
-class WindowControl;
 
 namespace GridCommands {
 
@@ -18,6 +17,6 @@ QString WithCsvSuffix(const QString& path);
 // Asks for an optional note and uploads the grid with it; nothing when the box is cancelled.
 void UploadGrid(ExportService& exports);
 // Opens the inventory export once the browser holds a device; says to scan first otherwise.
-void InventoryExport(ScanControl& scans, WindowControl& window);
+void InventoryExport(ScanControl& scans, ExportService& exports);
 
 } // namespace GridCommands

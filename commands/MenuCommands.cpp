@@ -14,7 +14,7 @@ void MenuCommands::Click(int index)
     if (key == u"MenuLoad")
         ImportIPRanges();
     else if (key == u"SpiceworksExportScanMnu")
-        GridCommands::InventoryExport(Link.Scans, Link.Window);
+        GridCommands::InventoryExport(Link.Scans, Link.Exports);
     else if (key == u"ExportScanMnu")
         GridCommands::SaveGrid(Link.Exports, QStringLiteral("Save Network Browser grid"));
     else if (key == u"mnuFile(3)")

@@ -73,6 +73,7 @@ Outcome Run(const QString& source, const QList<ScannedDevice>& scanned, OleDate 
     }
     const InventoryDatabase::BackupResult backup = InventoryDatabase::Backup(source, folder.path());
     outcome.SourceBytes = backup.SourceBytes;
+    outcome.CopyPath = backup.CopyPath;
     if (!backup.Ok) {
         outcome.ErrorMessage = QStringLiteral("Error backing up: %1 to  %2\n\n%3\n\n%4")
                                    .arg(source, backup.CopyPath, ContactLine(), backup.Error);

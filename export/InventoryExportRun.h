@@ -33,6 +33,7 @@ struct Outcome {
     Stage Reached = Stage::Backup;
     QString ErrorMessage;   // for the error box when the run stopped before the analysis
     std::int64_t SourceBytes = -1;
+    QString CopyPath;       // where the copy was (deleted when the run returns)
     QString CompanyFileName;
     std::int32_t DeviceCount = 0;
     AnalysisResult Analysis;

@@ -195,7 +195,7 @@ TEST(BrowserCommands, TheSameKeyRunsEachBarsOwnCommand)
     EXPECT_EQ(r.MessageTexts().last(), u"Please scan your network first, then try exporting again."_qs);
     r.Scans.Devices = 3;
     r.Bar16().Press(u"Spiceworks16TBtn"_qs);
-    EXPECT_EQ(r.Window.Calls.last(), u"InventoryExport"_qs);
+    EXPECT_EQ(r.Exports.InventoryOpened, 1);
 }
 
 } // namespace

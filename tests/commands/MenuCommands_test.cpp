@@ -42,6 +42,10 @@ TEST(MenuCommands, EachItemByKey)
     EXPECT_EQ(r.Window.Calls, QStringList{u"Close"_qs});
     r.Choose("SpiceworksExportScanMnu");
     EXPECT_EQ(r.Shell.Messages.last().Text, u"Please scan your network first, then try exporting again."_qs);
+    EXPECT_EQ(r.Exports.InventoryOpened, 0);
+    r.Scans.Devices = 2;
+    r.Choose("SpiceworksExportScanMnu");
+    EXPECT_EQ(r.Exports.InventoryOpened, 1);
     r.Shell.DialogAnswers = {u"/tmp/out"_qs};
     r.Choose("ExportScanMnu");
     EXPECT_EQ(r.Exports.Saved, QStringList{u"/tmp/out.csv"_qs});

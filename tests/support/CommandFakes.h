@@ -99,7 +99,6 @@ public:
     void NavigateWebPane(const QString& url) override { Calls << u"Web "_qs + url; }
     void ToggleSchemaGrid() override { Calls << u"Schema"_qs; }
     void ShowProgramTextFile(const QString& fileName) override { Calls << u"Text "_qs + fileName; }
-    void ShowInventoryExport() override { Calls << u"InventoryExport"_qs; }
     bool IsMinimised() const override { return Minimised; }
     void ShowMaximised() override { Calls << u"Maximised"_qs; }
     void ShowAndRaise() override { Calls << u"Raised"_qs; }
@@ -124,7 +123,9 @@ public:
         return {SaveWorks, SaveWorks ? QString() : u"disk full"_qs};
     }
     void UploadBrowserGrid(const QString& note) override { Uploads << note; }
+    void ShowInventoryExport() override { ++InventoryOpened; }
     bool SaveWorks = true;
+    int InventoryOpened = 0;
     QStringList Saved;
     QStringList Uploads;
 };
