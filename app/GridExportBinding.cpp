@@ -6,6 +6,9 @@
 #include "platform/grid/Grid.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 #include <QLocale>
 #include <QSysInfo>
 
@@ -65,6 +68,9 @@ void GridExportBinding::ShowInventoryExport()
     where.Folder = s.SpiceworksDbFolder;
     where.FileName = s.SpiceworksDbName;
     SpiceworksExpFrm window({Link.NetBrowserGrid, where, Link.Icons16, QString()}, Link.Owner);
+    // Covers the screen also where no window manager maximises it.
+    if (const QScreen* screen = Link.Owner ? Link.Owner->screen() : QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
     window.setWindowState(window.windowState() | Qt::WindowMaximized);
     window.exec();
     // The file the user picked stays the inventory database for the rest of this run.
