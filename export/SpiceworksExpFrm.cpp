@@ -135,6 +135,9 @@ void SpiceworksExpFrm::BuildControls()
     StatusView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StatusView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StatusView->setFrameShape(QFrame::NoFrame);
+    // Rows of text, not a tree; the user reads them but cannot pick one.
+    StatusView->setRootIsDecorated(false);
+    StatusView->setAttribute(Qt::WA_TransparentForMouseEvents);
     StatusView->setFixedHeight(190);
     SWStatGrid.SetVisible(true);
     ForumsHelpBtn = MakeButton(left, "ForumsHelpBtn", QStringLiteral("Please click here for help"), 9, true);
@@ -183,6 +186,7 @@ void SpiceworksExpFrm::BuildControls()
     PreviewView = new GridView(PreviewGrid, PreviewArea);
     PreviewView->setObjectName(QStringLiteral("PreviewGrid"));
     PreviewView->header()->setSectionsMovable(false);
+    PreviewView->setRootIsDecorated(false);
     GridLook look = PreviewGrid.Look();
     look.BackColor = PreviewBack;
     look.ForeColor = PreviewText;
