@@ -2,6 +2,7 @@
 
 #include "core/BuildInfo.h"
 #include "core/Shell.h"
+#include "engine/ScanEngine.h"
 #include "platform/grid/Grid.h"
 
 #include <QDateTime>
@@ -14,6 +15,18 @@ GridExportBinding::GridExportBinding(Links links, QObject* parent) : QObject(par
     connect(&Sender, &GridUploader::Finished, this, [](const QString& message, bool) {
         Shell::Current().ShowMessage(message, MessageIcon::None, MessageButtons::Ok);
     });
+}
+
+GridExportBinding::GridExportBinding(const Grid& netBrowserGrid, const ScanEngine& engine, const Grid& listGrid,
+                                     const QString& computerName)
+    : GridExportBinding(Links{netBrowserGrid, engine.ScanGroups(), listGrid, computerName, [&engine] {
+                                  GridCsvFacts facts;
+                                  facts.RunningTasks = engine.RunningTaskCount();
+                                  facts.FreeWorkers = engine.IdleWorkerCount();
+                                  facts.QueuedTasks = engine.QueuedTaskCount();
+                                  return facts;
+                              }})
+{
 }
 
 GridCsvFacts GridExportBinding::CsvFacts() const

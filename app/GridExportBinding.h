@@ -12,6 +12,7 @@
 #include <functional>
 
 class Grid;
+class ScanEngine;
 
 class GridExportBinding final : public QObject, public GridExportSource, public ExportService {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
     };
 
     explicit GridExportBinding(Links links, QObject* parent = nullptr);
+    // The export of the program's own browser, scan groups and log, with the engine's figures.
+    GridExportBinding(const Grid& netBrowserGrid, const ScanEngine& engine, const Grid& listGrid,
+                      const QString& computerName);
 
     // Where uploads go and how long they wait; tests point it at a loopback server.
     void SetUploadSettings(const GridUploadSettings& settings) { Upload = settings; }
