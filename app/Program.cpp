@@ -347,7 +347,7 @@ void Program::InitPingSubsystem()
 void Program::InitResultHandlers()
 {
     Records = std::make_unique<RecordIntake>(
-        RecordIntake::Links{NetBrowserGrid, SourcesGrid, Cells->MiniIPGrid, *Glue, *ActivityLogPane});
+        RecordIntake::Links{NetBrowserGrid, Scans->SourceCounts(), Cells->MiniIPGrid, *Glue, *ActivityLogPane});
     ScannerSweepIntake = std::make_unique<DiscoveryIntake>(
         DiscoveryIntake::Links{DiscGrid, DeadIPGrid, NetBrowserGrid, *Scans, *Cells});
     ScanEvents = std::make_unique<ScanEventHandlers>(ScanEventHandlers::Links{
