@@ -3,6 +3,7 @@
 #include "core/BuildInfo.h"
 #include "core/Shell.h"
 #include "export/SpiceworksExpFrm.h"
+#include "engine/ScanEngine.h"
 #include "platform/grid/Grid.h"
 
 #include <QDateTime>
@@ -18,6 +19,20 @@ GridExportBinding::GridExportBinding(Links links, QObject* parent) : QObject(par
     connect(&Sender, &GridUploader::Finished, this, [](const QString& message, bool) {
         Shell::Current().ShowMessage(message, MessageIcon::None, MessageButtons::Ok);
     });
+}
+
+GridExportBinding::GridExportBinding(const Grid& netBrowserGrid, const ScanEngine& engine, const Grid& listGrid,
+                                     const QString& computerName, ProgramState* program, QWidget* owner,
+                                     GridImageList icons16)
+    : GridExportBinding(Links{netBrowserGrid, engine.ScanGroups(), listGrid, computerName, [&engine] {
+                                  GridCsvFacts facts;
+                                  facts.RunningTasks = engine.RunningTaskCount();
+                                  facts.FreeWorkers = engine.IdleWorkerCount();
+                                  facts.QueuedTasks = engine.QueuedTaskCount();
+                                  return facts;
+                              },
+                              program, owner, icons16})
+{
 }
 
 GridCsvFacts GridExportBinding::CsvFacts() const

@@ -17,6 +17,7 @@
 
 class Grid;
 class QWidget;
+class ScanEngine;
 
 class GridExportBinding final : public QObject, public GridExportSource, public ExportService {
     Q_OBJECT
@@ -36,6 +37,10 @@ public:
     };
 
     explicit GridExportBinding(Links links, QObject* parent = nullptr);
+    // The export of the program's own browser, scan groups and log, with the engine's figures.
+    GridExportBinding(const Grid& netBrowserGrid, const ScanEngine& engine, const Grid& listGrid,
+                      const QString& computerName, ProgramState* program = nullptr, QWidget* owner = nullptr,
+                      GridImageList icons16 = {});
 
     // Where uploads go and how long they wait; tests point it at a loopback server.
     void SetUploadSettings(const GridUploadSettings& settings) { Upload = settings; }

@@ -5,7 +5,9 @@
 #include "results/ScanEventHandlers.h"
 
 #include "app/ActivityLog.h"
+#include "app/AssetConnections.h"
 #include "app/BrowserPane.h"
+#include "app/CloseQuestions.h"
 #include "app/CommandBinding.h"
 #include "app/GridExportBinding.h"
 #include "app/Form1.h"
@@ -19,7 +21,6 @@
 #include "browser/NetBrowserColumns.h"
 #include "browser/NetBrowserHandlers.h"
 #include "core/FileExistsAPIModule.h"
-#include "core/FileHelpers.h"
 #include "core/ProgramInfo.h"
 #include "core/Shell.h"
 #include "core/modGetComputerInfo.h"
@@ -81,6 +82,7 @@ Program::Program()
     Glue->Attach({*MainWindow, *ActivityLogPane, *Scans, *Cells});
     Neighbours = std::make_unique<SystemNeighbourSource>();
     Vendors = std::make_unique<MACVendorLookup>();
+    AssetDb = std::make_unique<AssetConnections>(System, *Vendors, *ActivityLogPane, Values.AssetDatabasePath);
     Calls.CountRunningTasks = [this] { return Scans->RunningTaskCount(); };
     Calls.CountBusyWorkers = [this] { return Scans->CountBusyWorkers(); };
     Calls.StopWorkers = [this](int boundMs) { Scans->StopAllWorkers(boundMs); };
@@ -197,7 +199,12 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     steps.Add(QStringLiteral("InitPingSubsystem"), [this] { InitPingSubsystem(); });
     steps.Add(QStringLiteral("ColourStatusBar"), [&w] { w.AnythingBtn_Click(); });
     AddGridSteps(steps);
-    steps.Add(QStringLiteral("OwnScanGroups"), [this] { MakeOwnScanGroups(); });
+    steps.Add(QStringLiteral("OwnScanGroups"), [this] {
+        if (!StartupFacts::FindLocalAddresses(Values))
+            return;
+        Glue->AddScanSources(Values.LocalAddresses, QStringLiteral("Expand to Scan"));
+        System.StartNodeStatusQuery(Values.LocalAddress);
+    });
     steps.Add(QStringLiteral("Caption"), [&w] {
         w.setWindowTitle(ProgramInfo::Caption());
         w.setProperty("Tag", ProgramInfo::Caption());
@@ -320,7 +327,7 @@ void Program::AddGridSteps(StepSequence& steps)
 
 void Program::InitPingSubsystem()
 {
-    Vendors->Open(System.AssetDbConnection());
+    AssetDb->BindVendors();
     LocalSweep = std::make_unique<PingSweep>(PingSweep::Links{*Scans, SourcesGrid, NetBrowserGrid, ListGrid, *Cells,
                                                               *Neighbours, *Vendors},
                                              System.PingIcmpHandle());
@@ -340,28 +347,13 @@ void Program::InitPingSubsystem()
 void Program::InitResultHandlers()
 {
     Records = std::make_unique<RecordIntake>(
-        RecordIntake::Links{NetBrowserGrid, SourcesGrid, Cells->MiniIPGrid, *Glue, *ActivityLogPane});
+        RecordIntake::Links{NetBrowserGrid, Scans->SourceCounts(), Cells->MiniIPGrid, *Glue, *ActivityLogPane});
     ScannerSweepIntake = std::make_unique<DiscoveryIntake>(
         DiscoveryIntake::Links{DiscGrid, DeadIPGrid, NetBrowserGrid, *Scans, *Cells});
     ScanEvents = std::make_unique<ScanEventHandlers>(ScanEventHandlers::Links{
         NetBrowserGrid, SourcesGrid, *ScannerSweepIntake, *Scans, *Cells, *Records, *Glue});
     Scans->BindEvents(ScanEvents.get());
     Scans->BindIntake(ScannerSweepIntake.get());
-}
-
-void Program::MakeOwnScanGroups()
-{
-    // The computer's own addresses come from its interfaces: resolving the host name gives the
-    // loopback alias 127.0.1.1 on Debian, which is no network to scan.
-    Values.LocalAddresses = NetworkAdapters::LocalIPv4Addresses();
-    if (Values.LocalAddresses.isEmpty()) {
-        Shell::Current().ShowMessage(QStringLiteral("Warning: Failed to detect any IP addresses on this computer."),
-                                     MessageIcon::Warning, MessageButtons::Ok);
-        return;
-    }
-    Values.LocalAddress = Values.LocalAddresses.first();
-    Glue->AddScanSources(Values.LocalAddresses, QStringLiteral("Expand to Scan"));
-    System.StartNodeStatusQuery(Values.LocalAddress);
 }
 
 void Program::SetIPDiscSettings()
@@ -374,22 +366,10 @@ void Program::SetIPDiscSettings()
 
 void Program::CreateToolbars()
 {
-    WebUpdates = std::make_unique<ProgramUpdates>(
-        ProgramUpdates::Links{Values.Settings, MainWindow.get(),
-                              [this](const QUrl& url) {
-                                  MainWindow->WebBrowser1().NavigateBrowserPane(url.toString(), true,
-                                                                                ProgramUpdates::NewsFailedNote);
-                              },
-                              [this] { Form_Unload(); }},
-        MakeUpdateNetwork());
-    GridExports = std::make_unique<GridExportBinding>(GridExportBinding::Links{
-        NetBrowserGrid, Scans->ScanGroups(), ListGrid, Values.LocalComputerName, [this] {
-            GridCsvFacts facts;
-            facts.RunningTasks = Scans->RunningTaskCount();
-            facts.FreeWorkers = Scans->IdleWorkerCount();
-            facts.QueuedTasks = Scans->QueuedTaskCount();
-            return facts;
-        }, &Values, MainWindow.get(), GridImagesOf(vbaIL16)});
+    WebUpdates = std::make_unique<ProgramUpdates>(Values.Settings, *MainWindow, [this] { Form_Unload(); },
+                                                  MakeUpdateNetwork());
+    GridExports = std::make_unique<GridExportBinding>(NetBrowserGrid, *Scans, ListGrid, Values.LocalComputerName,
+                                                      &Values, MainWindow.get(), GridImagesOf(vbaIL16));
     CommandLinks = std::make_unique<CommandBinding>(CommandBinding::Links{
         *MainWindow, *Scans, SourcesGrid, NetBrowserGrid, Values, *ActivityLogPane, CommandStates, vbaIL16, vbaIL32,
         [this] { return Glue->BrowserHandlers(); },
@@ -397,19 +377,7 @@ void Program::CreateToolbars()
             if (SettingsDialog)
                 SettingsDialog->exec();
         },
-        WebUpdates.get(),
-        [this] {
-            Vendors->Close();
-            System.CloseAssetDatabase();
-        },
-        [this] {
-            QString error;
-            if (System.OpenAssetDatabase(Values.AssetDatabasePath).Outcome == AssetDatabase::Finding::Accepted
-                && !System.PrepareAssetDatabase(&error))
-                ActivityLogPane->AddListGridInfo(error, true, true);
-            Vendors->Open(System.AssetDbConnection());
-        },
-        Values.AssetDatabasePath});
+        WebUpdates.get(), [this] { AssetDb->Close(); }, [this] { AssetDb->Reopen(); }, Values.AssetDatabasePath});
     CommandLinks->BindExports(*GridExports);
     CommandLinks->CreateToolbars();
 }
@@ -436,32 +404,7 @@ void Program::CreateSettingsDialog()
 
 bool Program::Form_QueryUnload()
 {
-    // Every kind of running task counts: quitting under a busy scan risks the asset database.
-    const int running = Calls.CountRunningTasks();
-    if (running > 0) {
-        const QString text = QStringLiteral("There are %1 scans still running.\r\n\r\n"
-                                            "Quitting while scans are running in the beta is currently disabled to "
-                                            "prevent database corruption.\r\n\r\n"
-                                            "Are you sure you want to quit and kill all threads?")
-                                 .arg(running);
-        if (Shell::Current().ShowMessage(text, MessageIcon::Warning, MessageButtons::YesNoCancel) != MessageAnswer::Yes)
-            return false;
-    }
-    if (Values.DeveloperMode) {
-        const int busy = Calls.CountBusyWorkers();
-        if (busy >= 1
-            && Shell::Current().ShowMessage(QStringLiteral("%1 busy threads, do you want to kill them all?").arg(busy),
-                                            MessageIcon::None, MessageButtons::YesNo)
-                   == MessageAnswer::No)
-            return false;
-    }
-    // The welcome file is settled only once the close goes ahead: a cancelled close keeps it.
-    if (!Values.Settings.WelcomeShowFlag)
-        FileHelpers::KillFile(ConfigFile::WelcomePath());
-    else if (!Values.Settings.WelcomeText.isEmpty())
-        FileHelpers::WriteTextFile(ConfigFile::WelcomePath(), Values.Settings.WelcomeText, false);
-    Values.AppQuitting = true;
-    return true;
+    return CloseQuestions::ConfirmClose(Values, Calls.CountRunningTasks, Calls.CountBusyWorkers);
 }
 
 void Program::Form_Unload()
@@ -501,10 +444,7 @@ StepSequence Program::ShutdownSteps()
     });
     steps.Add(QStringLiteral("RemoveTrayIcon"), [this] { Tray.reset(); });
     steps.Add(QStringLiteral("CloseSocketAndPingHandle"), [this] { System.CloseSocketAndPingHandle(); });
-    steps.Add(QStringLiteral("CloseAssetDatabase"), [this] {
-        Vendors->Close();
-        System.CloseAssetDatabase();
-    });
+    steps.Add(QStringLiteral("CloseAssetDatabase"), [this] { AssetDb->Close(); });
     steps.Add(QStringLiteral("UnloadOtherWindows"), [this] {
         if (SettingsDialog)
             SettingsDialog->close();

@@ -20,6 +20,7 @@
 #include <memory>
 
 class ActivityLog;
+class AssetConnections;
 class CommandBinding;
 class GridExportBinding;
 class ActivityLogger;
@@ -102,7 +103,6 @@ public:
 private:
     void AddGridSteps(StepSequence& steps);
     void SetIPDiscSettings();
-    void MakeOwnScanGroups();
     // The toolbars and menus with their commands, in the window.
     void CreateToolbars();
     void SetTrayIcon();
@@ -135,6 +135,7 @@ private:
     std::unique_ptr<StatusCellGrids> Cells;
     std::unique_ptr<SystemNeighbourSource> Neighbours;
     std::unique_ptr<MACVendorLookup> Vendors;
+    std::unique_ptr<AssetConnections> AssetDb;
     std::unique_ptr<PingSweep> LocalSweep;
     std::unique_ptr<RecordIntake> Records;
     std::unique_ptr<DiscoveryIntake> ScannerSweepIntake;

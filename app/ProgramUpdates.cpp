@@ -1,5 +1,8 @@
 #include "app/ProgramUpdates.h"
 
+#include "app/BrowserPane.h"
+#include "app/Form1.h"
+
 #include "core/ConfigFile.h"
 #include "core/FileHelpers.h"
 #include "core/Shell.h"
@@ -17,6 +20,17 @@ ProgramUpdates::ProgramUpdates(Links links, Network network) : Link(std::move(li
     if (!Net.Resolver)
         Net.Resolver = MakeNetworkFeedResolver();
     Checker = std::make_unique<UpdateCheck>(Net.Endpoints, *Net.Fetcher, *Net.Resolver, *this);
+}
+
+ProgramUpdates::ProgramUpdates(ConfigValues& settings, Form1& window, std::function<void()> shutdown,
+                               Network network)
+    : ProgramUpdates(Links{settings, &window,
+                           [&window](const QUrl& url) {
+                               window.WebBrowser1().NavigateBrowserPane(url.toString(), true, NewsFailedNote);
+                           },
+                           std::move(shutdown)},
+                     std::move(network))
+{
 }
 
 ProgramUpdates::~ProgramUpdates()

@@ -15,6 +15,7 @@
 #include <memory>
 
 struct ConfigValues;
+class Form1;
 class UpdateCheck;
 class QWidget;
 
@@ -42,6 +43,8 @@ public:
     };
 
     ProgramUpdates(Links links, Network network);
+    // The update check of the main window: its news pane shows the news page.
+    ProgramUpdates(ConfigValues& settings, Form1& window, std::function<void()> shutdown, Network network);
     ~ProgramUpdates() override;
 
     // Whether start-up checks: the last check and now, each cut to its whole hour, lie a day or

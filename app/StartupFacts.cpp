@@ -6,6 +6,7 @@
 #include "core/ProgramState.h"
 #include "core/modGenUUID.h"
 #include "core/Shell.h"
+#include "platform/netinfo/NetworkAdapters.h"
 
 #include <QDir>
 #include <QSettings>
@@ -90,6 +91,20 @@ QString ReadInstallationId()
     store.setValue(QStringLiteral("Settings/DI"), Reversed(id));
     store.sync();
     return id;
+}
+
+bool FindLocalAddresses(ProgramState& state)
+{
+    // The interfaces, not the host name: resolving the name gives the loopback alias 127.0.1.1 on
+    // Debian, which is no network to scan.
+    state.LocalAddresses = NetworkAdapters::LocalIPv4Addresses();
+    if (state.LocalAddresses.isEmpty()) {
+        Shell::Current().ShowMessage(QStringLiteral("Warning: Failed to detect any IP addresses on this computer."),
+                                     MessageIcon::Warning, MessageButtons::Ok);
+        return false;
+    }
+    state.LocalAddress = state.LocalAddresses.first();
+    return true;
 }
 
 } // namespace StartupFacts

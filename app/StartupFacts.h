@@ -1,7 +1,7 @@
 #pragma once
 // Facts about this computer and this installation that start-up looks up once: whether the
 // inventory database is installed here, the asset database the program works with, and the
-// installation's own id.
+// installation's own id, and the computer's own addresses.
 
 #include "export/InventoryLocator.h"
 #include "core/StepSequence.h"
@@ -29,6 +29,10 @@ void FindSpiceworks(ProgramState& state);
 StepStatus FindAssetDatabase(SystemHandles& system, ActivityLogger& log, const QString& database, QString& path);
 // Prepares the found database for the window's use; without a connection there is nothing to do.
 StepStatus OpenAssetDatabase(SystemHandles& system);
+
+// This computer's own addresses, from its interfaces: the first is the local address. False, after
+// a warning, when it has none.
+bool FindLocalAddresses(ProgramState& state);
 
 // The installation id, 32 hexadecimal digits: the one kept in the user's settings store, or a new
 // one that is kept there from now on.

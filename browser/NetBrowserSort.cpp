@@ -130,4 +130,11 @@ bool ColHeaderClick(Grid& grid, int col, bool& sortInProgress)
     return true;
 }
 
+void ResortGroup(Grid& grid, int groupRow)
+{
+    const QString groupKey = grid.RowKey(groupRow);
+    grid.SortRowChildNodes(groupRow);
+    IPPipes(grid, groupKey, true);
+}
+
 } // namespace NetBrowserSort

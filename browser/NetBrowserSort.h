@@ -23,6 +23,10 @@ struct SortState {
 // row, pass false.
 SortState IPPipes(Grid& grid, const QString& groupKey, bool beginUpdate);
 
+// Sorts exactly the group's device rows by the browser's current sort order and redraws their
+// address pipes.
+void ResortGroup(Grid& grid, int groupRow);
+
 // Makes the grid compare its custom-sorted columns by the browser's rules: `NBIP` by address,
 // `NBScanEase` by difficulty rank; other custom columns compare equal. The handler refers to the
 // grid that owns it, to name the column it is asked about.

@@ -1,7 +1,6 @@
 #include "core/HttpTransfer.h"
 
 #include "core/Clock.h"
-#include "core/CurlHandles.h"
 
 #include <curl/curl.h>
 
@@ -10,17 +9,9 @@ namespace {
 constexpr long MaxRedirects = 10;
 constexpr char AllowedProtocols[] = "http,https";
 
-QString CurlMessage(int code)
-{
-    return QString::fromLatin1(curl_easy_strerror(CURLcode(code))).trimmed();
-}
-
 } // namespace
 
-HttpTransfer::HttpTransfer()
-{
-    CurlHandles::InitOnce();
-}
+HttpTransfer::HttpTransfer() = default;
 
 HttpTransfer::~HttpTransfer()
 {
@@ -40,15 +31,15 @@ bool HttpTransfer::Start(const QString& url, const QString& referrer, const QStr
     AgentBytes = agent.toUtf8();
     TimeoutMs = timeoutMs;
 
-    CURL* easy = curl_easy_init();
-    CURLM* multi = easy ? curl_multi_init() : nullptr;
-    Easy = easy;
-    Multi = multi;
-    if (!easy || !multi) {
-        Result = QStringLiteral("ERROR opening %1: %2 (%3)").arg(url).arg(int(CURLE_FAILED_INIT)).arg(CurlMessage(CURLE_FAILED_INIT));
+    if (!Curl.Create()) {
+        Result = QStringLiteral("ERROR opening %1: %2 (%3)")
+                     .arg(url)
+                     .arg(CurlHandles::FailedInit)
+                     .arg(CurlHandles::Message(CurlHandles::FailedInit));
         Finished = true;
         return false;
     }
+    CURL* easy = static_cast<CURL*>(Curl.Easy());
 
     // Connection set-up is bounded by the library; waits for data by Step, against Clock.
     const CURLcode timeoutSet = curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
@@ -76,16 +67,13 @@ bool HttpTransfer::Start(const QString& url, const QString& referrer, const QStr
         curl_easy_setopt(easy, CURLOPT_REFERER, RefererBytes.constData());
     if (!AgentBytes.isEmpty())
         curl_easy_setopt(easy, CURLOPT_USERAGENT, AgentBytes.constData());
-    // Always a fresh copy from the server, never one from a cache on the way.
-    static curl_slist* const noCache = curl_slist_append(
-        curl_slist_append(nullptr, "Cache-Control: no-cache"), "Pragma: no-cache");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, noCache);
+    Curl.AskNoCache();
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
 
-    curl_multi_add_handle(multi, easy);
+    Curl.Begin();
     LastActivityMs = Clock::Current().NowMs();
     return true;
 }
@@ -94,22 +82,15 @@ bool HttpTransfer::Step(int waitMs)
 {
     if (Finished)
         return true;
-    auto* multi = static_cast<CURLM*>(Multi);
-    int running = 0;
-    curl_multi_perform(multi, &running);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-        if (message->msg == CURLMSG_DONE) {
-            Finish(int(message->data.result));
-            return true;
-        }
+    if (const std::optional<int> code = Curl.Step()) {
+        Finish(*code);
+        return true;
     }
     if (Clock::Current().NowMs() - LastActivityMs > TimeoutMs) {
         Finish(int(CURLE_OPERATION_TIMEDOUT));
         return true;
     }
-    if (waitMs > 0)
-        curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+    Curl.Wait(waitMs);
     return false;
 }
 
@@ -161,9 +142,7 @@ std::optional<QString> HttpTransfer::StatusLineReason(QByteArrayView headerLine)
 
 void HttpTransfer::Finish(int curlCode)
 {
-    auto* easy = static_cast<CURL*>(Easy);
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    const long status = Curl.ResponseCode();
     if (curlCode == CURLE_OK) {
         if (status < 200 || status > 299) {
             const QString reason = Reason.isEmpty() ? QStringLiteral("HTTP status %1").arg(status) : Reason;
@@ -176,7 +155,7 @@ void HttpTransfer::Finish(int curlCode)
     } else if (status >= 200 && status <= 299) {
         Result = QStringLiteral("ReadFile error: %1").arg(TooLarge ? int(CURLE_FILESIZE_EXCEEDED) : curlCode);
     } else {
-        Result = QStringLiteral("ERROR opening URL %1: %2 (%3)").arg(Url).arg(curlCode).arg(CurlMessage(curlCode));
+        Result = QStringLiteral("ERROR opening URL %1: %2 (%3)").arg(Url).arg(curlCode).arg(CurlHandles::Message(curlCode));
     }
     if (!Result.isEmpty())
         Received.clear();
@@ -186,5 +165,5 @@ void HttpTransfer::Finish(int curlCode)
 
 void HttpTransfer::Release()
 {
-    CurlHandles::Release(Easy, Multi);
+    Curl.Release();
 }

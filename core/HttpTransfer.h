@@ -5,6 +5,8 @@
 // are kept or sent; the proxy settings of the environment (http_proxy, https_proxy, no_proxy)
 // apply.
 
+#include "core/CurlHandles.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -54,8 +56,7 @@ private:
     void Finish(int curlCode);
     void Release();
 
-    void* Easy = nullptr;  // the transfer's curl easy handle
-    void* Multi = nullptr; // the multi handle that drives it without blocking
+    CurlHandles Curl;
     QString Url;
     QByteArray UrlBytes, RefererBytes, AgentBytes;
     QByteArray Received;

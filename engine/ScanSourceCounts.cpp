@@ -8,6 +8,7 @@ namespace {
 const QString PingableLabel = QStringLiteral(" Pingable");
 const QString UnpingableLabel = QStringLiteral(" Unpingable");
 const QString DetectingLabel = QStringLiteral(" Detecting");
+const QString FoundLabel = QStringLiteral(" found");
 
 } // namespace
 
@@ -85,6 +86,24 @@ void ScanSourceCounts::ClearProbing(const QString& group)
     Clear(group, ScanSources::SGScanStat);
 }
 
+void ScanSourceCounts::SetHidden(const QString& group, int devices)
+{
+    if (!HasRow(group, ScanSources::SGStealthCnt))
+        return;
+    int& c = Groups[group].Hidden;
+    if (c == devices)
+        return;
+    c = devices;
+    Show(group, ScanSources::SGStealthCnt, true, c, FoundLabel);
+}
+
+void ScanSourceCounts::ClearHidden(const QString& group)
+{
+    if (const auto it = Groups.find(group); it != Groups.end())
+        it->Hidden = 0;
+    SourcesGrid.SetCellValue(group + ScanSources::SGStealthCnt, ScanSources::Column2SG, Value(QString()));
+}
+
 int ScanSourceCounts::Swept(const QString& group, bool pingable) const
 {
     const auto it = Groups.constFind(group);
@@ -99,4 +118,10 @@ int ScanSourceCounts::Probing(const QString& group, bool pingable) const
     if (it == Groups.constEnd())
         return 0;
     return pingable ? it->ProbingPingable : it->ProbingDetecting;
+}
+
+int ScanSourceCounts::Hidden(const QString& group) const
+{
+    const auto it = Groups.constFind(group);
+    return it == Groups.constEnd() ? 0 : it->Hidden;
 }

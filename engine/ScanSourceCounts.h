@@ -2,7 +2,7 @@
 // The counts the sources tree shows under each scan group, held as numbers: the hosts its sweep
 // found answering and silent ("Ping Discovery": "12 Pingable", "240 Unpingable") and the probes
 // running now, of hosts that answered and of the rest ("Scan Status": "3 Pingable",
-// "5 Detecting"). Every change of a count goes through here and rewrites its caption from the
+// "5 Detecting"), and the devices found without answering pings ("Hidden Devices": "2 found"). Every change of a count goes through here and rewrites its caption from the
 // number; a caption never shows before its count was first written, and a cleared count shows
 // nothing. A group without its row in the tree counts nothing.
 
@@ -30,8 +30,16 @@ public:
     // Nothing of the group runs any more: both counts start over, shown empty.
     void ClearProbing(const QString& group);
 
+    // ---- Hidden Devices ----
+    // The group's devices that answer without answering pings, as its rows now count them; shown
+    // only when the number changed.
+    void SetHidden(const QString& group, int devices);
+    // The group is refreshed: the count starts over, shown empty.
+    void ClearHidden(const QString& group);
+
     int Swept(const QString& group, bool pingable) const;
     int Probing(const QString& group, bool pingable) const;
+    int Hidden(const QString& group) const;
 
 private:
     struct GroupCounts {
@@ -39,6 +47,7 @@ private:
         int SweptSilent = 0;
         int ProbingPingable = 0;
         int ProbingDetecting = 0;
+        int Hidden = 0;
     };
 
     bool HasRow(const QString& group, const QString& suffix) const;

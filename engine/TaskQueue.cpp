@@ -208,7 +208,7 @@ void ScanEngine::RefreshScanGroup(const QString& group, bool clearRows)
     Link.Host.SetCommandEnabled(QStringLiteral("Refresh2Mnu"), false);
 
     Grid& sources = Link.SourcesGrid;
-    sources.SetCellValue(group + ScanSources::SGStealthCnt, ScanSources::Column2SG, Value(QString()));
+    SourceTallies.ClearHidden(group);
     SourceTallies.ClearSwept(group);
     for (const QString* col : {&ScanSources::Column2SG, &ScanSources::TreeColSG})
         sources.AutoWidthCol(*col);

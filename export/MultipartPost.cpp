@@ -1,14 +1,10 @@
 #include "export/MultipartPost.h"
 
-#include "core/CurlHandles.h"
 #include "core/HttpTransfer.h"
 
 #include <curl/curl.h>
 
-MultipartPost::MultipartPost()
-{
-    CurlHandles::InitOnce();
-}
+MultipartPost::MultipartPost() = default;
 
 MultipartPost::~MultipartPost()
 {
@@ -22,15 +18,12 @@ bool MultipartPost::Start(const QString& url, const QByteArray& contentType, con
     Body = body;
     HeaderBytes = QByteArray("Content-Type: ") + contentType;
     CaBytes = caFile.toUtf8();
-    CURL* easy = curl_easy_init();
-    CURLM* multi = easy ? curl_multi_init() : nullptr;
-    Easy = easy;
-    Multi = multi;
-    if (!easy || !multi) {
-        ErrorText = QString::fromLatin1(curl_easy_strerror(CURLE_FAILED_INIT));
+    if (!Curl.Create()) {
+        ErrorText = CurlHandles::Message(CurlHandles::FailedInit);
         Finished = true;
         return false;
     }
+    CURL* easy = static_cast<CURL*>(Curl.Easy());
     // "Expect: 100-continue" would hold a large body back for a second on servers that ignore it.
     auto* headers = curl_slist_append(nullptr, HeaderBytes.constData());
     headers = curl_slist_append(headers, "Expect:");
@@ -54,7 +47,7 @@ bool MultipartPost::Start(const QString& url, const QByteArray& contentType, con
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &MultipartPost::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_multi_add_handle(multi, easy);
+    Curl.Begin();
     return true;
 }
 
@@ -62,26 +55,18 @@ bool MultipartPost::Step()
 {
     if (Finished)
         return true;
-    auto* multi = static_cast<CURLM*>(Multi);
-    int running = 0;
-    curl_multi_perform(multi, &running);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-        if (message->msg != CURLMSG_DONE)
-            continue;
-        const CURLcode code = message->data.result;
-        if (code == CURLE_OK) {
-            long status = 0;
-            curl_easy_getinfo(static_cast<CURL*>(Easy), CURLINFO_RESPONSE_CODE, &status);
-            StatusCode = status > 0 ? int(status) : NoStatus;
-        } else {
-            ErrorText = QString::fromLatin1(curl_easy_strerror(code));
-        }
-        Finished = true;
-        Release();
-        return true;
+    const std::optional<int> code = Curl.Step();
+    if (!code)
+        return false;
+    if (*code == CURLE_OK) {
+        const long status = Curl.ResponseCode();
+        StatusCode = status > 0 ? int(status) : NoStatus;
+    } else {
+        ErrorText = CurlHandles::Message(*code);
     }
-    return false;
+    Finished = true;
+    Release();
+    return true;
 }
 
 void MultipartPost::Abort()
@@ -116,7 +101,7 @@ size_t MultipartPost::OnHeader(char* data, size_t size, size_t count, void* self
 
 void MultipartPost::Release()
 {
-    CurlHandles::Release(Easy, Multi);
+    Curl.Release();
     curl_slist_free_all(static_cast<curl_slist*>(Headers));
     Headers = nullptr;
 }

@@ -4,6 +4,8 @@
 // system's certificates (or the given file) with the host name verified; redirects are not
 // followed; the reply kept is bounded.
 
+#include "core/CurlHandles.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -39,8 +41,7 @@ private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     void Release();
 
-    void* Easy = nullptr;
-    void* Multi = nullptr;
+    CurlHandles Curl;
     void* Headers = nullptr;
     QByteArray UrlBytes, Body, HeaderBytes, CaBytes;
     QByteArray Received;

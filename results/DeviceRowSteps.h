@@ -1,30 +1,25 @@
 #pragma once
-// The steps that write a finished record into its device row of the network browser, each a few
-// cells, icons and colours. WSendDone (RecordIntake) runs them in their fixed order; tests run them
-// one at a time. Every write stands alone: a cell the grid refuses or an icon key the list lacks
-// skips that one write and the step goes on.
+// The steps that turn a finished record into what its device row of the network browser shows:
+// each works out its values from the record and hands them to the browser's typed row operations
+// (DeviceRecordRow), and paints the device's cell of the IP map. WSendDone (RecordIntake) runs them
+// in their fixed order; tests run them one at a time. Every write stands alone: a cell the grid
+// refuses or an icon key the list lacks skips that one write and the step goes on.
 
 #include "scanner/DeviceRecord.h"
 
-#include <QColor>
 #include <QString>
 #include <cstdint>
 
 class CellGrid;
 class Grid;
+class ScanSourceCounts;
 
 namespace DeviceRowSteps {
-
-// Text colours of the row.
-inline const QColor OfflineAddressColour{170, 170, 170};
-inline const QColor WebAddressColour{65, 90, 130};
-inline const QColor FinishedStatusColour{170, 170, 170};
-inline const QColor AbortedStatusColour{185, 65, 65};
 
 // The device's row and where its facts show.
 struct DeviceRow {
     Grid& Browser;
-    Grid& Sources;    // the scan-sources tree, for the group's hidden-device count
+    ScanSourceCounts& Counts; // the scan-sources tree's counts, for the group's hidden devices
     int Row;          // the device row of the browser
     QString Target;   // the device's address
     QString Group;    // the /24 prefix that keys the group's rows of the sources tree
@@ -40,35 +35,34 @@ struct WorkingValues {
 };
 WorkingValues WorkingValuesOf(const DeviceRecord& record, bool alive);
 
-// Nothing answered: grey map cell, `NBOn` False, the address centred in grey.
+// Nothing answered: grey map cell, not present, the address centred in grey.
 void ApplyOfflineState(const DeviceRow& d);
 
-// `NBOSOk`, `NBOS`, `OSAliasNB` and their icons, unless the row has a system line already and the
-// record only guesses "Windows".
+// The system line, unless the row has one already and the record only guesses "Windows".
 void WriteOSLine(const DeviceRow& d, const DeviceRecord& r);
-// The system icon after the device name, `NBOSBits` (when above 0) and the combined `NBOSNew`.
+// The system icon after the device name, the bits (when above 0) and the combined system line.
 void WriteOSSummary(const DeviceRow& d, const DeviceRecord& r);
 
-// `NBOn` from the record's presence facts (phantom 4, presence-found "1", online True with its hop
-// estimate, or "2" for a device alive without a ping reply) and the device's map cell.
+// The presence from the record's facts (phantom, found by a presence check, online with its hop
+// estimate, or alive without a ping reply) and the device's map cell.
 void ApplyPresenceState(const DeviceRow& d, const DeviceRecord& r, bool phantom);
 
-// `NBDiscShortMeth`: the first discovery method, with the ping time for a ping, and its icon.
+// The first discovery method, with the ping time for a ping, and its icon.
 void WriteDiscoveryMethod(const DeviceRow& d, const DeviceRecord& r);
 
-// `NBMacDate`, `NBMacDateAcc` and the age icon.
+// The MAC date, its accuracy and the age icon.
 void WriteAgeHint(const DeviceRow& d, const DeviceRecord& r);
 
-// `NBBrand` and its icon: the brand's own picture, else the one it had, else a faded line.
+// The brand and its icon.
 void WriteBrand(const DeviceRow& d, const DeviceRecord& r);
 
-// The refined type in `NBDevType`, its display text and icon, and the type facts of the record.
+// The refined type, its display text and icon, and the type facts of the record.
 void WriteDeviceType(const DeviceRow& d, const DeviceRecord& r, const WorkingValues& w);
 
-// A firewalled device: `NBIsFWed` True and the firewall icons. Nothing otherwise.
+// A firewalled device's marks. Nothing otherwise.
 void WriteFirewallMarks(const DeviceRow& d, const DeviceRecord& r);
 
-// `NBGroupName` with the domain or workgroup icon, when the record names one.
+// The domain or workgroup with its icon, when the record names one.
 void WriteDomainOrWorkgroup(const DeviceRow& d, const DeviceRecord& r);
 
 // The web marks of the address cell from the ports text the row holds now. The first device of a
@@ -79,13 +73,9 @@ void WriteWebMarks(const DeviceRow& d);
 // counts and caption, and the group's order, for every record.
 void FinishDeviceRow(const DeviceRow& d, const DeviceRecord& r, bool phantom, OleDate now);
 
-// The group's counts from its device rows as they stand: the unpingable count in the group row's
-// `NBOn` and its caption, and the hidden-device count of the sources tree. A count is written only
-// when it changed, so a group without such devices keeps empty cells.
-void RecountGroup(Grid& browser, int groupRow, Grid& sources, const QString& group);
-
-// Sorts exactly the group's device rows by the browser's current sort order and redraws their
-// address pipes.
-void ResortGroup(Grid& browser, int groupRow);
+// The group's counts from its device rows as they stand: the group row's unpingable count and its
+// caption, and the hidden-device count of the sources tree. A count is written only when it
+// changed, so a group without such devices keeps empty cells.
+void RecountGroup(Grid& browser, int groupRow, ScanSourceCounts& counts, const QString& group);
 
 } // namespace DeviceRowSteps

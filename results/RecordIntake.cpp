@@ -1,159 +1,145 @@
 #include "results/RecordIntake.h"
 
+#include "browser/DeviceRecordRow.h"
 #include "core/ActivityLogger.h"
 #include "core/IP_Addresses.h"
 #include "platform/grid/Grid.h"
 #include "results/DerivedValues.h"
 #include "results/DeviceRowSteps.h"
-#include "results/ResultColumns.h"
 #include "results/ResultsHost.h"
-
-#include <span>
 
 namespace {
 
-namespace Col = ResultColumns;
+using DeviceRecordRow::Fact;
 using DeviceRowSteps::DeviceRow;
 
-// A text of the record the row shows as it is.
-struct Copy {
-    QString DeviceRecord::*Field;
-    const char* Column;
-};
-// A fact of the record the row shows with its type (a number, a flag, a date), which sorting and
-// the export rely on.
+// A fact of the record the row shows as it is; a number, a flag or a date keeps its type, which
+// sorting and the export rely on.
 template <class T>
-struct TypedCopy {
+struct Copy {
     T DeviceRecord::*Field;
-    const char* Column;
+    Fact Shows;
 };
 
-constexpr Copy SystemCopies[] = {
-    {&DeviceRecord::OSGeneral, "OSGeneralNB"},
-    {&DeviceRecord::OSString, "NBOSString"},
+constexpr Copy<QString> SystemCopies[] = {
+    {&DeviceRecord::OSGeneral, Fact::OSGeneral},
+    {&DeviceRecord::OSString, Fact::OSString},
+    {&DeviceRecord::OSEdition, Fact::OSEdition},
 };
-constexpr Copy AccessCopies[] = {
-    {&DeviceRecord::Comment, "NBComment"},
-    {&DeviceRecord::OSType, "NBOSType"},
-    {&DeviceRecord::Conn, "NBUserAcc"},
-    {&DeviceRecord::AdminShare, "NBAdmin$"},
+constexpr Copy<std::int32_t> ServicePackCopy[] = {{&DeviceRecord::ServicePack, Fact::ServicePack}};
+constexpr Copy<QString> BuildCopy[] = {{&DeviceRecord::OSBuild, Fact::OSBuild}};
+constexpr Copy<QString> AccessCopies[] = {
+    {&DeviceRecord::Comment, Fact::Comment},
+    {&DeviceRecord::OSType, Fact::OSType},
+    {&DeviceRecord::Conn, Fact::UserAccess},
+    {&DeviceRecord::AdminShare, Fact::AdminShare},
 };
-constexpr Copy DiscoveryCopies[] = {
-    {&DeviceRecord::ScanEase, "NBScanEase"},
-    {&DeviceRecord::FoundBy, "NBDiscMeth"},
-    {&DeviceRecord::MAC, "NBMac"},
-    {&DeviceRecord::MACVendor, "NBMacVend"},
+constexpr Copy<QString> DiscoveryCopies[] = {
+    {&DeviceRecord::ScanEase, Fact::ScanEase},
+    {&DeviceRecord::FoundBy, Fact::DiscoveryMethods},
+    {&DeviceRecord::MAC, Fact::MAC},
+    {&DeviceRecord::MACVendor, Fact::MACVendor},
 };
-constexpr Copy NameCopies[] = {
-    {&DeviceRecord::RevDNS, "NBRevDNS"},
-    {&DeviceRecord::NewRevDNSStat, "NBNewRevDNSStat"},
-    {&DeviceRecord::Comment, "NBComment"},
+constexpr Copy<QString> NameCopies[] = {
+    {&DeviceRecord::RevDNS, Fact::ReverseDNS},
+    {&DeviceRecord::NewRevDNSStat, Fact::ReverseDNSStatus},
+    {&DeviceRecord::Comment, Fact::Comment},
 };
-constexpr Copy HardwareCopies[] = {
-    {&DeviceRecord::FQDN, "NBFQDN"},
-    {&DeviceRecord::SQLInfo, "NBSQLServInfo"},
-    {&DeviceRecord::Mfg, "NBSysMfg"},
-    {&DeviceRecord::Chassis, "NBChassis"},
-    {&DeviceRecord::UserName, "NBUser"},
-    {&DeviceRecord::Model, "NBModel"},
-    {&DeviceRecord::UUID, "NBUUID"},
-    {&DeviceRecord::Serial, "NBSerial"},
-    {&DeviceRecord::FirstRouterIP, "NBFirstRouter"},
+constexpr Copy<QString> HardwareCopies[] = {
+    {&DeviceRecord::FQDN, Fact::FQDN},
+    {&DeviceRecord::SQLInfo, Fact::SQLServerInfo},
+    {&DeviceRecord::Mfg, Fact::Manufacturer},
+    {&DeviceRecord::Chassis, Fact::Chassis},
+    {&DeviceRecord::UserName, Fact::UserName},
+    {&DeviceRecord::Model, Fact::Model},
+    {&DeviceRecord::UUID, Fact::UUID},
+    {&DeviceRecord::Serial, Fact::Serial},
+    {&DeviceRecord::FirstRouterIP, Fact::FirstRouter},
 };
-constexpr TypedCopy<bool> TraceFlags[] = {
-    {&DeviceRecord::BehindRouter, "NBTraceBehindRtr"},
-    {&DeviceRecord::TraceRtOk, "NBTraceRtOk"},
+constexpr Copy<bool> TraceFlags[] = {
+    {&DeviceRecord::BehindRouter, Fact::BehindRouter},
+    {&DeviceRecord::TraceRtOk, Fact::TraceOk},
 };
-constexpr TypedCopy<std::int32_t> TraceNumbers[] = {
-    {&DeviceRecord::TraceRtMS, "NBTraceRtMS"},
-    {&DeviceRecord::TraceRtRetries, "NBTraceRetries"},
+constexpr Copy<std::int32_t> TraceNumbers[] = {
+    {&DeviceRecord::TraceRtMS, Fact::TraceMs},
+    {&DeviceRecord::TraceRtRetries, Fact::TraceRetries},
 };
 // After the device's clock, which is written only when known.
-constexpr TypedCopy<std::int32_t> ClockDiffCopy[] = {{&DeviceRecord::ClockDiff, "NBClockDiff"}};
-constexpr TypedCopy<OleDate> BootDateCopy[] = {{&DeviceRecord::BootDate, "NBBootDate"}};
-constexpr Copy TimeAndNameCopies[] = {
-    {&DeviceRecord::Uptime, "NBUptime"},
-    {&DeviceRecord::Timezone, "NBTimezone"},
-    {&DeviceRecord::AssetName, "MachineNameNB"},
-    {&DeviceRecord::AssetNameSrc, "NBAssetNameSrc"},
-    {&DeviceRecord::BootUUID, "NBBootUUID"},
+constexpr Copy<std::int32_t> ClockDiffCopy[] = {{&DeviceRecord::ClockDiff, Fact::ClockDiff}};
+constexpr Copy<OleDate> BootDateCopy[] = {{&DeviceRecord::BootDate, Fact::BootDate}};
+constexpr Copy<QString> TimeAndNameCopies[] = {
+    {&DeviceRecord::Uptime, Fact::Uptime},
+    {&DeviceRecord::Timezone, Fact::Timezone},
+    {&DeviceRecord::AssetName, Fact::AssetName},
+    {&DeviceRecord::AssetNameSrc, Fact::AssetNameSource},
+    {&DeviceRecord::BootUUID, Fact::BootUUID},
 };
-constexpr Copy ServiceCopies[] = {
-    {&DeviceRecord::NetBIOSStat, "NBNetBIOSStat"},
-    {&DeviceRecord::HTTPServ, "NBWebDetect"},
-    {&DeviceRecord::OpenPorts, "NBPorts"},
+constexpr Copy<QString> ServiceCopies[] = {
+    {&DeviceRecord::NetBIOSStat, Fact::NetBIOSStatus},
+    {&DeviceRecord::HTTPServ, Fact::WebServer},
+    {&DeviceRecord::OpenPorts, Fact::OpenPorts},
 };
-constexpr TypedCopy<std::int32_t> RenewalCopy[] = {{&DeviceRecord::TCPRenews, "NBTCPRenewals"}};
-constexpr Copy ShareCopies[] = {
-    {&DeviceRecord::AccessBy, "NBAccessBy"},
+constexpr Copy<std::int32_t> RenewalCopy[] = {{&DeviceRecord::TCPRenews, Fact::TCPRenewals}};
+constexpr Copy<QString> ShareCopies[] = {
+    {&DeviceRecord::AccessBy, Fact::AccessBy},
 };
-constexpr Copy NoteCopies[] = {
-    {&DeviceRecord::MiscNote, "NBMiscNote"},
-    {&DeviceRecord::SpeedTest, "NBSpeedTest"},
+constexpr Copy<double> ShareTimeCopy[] = {{&DeviceRecord::ShrConnTime, Fact::ShareTime}};
+constexpr Copy<QString> NoteCopies[] = {
+    {&DeviceRecord::MiscNote, Fact::MiscNote},
+    {&DeviceRecord::SpeedTest, Fact::SpeedTest},
 };
 
-template <class C>
-void CopyAll(Grid& grid, int row, const DeviceRecord& r, std::span<const C> copies)
+template <class T, std::size_t N>
+void CopyAll(const DeviceRow& d, const DeviceRecord& r, const Copy<T> (&copies)[N])
 {
-    for (const C& c : copies)
-        grid.SetCellValue(row, QString::fromLatin1(c.Column), Value(r.*c.Field));
+    for (const Copy<T>& c : copies)
+        DeviceRecordRow::ShowFact(d.Browser, d.Row, c.Shows, Value(r.*c.Field));
 }
-template <class C, std::size_t N>
-void CopyAll(Grid& grid, int row, const DeviceRecord& r, const C (&copies)[N])
+
+// A text the row shows only when the record has one.
+void ShowWhenGiven(const DeviceRow& d, Fact fact, const QString& text)
 {
-    CopyAll(grid, row, r, std::span<const C>(copies));
+    if (!text.isEmpty())
+        DeviceRecordRow::ShowFact(d.Browser, d.Row, fact, Value(text));
 }
 
 // Steps 3 and 6-7: the asset key, the system facts, access and management facts.
 void WriteSystemFacts(const DeviceRow& d, const DeviceRecord& r)
 {
-    Grid& b = d.Browser;
-    CopyAll(b, d.Row, r, SystemCopies);
-    b.SetCellValue(d.Row, Col::OSEdition, Value(r.OSEdition));
-    b.SetCellValue(d.Row, Col::ServicePack, Value(r.ServicePack));
-    b.SetCellValue(d.Row, QStringLiteral("NBOSBuild"), Value(r.OSBuild));
+    CopyAll(d, r, SystemCopies);
+    CopyAll(d, r, ServicePackCopy);
+    CopyAll(d, r, BuildCopy);
     DeviceRowSteps::WriteOSSummary(d, r);
 
-    CopyAll(b, d.Row, r, AccessCopies);
-    if (!r.WMIError.isEmpty())
-        b.SetCellValue(d.Row, Col::WMIError, Value(r.WMIError));
-    if (!r.SNMPObjectId.isEmpty())
-        b.SetCellValue(d.Row, Col::SNMPOid, Value(r.SNMPObjectId));
+    CopyAll(d, r, AccessCopies);
+    ShowWhenGiven(d, Fact::WMIError, r.WMIError);
+    ShowWhenGiven(d, Fact::SNMPObjectId, r.SNMPObjectId);
 }
 
 // Steps 17-18: hardware, trace, clock and name facts.
 void WriteHostFacts(const DeviceRow& d, const DeviceRecord& r)
 {
-    Grid& b = d.Browser;
-    CopyAll(b, d.Row, r, HardwareCopies);
-    CopyAll(b, d.Row, r, TraceFlags);
-    CopyAll(b, d.Row, r, TraceNumbers);
+    CopyAll(d, r, HardwareCopies);
+    CopyAll(d, r, TraceFlags);
+    CopyAll(d, r, TraceNumbers);
     if (!r.DeviceClock.IsZero())
-        b.SetCellValue(d.Row, Col::Clock, Value(r.DeviceClock));
-    CopyAll(b, d.Row, r, ClockDiffCopy);
-    CopyAll(b, d.Row, r, BootDateCopy);
-    CopyAll(b, d.Row, r, TimeAndNameCopies);
-    if (!r.NetBIOSName.isEmpty())
-        b.SetCellValue(d.Row, Col::NetBIOSName, Value(r.NetBIOSName));
-    CopyAll(b, d.Row, r, ServiceCopies);
+        DeviceRecordRow::ShowFact(d.Browser, d.Row, Fact::DeviceClock, Value(r.DeviceClock));
+    CopyAll(d, r, ClockDiffCopy);
+    CopyAll(d, r, BootDateCopy);
+    CopyAll(d, r, TimeAndNameCopies);
+    ShowWhenGiven(d, Fact::NetBIOSName, r.NetBIOSName);
+    CopyAll(d, r, ServiceCopies);
 }
 
 // Step 20: share facts and notes.
 void WriteShareFacts(const DeviceRow& d, const DeviceRecord& r)
 {
-    Grid& b = d.Browser;
-    CopyAll(b, d.Row, r, RenewalCopy);
-    CopyAll(b, d.Row, r, ShareCopies);
-    b.SetCellValue(d.Row, Col::ShareTime, Value(r.ShrConnTime));
-    b.SetCellValue(d.Row, Col::ShareGBTotal, r.ShrGBTotal > 0 ? Value(r.ShrGBTotal) : Value(QString()));
-    CopyAll(b, d.Row, r, NoteCopies);
-}
-
-// Step 23: a finished probe's thread cell starts with "-".
-void MarkThreadFinished(const DeviceRow& d)
-{
-    const QString thread = d.Browser.CellText(d.Row, Col::ThreadID).value_or(QString());
-    d.Browser.SetCellValue(d.Row, Col::ThreadID, Value(u'-' + thread));
+    CopyAll(d, r, RenewalCopy);
+    CopyAll(d, r, ShareCopies);
+    CopyAll(d, r, ShareTimeCopy);
+    DeviceRecordRow::ShowFact(d.Browser, d.Row, Fact::ShareGBTotal,
+                              r.ShrGBTotal > 0 ? Value(r.ShrGBTotal) : Value(QString()));
+    CopyAll(d, r, NoteCopies);
 }
 
 } // namespace
@@ -168,7 +154,7 @@ void RecordIntake::WSendDone(int row, const QString& target, const DeviceRecord&
     // 1. The map cell follows only while the map shows the device's /24.
     const QString prefix = IP_Addresses::IPPrefixOf(target);
     const bool onMap = !prefix.isEmpty() && prefix == Link.Host.IPMapPrefix();
-    const DeviceRow d{b, Link.SourcesGrid, row, target, groupPrefix, onMap ? &Link.MiniIPGrid : nullptr};
+    const DeviceRow d{b, Link.SourceCounts, row, target, groupPrefix, onMap ? &Link.MiniIPGrid : nullptr};
 
     // 2. Nothing answered: only the offline state and the finishing steps.
     const bool isAlive = alive == Value(true);
@@ -180,22 +166,21 @@ void RecordIntake::WSendDone(int row, const QString& target, const DeviceRecord&
     }
 
     // 3-7. Identity and system.
-    if (!r.UniqueKey.isEmpty())
-        b.SetCellValue(row, Col::AssetKey, Value(r.UniqueKey));
+    ShowWhenGiven(d, Fact::AssetKey, r.UniqueKey);
     DeviceRowSteps::WriteOSLine(d, r);
     WriteSystemFacts(d, r);
 
     // 8-12. Presence, discovery, MAC and brand.
     DeviceRowSteps::ApplyPresenceState(d, r, w.Phantom);
     DeviceRowSteps::WriteDiscoveryMethod(d, r);
-    CopyAll(b, row, r, DiscoveryCopies);
+    CopyAll(d, r, DiscoveryCopies);
     DeviceRowSteps::WriteAgeHint(d, r);
     DeviceRowSteps::WriteBrand(d, r);
 
     // 13-16. Type, firewall, names, domain.
     DeviceRowSteps::WriteDeviceType(d, r, w);
     DeviceRowSteps::WriteFirewallMarks(d, r);
-    CopyAll(b, row, r, NameCopies);
+    CopyAll(d, r, NameCopies);
     DeviceRowSteps::WriteDomainOrWorkgroup(d, r);
 
     // 17-20. Host facts, web marks from the ports just written, shares.
@@ -204,12 +189,12 @@ void RecordIntake::WSendDone(int row, const QString& target, const DeviceRecord&
     WriteShareFacts(d, r);
 
     // 21-22. The device's other addresses, and the networks they reveal.
-    b.SetCellValue(row, Col::IPList, Value(DerivedValues::IPListText(r.IPs)));
+    DeviceRecordRow::ShowFact(b, row, Fact::IPList, Value(DerivedValues::IPListText(r.IPs)));
     const QStringList addresses = DerivedValues::NonEmpty(r.IPs);
     if (!addresses.isEmpty())
         Link.Host.AddAutoDetectedGroups(addresses, QStringLiteral("Auto-detected from ") + target);
 
     // 23-24.
-    MarkThreadFinished(d);
+    DeviceRecordRow::MarkWorkerFinished(b, row);
     DeviceRowSteps::FinishDeviceRow(d, r, w.Phantom, Link.Host.LocalNow());
 }

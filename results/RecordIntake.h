@@ -14,12 +14,14 @@ class ActivityLogger;
 class CellGrid;
 class Grid;
 class ResultsHost;
+class ScanSourceCounts;
 
 class RecordIntake {
 public:
     struct Links {
         Grid& NetBrowserGrid;
-        Grid& SourcesGrid;
+        // The sources tree's counts, for the group's hidden devices.
+        ScanSourceCounts& SourceCounts;
         CellGrid& MiniIPGrid;
         ResultsHost& Host;
         ActivityLogger& Log;

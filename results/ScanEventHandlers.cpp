@@ -1,5 +1,6 @@
 #include "results/ScanEventHandlers.h"
 
+#include "browser/DeviceRecordRow.h"
 #include "browser/DeviceRows.h"
 #include "browser/NetBrowserRows.h"
 #include "browser/NetBrowserSort.h"
@@ -13,9 +14,7 @@
 #include "ping/StatusCellGrids.h"
 #include "platform/cellgrid/CellGrids.h"
 #include "platform/grid/Grid.h"
-#include "results/DeviceRowSteps.h"
 #include "results/RecordIntake.h"
-#include "results/ResultColumns.h"
 #include "results/ResultsHost.h"
 #include "scanner/ProbeProtocol.h"
 #include "scanner/ResultTable.h"
@@ -25,21 +24,20 @@
 
 namespace {
 
-namespace Col = ResultColumns;
-
+using DeviceRecordRow::Fact;
 namespace Status = ProbeProtocol::Status;
 namespace SubCase = ProbeProtocol::SubCase;
 
-// The ping values of a "Ping" event and where each goes.
+// The ping values of a "Ping" event and the fact each is.
 struct PingValue {
     const QString& Key;
-    const QString& Column;
+    Fact Shows;
 };
-const PingValue PingColumns[] = {
-    {ProbeProtocol::PingKey::Time, Col::PingMS},
-    {ProbeProtocol::PingKey::Attempts, Col::PingAttempts},
-    {ProbeProtocol::PingKey::TTL, Col::PingTTL},
-    {ProbeProtocol::PingKey::Hops, Col::EstimatedHops},
+const PingValue PingFacts[] = {
+    {ProbeProtocol::PingKey::Time, Fact::PingTime},
+    {ProbeProtocol::PingKey::Attempts, Fact::PingAttempts},
+    {ProbeProtocol::PingKey::TTL, Fact::PingTTL},
+    {ProbeProtocol::PingKey::Hops, Fact::EstimatedHops},
 };
 
 } // namespace
@@ -191,9 +189,9 @@ void ScanEventHandlers::PingValues(const WSendEvent& e, int row)
 {
     if (row == 0 || !e.cOut)
         return;
-    for (const PingValue& v : PingColumns)
+    for (const PingValue& v : PingFacts)
         if (const std::optional<Value> value = e.cOut->Item(v.Key))
-            Link.NetBrowserGrid.SetCellValue(row, v.Column, *value);
+            DeviceRecordRow::ShowFact(Link.NetBrowserGrid, row, v.Shows, *value);
 }
 
 void ScanEventHandlers::MaybeOnline(const WSendEvent& e, int row, bool rowFromFound)
@@ -204,7 +202,7 @@ void ScanEventHandlers::MaybeOnline(const WSendEvent& e, int row, bool rowFromFo
     DeviceRows::MarkAliveWithoutPing(b, row);
     Q_UNUSED(e);
     if (rowFromFound)
-        DeviceRowSteps::ResortGroup(b, b.RowParent(row));
+        NetBrowserSort::ResortGroup(b, b.RowParent(row));
 }
 
 void ScanEventHandlers::DeviceDone(const WSendEvent& e, const Target& t, int row)
@@ -248,9 +246,9 @@ void ScanEventHandlers::ProbeNewDev(const WSendEvent& e)
     for (int i = 0; i < n; ++i) {
         const QString kind = ResultTable::Cell(e.vOut, 4, i).ToText();
         if (kind == u"rDNSName")
-            b.SetCellValue(row, Col::ReverseDNS, ResultTable::Cell(e.vOut, 5, i));
+            DeviceRecordRow::ShowFact(b, row, Fact::ReverseDNS, ResultTable::Cell(e.vOut, 5, i));
         else if (kind == SubCase::DevName)
-            b.SetCellValue(row, Col::DeviceName, ResultTable::Cell(e.vOut, 5, i));
+            DeviceRecordRow::ShowFact(b, row, Fact::DeviceName, ResultTable::Cell(e.vOut, 5, i));
     }
 }
 
@@ -264,12 +262,12 @@ void ScanEventHandlers::NewSend(const WSendEvent& e)
     if (row == 0)
         return;
     // Anything but a name or a system line is not ours to show.
-    const QString* col = e.sSubCase == SubCase::DevName  ? &Col::DeviceName
-                         : e.sSubCase == SubCase::LongOS ? &Col::OSCombined
-                                                         : nullptr;
-    if (!col || !b.SetCellValue(row, *col, e.vOut))
+    const std::optional<Fact> fact = e.sSubCase == SubCase::DevName  ? std::optional(Fact::DeviceName)
+                                     : e.sSubCase == SubCase::LongOS ? std::optional(Fact::OSCombined)
+                                                                     : std::nullopt;
+    if (!fact || !DeviceRecordRow::ShowFact(b, row, *fact, e.vOut))
         return;
-    b.SetCellForeColor(row, *col, e.lTest < CertainAt ? ProvisionalNameColour : QColor());
+    DeviceRecordRow::ShowCertainty(b, row, *fact, e.lTest >= CertainAt);
 }
 
 void ScanEventHandlers::ScanStatEnv(const ScanStatEnvEvent& e)

@@ -13,6 +13,7 @@
 // turn of the event loop, and the worker controls raise events only for a short budget of time per
 // turn (AsyncControl), so a flood of events never holds the window for long.
 
+#include "browser/DeviceRecordRow.h"
 #include "browser/DeviceRows.h"
 #include "engine/clsImplTestDLLEvents.h"
 
@@ -66,7 +67,7 @@ public:
     inline static const QColor WorkerDoneCell{255, 255, 255};
     inline static const QColor NotFoundMapCell{100, 100, 100};
     inline static const QColor OfflineNameColour = DeviceRows::OfflineNameColour;
-    inline static const QColor ProvisionalNameColour{75, 115, 180};
+    inline static const QColor ProvisionalNameColour = DeviceRecordRow::ProvisionalNameColour;
     // NewSend's certainty from which a name shows as final.
     static constexpr int CertainAt = 100;
 

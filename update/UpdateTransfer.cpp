@@ -7,28 +7,15 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
 constexpr long MaxRedirects = 5;
 
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-QString CurlMessage(int code)
-{
-    return QString::fromLatin1(curl_easy_strerror(CURLcode(code))).trimmed();
-}
-
 } // namespace
 
 UpdateTransfer::UpdateTransfer(QObject* parent) : QObject(parent)
 {
-    InitCurlOnce();
     StepTimer.setInterval(StepIntervalMs);
     connect(&StepTimer, &QTimer::timeout, this, &UpdateTransfer::OnStep);
 }
@@ -40,7 +27,7 @@ UpdateTransfer::~UpdateTransfer()
 
 bool UpdateTransfer::IsRunning() const
 {
-    return Easy != nullptr;
+    return Curl.Held();
 }
 
 void UpdateTransfer::Abort()
@@ -76,15 +63,12 @@ void UpdateTransfer::Start(const TransferRequest& request, Sink sink)
         FinishLater(QStringLiteral("Refused address: %1").arg(request.PinnedAddress));
         return;
     }
-    CURL* easy = curl_easy_init();
-    CURLM* multi = easy ? curl_multi_init() : nullptr;
-    Easy = easy;
-    Multi = multi;
-    if (!easy || !multi) {
+    if (!Curl.Create()) {
         Release();
-        FinishLater(CurlMessage(CURLE_FAILED_INIT));
+        FinishLater(CurlHandles::Message(CurlHandles::FailedInit));
         return;
     }
+    CURL* easy = static_cast<CURL*>(Curl.Easy());
     UrlBytes = request.Url.toEncoded();
     AgentBytes = request.Agent.toUtf8();
     RefererBytes = request.Referrer.toUtf8();
@@ -113,9 +97,7 @@ void UpdateTransfer::Start(const TransferRequest& request, Sink sink)
         curl_easy_setopt(easy, CURLOPT_USERAGENT, AgentBytes.constData());
     if (!RefererBytes.isEmpty())
         curl_easy_setopt(easy, CURLOPT_REFERER, RefererBytes.constData());
-    static curl_slist* const noCache
-        = curl_slist_append(curl_slist_append(nullptr, "Cache-Control: no-cache"), "Pragma: no-cache");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, noCache);
+    Curl.AskNoCache();
     if (!request.PinnedAddress.isEmpty()) {
         // The connection goes to the pinned address; the URL keeps the host name, so the server's
         // certificate is still checked against it. No proxy may take the connection elsewhere.
@@ -127,16 +109,16 @@ void UpdateTransfer::Start(const TransferRequest& request, Sink sink)
     }
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &UpdateTransfer::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_multi_add_handle(multi, easy);
+    Curl.Begin();
     StepTimer.start();
 }
 
 std::optional<std::int64_t> UpdateTransfer::AnnouncedBytes() const
 {
-    if (!Easy)
+    if (!Curl.Held())
         return std::nullopt;
     curl_off_t length = -1;
-    curl_easy_getinfo(static_cast<CURL*>(Easy), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    curl_easy_getinfo(static_cast<CURL*>(Curl.Easy()), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length < 0)
         return std::nullopt;
     return std::int64_t(length);
@@ -160,21 +142,16 @@ size_t UpdateTransfer::OnBody(char* data, size_t size, size_t count, void* self)
 
 void UpdateTransfer::OnStep()
 {
-    auto* multi = static_cast<CURLM*>(Multi);
-    if (!multi)
+    if (!Curl.Held())
         return;
     const std::int64_t before = Received;
-    int running = 0;
-    curl_multi_perform(multi, &running);
+    const quint64 generation = Generation;
+    const std::optional<int> code = Curl.Step();
     if (Received != before)
         emit Progress(Received);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-        if (message->msg == CURLMSG_DONE) {
-            Finish(int(message->data.result));
-            return;
-        }
-    }
+    // A receiver of the progress may have ended this transfer, or started another one.
+    if (code && generation == Generation)
+        Finish(*code);
 }
 
 void UpdateTransfer::Finish(int curlCode)
@@ -182,14 +159,14 @@ void UpdateTransfer::Finish(int curlCode)
     TransferResult result;
     result.ReceivedBytes = Received;
     result.AnnouncedBytes = AnnouncedBytes();
-    curl_easy_getinfo(static_cast<CURL*>(Easy), CURLINFO_RESPONSE_CODE, &result.HttpStatus);
+    result.HttpStatus = Curl.ResponseCode();
     result.TooLarge = TooLarge || curlCode == CURLE_FILESIZE_EXCEEDED;
     if (SinkRefused)
         result.ErrorText = QStringLiteral("The received data could not be stored.");
     else if (result.TooLarge)
         result.ErrorText = QStringLiteral("More data arrived than expected.");
     else if (curlCode != CURLE_OK)
-        result.ErrorText = QStringLiteral("%1 (%2)").arg(curlCode).arg(CurlMessage(curlCode));
+        result.ErrorText = QStringLiteral("%1 (%2)").arg(curlCode).arg(CurlHandles::Message(curlCode));
     else if (result.HttpStatus < 200 || result.HttpStatus > 299)
         result.ErrorText = QStringLiteral("HTTP status %1").arg(result.HttpStatus);
     result.Ok = result.ErrorText.isEmpty();
@@ -200,16 +177,7 @@ void UpdateTransfer::Finish(int curlCode)
 void UpdateTransfer::Release()
 {
     StepTimer.stop();
-    auto* easy = static_cast<CURL*>(Easy);
-    auto* multi = static_cast<CURLM*>(Multi);
-    if (multi && easy)
-        curl_multi_remove_handle(multi, easy);
-    if (easy)
-        curl_easy_cleanup(easy);
-    if (multi)
-        curl_multi_cleanup(multi);
+    Curl.Release();
     curl_slist_free_all(static_cast<curl_slist*>(ResolveList));
-    Easy = nullptr;
-    Multi = nullptr;
     ResolveList = nullptr;
 }

@@ -5,6 +5,8 @@
 // only for a loopback test host; no cache, no cookies; redirects only to https. Received bytes go
 // to a sink as they arrive, so a large download never sits in memory.
 
+#include "core/CurlHandles.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -70,8 +72,7 @@ private:
     void FinishLater(const QString& error);
     void Release();
 
-    void* Easy = nullptr;
-    void* Multi = nullptr;
+    CurlHandles Curl;
     void* ResolveList = nullptr;
     QTimer StepTimer;
     Sink BodySink;

@@ -36,6 +36,7 @@ TEST(ScanSourceCounts, CaptionsAreBuiltFromTheHeldCounts)
     using ScanSources::Column2SG;
     using ScanSources::SGPingSweep;
     using ScanSources::SGScanStat;
+    using ScanSources::SGStealthCnt;
     using ScanSources::StatusSG;
     struct Case {
         const char* Name;
@@ -71,6 +72,18 @@ TEST(ScanSourceCounts, CaptionsAreBuiltFromTheHeldCounts)
         {"the end of a group's probes starts over",
          [](ScanSourceCounts& c) { c.ProbeStarted(G, true); c.ClearProbing(G); c.ProbeStarted(G, true); }, SGScanStat,
          Column2SG, "1 Pingable"},
+        {"hidden devices show their count", [](ScanSourceCounts& c) { c.SetHidden(G, 2); }, SGStealthCnt, Column2SG,
+         "2 found"},
+        {"a group without hidden devices shows nothing", [](ScanSourceCounts& c) { c.SetHidden(G, 0); }, SGStealthCnt,
+         Column2SG, ""},
+        {"a count that falls to 0 shows it", [](ScanSourceCounts& c) { c.SetHidden(G, 2); c.SetHidden(G, 0); },
+         SGStealthCnt, Column2SG, "0 found"},
+        {"a refreshed group shows nothing until a device is hidden",
+         [](ScanSourceCounts& c) { c.SetHidden(G, 2); c.ClearHidden(G); c.SetHidden(G, 0); }, SGStealthCnt, Column2SG,
+         ""},
+        {"a refreshed group counts again",
+         [](ScanSourceCounts& c) { c.SetHidden(G, 2); c.ClearHidden(G); c.SetHidden(G, 2); }, SGStealthCnt, Column2SG,
+         "2 found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -88,6 +101,18 @@ TEST(ScanSourceCounts, AForeignCaptionDoesNotChangeTheCount)
     t.Counts.AddSwept(G, 1, true);
     EXPECT_EQ(t.Text(ScanSources::SGPingSweep, ScanSources::Column2SG), u"3 Pingable");
     EXPECT_EQ(t.Counts.Swept(G, true), 3);
+}
+
+TEST(ScanSourceCounts, TheHiddenCountIsHeldNotReadBack)
+{
+    Tree t;
+    t.Counts.SetHidden(G, 2);
+    t.Sources.SetCellValue(G + ScanSources::SGStealthCnt, ScanSources::Column2SG, Value(QStringLiteral("40 found")));
+    EXPECT_EQ(t.Counts.Hidden(G), 2);
+    t.Counts.SetHidden(G, 3);
+    EXPECT_EQ(t.Text(ScanSources::SGStealthCnt, ScanSources::Column2SG), u"3 found");
+    t.Counts.ClearHidden(G);
+    EXPECT_EQ(t.Counts.Hidden(G), 0);
 }
 
 TEST(ScanSourceCounts, AGroupWithoutItsTreeCountsNothing)

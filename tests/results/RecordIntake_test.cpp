@@ -8,6 +8,7 @@
 #include "browser/NetBrowserRows.h"
 #include "browser/NetBrowserSort.h"
 #include "core/IP_Addresses.h"
+#include "engine/ScanSourceCounts.h"
 #include "engine/ScanSources.h"
 #include "ping/IPMap.h"
 #include "ping/StatusCellGrids.h"
@@ -196,7 +197,8 @@ protected:
     StatusCellGrids Cells;
     RecordingResultsHost Host{Group};
     RecordingLog Log;
-    RecordIntake Intake{{Browser, Sources, Cells.MiniIPGrid, Host, Log}};
+    ScanSourceCounts Counts{Sources};
+    RecordIntake Intake{{Browser, Counts, Cells.MiniIPGrid, Host, Log}};
 };
 
 // ---- The two paths ----

@@ -31,7 +31,7 @@ struct RefreshRig {
     StatusCellGrids Cells;
     RecordingResultsHost Host{A};
     RecordingLog Log;
-    RecordIntake Records{{Rig.Browser, Rig.Sources, Cells.MiniIPGrid, Host, Log}};
+    RecordIntake Records{{Rig.Browser, Rig.Engine.SourceCounts(), Cells.MiniIPGrid, Host, Log}};
     DiscoveryIntake Intake{{Rig.Disc, DeadIPGrid, Rig.Browser, Rig.Engine, Cells}};
     ScanEventHandlers Handlers{{Rig.Browser, Rig.Sources, Intake, Rig.Engine, Cells, Records, Host}};
 

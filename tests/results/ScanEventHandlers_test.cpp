@@ -207,7 +207,7 @@ protected:
     StatusCellGrids Cells;
     RecordingResultsHost Host{Group};
     RecordingLog Log;
-    RecordIntake Records{{Browser, Sources, Cells.MiniIPGrid, Host, Log}};
+    RecordIntake Records{{Browser, Rig.Engine.SourceCounts(), Cells.MiniIPGrid, Host, Log}};
     DiscoveryIntake Intake{{Rig.Disc, DeadIPGrid, Browser, Rig.Engine, Cells}};
     ScanEventHandlers Handlers{{Browser, Sources, Intake, Rig.Engine, Cells, Records, Host}};
 };
