@@ -28,6 +28,10 @@ TEST(ExportFile, WritesEveryByteAndReplacesAnEarlierFile)
     const ExportFile::Outcome outcome = ExportFile::Save(path, bytes);
     EXPECT_TRUE(outcome.Saved) << outcome.Reason.toStdString();
     EXPECT_EQ(Read(path), bytes);
+    // Exports hold names and addresses of the user's network: owner only, whatever the umask.
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST(ExportFile, MissingFolderIsAFailureWithAReason)
