@@ -50,14 +50,14 @@ void ScanEngine::EndRun(const QString& status)
     v.TotalIPsQueued = v.TotalIPsSwept = 0;
     Link.Host.SetCommandEnabled(QStringLiteral("ScanRange16TB"), true);
     Link.Host.SetCommandEnabled(QStringLiteral("ScanAll16TB"), true);
-    ScanGroupQGrid.Clear();
+    GroupTable.Clear();
     v.RunAborted = false;
     emit RunEnded(status);
 }
 
 void ScanEngine::FinishAbort()
 {
-    ScanGroupQGrid.Clear();
+    GroupTable.Clear();
     Values.AbortRequested = false;
     // The run ends in a later tick, and says it was aborted.
     Values.RunAborted = Values.ScanRunning;
@@ -88,7 +88,7 @@ bool ScanEngine::AbortCommand()
     LegendStrip.SetFore(EngineLook::EngineCaption, EngineLook::Alert);
     for (const char* key : {"AbortBtn", "ScanRange16TB", "ScanAll16TB"})
         Link.Host.SetCommandEnabled(QString::fromLatin1(key), false);
-    ScanGroupQGrid.Clear();
+    GroupTable.Clear();
     Sweep->AbortBtn_Click();
     for (const QString& queue : {LiveScans, HighPri, StealthCheck})
         ClearQueueGroup(TQGrid, queue, QStringLiteral("Aborting.."));

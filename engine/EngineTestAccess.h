@@ -7,14 +7,15 @@
 
 class EngineTestAccess {
 public:
-    static Grid& ScanGroupQGrid(ScanEngine& e) { return e.ScanGroupQGrid; }
+    // The scan groups' typed counts and marks; their table only to read what it shows.
+    static ScanGroupTable& ScanGroups(ScanEngine& e) { return e.GroupTable; }
+    static const Grid& ScanGroupQGrid(const ScanEngine& e) { return e.GroupTable.Table(); }
     static Grid& TQGrid(ScanEngine& e) { return e.TQGrid; }
     static Grid& TWGrid(ScanEngine& e) { return e.TWGrid; }
     static Grid& DarkBarStatsGrid(ScanEngine& e) { return e.DarkBarStatsGrid; }
     static KeyedCollection& cTIGridColRep(ScanEngine& e) { return e.cTIGridColRep; }
     static FreeWorkerSet& cTFGridColRep(ScanEngine& e) { return e.cTFGridColRep; }
     static EngineState& State(ScanEngine& e) { return e.Values; }
-    static const Grid& ScanGroupQGrid(const ScanEngine& e) { return e.ScanGroupQGrid; }
     static const Grid& TQGrid(const ScanEngine& e) { return e.TQGrid; }
     static const Grid& TWGrid(const ScanEngine& e) { return e.TWGrid; }
     static const Grid& DarkBarStatsGrid(const ScanEngine& e) { return e.DarkBarStatsGrid; }

@@ -20,10 +20,10 @@ using namespace EngineTables;
 ScanEngine::ScanEngine(Links links, QObject* parent)
     : QObject(parent), Link(links), SourceTallies(links.SourcesGrid)
 {
-    for (auto [grid, name] : {std::pair{&ScanGroupQGrid, "ScanGroupQGrid"}, {&TQGrid, "TQGrid"},
+    for (auto [grid, name] : {std::pair{&TQGrid, "TQGrid"},
                               {&TWGrid, "TWGrid"}, {&DarkBarStatsGrid, "DarkBarStatsGrid"}})
         grid->setObjectName(QString::fromLatin1(name));
-    OwnInertSweep = std::make_unique<InertPingSweep>(ScanGroupQGrid);
+    OwnInertSweep = std::make_unique<InertPingSweep>(GroupTable);
     Sweep = OwnInertSweep.get();
     OwnInertEvents = std::make_unique<clsImplTestDLLEvents>();
     OwnInertIntake = std::make_unique<InertDiscoveryIntake>();
@@ -83,7 +83,7 @@ void ScanEngine::BindIntake(DiscoveryIntakeLink* intake)
 
 void ScanEngine::CreateGrids()
 {
-    InitScanGroupQGrid(ScanGroupQGrid);
+    GroupTable.Init();
     InitTQGrid(TQGrid);
     InitTWGrid(TWGrid, Link.Program.DeveloperMode);
     Values.HeaderRowCount = TWGrid.RowCount();

@@ -17,6 +17,7 @@
 #include "engine/EngineState.h"
 #include "engine/EngineStrip.h"
 #include "engine/FreeWorkerSet.h"
+#include "engine/ScanGroupTable.h"
 #include "engine/ScanSourceCounts.h"
 #include "engine/clsTestDLLWrapper.h"
 #include "platform/grid/Grid.h"
@@ -150,7 +151,7 @@ public:
     // Whether the tasks are at rest with the redraw of the working tables suspended.
     bool TablesRedrawSuspended() const { return TQGrid.BeginUpdateCount() > 0; }
     // The scan groups' table and the waiting tasks, read by the grid export.
-    const Grid& ScanGroups() const { return ScanGroupQGrid; }
+    const Grid& ScanGroups() const { return GroupTable.Table(); }
     int QueuedTaskCount() const { return TQGrid.RowCount(); }
     // The browser's columns are fitted at most once per `everyMs` (the master timer shares the
     // time stamp): true, and the stamp moved to `now`, when a fit is due.
@@ -235,7 +236,7 @@ signals:
 private:
     friend class EngineTestAccess;
 
-    Grid ScanGroupQGrid;
+    ScanGroupTable GroupTable;
     Grid TQGrid;
     Grid TWGrid;
     Grid DarkBarStatsGrid;

@@ -11,7 +11,6 @@
 #include "engine/EngineTables.h"
 #include "engine/PingSweepLink.h"
 #include "platform/worker/WorkerRegistry.h"
-#include "engine/ScanSources.h"
 #include "engine/TaskSettings.h"
 #include "platform/worker/AsyncControl.h"
 
@@ -169,16 +168,15 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
     }
 
     // The group's started-task counters in the sources tree.
-    Grid& sources = Link.SourcesGrid;
     const Value* pingable = record.Array() && record.Array()->Items.size() > 1 ? &record.Array()->Items[1] : nullptr;
     SourceTallies.ProbeStarted(group, pingable && pingable->IsBoolean() && pingable->ToText() == QStringLiteral("True"));
-    BumpCellCounter(ScanGroupQGrid, group, SGQScansStarted, 1);
-    BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, -1);
+    GroupTable.AddTo(group, ScanGroupTable::Count::ScansStarted, 1);
+    GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1);
     if (browser.RowIndex(group) > 0) {
         browser.SetCellValue(group, Key::ScanStatus, Value(QStringLiteral("Scanning ") + target));
         ScanStatusFitDue = true;
     }
-    BumpCellCounter(sources, group + ScanSources::SGThreads, ScanSources::Column2SG, 1);
+    SourceTallies.ThreadStarted(group);
 
     PaintWorkerCell(index, EngineLook::WorkerBusy);
     if (group == Values.CurrentGroupPrefix)
@@ -209,8 +207,7 @@ void ScanEngine::RemoveMalformedRow(int row, const QString& why)
     const QString group = Text(TQGrid, row, TQCase);
     const bool probe = Text(TQGrid, row, TQSub) == ProbeDev;
     TQGrid.RemoveRow(row);
-    if (probe && ScanGroupQGrid.RowIndex(group) > 0) {
-        BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, -1);
+    if (probe && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1)) {
         --Values.TotalTasksQueued;
         CompleteGroupIfDone(group);
     }
@@ -297,11 +294,11 @@ void ScanEngine::DispatchFailed(const QString& taskKey, int index, bool loaded, 
     TaskFailures.remove(taskKey.toCaseFolded());
     TQGrid.RemoveRow(row);
     MarkTaskFailed(browserKey);
-    if (probe && ScanGroupQGrid.RowIndex(group) > 0) {
+    if (probe && GroupTable.Has(group)) {
         // It counts as started and failed, so the group's counts still add up.
-        BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, -1);
-        BumpCellCounter(ScanGroupQGrid, group, SGQScansStarted, 1);
-        BumpCellCounter(ScanGroupQGrid, group, SGQScansFailed, 1);
+        GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1);
+        GroupTable.AddTo(group, ScanGroupTable::Count::ScansStarted, 1);
+        GroupTable.AddTo(group, ScanGroupTable::Count::ScansFailed, 1);
         ++Values.TotalTasksFailed;
         CompleteGroupIfDone(group);
     }
@@ -343,8 +340,7 @@ bool ScanEngine::StartAsyncPing(int taskRow)
         Link.Log.AddListGridInfo(QStringLiteral("The scanner's sweep of %1 could not start (%2); sweeping it here.")
                                      .arg(group, result.Description),
                                  false, false);
-        if (ScanGroupQGrid.RowIndex(group) > 0)
-            ScanGroupQGrid.SetCellValue(group, SGQPingQueued, Value(QString()));
+        GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, std::nullopt);
         return false;
     }
     Discovery = DiscoveryCall{true, callId, group, taskKey, Clock::Current().NowMs(), 0};

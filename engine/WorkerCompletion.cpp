@@ -170,14 +170,14 @@ void ScanEngine::EndDiscoveryCall(bool failed)
     cTIGridColRep.Remove(Discovery.Key);
     Discovery = DiscoveryCall{};
     Values.LastReclaimTick = Clock::Current().NowMs();
-    if (ScanGroupQGrid.RowIndex(group) > 0) {
+    if (GroupTable.Has(group)) {
         // A sweep that ended without its result still ended.
-        const bool sweeping = ScanGroupQGrid.CellText(group, SGQPingSweeping).value_or(QString()) == u"True";
-        const bool asked = ScanGroupQGrid.CellText(group, SGQPingQueued).value_or(QString()) == u"True";
+        const bool sweeping = GroupTable.GetMark(group, ScanGroupTable::Mark::PingSweeping) == true;
+        const bool asked = GroupTable.GetMark(group, ScanGroupTable::Mark::PingQueued) == true;
         if (failed || sweeping || asked) {
-            ScanGroupQGrid.SetCellValue(group, SGQPingSweeping, Value(false));
-            ScanGroupQGrid.SetCellValue(group, SGQPingQueued, Value(false));
-            ScanGroupQGrid.SetCellValue(group, SGQPingEndTime, Value(OleDate::Now()));
+            GroupTable.SetMark(group, ScanGroupTable::Mark::PingSweeping, false);
+            GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, false);
+            GroupTable.SetTime(group, ScanGroupTable::Time::PingEnd, OleDate::Now());
         }
     }
     CompleteGroupIfDone(group);

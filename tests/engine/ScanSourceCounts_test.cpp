@@ -36,6 +36,7 @@ TEST(ScanSourceCounts, CaptionsAreBuiltFromTheHeldCounts)
     using ScanSources::Column2SG;
     using ScanSources::SGPingSweep;
     using ScanSources::SGScanStat;
+    using ScanSources::SGThreads;
     using ScanSources::StatusSG;
     struct Case {
         const char* Name;
@@ -71,6 +72,18 @@ TEST(ScanSourceCounts, CaptionsAreBuiltFromTheHeldCounts)
         {"the end of a group's probes starts over",
          [](ScanSourceCounts& c) { c.ProbeStarted(G, true); c.ClearProbing(G); c.ProbeStarted(G, true); }, SGScanStat,
          Column2SG, "1 Pingable"},
+        {"no thread taken shows the tree's 0", [](ScanSourceCounts&) {}, SGThreads, Column2SG, "0"},
+        {"threads are taken and given back",
+         [](ScanSourceCounts& c) { c.ThreadStarted(G); c.ThreadStarted(G); c.ThreadEnded(G); }, SGThreads, Column2SG,
+         "1"},
+        {"a requeued probe gives its thread back", [](ScanSourceCounts& c) { c.ThreadStarted(G); c.ThreadRequeued(G); },
+         SGThreads, Column2SG, "0"},
+        {"the group's last thread clears its probe counts",
+         [](ScanSourceCounts& c) { c.ProbeStarted(G, true); c.ThreadStarted(G); c.ThreadEnded(G); }, SGScanStat,
+         Column2SG, ""},
+        {"a thread given back twice rests at 0",
+         [](ScanSourceCounts& c) { c.ThreadStarted(G); c.ThreadEnded(G); c.ThreadEnded(G); }, SGThreads, Column2SG,
+         "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -88,6 +101,11 @@ TEST(ScanSourceCounts, AForeignCaptionDoesNotChangeTheCount)
     t.Counts.AddSwept(G, 1, true);
     EXPECT_EQ(t.Text(ScanSources::SGPingSweep, ScanSources::Column2SG), u"3 Pingable");
     EXPECT_EQ(t.Counts.Swept(G, true), 3);
+
+    t.Counts.ThreadStarted(G);
+    t.Sources.SetCellValue(G + ScanSources::SGThreads, ScanSources::Column2SG, Value(QStringLiteral("40")));
+    EXPECT_TRUE(t.Counts.ThreadEnded(G)) << "the group's one thread was given back";
+    EXPECT_EQ(t.Text(ScanSources::SGThreads, ScanSources::Column2SG), u"0");
 }
 
 TEST(ScanSourceCounts, AGroupWithoutItsTreeCountsNothing)
