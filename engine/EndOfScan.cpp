@@ -94,24 +94,12 @@ bool ScanEngine::AbortCommand()
         ClearQueueGroup(TQGrid, queue, QStringLiteral("Aborting.."));
 
     const std::int64_t now = Clock::Current().NowMs();
-    if (Discovery.Active && Discovery.AbortPostedAt == 0) {
+    if (WorkerPool::DiscoveryCall& discovery = Pool.Discovery(); discovery.Active && discovery.AbortPostedAt == 0) {
         if (AsyncControl* worker = DWorker())
             worker->PostAbort();
-        Discovery.AbortPostedAt = now;
+        discovery.AbortPostedAt = now;
     }
-    for (auto& [index, slot] : Workers) {
-        if (index < 1 || !slot.Control || slot.Control->Status() != AsyncControl::asStatusInvokingCall)
-            continue;
-        if (slot.Tag == QStringLiteral("Abort")) {
-            // Developer mode's second abort does not wait for a worker that ignores the first.
-            if (second)
-                slot.AbortPostedAt = now - AbortGraceMs - 1;
-            continue;
-        }
-        slot.Control->PostAbort();
-        slot.Tag = QStringLiteral("Abort");
-        slot.AbortPostedAt = now;
-    }
+    Pool.PostAbortToBusy(now, second, AbortGraceMs);
     return true;
 }
 

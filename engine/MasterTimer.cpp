@@ -282,7 +282,7 @@ bool ScanEngine::GroupRotation(bool& intervalPinned)
     }
     // A group asked to be swept by the scanner again: it waits while its sweep waits or runs, or
     // while its tasks do; a request that was lost makes the program sweep it itself.
-    if (*asked && !GroupHasWork(group) && !(Discovery.Active && Discovery.Group == group)
+    if (*asked && !GroupHasWork(group) && !(Pool.Discovery().Active && Pool.Discovery().Group == group)
         && TQGrid.RowIndex(AsyncPing + group + QStringLiteral("nothing")) == 0)
         GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, std::nullopt);
     ++v.GroupCursor;
@@ -335,7 +335,7 @@ void ScanEngine::Dispatch(bool& intervalPinned)
             break;
         }
         const int waiting = TQGrid.RowCount();
-        StartThread(queue, cTFGridColRep.Count());
+        StartThread(queue, Pool.Free().Count());
         if (!intervalPinned)
             SetMasterInterval(20, true);
         if (TQGrid.RowCount() == waiting || Clock::Current().NowMs() - started >= DispatchBudgetMs)

@@ -100,11 +100,12 @@ void ScanEngine::RequeueTask(int runningRow)
     }
 
     // The call has ended (its completion was delivered), so the worker is free again.
-    if (AsyncControl* worker = Worker(index);
-        worker
-        && (worker->Status() == AsyncControl::asStatusIdle || worker->Status() == AsyncControl::asStatusClosed)) {
-        cTFGridColRep.Add(index);
-        Workers[index].RunningCallId = 0;
+    if (WorkerPool::Slot* slot = Pool.SlotOf(index);
+        slot && slot->Control
+        && (slot->Control->Status() == AsyncControl::asStatusIdle
+            || slot->Control->Status() == AsyncControl::asStatusClosed)) {
+        Pool.Free().Add(index);
+        slot->RunningCallId = 0;
     }
     cTIGridColRep.Remove(taskKey);
     const QString group = TWGrid.CellText(runningRow, TWCase).value_or(QString());
@@ -117,7 +118,7 @@ void ScanEngine::RequeueTask(int runningRow)
     // The task no longer runs on a thread of its group.
     if (!group.isEmpty())
         SourceTallies.ThreadRequeued(group);
-    PaintWorkerCell(index, EngineLook::WorkerFree);
+    Pool.PaintCell(index, EngineLook::WorkerFree);
 }
 
 void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QString& status)
@@ -155,7 +156,7 @@ void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QSt
             browser.BeginUpdate();
         for (int row = 1; row <= TWGrid.RowCount(); ++row) {
             const int index = static_cast<int>(CellNumber(TWGrid, TWGrid.RowKey(row), TWID));
-            if (index <= 0 || WorkerTag(index) == QStringLiteral("Abort"))
+            if (index <= 0 || Pool.Tag(index) == WorkerPool::AbortTag)
                 continue;
             const QString browserKey = TWGrid.CellText(row, TWNBKey).value_or(QString());
             if (browser.RowIndex(browserKey) > 0)

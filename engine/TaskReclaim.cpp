@@ -60,17 +60,8 @@ void ScanEngine::ReclaimThread(int index, const QString& target, const Value& re
     }
 
     // The worker is free again, unless it still runs something (a worker left behind is closed).
-    auto slot = Workers.find(index);
-    const std::int64_t startedAt = slot != Workers.end() ? slot->second.StartedAt : 0;
-    if (slot != Workers.end()) {
-        const int status = slot->second.Control ? slot->second.Control->Status() : AsyncControl::asStatusClosed;
-        if (status != AsyncControl::asStatusInvokingCall)
-            cTFGridColRep.Add(index);
-        slot->second.RunningCallId = 0;
-        slot->second.StartedAt = 0;
-        slot->second.AbortPostedAt = 0;
-    }
-    PaintWorkerCell(index, EngineLook::WorkerFree);
+    const std::int64_t startedAt = Pool.Release(index);
+    Pool.PaintCell(index, EngineLook::WorkerFree);
     if (!group.isEmpty() && group == Values.CurrentGroupPrefix) {
         if (const int host = IP_Addresses::LastOctetOf(target); host > 0)
             Sweep->MarkIPMapHost(host, false);
@@ -97,8 +88,6 @@ void ScanEngine::ReclaimThread(int index, const QString& target, const Value& re
 
     if (row > 0)
         TWGrid.RemoveRow(row);
-    if (slot != Workers.end())
-        slot->second.Tag.clear();
     Values.LastReclaimTick = Clock::Current().NowMs();
     if (probe)
         CompleteGroupIfDone(group);
@@ -114,7 +103,7 @@ void ScanEngine::MarkTaskFailed(const QString& browserKey)
 
 bool ScanEngine::GroupDiscoveryEnded(const QString& group) const
 {
-    if (Discovery.Active && Discovery.Group == group)
+    if (Pool.Discovery().Active && Pool.Discovery().Group == group)
         return false;
     // What the scanner's sweep found waits in the holding tables until the master timer takes it
     // in; each row may still become a device or a presence check of the group. Rows wait a few
