@@ -50,14 +50,14 @@ void ScanEngine::EndRun(const QString& status)
     v.TotalIPsQueued = v.TotalIPsSwept = 0;
     Link.Host.SetCommandEnabled(QStringLiteral("ScanRange16TB"), true);
     Link.Host.SetCommandEnabled(QStringLiteral("ScanAll16TB"), true);
-    ScanGroupQGrid.Clear();
+    GroupTable.Clear();
     v.RunAborted = false;
     emit RunEnded(status);
 }
 
 void ScanEngine::FinishAbort()
 {
-    ScanGroupQGrid.Clear();
+    GroupTable.Clear();
     Values.AbortRequested = false;
     // The run ends in a later tick, and says it was aborted.
     Values.RunAborted = Values.ScanRunning;
@@ -88,30 +88,18 @@ bool ScanEngine::AbortCommand()
     LegendStrip.SetFore(EngineLook::EngineCaption, EngineLook::Alert);
     for (const char* key : {"AbortBtn", "ScanRange16TB", "ScanAll16TB"})
         Link.Host.SetCommandEnabled(QString::fromLatin1(key), false);
-    ScanGroupQGrid.Clear();
+    GroupTable.Clear();
     Sweep->AbortBtn_Click();
     for (const QString& queue : {LiveScans, HighPri, StealthCheck})
         ClearQueueGroup(TQGrid, queue, QStringLiteral("Aborting.."));
 
     const std::int64_t now = Clock::Current().NowMs();
-    if (Discovery.Active && Discovery.AbortPostedAt == 0) {
+    if (WorkerPool::DiscoveryCall& discovery = Pool.Discovery(); discovery.Active && discovery.AbortPostedAt == 0) {
         if (AsyncControl* worker = DWorker())
             worker->PostAbort();
-        Discovery.AbortPostedAt = now;
+        discovery.AbortPostedAt = now;
     }
-    for (auto& [index, slot] : Workers) {
-        if (index < 1 || !slot.Control || slot.Control->Status() != AsyncControl::asStatusInvokingCall)
-            continue;
-        if (slot.Tag == QStringLiteral("Abort")) {
-            // Developer mode's second abort does not wait for a worker that ignores the first.
-            if (second)
-                slot.AbortPostedAt = now - AbortGraceMs - 1;
-            continue;
-        }
-        slot.Control->PostAbort();
-        slot.Tag = QStringLiteral("Abort");
-        slot.AbortPostedAt = now;
-    }
+    Pool.PostAbortToBusy(now, second, AbortGraceMs);
     return true;
 }
 

@@ -11,82 +11,76 @@ using namespace EngineTables;
 
 std::vector<ScanEngine::TableView> ScanEngine::DebugTableViews()
 {
-    return {{&ScanGroupQGrid, QStringLiteral("Scan groups")},
+    return {{&GroupTable.Table(), QStringLiteral("Scan groups")},
             {&TQGrid, QStringLiteral("Waiting tasks")},
             {&TWGrid, QStringLiteral("Running tasks")}};
 }
 
 bool ScanEngine::HasScanGroup(const QString& group) const
 {
-    return ScanGroupQGrid.RowIndex(group) > 0;
+    return GroupTable.Has(group);
 }
 
 bool ScanEngine::GroupQueuedProbes(const QString& group) const
 {
-    return HasScanGroup(group) && !ScanGroupQGrid.CellText(group, SGQScansQueued).value_or(QString()).isEmpty();
+    return GroupTable.Written(group, ScanGroupTable::Count::ScansQueued);
 }
 
 void ScanEngine::DropScanGroup(const QString& group)
 {
-    if (HasScanGroup(group))
-        ScanGroupQGrid.RemoveRow(group);
+    GroupTable.Remove(group);
 }
 
 void ScanEngine::MarkGroupSweepStarted(const QString& group, const OleDate& at, std::int64_t tick)
 {
-    if (HasScanGroup(group)) {
-        ScanGroupQGrid.SetCellValue(group, SGQPingSweeping, Value(true));
-        ScanGroupQGrid.SetCellValue(group, SGQPingQueued, Value(false));
-        ScanGroupQGrid.SetCellValue(group, SGQPingStartTime, Value(at));
-    }
+    GroupTable.SetMark(group, ScanGroupTable::Mark::PingSweeping, true);
+    GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, false);
+    GroupTable.SetTime(group, ScanGroupTable::Time::PingStart, at);
     Values.LastDiscoveryTick = tick;
 }
 
 void ScanEngine::MarkGroupSweepEnded(const QString& group, const OleDate& at)
 {
-    if (!HasScanGroup(group))
-        return;
-    ScanGroupQGrid.SetCellValue(group, SGQPingSweeping, Value(false));
-    ScanGroupQGrid.SetCellValue(group, SGQPingEndTime, Value(at));
+    GroupTable.SetMark(group, ScanGroupTable::Mark::PingSweeping, false);
+    GroupTable.SetTime(group, ScanGroupTable::Time::PingEnd, at);
 }
 
 std::optional<OleDate> ScanEngine::GroupSweepStartedAt(const QString& group) const
 {
-    return ScanGroupQGrid.CellValue(group, SGQPingStartTime).value_or(Value()).TryDate();
+    return GroupTable.GetTime(group, ScanGroupTable::Time::PingStart);
 }
 
 void ScanEngine::CountSweptHosts(const QString& group, int hosts, std::int64_t tick)
 {
     Values.LastDiscoveryTick = tick;
-    BumpCellCounter(ScanGroupQGrid, group, SGQPingsDone, hosts);
+    GroupTable.AddTo(group, ScanGroupTable::Count::PingsDone, hosts);
     Values.TotalIPsSwept += hosts;
 }
 
 void ScanEngine::SetGroupSweptHosts(const QString& group, int hosts)
 {
-    if (HasScanGroup(group))
-        ScanGroupQGrid.SetCellValue(group, SGQPingsDone, Value(std::int32_t{hosts}));
+    GroupTable.Set(group, ScanGroupTable::Count::PingsDone, hosts);
 }
 
 void ScanEngine::SetGroupArpCounts(const QString& group, ArpCounts counts)
 {
-    ScanGroupQGrid.SetCellValue(group, SGARPCacheCnt, Value(std::int32_t{counts.Entries}));
-    ScanGroupQGrid.SetCellValue(group, SGARPCacheInvCnt, Value(std::int32_t{counts.Invalid}));
+    GroupTable.Set(group, ScanGroupTable::Count::ArpEntries, counts.Entries);
+    GroupTable.Set(group, ScanGroupTable::Count::ArpInvalid, counts.Invalid);
 }
 
 std::optional<ScanEngine::ArpCounts> ScanEngine::GroupArpCounts(const QString& group) const
 {
     if (!HasScanGroup(group))
         return std::nullopt;
-    return ArpCounts{static_cast<int>(CellNumber(ScanGroupQGrid, group, SGARPCacheCnt)),
-                     static_cast<int>(CellNumber(ScanGroupQGrid, group, SGARPCacheInvCnt))};
+    return ArpCounts{GroupTable.Get(group, ScanGroupTable::Count::ArpEntries),
+                     GroupTable.Get(group, ScanGroupTable::Count::ArpInvalid)};
 }
 
 int ScanEngine::CountPresenceTimeout(const QString& group)
 {
-    if (!BumpCellCounter(ScanGroupQGrid, group, SGQScansTimeout, 1))
+    if (!GroupTable.AddTo(group, ScanGroupTable::Count::Timeouts, 1))
         return 0;
-    return static_cast<int>(CellNumber(ScanGroupQGrid, group, SGQScansTimeout));
+    return GroupTable.Get(group, ScanGroupTable::Count::Timeouts);
 }
 
 std::optional<ScanEngine::RunningTask> ScanEngine::RunningTaskOf(int worker) const

@@ -22,7 +22,6 @@ struct EngineState {
     bool RunAborted = false;
     bool FirstProbe = false;
     bool InStartThread = false;
-    bool bCreateWorker = false;
     bool HiResTimerNeeded = false;
     bool SpiceworksPresent = false;
 

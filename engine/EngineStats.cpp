@@ -60,7 +60,7 @@ void ScanEngine::UpdateEngineStats()
         return;
     const auto uptime = static_cast<long long>(std::llround(static_cast<double>(Clock::Current().NowMs()) / 1000.0));
     const QString cells[DarkBarRows][2] = {
-        {QStringLiteral("Q'd IP Ranges: %1").arg(ScanGroupQGrid.RowCount()),
+        {QStringLiteral("Q'd IP Ranges: %1").arg(GroupTable.Size()),
          QStringLiteral("Live Limit: %1").arg(v.LiveScanLimit)},
         {QStringLiteral("Q'd Total Scans: %1").arg(v.QueuedTotal),
          QStringLiteral("Disc Limit: %1").arg(v.PresenceScanLimit)},
@@ -84,6 +84,6 @@ void ScanEngine::UpdateEngineStats()
 
 void ScanEngine::AutowidthEngineGrids()
 {
-    for (Grid* grid : {&TWGrid, &TQGrid, &ScanGroupQGrid})
+    for (Grid* grid : {&TWGrid, &TQGrid, &GroupTable.Table()})
         GridRoutines::AutowidthGrid(*grid, true, false, false);
 }

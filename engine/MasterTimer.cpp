@@ -199,7 +199,7 @@ bool ScanEngine::RunTickSteps(std::int64_t now, bool& intervalPinned)
 
     // 15. A run ends when nothing sweeps, waits or runs, and no group waits for its sweep.
     if (v.ScanRunning && !AnySweepRunning() && v.RunningTotal == 0 && v.QueuedTotal == 0
-        && ScanGroupQGrid.RowCount() == 0)
+        && GroupTable.Size() == 0)
         FinishScan();
 
     // 16. Hand out one task.
@@ -217,7 +217,7 @@ void ScanEngine::CountTasks()
     v.RunningPresence = QueueCount(TWGrid, StealthCheck);
     v.QueuedTotal = TQGrid.RowCount() - v.HeaderRowCount;
     v.RunningTotal = TWGrid.RowCount() - v.HeaderRowCount;
-    v.ScanGroupCount = ScanGroupQGrid.RowCount();
+    v.ScanGroupCount = GroupTable.Size();
 }
 
 void ScanEngine::StartRun()
@@ -237,7 +237,7 @@ bool ScanEngine::GroupRotation(bool& intervalPinned)
 {
     EngineState& v = Values;
     // The running-task check may have completed a group and removed its row since the counts.
-    v.ScanGroupCount = ScanGroupQGrid.RowCount();
+    v.ScanGroupCount = GroupTable.Size();
     if (v.QueuedLive + v.RunningLive > GroupStartLiveLimit || v.ScanGroupCount == 0)
         return false;
     const std::int64_t now = Clock::Current().NowMs();
@@ -258,11 +258,11 @@ bool ScanEngine::GroupRotation(bool& intervalPinned)
         }
     }
     const int row = v.GroupCursor;
-    const QString group = ScanGroupQGrid.RowKey(row);
-    const std::optional<Value> asked = ScanGroupQGrid.CellValue(row, SGQPingQueued);
-    if (!asked || asked->ToText().isEmpty()) {
-        const QString prefix = ScanGroupQGrid.CellText(row, SGQScanGroup).value_or(group);
-        if (v.CurrentGroupPrefix.isEmpty() || ScanGroupQGrid.RowIndex(v.CurrentGroupPrefix) == 0) {
+    const QString group = GroupTable.GroupAt(row);
+    const std::optional<bool> asked = GroupTable.GetMark(group, ScanGroupTable::Mark::PingQueued);
+    if (!asked) {
+        const QString& prefix = group;
+        if (v.CurrentGroupPrefix.isEmpty() || !GroupTable.Has(v.CurrentGroupPrefix)) {
             v.CurrentGroupPrefix = prefix;
             Sweep->RefreshIPMap();
         }
@@ -271,9 +271,7 @@ bool ScanEngine::GroupRotation(bool& intervalPinned)
         if (!v.ScanRunning)
             StartRun();
         // The marks go on before the sweep starts: one that ends at once may remove the row.
-        ScanGroupQGrid.SetCellExtraIcon(row, SGQScanGroup, QStringLiteral("Ruby16"));
-        if (row != 1)
-            ScanGroupQGrid.SetCellExtraIcon(row - 1, SGQScanGroup, QStringLiteral("Blank16"));
+        GroupTable.MarkSweepStart(row);
         Sweep->StartPingSweep(prefix, false, false);
         v.LastStartedGroup = prefix;
         v.LastDiscoveryTick = now;
@@ -284,9 +282,9 @@ bool ScanEngine::GroupRotation(bool& intervalPinned)
     }
     // A group asked to be swept by the scanner again: it waits while its sweep waits or runs, or
     // while its tasks do; a request that was lost makes the program sweep it itself.
-    if (asked->ToText() == QStringLiteral("True") && !GroupHasWork(group) && !(Discovery.Active && Discovery.Group == group)
+    if (*asked && !GroupHasWork(group) && !(Pool.Discovery().Active && Pool.Discovery().Group == group)
         && TQGrid.RowIndex(AsyncPing + group + QStringLiteral("nothing")) == 0)
-        ScanGroupQGrid.SetCellValue(row, SGQPingQueued, Value(QString()));
+        GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, std::nullopt);
     ++v.GroupCursor;
     if (v.GroupCursor > v.ScanGroupCount) {
         v.GroupCursor = 1;
@@ -337,7 +335,7 @@ void ScanEngine::Dispatch(bool& intervalPinned)
             break;
         }
         const int waiting = TQGrid.RowCount();
-        StartThread(queue, cTFGridColRep.Count());
+        StartThread(queue, Pool.Free().Count());
         if (!intervalPinned)
             SetMasterInterval(20, true);
         if (TQGrid.RowCount() == waiting || Clock::Current().NowMs() - started >= DispatchBudgetMs)

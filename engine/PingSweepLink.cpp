@@ -1,18 +1,16 @@
 #include "engine/PingSweepLink.h"
 
 #include "core/OleDate.h"
-#include "engine/EngineTables.h"
-#include "platform/grid/Grid.h"
+#include "engine/ScanGroupTable.h"
 
 void InertPingSweep::StartPingSweep(const QString& prefix, bool, bool)
 {
-    using namespace EngineTables;
-    if (ScanGroupQGrid.RowIndex(prefix) == 0)
+    if (!Groups.Has(prefix))
         return;
-    const Value now(OleDate::Now());
-    ScanGroupQGrid.SetCellValue(prefix, SGQPingQueued, Value(false));
-    ScanGroupQGrid.SetCellValue(prefix, SGQPingSweeping, Value(false));
-    ScanGroupQGrid.SetCellValue(prefix, SGQPingStartTime, now);
-    ScanGroupQGrid.SetCellValue(prefix, SGQPingEndTime, now);
-    ScanGroupQGrid.SetCellValue(prefix, SGQPingsDone, Value(std::int32_t{254}));
+    const OleDate now = OleDate::Now();
+    Groups.SetMark(prefix, ScanGroupTable::Mark::PingQueued, false);
+    Groups.SetMark(prefix, ScanGroupTable::Mark::PingSweeping, false);
+    Groups.SetTime(prefix, ScanGroupTable::Time::PingStart, now);
+    Groups.SetTime(prefix, ScanGroupTable::Time::PingEnd, now);
+    Groups.Set(prefix, ScanGroupTable::Count::PingsDone, 254);
 }

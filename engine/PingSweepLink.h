@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class Grid;
+class ScanGroupTable;
 
 class PingSweepLink {
 public:
@@ -35,7 +35,7 @@ public:
 class InertPingSweep final : public PingSweepLink {
 public:
     // The sweep marks its group's row in this table as started and ended.
-    explicit InertPingSweep(Grid& scanGroupQGrid) : ScanGroupQGrid(scanGroupQGrid) {}
+    explicit InertPingSweep(ScanGroupTable& groups) : Groups(groups) {}
 
     bool PingSweepRunning() const override { return false; }
     void StartPingSweep(const QString& prefix, bool clearRows, bool expandRow) override;
@@ -48,5 +48,5 @@ public:
     int RepingInterval() const override { return 1; }
 
 private:
-    Grid& ScanGroupQGrid;
+    ScanGroupTable& Groups;
 };

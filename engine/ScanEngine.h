@@ -16,9 +16,9 @@
 #include "core/Value.h"
 #include "engine/EngineState.h"
 #include "engine/EngineStrip.h"
-#include "engine/FreeWorkerSet.h"
+#include "engine/ScanGroupTable.h"
 #include "engine/ScanSourceCounts.h"
-#include "engine/clsTestDLLWrapper.h"
+#include "engine/WorkerPool.h"
 #include "platform/grid/Grid.h"
 #include "scanner/ProbeProtocol.h"
 
@@ -47,10 +47,10 @@ enum class TaskSettingsUse { None, Program };
 class ScanEngine final : public QObject {
     Q_OBJECT
 public:
-    static inline const QString ScannerProgID = QStringLiteral("Quarvelin_DLL.clsScanner");
+    static inline const QString& ScannerProgID = WorkerPool::ScannerProgID;
     // Workers 1..MaxWorkers take probe tasks; each has a relay and a worker cell.
-    static constexpr int MaxWorkers = 256;
-    static constexpr int DWorkerIndex = 1;
+    static constexpr int MaxWorkers = WorkerPool::MaxWorkers;
+    static constexpr int DWorkerIndex = WorkerPool::DWorkerIndex;
     // A probe that runs longer is asked to abort; one that still runs AbortGraceMs later is left
     // to end on its own and its task counted as failed.
     static constexpr std::int64_t ProbeDeadlineMs = 180'000;
@@ -61,7 +61,7 @@ public:
     static constexpr int DispatchBatch = 64;
     static constexpr std::int64_t DispatchBudgetMs = 4;
     // How long closing waits for each worker thread.
-    static constexpr int CloseBoundMs = 500;
+    static constexpr int CloseBoundMs = WorkerPool::CloseBoundMs;
 
     struct Links {
         Grid& SourcesGrid;
@@ -82,7 +82,7 @@ public:
     void BindIntake(DiscoveryIntakeLink* intake);
     // Worker n's cell of this matrix shows whether the worker is free, busy or closed; until
     // bound no cell is painted.
-    void BindWorkerCells(CellGrid* cells) { WorkerCells = cells; }
+    void BindWorkerCells(CellGrid* cells) { Pool.BindCells(cells); }
     // Where the workers' relays hand the scanner's events.
     clsImplTestDLLEvents& EventReceiver() const { return *Events; }
 
@@ -150,7 +150,7 @@ public:
     // Whether the tasks are at rest with the redraw of the working tables suspended.
     bool TablesRedrawSuspended() const { return TQGrid.BeginUpdateCount() > 0; }
     // The scan groups' table and the waiting tasks, read by the grid export.
-    const Grid& ScanGroups() const { return ScanGroupQGrid; }
+    const Grid& ScanGroups() const { return GroupTable.Table(); }
     int QueuedTaskCount() const { return TQGrid.RowCount(); }
     // The browser's columns are fitted at most once per `everyMs` (the master timer shares the
     // time stamp): true, and the stamp moved to `now`, when a fit is due.
@@ -172,8 +172,8 @@ public:
     void CloseWorkers();
     // Shutdown: every worker is asked to abort and closed, each within a bound; nothing is killed.
     void StopAllWorkers(int boundMs);
-    int CountBusyWorkers() const;
-    static QString WorkerStatusText(int status);
+    int CountBusyWorkers() const { return Pool.CountBusy(); }
+    static QString WorkerStatusText(int status) { return WorkerPool::StatusText(status); }
 
     // ---- The task queue ----
     // Queues the request on `queue`, under `key` or, when that is empty, under its kind, group and
@@ -216,15 +216,15 @@ public:
     void UpdateEngineStats();
     void AutowidthEngineGrids();
     // Idle probe workers (loaded, index 1 and up, status Idle).
-    int IdleWorkerCount() const;
+    int IdleWorkerCount() const { return Pool.IdleCount(); }
 
     // Loaded worker controls (index -> control), for the watch, tests and statistics.
-    AsyncControl* Worker(int index) const;
-    AsyncControl* DWorker() const;
-    int HighestWorkerIndex() const;
-    QString WorkerTag(int index) const;
+    AsyncControl* Worker(int index) const { return Pool.Worker(index); }
+    AsyncControl* DWorker() const { return Pool.DWorker(); }
+    int HighestWorkerIndex() const { return Pool.HighestIndex(); }
+    QString WorkerTag(int index) const { return Pool.Tag(index); }
     // Whether the scanner's own sweep runs on the discovery worker, and whether any sweep runs.
-    bool ScannerSweepRunning() const { return Discovery.Active; }
+    bool ScannerSweepRunning() const { return Pool.Discovery().Active; }
     bool AnySweepRunning() const;
 
 signals:
@@ -235,43 +235,20 @@ signals:
 private:
     friend class EngineTestAccess;
 
-    Grid ScanGroupQGrid;
+    ScanGroupTable GroupTable;
     Grid TQGrid;
     Grid TWGrid;
     Grid DarkBarStatsGrid;
     // Keys of the running tasks (the discovery worker's sweep included).
     KeyedCollection cTIGridColRep;
-    FreeWorkerSet cTFGridColRep;
-
-    struct WorkerSlot {
-        std::unique_ptr<AsyncControl> Control;
-        QString Tag;
-        std::uint64_t RunningCallId = 0;
-        std::int64_t StartedAt = 0;
-        std::int64_t AbortPostedAt = 0;
-    };
-    struct DiscoveryCall {
-        bool Active = false;
-        std::uint64_t CallId = 0;
-        QString Group;
-        QString Key;
-        std::int64_t StartedAt = 0;
-        std::int64_t AbortPostedAt = 0;
-    };
 
     // Dispatch helpers.
-    int TakeWorker(bool& loaded);
-    bool EnsureWorkerCreated(int index);
     void DispatchFailed(const QString& taskKey, int index, bool loaded, const QString& why);
     bool StartAsyncPing(int taskRow);
     int FirstStartableHighPri() const;
     void RemoveMalformedRow(int row, const QString& why);
     Value SettingsSnapshot(const Value& rowTag) const;
     QString LocalIPList() const;
-    int LoadWorker(int index);
-    void ConnectWorker(int index, AsyncControl& control);
-    // Worker n's cell takes the colour (EngineLook's free, busy or closed).
-    void PaintWorkerCell(int index, const QColor& colour);
 
     // Completion helpers.
     void CheckHungCall(int index, int row);
@@ -303,22 +280,17 @@ private:
     void EndRun(const QString& status);
 
     Links Link;
+    WorkerPool Pool;
     EngineState Values;
     ScanSourceCounts SourceTallies;
     EngineStrip LegendStrip;
     QTimer Timer;
     std::unique_ptr<PingSweepLink> OwnInertSweep;
     PingSweepLink* Sweep = nullptr;
-    CellGrid* WorkerCells = nullptr;
     clsImplTestDLLEvents* Events = nullptr;
     std::unique_ptr<DiscoveryIntakeLink> OwnInertIntake;
     DiscoveryIntakeLink* Intake = nullptr;
     std::unique_ptr<clsImplTestDLLEvents> OwnInertEvents;
-    std::map<int, WorkerSlot> Workers;
-    std::map<int, WorkerSlot> DWorkers;
-    std::array<clsTestDLLWrapper, MaxWorkers + 1> WorkerWrappers;
-    clsTestDLLWrapper DWorkerWrapper;
-    DiscoveryCall Discovery;
     // Failed attempts of tasks still queued or running, by task key (folded).
     QHash<QString, int> TaskFailures;
     int BackOffsInARow = 0;

@@ -3,6 +3,8 @@
 #include "engine/ScanSources.h"
 #include "platform/grid/Grid.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString PingableLabel = QStringLiteral(" Pingable");
@@ -124,4 +126,40 @@ int ScanSourceCounts::Hidden(const QString& group) const
 {
     const auto it = Groups.constFind(group);
     return it == Groups.constEnd() ? 0 : it->Hidden;
+}
+
+void ScanSourceCounts::AddThreads(const QString& group, int delta)
+{
+    if (!HasRow(group, ScanSources::SGThreads))
+        return;
+    int& threads = Groups[group].Threads;
+    threads = std::max(0, threads + delta);
+    SourcesGrid.SetCellValue(group + ScanSources::SGThreads, ScanSources::Column2SG, Value(std::int32_t{threads}));
+}
+
+void ScanSourceCounts::ThreadStarted(const QString& group)
+{
+    AddThreads(group, 1);
+}
+
+void ScanSourceCounts::ThreadRequeued(const QString& group)
+{
+    AddThreads(group, -1);
+}
+
+bool ScanSourceCounts::ThreadEnded(const QString& group)
+{
+    if (!HasRow(group, ScanSources::SGThreads))
+        return false;
+    AddThreads(group, -1);
+    if (Threads(group) > 0)
+        return false;
+    ClearProbing(group);
+    return true;
+}
+
+int ScanSourceCounts::Threads(const QString& group) const
+{
+    const auto it = Groups.constFind(group);
+    return it == Groups.constEnd() ? 0 : it->Threads;
 }

@@ -2,8 +2,9 @@
 // The counts the sources tree shows under each scan group, held as numbers: the hosts its sweep
 // found answering and silent ("Ping Discovery": "12 Pingable", "240 Unpingable") and the probes
 // running now, of hosts that answered and of the rest ("Scan Status": "3 Pingable",
-// "5 Detecting"), and the devices found without answering pings ("Hidden Devices": "2 found"). Every change of a count goes through here and rewrites its caption from the
-// number; a caption never shows before its count was first written, and a cleared count shows
+// "5 Detecting"), the devices found without answering pings ("Hidden Devices": "2 found") and the
+// worker threads its probes hold ("Threads In Use"). Every change of a count goes through here and
+// rewrites its caption from the number; a caption never shows before its count was first written, and a cleared count shows
 // nothing. A group without its row in the tree counts nothing.
 
 #include <QHash>
@@ -37,9 +38,19 @@ public:
     // The group is refreshed: the count starts over, shown empty.
     void ClearHidden(const QString& group);
 
+    // ---- Threads In Use ----
+    void ThreadStarted(const QString& group);
+    // A probe gave its thread back: true when the group has none left, the count then resting at
+    // 0 and the group's Scan Status counts cleared.
+    bool ThreadEnded(const QString& group);
+    // A probe that goes back to its queue gives its thread back and takes one again when it
+    // restarts: the group's other counts stay as they are meanwhile.
+    void ThreadRequeued(const QString& group);
+
     int Swept(const QString& group, bool pingable) const;
     int Probing(const QString& group, bool pingable) const;
     int Hidden(const QString& group) const;
+    int Threads(const QString& group) const;
 
 private:
     struct GroupCounts {
@@ -48,7 +59,10 @@ private:
         int ProbingPingable = 0;
         int ProbingDetecting = 0;
         int Hidden = 0;
+        int Threads = 0;
     };
+
+    void AddThreads(const QString& group, int delta);
 
     bool HasRow(const QString& group, const QString& suffix) const;
     void Show(const QString& group, const QString& suffix, bool valueColumn, int n, const QString& label);

@@ -11,7 +11,6 @@
 #include "engine/EngineTables.h"
 #include "engine/PingSweepLink.h"
 #include "platform/worker/WorkerRegistry.h"
-#include "engine/ScanSources.h"
 #include "engine/TaskSettings.h"
 #include "platform/worker/AsyncControl.h"
 
@@ -102,14 +101,14 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
         return;
 
     bool loaded = false;
-    const int index = TakeWorker(loaded);
+    const int index = Pool.Take(loaded, Values.GlobalThreadLimit);
     if (index <= 0)
         return;
-    if (!EnsureWorkerCreated(index)) {
+    if (!Pool.EnsureCreated(index)) {
         DispatchFailed(taskKey, index, loaded, QStringLiteral("the scanner could not be created"));
         return;
     }
-    WorkerSlot& slot = Workers[index];
+    WorkerPool::Slot& slot = *Pool.SlotOf(index);
     if (!loaded)
         slot.Tag.clear();
 
@@ -169,18 +168,17 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
     }
 
     // The group's started-task counters in the sources tree.
-    Grid& sources = Link.SourcesGrid;
     const Value* pingable = record.Array() && record.Array()->Items.size() > 1 ? &record.Array()->Items[1] : nullptr;
     SourceTallies.ProbeStarted(group, pingable && pingable->IsBoolean() && pingable->ToText() == QStringLiteral("True"));
-    BumpCellCounter(ScanGroupQGrid, group, SGQScansStarted, 1);
-    BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, -1);
+    GroupTable.AddTo(group, ScanGroupTable::Count::ScansStarted, 1);
+    GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1);
     if (browser.RowIndex(group) > 0) {
         browser.SetCellValue(group, Key::ScanStatus, Value(QStringLiteral("Scanning ") + target));
         ScanStatusFitDue = true;
     }
-    BumpCellCounter(sources, group + ScanSources::SGThreads, ScanSources::Column2SG, 1);
+    SourceTallies.ThreadStarted(group);
 
-    PaintWorkerCell(index, EngineLook::WorkerBusy);
+    Pool.PaintCell(index, EngineLook::WorkerBusy);
     if (group == Values.CurrentGroupPrefix)
         Sweep->MarkIPMapHost(IP_Addresses::LastOctetOf(target), true);
     TQGrid.RemoveRow(row);
@@ -190,7 +188,7 @@ int ScanEngine::FirstStartableHighPri() const
 {
     // A sweep of a group waits while the discovery worker sweeps another; probes behind it go on.
     const int header = TQGrid.RowIndex(HighPri);
-    const bool discoveryBusy = Discovery.Active;
+    const bool discoveryBusy = Pool.Discovery().Active;
     for (int n = 1; n <= TQGrid.RowChildCount(header); ++n) {
         const int row = TQGrid.RowChild(header, n);
         if (discoveryBusy && Text(TQGrid, row, TQSub) == AsyncPing)
@@ -209,74 +207,17 @@ void ScanEngine::RemoveMalformedRow(int row, const QString& why)
     const QString group = Text(TQGrid, row, TQCase);
     const bool probe = Text(TQGrid, row, TQSub) == ProbeDev;
     TQGrid.RemoveRow(row);
-    if (probe && ScanGroupQGrid.RowIndex(group) > 0) {
-        BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, -1);
+    if (probe && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1)) {
         --Values.TotalTasksQueued;
         CompleteGroupIfDone(group);
     }
-}
-
-int ScanEngine::TakeWorker(bool& loaded)
-{
-    loaded = false;
-    while (cTFGridColRep.Count() > 0) {
-        const int index = cTFGridColRep.First();
-        cTFGridColRep.Remove(index);
-        const AsyncControl* worker = Worker(index);
-        if (!worker)
-            continue;
-        const int status = worker->Status();
-        if (status == AsyncControl::asStatusIdle || status == AsyncControl::asStatusClosed)
-            return index;
-        // A busy worker never belongs here; it comes back when its call has ended.
-        if (Link.Program.DeveloperMode)
-            Link.Log.AddListGridInfo(QStringLiteral("ERROR: Thread %1 marked for reuse is %2!!!")
-                                         .arg(index)
-                                         .arg(WorkerStatusText(status)),
-                                     false, false);
-    }
-    const int highest = std::max(0, HighestWorkerIndex());
-    if (highest >= Values.GlobalThreadLimit)
-        return 0;
-    loaded = true;
-    return LoadWorker(highest + 1);
-}
-
-bool ScanEngine::EnsureWorkerCreated(int index)
-{
-    WorkerSlot& slot = Workers[index];
-    if (!slot.Control)
-        return false;
-    const int status = slot.Control->Status();
-    if (status == AsyncControl::asStatusIdle)
-        return true;
-    if (status != AsyncControl::asStatusUninitialized && status != AsyncControl::asStatusClosed)
-        return false;
-    // A closed worker has no scanner any more: it is made again before it takes a task.
-    Values.bCreateWorker = true;
-    const bool made = slot.Control->CreateWorker(ScannerProgID).Ok;
-    Values.bCreateWorker = false;
-    if (!made)
-        return false;
-    WorkerWrappers[static_cast<std::size_t>(index)].SetMyEvent(slot.Control.get());
-    PaintWorkerCell(index, EngineLook::WorkerFree);
-    return true;
 }
 
 void ScanEngine::DispatchFailed(const QString& taskKey, int index, bool loaded, const QString& why)
 {
     // The worker goes back: a new one that never came up is unloaded, one whose scanner refused
     // the task is closed so a fresh scanner takes the next.
-    if (AsyncControl* worker = Worker(index)) {
-        if (loaded && worker->Status() == AsyncControl::asStatusUninitialized) {
-            WorkerWrappers[static_cast<std::size_t>(index)].SetMyEvent(nullptr);
-            Workers.erase(index);
-        } else {
-            if (worker->Status() == AsyncControl::asStatusIdle)
-                worker->CloseWorker(CloseBoundMs);
-            cTFGridColRep.Add(index);
-        }
-    }
+    Pool.ReturnUnstarted(index, loaded);
     int& failures = TaskFailures[taskKey.toCaseFolded()];
     ++failures;
     Link.Log.AddListGridInfo(QStringLiteral("Could not start the task \"%1\" (attempt %2 of %3): %4.")
@@ -297,11 +238,11 @@ void ScanEngine::DispatchFailed(const QString& taskKey, int index, bool loaded, 
     TaskFailures.remove(taskKey.toCaseFolded());
     TQGrid.RemoveRow(row);
     MarkTaskFailed(browserKey);
-    if (probe && ScanGroupQGrid.RowIndex(group) > 0) {
+    if (probe && GroupTable.Has(group)) {
         // It counts as started and failed, so the group's counts still add up.
-        BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, -1);
-        BumpCellCounter(ScanGroupQGrid, group, SGQScansStarted, 1);
-        BumpCellCounter(ScanGroupQGrid, group, SGQScansFailed, 1);
+        GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1);
+        GroupTable.AddTo(group, ScanGroupTable::Count::ScansStarted, 1);
+        GroupTable.AddTo(group, ScanGroupTable::Count::ScansFailed, 1);
         ++Values.TotalTasksFailed;
         CompleteGroupIfDone(group);
     }
@@ -324,13 +265,11 @@ bool ScanEngine::StartAsyncPing(int taskRow)
     }
     if (Values.AbortRequested)
         return false;
-    AsyncControl* worker = DWorker();
-    if (worker && worker->Status() == AsyncControl::asStatusClosed && worker->CreateWorker(ScannerProgID).Ok)
-        DWorkerWrapper.SetMyEvent(worker);
+    AsyncControl* worker = Pool.ReadyDiscoveryWorker();
     std::uint64_t callId = 0;
     WorkerCallResult result = WorkerCallResult::Failed(429, QStringLiteral("ScanEngine"),
                                                        QStringLiteral("the discovery worker is not available"));
-    if (worker && worker->Status() == AsyncControl::asStatusIdle) {
+    if (worker) {
         const ProbeRequest request{AsyncPing, group, Text(TQGrid, taskRow, TQTarget), Text(TQGrid, taskRow, TQNBKey),
                                    Text(TQGrid, taskRow, TQMastKey), Value()};
         WorkerArgs args =
@@ -343,13 +282,12 @@ bool ScanEngine::StartAsyncPing(int taskRow)
         Link.Log.AddListGridInfo(QStringLiteral("The scanner's sweep of %1 could not start (%2); sweeping it here.")
                                      .arg(group, result.Description),
                                  false, false);
-        if (ScanGroupQGrid.RowIndex(group) > 0)
-            ScanGroupQGrid.SetCellValue(group, SGQPingQueued, Value(QString()));
+        GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, std::nullopt);
         return false;
     }
-    Discovery = DiscoveryCall{true, callId, group, taskKey, Clock::Current().NowMs(), 0};
+    Pool.Discovery() = WorkerPool::DiscoveryCall{true, callId, group, taskKey, Clock::Current().NowMs(), 0};
     cTIGridColRep.Add(Value(taskKey), taskKey);
-    Values.LastDiscoveryTick = Discovery.StartedAt;
+    Values.LastDiscoveryTick = Pool.Discovery().StartedAt;
     // The sweep's counters live in its legend beside its map, which this starts again.
     Sweep->ScannerSweepStarting();
     return true;

@@ -51,13 +51,12 @@ void ScanEngine::AddTask(const ProbeRequest& request, TaskSettingsUse settings, 
         return;
     }
 
-    if (kind == ProbeDev && ScanGroupQGrid.RowIndex(group) > 0) {
-        BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, 1);
+    if (kind == ProbeDev && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, 1)) {
         ++Values.TotalTasksQueued;
         if (queue == LiveScans)
-            BumpCellCounter(ScanGroupQGrid, group, SGQLiveQueued, 1);
+            GroupTable.AddTo(group, ScanGroupTable::Count::LiveQueued, 1);
         else if (queue == StealthCheck)
-            BumpCellCounter(ScanGroupQGrid, group, SGQPresQueued, 1);
+            GroupTable.AddTo(group, ScanGroupTable::Count::PresQueued, 1);
     }
 
     TQGrid.SetCellValue(row, TQSub, Value(kind));
@@ -101,25 +100,25 @@ void ScanEngine::RequeueTask(int runningRow)
     }
 
     // The call has ended (its completion was delivered), so the worker is free again.
-    if (AsyncControl* worker = Worker(index);
-        worker
-        && (worker->Status() == AsyncControl::asStatusIdle || worker->Status() == AsyncControl::asStatusClosed)) {
-        cTFGridColRep.Add(index);
-        Workers[index].RunningCallId = 0;
+    if (WorkerPool::Slot* slot = Pool.SlotOf(index);
+        slot && slot->Control
+        && (slot->Control->Status() == AsyncControl::asStatusIdle
+            || slot->Control->Status() == AsyncControl::asStatusClosed)) {
+        Pool.Free().Add(index);
+        slot->RunningCallId = 0;
     }
     cTIGridColRep.Remove(taskKey);
     const QString group = TWGrid.CellText(runningRow, TWCase).value_or(QString());
     // It waits again: the group counts it as waiting, not as started, so the next start of it
     // does not count it twice.
-    if (TWGrid.CellText(runningRow, TWSub).value_or(QString()) == ProbeDev && ScanGroupQGrid.RowIndex(group) > 0) {
-        BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, 1);
-        BumpCellCounter(ScanGroupQGrid, group, SGQScansStarted, -1);
-    }
+    if (TWGrid.CellText(runningRow, TWSub).value_or(QString()) == ProbeDev
+        && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, 1))
+        GroupTable.AddTo(group, ScanGroupTable::Count::ScansStarted, -1);
     TWGrid.RemoveRow(runningRow);
     // The task no longer runs on a thread of its group.
     if (!group.isEmpty())
-        BumpCellCounter(Link.SourcesGrid, group + ScanSources::SGThreads, ScanSources::Column2SG, -1);
-    PaintWorkerCell(index, EngineLook::WorkerFree);
+        SourceTallies.ThreadRequeued(group);
+    Pool.PaintCell(index, EngineLook::WorkerFree);
 }
 
 void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QString& status)
@@ -141,8 +140,7 @@ void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QSt
                 // A waiting probe that will never run leaves its group's count of waiting tasks.
                 const QString group = grid.CellText(child, TQCase).value_or(QString());
                 if (grid.CellText(child, TQSub).value_or(QString()) == ProbeDev
-                    && ScanGroupQGrid.RowIndex(group) > 0) {
-                    BumpCellCounter(ScanGroupQGrid, group, SGQScansQueued, -1);
+                    && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1)) {
                     --Values.TotalTasksQueued;
                     groups.insert(group);
                 }
@@ -158,7 +156,7 @@ void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QSt
             browser.BeginUpdate();
         for (int row = 1; row <= TWGrid.RowCount(); ++row) {
             const int index = static_cast<int>(CellNumber(TWGrid, TWGrid.RowKey(row), TWID));
-            if (index <= 0 || WorkerTag(index) == QStringLiteral("Abort"))
+            if (index <= 0 || Pool.Tag(index) == WorkerPool::AbortTag)
                 continue;
             const QString browserKey = TWGrid.CellText(row, TWNBKey).value_or(QString());
             if (browser.RowIndex(browserKey) > 0)
@@ -189,13 +187,8 @@ void ScanEngine::QueueScanGroup(const QString& group)
     Link.SourcesGrid.SetCellValue(group, ScanSources::Column2SG, Value(QStringLiteral("Queued")));
     if (DeviceRows::ShowGroupQueued(Link.NetBrowserGrid, group))
         ScanStatusFitDue = true;
-    if (ScanGroupQGrid.RowIndex(group) > 0)
-        return;
-    const int row = ScanGroupQGrid.AddRow(group);
-    ScanGroupQGrid.SetCellValue(row, SGQScanGroup, Value(group));
-    ScanGroupQGrid.SetCellValue(row, SGQIPTotal, Value(std::int32_t{254}));
-    Values.TotalIPsQueued += 254;
-    ScanGroupQGrid.SetCellExtraIcon(row, SGQScanGroup, QStringLiteral("Blank16"));
+    if (GroupTable.Add(group))
+        Values.TotalIPsQueued += 254;
 }
 
 void ScanEngine::RefreshScanGroup(const QString& group, bool clearRows)
@@ -216,8 +209,7 @@ void ScanEngine::RefreshScanGroup(const QString& group, bool clearRows)
     AddTask({AsyncPing, group, QStringLiteral("nothing"), QStringLiteral("256"),
              Values.FirstProbe ? QStringLiteral("True") : QStringLiteral("False"), Value(std::int32_t{256})},
             TaskSettingsUse::Program, HighPri);
-    if (ScanGroupQGrid.RowIndex(group) > 0)
-        ScanGroupQGrid.SetCellValue(group, SGQPingQueued, Value(true));
+    GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, true);
 }
 
 void ScanEngine::EraseQ()

@@ -44,33 +44,24 @@ void ScanEngine::ReclaimThread(int index, const QString& target, const Value& re
     Grid& sources = Link.SourcesGrid;
 
     // Group bookkeeping: a task that failed for good ends its part of the group without being done.
-    if (probe && ScanGroupQGrid.RowIndex(group) > 0) {
+    if (probe && GroupTable.Has(group)) {
         if (failed) {
-            BumpCellCounter(ScanGroupQGrid, group, SGQScansFailed, 1);
+            GroupTable.AddTo(group, ScanGroupTable::Count::ScansFailed, 1);
             ++Values.TotalTasksFailed;
         } else {
-            BumpCellCounter(ScanGroupQGrid, group, SGQScansDone, 1);
+            GroupTable.AddTo(group, ScanGroupTable::Count::ScansDone, 1);
             ++Values.TotalTasksDone;
             if (queue == LiveScans)
-                BumpCellCounter(ScanGroupQGrid, group, SGQLiveDone, 1);
+                GroupTable.AddTo(group, ScanGroupTable::Count::LiveDone, 1);
             else if (queue == StealthCheck)
-                BumpCellCounter(ScanGroupQGrid, group, SGQPresDone, 1);
+                GroupTable.AddTo(group, ScanGroupTable::Count::PresDone, 1);
             BumpCellCounter(sources, group, ScanSources::Column2SG, 1, QStringLiteral(" of 254"));
         }
     }
 
     // The worker is free again, unless it still runs something (a worker left behind is closed).
-    auto slot = Workers.find(index);
-    const std::int64_t startedAt = slot != Workers.end() ? slot->second.StartedAt : 0;
-    if (slot != Workers.end()) {
-        const int status = slot->second.Control ? slot->second.Control->Status() : AsyncControl::asStatusClosed;
-        if (status != AsyncControl::asStatusInvokingCall)
-            cTFGridColRep.Add(index);
-        slot->second.RunningCallId = 0;
-        slot->second.StartedAt = 0;
-        slot->second.AbortPostedAt = 0;
-    }
-    PaintWorkerCell(index, EngineLook::WorkerFree);
+    const std::int64_t startedAt = Pool.Release(index);
+    Pool.PaintCell(index, EngineLook::WorkerFree);
     if (!group.isEmpty() && group == Values.CurrentGroupPrefix) {
         if (const int host = IP_Addresses::LastOctetOf(target); host > 0)
             Sweep->MarkIPMapHost(host, false);
@@ -83,15 +74,9 @@ void ScanEngine::ReclaimThread(int index, const QString& target, const Value& re
     cTIGridColRep.Remove(taskKey);
     TaskFailures.remove(taskKey.toCaseFolded());
 
-    if (!group.isEmpty()) {
-        const QString threads = group + ScanSources::SGThreads;
-        BumpCellCounter(sources, threads, ScanSources::Column2SG, -1);
-        if (sources.RowIndex(threads) > 0 && CellNumber(sources, threads, ScanSources::Column2SG) <= 0) {
-            sources.SetCellValue(threads, ScanSources::Column2SG, Value(0.0));
-            SourceTallies.ClearProbing(group);
-            Link.Host.SetCommandEnabled(QStringLiteral("RefreshMnu"), true);
-            Link.Host.SetCommandEnabled(QStringLiteral("Refresh2Mnu"), true);
-        }
+    if (!group.isEmpty() && SourceTallies.ThreadEnded(group)) {
+        Link.Host.SetCommandEnabled(QStringLiteral("RefreshMnu"), true);
+        Link.Host.SetCommandEnabled(QStringLiteral("Refresh2Mnu"), true);
     }
 
     // The average run time of presence checks that found no device, on the engine's clock: the
@@ -103,8 +88,6 @@ void ScanEngine::ReclaimThread(int index, const QString& target, const Value& re
 
     if (row > 0)
         TWGrid.RemoveRow(row);
-    if (slot != Workers.end())
-        slot->second.Tag.clear();
     Values.LastReclaimTick = Clock::Current().NowMs();
     if (probe)
         CompleteGroupIfDone(group);
@@ -120,27 +103,26 @@ void ScanEngine::MarkTaskFailed(const QString& browserKey)
 
 bool ScanEngine::GroupDiscoveryEnded(const QString& group) const
 {
-    if (Discovery.Active && Discovery.Group == group)
+    if (Pool.Discovery().Active && Pool.Discovery().Group == group)
         return false;
     // What the scanner's sweep found waits in the holding tables until the master timer takes it
     // in; each row may still become a device or a presence check of the group. Rows wait a few
     // ticks at most, so no group completes meanwhile.
     if (Intake->RowsWaiting())
         return false;
-    const std::optional<Value> queued = ScanGroupQGrid.CellValue(group, SGQPingQueued);
-    const std::optional<Value> sweeping = ScanGroupQGrid.CellValue(group, SGQPingSweeping);
-    // False (not empty) once a sweep began; it stays False after the sweep was answered.
-    const bool began = queued && queued->IsBoolean() && queued->ToText() == QStringLiteral("False");
-    const bool running = sweeping && sweeping->ToText() == QStringLiteral("True");
+    const std::optional<bool> queued = GroupTable.GetMark(group, ScanGroupTable::Mark::PingQueued);
+    // False (not unset) once a sweep began; it stays False after the sweep was answered.
+    const bool began = queued == false;
+    const bool running = GroupTable.GetMark(group, ScanGroupTable::Mark::PingSweeping) == true;
     return began && !running;
 }
 
 bool ScanEngine::GroupHasWork(const QString& group) const
 {
-    const double queued = CellNumber(ScanGroupQGrid, group, SGQScansQueued);
-    const double started = CellNumber(ScanGroupQGrid, group, SGQScansStarted);
-    const double ended = CellNumber(ScanGroupQGrid, group, SGQScansDone)
-                         + CellNumber(ScanGroupQGrid, group, SGQScansFailed);
+    using Count = ScanGroupTable::Count;
+    const int queued = GroupTable.Get(group, Count::ScansQueued);
+    const int started = GroupTable.Get(group, Count::ScansStarted);
+    const int ended = GroupTable.Get(group, Count::ScansDone) + GroupTable.Get(group, Count::ScansFailed);
     return queued + started > ended;
 }
 
@@ -151,13 +133,13 @@ void ScanEngine::DiscoveryEnded(const QString& group)
 
 void ScanEngine::CompleteGroupsIfDone()
 {
-    for (int row = ScanGroupQGrid.RowCount(); row >= 1; --row)
-        CompleteGroupIfDone(ScanGroupQGrid.RowKey(row));
+    for (int row = GroupTable.Size(); row >= 1; --row)
+        CompleteGroupIfDone(GroupTable.GroupAt(row));
 }
 
 void ScanEngine::CompleteGroupIfDone(const QString& group)
 {
-    if (group.isEmpty() || ScanGroupQGrid.RowIndex(group) == 0)
+    if (group.isEmpty() || !GroupTable.Has(group))
         return;
     if (!GroupDiscoveryEnded(group) || GroupHasWork(group))
         return;
@@ -167,15 +149,13 @@ void ScanEngine::CompleteGroupIfDone(const QString& group)
 void ScanEngine::CompleteGroup(const QString& group)
 {
     const OleDate now = OleDate::Now();
-    ScanGroupQGrid.SetCellValue(group, SGQScansTimeDone, Value(now));
     QString duration;
-    if (const std::optional<Value> start = ScanGroupQGrid.CellValue(group, SGQPingStartTime);
-        start && start->IsDate())
-        duration = NumberHelpers::SecondsToDuration(
-            static_cast<double>(SecondsBetween(start->TryDate().value_or(now), now)), true, false, false);
-    ScanGroupQGrid.SetCellValue(group, SGQScansDur, Value(duration));
+    if (const std::optional<OleDate> start = GroupTable.GetTime(group, ScanGroupTable::Time::PingStart))
+        duration = NumberHelpers::SecondsToDuration(static_cast<double>(SecondsBetween(*start, now)), true, false,
+                                                    false);
+    GroupTable.ShowCompletion(group, now, duration);
     Link.SourcesGrid.SetCellValue(group, ScanSources::Column2SG, Value(QStringLiteral("Done in ") + duration));
-    ScanGroupQGrid.RemoveRow(group);
+    GroupTable.Remove(group);
     if (group == Values.CurrentGroupPrefix)
         Sweep->GreyUnsetIPMapCells();
     Grid& browser = Link.NetBrowserGrid;

@@ -12,11 +12,11 @@ using namespace EngineTables;
 
 void ScanEngine::Worker_OnFinish(int index, const QString& name, std::uint64_t callId)
 {
-    const auto it = Workers.find(index);
+    WorkerPool::Slot* found = Pool.SlotOf(index);
     // A completion that does not end the running call is late: its task was settled already.
-    if (it == Workers.end() || callId == 0 || callId != it->second.RunningCallId)
+    if (!found || callId == 0 || callId != found->RunningCallId)
         return;
-    WorkerSlot& slot = it->second;
+    WorkerPool::Slot& slot = *found;
     const QString indexKey = QString::number(index);
     QString target = TWGrid.CellText(indexKey, TWTarget).value_or(QString());
     Value result;
@@ -42,8 +42,8 @@ void ScanEngine::Worker_OnError(int index, const QString& name, int errorCode, c
         Link.Log.AddListGridInfo(
             QStringLiteral("TEngine running OnError! %1 - %2 - Error: %3").arg(index).arg(name).arg(errorCode), false,
             false);
-    const auto it = Workers.find(index);
-    if (it == Workers.end() || callId == 0 || callId != it->second.RunningCallId)
+    WorkerPool::Slot* slot = Pool.SlotOf(index);
+    if (!slot || callId == 0 || callId != slot->RunningCallId)
         return;
     const QString indexKey = QString::number(index);
     if (TWGrid.RowIndex(indexKey) > 0)
@@ -55,9 +55,9 @@ void ScanEngine::Worker_OnError(int index, const QString& name, int errorCode, c
                              false, false);
     const std::int64_t now = Clock::Current().NowMs();
     Values.LastReclaimTick = now;
-    it->second.Tag = QString::number(now);
+    slot->Tag = QString::number(now);
     // The call has ended; the watch requeues the task or gives it up.
-    it->second.RunningCallId = 0;
+    slot->RunningCallId = 0;
 }
 
 void ScanEngine::ThreadCheck()
@@ -99,7 +99,7 @@ void ScanEngine::ThreadCheck()
     }
     TWGrid.SetCellValue(row, TWStatus, Value(WorkerStatusText(status)));
     if (const std::optional<Value> start = TWGrid.CellValue(row, TWStart); start && start->IsDate()) {
-        const std::int64_t seconds = (Clock::Current().NowMs() - Workers[index].StartedAt) / 1000;
+        const std::int64_t seconds = (Clock::Current().NowMs() - Pool.SlotOf(index)->StartedAt) / 1000;
         TWGrid.SetCellValue(row, TWDur, Value(static_cast<std::int32_t>(seconds)));
     }
     CheckHungCall(index, row);
@@ -107,13 +107,13 @@ void ScanEngine::ThreadCheck()
 
 void ScanEngine::CheckHungCall(int index, int row)
 {
-    WorkerSlot& slot = Workers[index];
+    WorkerPool::Slot& slot = *Pool.SlotOf(index);
     const std::int64_t now = Clock::Current().NowMs();
     if (slot.AbortPostedAt == 0) {
         if (slot.StartedAt == 0 || now - slot.StartedAt <= ProbeDeadlineMs)
             return;
         slot.Control->PostAbort();
-        slot.Tag = QStringLiteral("Abort");
+        slot.Tag = WorkerPool::AbortTag;
         slot.AbortPostedAt = now;
         Link.Log.AddListGridInfo(QStringLiteral("The probe of %1 ran past its time and was asked to stop.")
                                      .arg(TWGrid.CellText(row, TWTarget).value_or(QString())),
@@ -125,8 +125,7 @@ void ScanEngine::CheckHungCall(int index, int row)
     // It did not stop: it is left to end on its own, its events unheard, and its task fails. The
     // worker is made again before its next task.
     const QString target = TWGrid.CellText(row, TWTarget).value_or(QString());
-    WorkerWrappers[static_cast<std::size_t>(index)].SetMyEvent(nullptr);
-    slot.Control->CloseWorker(0);
+    Pool.Abandon(index);
     Link.Log.AddListGridInfo(QStringLiteral("The probe of %1 did not stop; its worker was left behind.").arg(target),
                              false, false);
     ReclaimThread(index, target, Value(QStringLiteral("Error")), true);
@@ -134,50 +133,48 @@ void ScanEngine::CheckHungCall(int index, int row)
 
 void ScanEngine::DWorker_OnFinish(int, const QString&, std::uint64_t callId)
 {
-    if (!Discovery.Active || callId != Discovery.CallId)
+    if (!Pool.Discovery().Active || callId != Pool.Discovery().CallId)
         return;
     EndDiscoveryCall(false);
 }
 
 void ScanEngine::CheckHungDiscovery()
 {
-    if (!Discovery.Active)
+    WorkerPool::DiscoveryCall& discovery = Pool.Discovery();
+    if (!discovery.Active)
         return;
-    AsyncControl* worker = DWorker();
     const std::int64_t now = Clock::Current().NowMs();
-    if (Discovery.AbortPostedAt == 0) {
-        if (!Values.AbortRequested && now - Discovery.StartedAt <= ProbeDeadlineMs)
+    if (discovery.AbortPostedAt == 0) {
+        if (!Values.AbortRequested && now - discovery.StartedAt <= ProbeDeadlineMs)
             return;
-        if (worker)
+        if (AsyncControl* worker = DWorker())
             worker->PostAbort();
-        Discovery.AbortPostedAt = now;
+        discovery.AbortPostedAt = now;
         return;
     }
-    if (now - Discovery.AbortPostedAt <= AbortGraceMs)
+    if (now - discovery.AbortPostedAt <= AbortGraceMs)
         return;
-    DWorkerWrapper.SetMyEvent(nullptr);
-    if (worker)
-        worker->CloseWorker(0);
+    Pool.AbandonDiscoveryWorker();
     Link.Log.AddListGridInfo(
-        QStringLiteral("The scanner's sweep of %1 did not stop; its worker was left behind.").arg(Discovery.Group),
+        QStringLiteral("The scanner's sweep of %1 did not stop; its worker was left behind.").arg(discovery.Group),
         false, false);
     EndDiscoveryCall(true);
 }
 
 void ScanEngine::EndDiscoveryCall(bool failed)
 {
-    const QString group = Discovery.Group;
-    cTIGridColRep.Remove(Discovery.Key);
-    Discovery = DiscoveryCall{};
+    const QString group = Pool.Discovery().Group;
+    cTIGridColRep.Remove(Pool.Discovery().Key);
+    Pool.Discovery() = WorkerPool::DiscoveryCall{};
     Values.LastReclaimTick = Clock::Current().NowMs();
-    if (ScanGroupQGrid.RowIndex(group) > 0) {
+    if (GroupTable.Has(group)) {
         // A sweep that ended without its result still ended.
-        const bool sweeping = ScanGroupQGrid.CellText(group, SGQPingSweeping).value_or(QString()) == u"True";
-        const bool asked = ScanGroupQGrid.CellText(group, SGQPingQueued).value_or(QString()) == u"True";
+        const bool sweeping = GroupTable.GetMark(group, ScanGroupTable::Mark::PingSweeping) == true;
+        const bool asked = GroupTable.GetMark(group, ScanGroupTable::Mark::PingQueued) == true;
         if (failed || sweeping || asked) {
-            ScanGroupQGrid.SetCellValue(group, SGQPingSweeping, Value(false));
-            ScanGroupQGrid.SetCellValue(group, SGQPingQueued, Value(false));
-            ScanGroupQGrid.SetCellValue(group, SGQPingEndTime, Value(OleDate::Now()));
+            GroupTable.SetMark(group, ScanGroupTable::Mark::PingSweeping, false);
+            GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, false);
+            GroupTable.SetTime(group, ScanGroupTable::Time::PingEnd, OleDate::Now());
         }
     }
     CompleteGroupIfDone(group);

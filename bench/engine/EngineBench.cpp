@@ -167,7 +167,7 @@ EngineFigures RunEngine(TimedApplication& app)
                                    QStringLiteral("Bench"));
         engine.QueueScanGroup(prefix);
         // Swept already: the run is all probes.
-        EngineTestAccess::ScanGroupQGrid(engine).SetCellValue(prefix, EngineTables::SGQPingQueued, Value(false));
+        EngineTestAccess::ScanGroups(engine).SetMark(prefix, ScanGroupTable::Mark::PingQueued, false);
         for (int n = 1; n <= HostsPerGroup; ++n) {
             const QString address = prefix + QString::number(n);
             engine.AddTask({EngineTables::ProbeDev, prefix, address, QStringLiteral("*") + address, QString(),

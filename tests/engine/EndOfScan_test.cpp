@@ -205,7 +205,7 @@ TEST(EndOfScan, TheRunsEndSettlesANetworkLeftWithOnlyPresenceChecks)
         r.Script.Set(Ip(3), abort ? ScannerScript::Behaviour::HangUntilAbort : ScannerScript::Behaviour::NotFound);
         r.QueueGroup(A);
         ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.PingSweepRunning(); }));
-        EngineTestAccess::ScanGroupQGrid(r.Engine).RemoveRow(A);
+        EngineTestAccess::ScanGroups(r.Engine).Remove(A);
         for (int host : {1, 2, 3})
             r.Queue(A, Ip(host), StealthCheck);
         r.Sweep.End();

@@ -37,6 +37,7 @@ TEST(ScanSourceCounts, CaptionsAreBuiltFromTheHeldCounts)
     using ScanSources::SGPingSweep;
     using ScanSources::SGScanStat;
     using ScanSources::SGStealthCnt;
+    using ScanSources::SGThreads;
     using ScanSources::StatusSG;
     struct Case {
         const char* Name;
@@ -84,6 +85,18 @@ TEST(ScanSourceCounts, CaptionsAreBuiltFromTheHeldCounts)
         {"a refreshed group counts again",
          [](ScanSourceCounts& c) { c.SetHidden(G, 2); c.ClearHidden(G); c.SetHidden(G, 2); }, SGStealthCnt, Column2SG,
          "2 found"},
+        {"no thread taken shows the tree's 0", [](ScanSourceCounts&) {}, SGThreads, Column2SG, "0"},
+        {"threads are taken and given back",
+         [](ScanSourceCounts& c) { c.ThreadStarted(G); c.ThreadStarted(G); c.ThreadEnded(G); }, SGThreads, Column2SG,
+         "1"},
+        {"a requeued probe gives its thread back", [](ScanSourceCounts& c) { c.ThreadStarted(G); c.ThreadRequeued(G); },
+         SGThreads, Column2SG, "0"},
+        {"the group's last thread clears its probe counts",
+         [](ScanSourceCounts& c) { c.ProbeStarted(G, true); c.ThreadStarted(G); c.ThreadEnded(G); }, SGScanStat,
+         Column2SG, ""},
+        {"a thread given back twice rests at 0",
+         [](ScanSourceCounts& c) { c.ThreadStarted(G); c.ThreadEnded(G); c.ThreadEnded(G); }, SGThreads, Column2SG,
+         "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -101,6 +114,11 @@ TEST(ScanSourceCounts, AForeignCaptionDoesNotChangeTheCount)
     t.Counts.AddSwept(G, 1, true);
     EXPECT_EQ(t.Text(ScanSources::SGPingSweep, ScanSources::Column2SG), u"3 Pingable");
     EXPECT_EQ(t.Counts.Swept(G, true), 3);
+
+    t.Counts.ThreadStarted(G);
+    t.Sources.SetCellValue(G + ScanSources::SGThreads, ScanSources::Column2SG, Value(QStringLiteral("40")));
+    EXPECT_TRUE(t.Counts.ThreadEnded(G)) << "the group's one thread was given back";
+    EXPECT_EQ(t.Text(ScanSources::SGThreads, ScanSources::Column2SG), u"0");
 }
 
 TEST(ScanSourceCounts, TheHiddenCountIsHeldNotReadBack)

@@ -295,20 +295,20 @@ TEST(PingSweep, PresenceChecksFollowOnlyASweepThatFoundNoHost)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         SweepRig s;
-        Grid& groups = EngineTestAccess::ScanGroupQGrid(s.Rig.Engine);
+        ScanGroupTable& groups = EngineTestAccess::ScanGroups(s.Rig.Engine);
         if (c.GroupRow)
             s.Rig.QueueGroup(Prefix);
         if (c.ProbeRunning) {
-            EngineTables::BumpCellCounter(groups, Prefix, SGQScansQueued, 1);
-            EngineTables::BumpCellCounter(groups, Prefix, SGQScansQueued, -1);
-            EngineTables::BumpCellCounter(groups, Prefix, SGQScansStarted, 1);
+            groups.AddTo(Prefix, ScanGroupTable::Count::ScansQueued, 1);
+            groups.AddTo(Prefix, ScanGroupTable::Count::ScansQueued, -1);
+            groups.AddTo(Prefix, ScanGroupTable::Count::ScansStarted, 1);
         }
         s.Sweep.StartPingSweep(Prefix);
         s.Run(c.Answers);
         ASSERT_FALSE(s.Sweep.State().SweepRunning);
         EXPECT_EQ(s.Tasks(StealthCheck).size(), c.PresenceChecks);
         EXPECT_EQ(s.Tasks(LiveScans).size(), c.Answers.size());
-        EXPECT_EQ(groups.RowIndex(Prefix) > 0, c.ProbeRunning);
+        EXPECT_EQ(groups.Has(Prefix), c.ProbeRunning);
     }
 }
 

@@ -68,9 +68,9 @@ public:
         if (!Current.isEmpty())
             return;
         Current = prefix;
-        Grid& groups = EngineTestAccess::ScanGroupQGrid(Engine);
-        groups.SetCellValue(prefix, EngineTables::SGQPingQueued, Value(false));
-        groups.SetCellValue(prefix, EngineTables::SGQPingSweeping, Value(true));
+        ScanGroupTable& groups = EngineTestAccess::ScanGroups(Engine);
+        groups.SetMark(prefix, ScanGroupTable::Mark::PingQueued, false);
+        groups.SetMark(prefix, ScanGroupTable::Mark::PingSweeping, true);
     }
     void AbortBtn_Click() override { ++AbortClicks; }
     void RefreshIPMap() override {}
@@ -93,12 +93,10 @@ public:
     {
         const QString prefix = Current;
         Current.clear();
-        Grid& groups = EngineTestAccess::ScanGroupQGrid(Engine);
-        if (groups.RowIndex(prefix) > 0) {
-            groups.SetCellValue(prefix, EngineTables::SGQPingQueued, Value(false));
-            groups.SetCellValue(prefix, EngineTables::SGQPingSweeping, Value(false));
-            groups.SetCellValue(prefix, EngineTables::SGQPingsDone, Value(std::int32_t{254}));
-        }
+        ScanGroupTable& groups = EngineTestAccess::ScanGroups(Engine);
+        groups.SetMark(prefix, ScanGroupTable::Mark::PingQueued, false);
+        groups.SetMark(prefix, ScanGroupTable::Mark::PingSweeping, false);
+        groups.Set(prefix, ScanGroupTable::Count::PingsDone, 254);
         Engine.DiscoveryEnded(prefix);
     }
 
