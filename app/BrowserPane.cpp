@@ -52,7 +52,8 @@ void BrowserPane::NavigateBrowserPane(const QString& url, bool force, const QStr
         Deadline.stop();
         Fetch->Abort();
         clear();
-        PageShown = true; // the blank page is there at once
+        PageShown = false;
+        Q_EMIT PageShownChanged(false);
         return;
     }
     PendingUrl = url;
@@ -78,6 +79,7 @@ void BrowserPane::OnFetched(const QString& resultText, const QByteArray& body)
     }
     setPlainText(PageText(body));
     PageShown = true;
+    Q_EMIT PageShownChanged(true);
 }
 
 void BrowserPane::Fail()

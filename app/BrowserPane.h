@@ -27,8 +27,7 @@ public:
     // (may be empty) heads the message shown when the page cannot be visited.
     void NavigateBrowserPane(const QString& url, bool force, const QString& note);
 
-    // Whether the pane holds a page (a blank one after a close counts, as the next unforced
-    // call then closes again rather than opening).
+    // Whether the pane shows a page; after a close it does not, so the next call opens again.
     bool PageVisible() const { return PageShown; }
     bool Loading() const;
     void SetLoadWindowMs(int ms) { LoadWindowMs = ms; }
@@ -36,6 +35,8 @@ public:
 Q_SIGNALS:
     // The page could not be visited: the owner closes the pane.
     void PageFailed();
+    // A page arrived (true), or the pane was closed (false): the owner opens or closes its slot.
+    void PageShownChanged(bool shown);
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;

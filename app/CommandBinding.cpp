@@ -1,7 +1,8 @@
 #include "app/CommandBinding.h"
 
-#include "app/Form1.h"
+#include "app/AssetSchema.h"
 #include "app/BrowserPane.h"
+#include "app/Form1.h"
 #include "app/DatabaseRepair.h"
 #include "app/WindowScreenshot.h"
 #include "app/frmSysTray.h"
@@ -12,6 +13,8 @@
 #include "commands/CommandState.h"
 #include "commands/GroupRowCommands.h"
 #include "commands/TrayEvents.h"
+#include "commands/UITrace.h"
+#include "commands/WelcomePanel.h"
 #include "core/ActivityLogger.h"
 #include "core/FileHelpers.h"
 #include "core/IP_Addresses.h"
@@ -85,6 +88,28 @@ void CommandBinding::CreateToolbars()
     strip->addWidget(&bars.LeftPaneRow());
     w.addToolBar(Qt::TopToolBarArea, strip);
     BindGroupRowMenu();
+    TraceMenus();
+}
+
+void CommandBinding::TraceMenus()
+{
+    KeyedMenu& menus = CommandBarSet->Menu();
+    for (const char* parent : {"mnuFileTOP", "mnuHelpTOP", "mnuHelp(1)"}) {
+        QMenu* menu = menus.MenuOf(menus.IndexOf(QString::fromLatin1(parent)));
+        if (!menu)
+            continue;
+        const QString key = QString::fromLatin1(parent);
+        connect(menu, &QMenu::aboutToShow, this, [key] { TraceUIEvent(QStringLiteral("InitPopupMenu with parent ") + key); });
+        connect(menu, &QMenu::aboutToHide, this,
+                [key] { TraceUIEvent(QStringLiteral("UninitPopupMenu with parent ") + key); });
+    }
+}
+
+void CommandBinding::CloseWelcomePanel()
+{
+    Link.Window.CloseWelcomePanel();
+    if (CommandBarSet)
+        WelcomePanel::EnableCommandBar(CommandBarSet->Browsers2_16TB(), Link.State, ScanActivity());
 }
 
 void CommandBinding::BindGroupRowMenu()
@@ -254,6 +279,10 @@ bool CommandBinding::CopyWindowToClipboard()
 void CommandBinding::ShowDiagnostics(bool shown)
 {
     Link.Engine.StatsTableModel().SetVisible(shown);
+    // The strip and the logo share the dark bar's right part: the logo gives way while both
+    // would not fit.
+    const QWidget* strip = Link.Window.findChild<QWidget*>(QStringLiteral("DarkBarStatsGrid"));
+    Link.Window.Layout().ShowDiagnostics(shown && strip ? strip->width() : 0);
 }
 
 void CommandBinding::OpenSettings()
@@ -270,6 +299,37 @@ void CommandBinding::AutowidthBrowser()
 void CommandBinding::SetDefaultColumns()
 {
     NetBrowserColumns::SetDefaultCols(Link.NetBrowserGrid, true);
+}
+
+int CommandBinding::FrozenColumns() const
+{
+    return Link.Window.NetBrowserView().FrozenColumns();
+}
+
+void CommandBinding::SetFrozenColumns(int count)
+{
+    Link.Window.NetBrowserView().SetFrozenColumns(count);
+}
+
+void CommandBinding::ToggleSchemaGrid()
+{
+    PaneLayout& panes = Link.Window.Layout();
+    if (!SchemaPaneMade) {
+        SchemaPaneMade = true;
+        SchemaGrid.setObjectName(QStringLiteral("SchemaGrid"));
+        AssetSchema::InitSchemaGrid(SchemaGrid);
+        Link.Window.AddSidePane(PaneName::Schema, QStringLiteral(" Database Schema"), SchemaGrid);
+        SchemaGrid.SetVisible(true);
+    }
+    if (panes.RightPaneShows(PaneName::Schema)) {
+        panes.CloseRightPane(PaneName::Schema);
+    } else {
+        QString error;
+        if (!AssetSchema::FillSchemaGrid(SchemaGrid, Link.AssetDatabasePath, &error))
+            Link.Log.AddListGridInfo(QStringLiteral("The database schema could not be read: ") + error, true, false);
+        panes.OpenRightPane(PaneName::Schema);
+    }
+    Link.Window.Form_Resize();
 }
 
 int CommandBinding::AddressColumnIndex() const

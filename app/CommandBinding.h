@@ -11,6 +11,7 @@
 #include "commands/MainToolbarCommands.h"
 #include "commands/MenuCommands.h"
 #include "core/ProgramState.h"
+#include "platform/grid/Grid.h"
 #include "platform/imagelist/KeyedImageList.h"
 #include "platform/kernelobj/modMainAppMutex.h"
 
@@ -21,7 +22,6 @@
 class ActivityLogger;
 class CommandState;
 class Form1;
-class Grid;
 class ScanEngine;
 class frmSysTray;
 
@@ -59,6 +59,8 @@ public:
     void CreateToolbars();
     // The tray icon's presses and pointer moves.
     void BindTray(frmSysTray& tray);
+    // Hides the welcome panel and makes the browser pane's command bar usable.
+    void CloseWelcomePanel();
     CommandBars* Bars() const { return CommandBarSet.get(); }
 
     // ScanControl
@@ -93,8 +95,8 @@ public:
     void OpenSettings() override;
     void AutowidthBrowser() override;
     void SetDefaultColumns() override;
-    int FrozenColumns() const override { return Frozen; }
-    void SetFrozenColumns(int count) override { Frozen = count; }
+    int FrozenColumns() const override;
+    void SetFrozenColumns(int count) override;
     int AddressColumnIndex() const override;
     void SetGridInfoTips(bool on) override;
     bool HasBrowserRow(const QString& key) const override;
@@ -106,7 +108,7 @@ public:
     void SetScanStatus(const QString& rowKey, const QString& text) override;
     void CloseWindow() override;
     void NavigateWebPane(const QString& url) override;
-    void ToggleSchemaGrid() override {}
+    void ToggleSchemaGrid() override;
     void ShowProgramTextFile(const QString& fileName) override;
     bool IsMinimised() const override;
     void ShowMaximised() override;
@@ -119,6 +121,7 @@ private:
     // Whether a scan runs, sweeps or waits in a queue.
     bool ScanActivity() const;
     void BindGroupRowMenu();
+    void TraceMenus();
 
     Links Link;
     KeyedImageList IL20{QSize(20, 20)};
@@ -132,5 +135,7 @@ private:
     std::unique_ptr<LinkBarCommands> LinkBar;
     frmSysTray* Tray = nullptr;
     modMainAppMutex::KernelHandle PauseHandle = 0;
-    int Frozen = 0;
+    // The developer's schema table, given its pane when first shown.
+    Grid SchemaGrid;
+    bool SchemaPaneMade = false;
 };

@@ -103,9 +103,15 @@ void Form1::AddWebPagePane()
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 20, 0, 0);
     layout->addWidget(WebPage);
-    // A page that cannot be shown gives its slot back to the detail pane.
-    connect(WebPage, &BrowserPane::PageFailed, this,
-            [this] { Panes.SwapPane(PaneName::Detail, Panes.SlotPane(PaneLayout::RightSlot), true); });
+    // The pane takes the right slot while it shows a page and gives it back when it closes or
+    // its page cannot be shown.
+    connect(WebPage, &BrowserPane::PageShownChanged, this, [this](bool shown) {
+        if (shown)
+            Panes.OpenRightPane(PaneName::WebPage);
+        else
+            Panes.CloseRightPane(PaneName::WebPage);
+    });
+    connect(WebPage, &BrowserPane::PageFailed, this, [this] { Panes.CloseRightPane(PaneName::WebPage); });
 }
 
 void Form1::BuildWidgets(const Grids& grids)
@@ -151,7 +157,7 @@ void Form1::BuildWidgets(const Grids& grids)
 void Form1::Form_Resize()
 {
     const QSize client = centralWidget()->size();
-    Panes.FormResize(client.width(), client.height(), 0);
+    Panes.FormResize(client.width(), client.height(), Panes.DiagnosticsWidth);
     StatusBar2->setGeometry(0, client.height() - Panes.PaneBottomMargin, client.width(), Panes.PaneBottomMargin);
     StatusBar2->raise();
     // The left bar and slot take the new height too; left alone they kept the height of the
@@ -165,6 +171,11 @@ void Form1::OpenLogPane()
     Panes.SwapPane(PaneName::Log, Panes.SlotPane(PaneLayout::RightSlot), false);
     Panes.PlaceRightSizer(300, false);
     Form_Resize();
+}
+
+GridView& Form1::AddSidePane(const QString& pane, const QString& caption, Grid& grid)
+{
+    return *AddGridPane(pane, caption, grid);
 }
 
 void Form1::PaintPaneCaption(const QString& pane, bool focused)

@@ -48,6 +48,9 @@ public:
     void Form_Resize();
     // Opens the log pane in the right slot at 300 pixels.
     void OpenLogPane();
+    // A pane of its own for a grid that a command shows in the right slot (PaneLayout::OpenRightPane);
+    // parked until then.
+    GridView& AddSidePane(const QString& pane, const QString& caption, Grid& grid);
     void PaintPaneCaption(const QString& pane, bool focused);
     // The start-up colouring of the dark status bar and the logo on it.
     void AnythingBtn_Click();

@@ -143,16 +143,53 @@ void PaneLayout::FormResize(int clientWidth, int clientHeight, int statsGridWidt
     Host.SetGeometry(DarkTopBar, QRect(0, 23, ClientWidth, 100));
     Host.SetGeometry(MiniToolbar, QRect(0, 124, ClientWidth, 64));
     Host.Move(Logo, QPoint(ClientWidth - 220, 23));
-    if (ClientWidth < LogoRoomWidth + statsGridWidth) {
-        if (!LogoHidden)
-            Host.SetVisible(Logo, false);
-        LogoHidden = true;
-    } else {
-        if (LogoHidden)
-            Host.SetVisible(Logo, true);
-        LogoHidden = false;
-    }
+    DiagnosticsWidth = statsGridWidth;
+    PlaceLogo();
     Host.EndPlacement();
+}
+
+void PaneLayout::ShowDiagnostics(int statsGridWidth)
+{
+    DiagnosticsWidth = statsGridWidth;
+    Host.BeginPlacement();
+    PlaceLogo();
+    Host.EndPlacement();
+}
+
+void PaneLayout::PlaceLogo()
+{
+    const bool hide = ClientWidth < LogoRoomWidth + DiagnosticsWidth;
+    if (hide != LogoHidden)
+        Host.SetVisible(Logo, !hide);
+    LogoHidden = hide;
+}
+
+void PaneLayout::OpenRightPane(const QString& pane)
+{
+    const QString current = Slots[RightSlot].Pane;
+    if (current != pane) {
+        // A command pane that replaces another one gives the slot back to what the first replaced.
+        if (PaneBeforeCommand.isEmpty()) {
+            PaneBeforeCommand = current;
+            WidthBeforeCommand = RightPaneWidth;
+        }
+        SwapPane(pane, current, false);
+    }
+    if (RightPaneWidth == 0)
+        RightPaneWidth = RightPaneOpenWidth;
+    PlaceRightSizer(ClientWidth - RightPaneWidth, true);
+}
+
+void PaneLayout::CloseRightPane(const QString& pane)
+{
+    if (Slots[RightSlot].Pane != pane)
+        return;
+    // Without a pane to give it back to, the slot goes to the detail pane, closed.
+    const bool known = !PaneBeforeCommand.isEmpty();
+    SwapPane(known ? PaneBeforeCommand : QStringLiteral("DetailPB"), pane, false);
+    RightPaneWidth = known ? WidthBeforeCommand : 0;
+    PaneBeforeCommand.clear();
+    PlaceRightSizer(ClientWidth - RightPaneWidth, true);
 }
 
 int ContrastTextColor(int backColour)

@@ -65,6 +65,11 @@ public:
     int RightPaneWidth = 0; // 0: the right slot is closed
     WindowState LastWindowState = WindowState::Normal;
     bool LogoHidden = false;
+    // The width of the diagnostic strip on the dark bar while it is shown, else 0: the logo gives
+    // way when both would not fit.
+    int DiagnosticsWidth = 0;
+    // The width a side pane opens at when a command brings it into a closed right slot.
+    static constexpr int RightPaneOpenWidth = 400;
 
     // Fills the slots before the layout is initialised (the placeholder panes).
     void SetSlotPanes(const QString& left, const QString& center, const QString& right);
@@ -82,6 +87,15 @@ public:
     // Lays out the top bars and re-places the right bar for a new client size. `statsGridWidth`
     // is the width of the status grid on the dark bar when it is visible, else 0.
     void FormResize(int clientWidth, int clientHeight, int statsGridWidth);
+    // Shows or hides the diagnostic strip of that width (0: hidden) and lets the logo give way.
+    void ShowDiagnostics(int statsGridWidth);
+
+    // A command's pane in the right slot: opening it takes the slot (opening the slot at
+    // RightPaneOpenWidth when it was closed); closing it gives the slot back to the pane and
+    // width it had before. Closing a pane that is not there changes nothing.
+    void OpenRightPane(const QString& pane);
+    void CloseRightPane(const QString& pane);
+    bool RightPaneShows(const QString& pane) const { return RightPaneWidth > 0 && Slots[RightSlot].Pane == pane; }
 
     // The width of the right slot: from the right bar's inner edge to the client area's right edge.
     int RightSlotWidth() const { return ClientWidth - RightPaneLeft; }
@@ -93,11 +107,15 @@ private:
         QString ActXSizerName;
     };
     void CallSizer(const QString& name);
+    void PlaceLogo();
 
     PaneHost& Host;
     std::array<PaneSlot, 3> Slots;
     QHash<QString, std::function<void()>> Sizers;
     int LeftBarX = 0;
+    // What the right slot held before a command's pane took it.
+    QString PaneBeforeCommand;
+    int WidthBeforeCommand = 0;
 };
 
 // A grey text colour that reads well on the given background (0x00BBGGRR; negative values are

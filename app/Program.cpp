@@ -243,8 +243,8 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
         NetBrowserGrid.SetCurRow(1);
     });
     steps.Add(QStringLiteral("SetHeaderTextColors"), [this] { Glue->SetHeaderTextColors(); });
-    steps.Add(QStringLiteral("CloseWelcomePanel"), [&w, &s] {
-        w.CloseWelcomePanel();
+    steps.Add(QStringLiteral("CloseWelcomePanel"), [this, &w, &s] {
+        CommandLinks ? CommandLinks->CloseWelcomePanel() : w.CloseWelcomePanel();
         s.Settings.WelcomeShowFlag = false;
     });
     steps.Add(QStringLiteral("Form_Resize"), [&w] {
@@ -274,8 +274,8 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     // The diagnostic strip starts shown, as its toolbar toggle starts checked.
     steps.Add(QStringLiteral("TechInfoBtn"), [this] {
         CommandStates.SetToolbarButtonChecked(QStringLiteral("TechInfoBtn"), true);
-        Scans->StatsTableModel().SetVisible(true);
-        Scans->UpdateEngineStats();
+        if (CommandBars* bars = CommandLinks ? CommandLinks->Bars() : nullptr)
+            bars->Browsers2_16TB().Press(QStringLiteral("TechInfoBtn"));
     });
     steps.Add(QStringLiteral("MasterTmr"), [this] { Scans->StartMasterTimer(); });
     steps.Add(QStringLiteral("PaneCaptionsUnfocused"), [this, &w] {

@@ -283,6 +283,12 @@ void WindowBindings::BackgroundClicked()
         Command7_Click();
 }
 
+void WindowBindings::LockBrowserColumns()
+{
+    if (Built)
+        Built->Window.NetBrowserView().SetFrozenColumns(Link.NetBrowserGrid.ColIndex(NetBrowserColumns::Key::IP));
+}
+
 // ---- ResultsHost ----
 
 void WindowBindings::AddAutoDetectedGroups(const QStringList& addresses, const QString& source)

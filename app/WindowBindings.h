@@ -111,14 +111,14 @@ public:
     void SetColPosFromList(const QString& layout) override;
     void SetDefaultCols(bool restoreOrder) override;
     void SetHeaderTextColors() override;
-    // The window has no welcome toolbars and the browser no column lock to set.
+    // The window has no welcome toolbars.
     void CreateStartTBsReBar(bool) override {}
     std::optional<bool> ToolbarButtonChecked(const QString& key) override { return Link.ToolbarButtonChecked(key); }
     void SetToolbarButtonChecked(const QString& key, bool checked) override
     {
         Link.SetToolbarButtonChecked(key, checked);
     }
-    void LockBrowserColumns() override {}
+    void LockBrowserColumns() override;
     std::optional<bool> WelcomeCheckBoxTicked() override;
     void SetWelcomeCheckBox(bool ticked) override;
 

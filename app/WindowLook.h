@@ -12,6 +12,7 @@ inline const QString Detail = QStringLiteral("DetailPB");
 inline const QString Log = QStringLiteral("ListGridPB");
 inline const QString WebPage = QStringLiteral("IEBrowserPanePB");
 inline const QString Welcome = QStringLiteral("WizardPB");
+inline const QString Schema = QStringLiteral("SchemaGridPB");
 inline const QString LeftPlaceholder = QStringLiteral("LeftPaneTesterPB");
 inline const QString CenterPlaceholder = QStringLiteral("CenterPaneTesterPB");
 inline const QString RightPlaceholder = QStringLiteral("RightPaneTesterPB");

@@ -3,6 +3,7 @@
 #include "browser/NetBrowserRows.h"
 #include "commands/ButtonBar.h"
 #include "commands/CommandServices.h"
+#include "commands/UITrace.h"
 #include "commands/UpdateQuestion.h"
 #include "core/ProgramInfo.h"
 #include "core/Shell.h"
@@ -14,7 +15,12 @@ QString MainToolbarCommands::BetaForumsPage()
 
 void MainToolbarCommands::ButtonClick(int index)
 {
-    Run(Link.Bar.KeyAt(index));
+    const QString key = Link.Bar.KeyAt(index);
+    const bool checked = Link.Bar.Checked(key).value_or(false);
+    TraceUIEvent(QStringLiteral("MainToolbar32Key ButtonClick:\t%1,Key=%2,Checked=%3")
+                     .arg(index)
+                     .arg(key, checked ? QStringLiteral("True") : QStringLiteral("False")));
+    Run(key);
 }
 
 void MainToolbarCommands::Run(const QString& key)

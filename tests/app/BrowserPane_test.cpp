@@ -40,6 +40,8 @@ TEST(BrowserPane, ShowsThePageAndClosesOnTheNextUnforcedCall)
     ScriptedShell shell;
     PageServer server("<html><body><h1>News</h1><img src=\"file:///etc/hostname\"></body></html>");
     BrowserPane pane;
+    QList<bool> shown; // what the window hears: open or close the pane's slot
+    QObject::connect(&pane, &BrowserPane::PageShownChanged, [&](bool s) { shown << s; });
     pane.NavigateBrowserPane(server.Url(), false, QString());
     ASSERT_TRUE(RunEventsUntil([&] { return pane.PageVisible(); }));
     EXPECT_TRUE(pane.toPlainText().contains(u"News"_qs));
@@ -48,6 +50,11 @@ TEST(BrowserPane, ShowsThePageAndClosesOnTheNextUnforcedCall)
     pane.NavigateBrowserPane(server.Url(), false, QString());
     EXPECT_TRUE(pane.toPlainText().isEmpty()); // closed to a blank page
     EXPECT_FALSE(pane.Loading());
+    EXPECT_FALSE(pane.PageVisible());
+    // The next press opens it again rather than closing a blank pane.
+    pane.NavigateBrowserPane(server.Url(), false, QString());
+    ASSERT_TRUE(RunEventsUntil([&] { return pane.PageVisible(); }));
+    EXPECT_EQ(shown, (QList<bool>{true, false, true}));
 }
 
 TEST(BrowserPane, APageThatCannotBeVisitedIsReportedAndTheProgramGoesOn)

@@ -155,3 +155,62 @@ TEST(ContrastTextColor, GreyOnLightDarkOnDark)
     EXPECT_EQ(ContrastTextColor(139 | (48 << 8) | (50 << 16)), light);
     EXPECT_EQ(ContrastTextColor(-2147483633), dark); // negative parts square to a bright value
 }
+
+TEST_F(PaneLayoutTest, ACommandsPaneOpensTheRightSlotAndGivesItBackWhenItCloses)
+{
+    struct Case {
+        const char* Name;
+        int WidthBefore;         // the right slot's width before the command; 0: closed
+        const char* PaneBefore;  // what the slot held
+    };
+    const Case cases[] = {{"closed slot", 0, "DetailPB"}, {"log open at 300", 300, "ListGridPB"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PaneLayout layout{Host};
+        layout.SetSlotPanes(u"LeftPaneTesterPB"_qs, u"CenterPaneTesterPB"_qs, u"RightPaneTesterPB"_qs);
+        layout.InitPaneLayout();
+        layout.LoadPaneLayout(u"QuarvelinisPanes"_qs);
+        layout.FormResize(1600, 1000, 0);
+        const QString before = QString::fromLatin1(c.PaneBefore);
+        if (c.WidthBefore > 0) {
+            layout.RightPaneWidth = c.WidthBefore;
+            layout.SwapPane(before, layout.SlotPane(PaneLayout::RightSlot), false);
+            layout.FormResize(1600, 1000, 0);
+        }
+        layout.OpenRightPane(u"IEBrowserPanePB"_qs);
+        const int width = c.WidthBefore > 0 ? c.WidthBefore : PaneLayout::RightPaneOpenWidth;
+        EXPECT_TRUE(layout.RightPaneShows(u"IEBrowserPanePB"_qs));
+        EXPECT_EQ(layout.RightPaneWidth, width);
+        EXPECT_EQ(Host.Geometry[u"RightSizerPB"_qs].x(), 1600 - width);
+        EXPECT_EQ(Host.Geometry[u"IEBrowserPanePB"_qs].width(), width - 8);
+        EXPECT_EQ(Host.Geometry[u"NetBrowserPanePB"_qs].right(), 1600 - width - 1);
+        EXPECT_TRUE(Host.Visible[u"IEBrowserPanePB"_qs]);
+        // A second command pane takes its place; closing it gives the slot back to what was there.
+        layout.OpenRightPane(u"SchemaGridPB"_qs);
+        EXPECT_FALSE(Host.Visible[u"IEBrowserPanePB"_qs]);
+        layout.CloseRightPane(u"IEBrowserPanePB"_qs); // not there: nothing
+        EXPECT_TRUE(layout.RightPaneShows(u"SchemaGridPB"_qs));
+        layout.CloseRightPane(u"SchemaGridPB"_qs);
+        EXPECT_EQ(layout.SlotPane(PaneLayout::RightSlot), before);
+        EXPECT_EQ(layout.RightPaneWidth, c.WidthBefore);
+        EXPECT_EQ(Host.Geometry[u"RightSizerPB"_qs].x(), 1600 - c.WidthBefore);
+        EXPECT_EQ(Host.Geometry[u"NetBrowserPanePB"_qs].right(), 1600 - c.WidthBefore - 1);
+        EXPECT_FALSE(Host.Visible[u"SchemaGridPB"_qs]);
+    }
+}
+
+TEST_F(PaneLayoutTest, TheDiagnosticStripKeepsTheLogoAwayThroughResizes)
+{
+    StartUp(1600, 1000);
+    Layout.ShowDiagnostics(362); // 1470 + 362 > 1600
+    EXPECT_TRUE(Layout.LogoHidden);
+    EXPECT_FALSE(Host.Visible[u"QuarvelinLogoBluePB"_qs]);
+    Layout.FormResize(1700, 1000, Layout.DiagnosticsWidth);
+    EXPECT_TRUE(Layout.LogoHidden);
+    Layout.ShowDiagnostics(0);
+    EXPECT_FALSE(Layout.LogoHidden);
+    EXPECT_TRUE(Host.Visible[u"QuarvelinLogoBluePB"_qs]);
+    Layout.FormResize(1900, 1000, 0);
+    Layout.ShowDiagnostics(362);
+    EXPECT_FALSE(Layout.LogoHidden);
+}

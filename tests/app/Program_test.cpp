@@ -1,4 +1,7 @@
 #include "app/Form1.h"
+#include "app/BrowserPane.h"
+#include "platform/grid/view/GridView.h"
+#include "browser/NetBrowserColumns.h"
 #include "commands/KeyedToolbar.h"
 #include "app/Program.h"
 #include "app/WindowBindings.h"
@@ -26,6 +29,12 @@
 #include "engine/EngineTestAccess.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTreeView>
+#include <QTcpSocket>
+#include <QTcpServer>
+#include <QScrollBar>
+#include <QHeaderView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -615,6 +624,132 @@ TEST_F(ProgramTest, DraggingTheSizerBarsOpensAndClosesTheSidePanes)
     EXPECT_EQ(Window.Layout().RightPaneWidth, 400);
     drag("RightSizerPB", client + 50);
     EXPECT_EQ(Window.Layout().RightPaneWidth, 0);
+}
+
+namespace {
+
+// The view that lies over the browser's left edge while columns are frozen; null when none shows.
+QTreeView* FrozenOverlay(GridView& browser)
+{
+    for (QTreeView* view : browser.findChildren<QTreeView*>())
+        if (view->isVisible())
+            return view;
+    return nullptr;
+}
+
+// The width of the browser's first `count` columns in display order that are shown.
+int LeadingWidth(GridView& browser, int count)
+{
+    const QHeaderView& h = *browser.header();
+    int width = 0;
+    for (int visual = 0; visual < count; ++visual)
+        if (!h.isSectionHidden(h.logicalIndex(visual)))
+            width += h.sectionSize(h.logicalIndex(visual));
+    return width;
+}
+
+} // namespace
+
+TEST_F(ProgramTest, ColumnLockFreezesTheColumnsUpToTheAddressWhileTheBrowserScrollsSideways)
+{
+    CreateDatabase();
+    {
+        QFile config(Home.filePath(u"Quarvelin.cfg"_qs));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("QuarvelinConfig\r\nColumnLock True\r\n");
+    }
+    ASSERT_TRUE(P.Form_Load({}));
+    QApplication::processEvents();
+    GridView& browser = Window.NetBrowserView();
+    auto* bar16 = Window.findChild<KeyedToolbar*>(u"Browsers2_16TB"_qs);
+    ASSERT_NE(bar16, nullptr);
+    const int address = P.NetBrowserGrid.ColIndex(NetBrowserColumns::Key::IP);
+    // Locked from the settings file: the columns up to the address stay at the left edge.
+    EXPECT_TRUE(bar16->IsChecked(u"ColLock16TBtn"_qs));
+    browser.horizontalScrollBar()->setValue(browser.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    QTreeView* overlay = FrozenOverlay(browser);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->x(), browser.frameWidth());
+    EXPECT_EQ(overlay->width(), LeadingWidth(browser, address));
+    // Unchecked they scroll again; checked once more they stay.
+    bar16->Action(u"ColLock16TBtn"_qs)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(FrozenOverlay(browser), nullptr);
+    bar16->Action(u"ColLock16TBtn"_qs)->trigger();
+    QApplication::processEvents();
+    EXPECT_NE(FrozenOverlay(browser), nullptr);
+}
+
+TEST_F(ProgramTest, CommandPanesOpenTheRightSizerBarAndCloseItAgain)
+{
+    CreateDatabase();
+    QFile(Home.filePath(Program::DeveloperMarkerFile)).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(P.Form_Load({}));
+    PaneLayout& panes = Window.Layout();
+    const int widthBefore = panes.RightPaneWidth;
+    const QString paneBefore = panes.SlotPane(PaneLayout::RightSlot);
+    auto* main = Window.findChild<KeyedToolbar*>(u"cMainToolbar32"_qs);
+    ASSERT_NE(main, nullptr);
+    // The developer's Help shows the database schema in the right slot, and hides it again.
+    main->Press(u"Help"_qs);
+    auto* schema = Window.findChild<QWidget*>(u"SchemaGridPB"_qs);
+    ASSERT_NE(schema, nullptr);
+    EXPECT_EQ(panes.SlotPane(PaneLayout::RightSlot), u"SchemaGridPB"_qs);
+    EXPECT_GT(panes.RightPaneWidth, 0);
+    EXPECT_TRUE(schema->isVisible());
+    EXPECT_EQ(Window.findChild<QWidget*>(u"RightSizerPB"_qs)->x(), panes.ClientWidth - panes.RightPaneWidth);
+    auto* schemaView = schema->findChild<GridView*>();
+    ASSERT_NE(schemaView, nullptr);
+    EXPECT_GT(schemaView->Source().RowIndex(u"tbl_MACAddresses"_qs), 0);
+    main->Press(u"Help"_qs);
+    EXPECT_EQ(panes.RightPaneWidth, widthBefore);
+    EXPECT_EQ(panes.SlotPane(PaneLayout::RightSlot), paneBefore);
+    EXPECT_FALSE(schema->isVisible());
+
+    // A page shown in the web pane opens the slot the same way; closing the pane closes it.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
+        while (QTcpSocket* s = server.nextPendingConnection())
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                s->readAll();
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nNews");
+                s->disconnectFromHost();
+            });
+    });
+    const QString page = u"http://127.0.0.1:%1/news"_qs.arg(server.serverPort());
+    Window.WebBrowser1().NavigateBrowserPane(page, false, QString());
+    ASSERT_TRUE(RunEventsUntil([&] { return Window.WebBrowser1().PageVisible(); }));
+    EXPECT_EQ(panes.SlotPane(PaneLayout::RightSlot), PaneName::WebPage);
+    EXPECT_GT(panes.RightPaneWidth, 0);
+    Window.WebBrowser1().NavigateBrowserPane(page, false, QString());
+    EXPECT_EQ(panes.RightPaneWidth, widthBefore);
+    EXPECT_EQ(panes.SlotPane(PaneLayout::RightSlot), paneBefore);
+}
+
+TEST_F(ProgramTest, TheDiagnosticStripAndTheLogoShareTheDarkBar)
+{
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    auto* bar16 = Window.findChild<KeyedToolbar*>(u"Browsers2_16TB"_qs);
+    ASSERT_NE(bar16, nullptr);
+    auto* logo = Window.findChild<QWidget*>(u"QuarvelinLogoBluePB"_qs);
+    ASSERT_NE(logo, nullptr);
+    // Wide enough for the logo alone, not for the logo and the strip that start-up shows.
+    Window.setWindowState(Qt::WindowNoState);
+    Window.resize(1700, 900);
+    QApplication::processEvents();
+    Window.Form_Resize();
+    ASSERT_GE(Window.Layout().ClientWidth, PaneLayout::LogoRoomWidth);
+    EXPECT_TRUE(bar16->IsChecked(u"TechInfoBtn"_qs));
+    EXPECT_TRUE(Window.Layout().LogoHidden);
+    EXPECT_FALSE(logo->isVisible());
+    bar16->Action(u"TechInfoBtn"_qs)->trigger();
+    EXPECT_FALSE(Window.Layout().LogoHidden);
+    EXPECT_TRUE(logo->isVisible());
+    Window.Form_Resize();
+    EXPECT_TRUE(logo->isVisible());
 }
 
 // A settings file the program could not read, or read and rejected, is the user's: a start and a

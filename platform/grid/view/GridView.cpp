@@ -1,6 +1,7 @@
 #include "platform/grid/view/GridView.h"
 
 #include "core/Shell.h"
+#include "platform/grid/view/FrozenColumnsView.h"
 #include "platform/grid/view/GridItemDelegate.h"
 #include "platform/grid/view/GridItemModel.h"
 
@@ -88,6 +89,8 @@ GridView::GridView(Grid& grid, QWidget* parent) : QTreeView(parent), Table(grid)
 
 GridView::~GridView()
 {
+    // The frozen columns listen to the grid too: they go while this view is still whole.
+    delete Frozen;
     if (Detached)
         return;
     Table.RemoveObserver(this);
@@ -623,4 +626,28 @@ void GridView::wheelEvent(QWheelEvent* event)
     emit ScrollBarBeforeScroll(bar, true);
     QTreeView::wheelEvent(event);
     emit ScrollBarEndScroll(bar);
+}
+
+void GridView::SetFrozenColumns(int count)
+{
+    if (!Frozen) {
+        if (count <= 0)
+            return;
+        Frozen = new FrozenColumnsView(*this);
+    }
+    Frozen->SetFrozenColumns(count);
+}
+
+int GridView::FrozenColumns() const
+{
+    return Frozen ? Frozen->FrozenColumns() : 0;
+}
+
+void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    const bool frozenCell = index.isValid() && header()->visualIndex(index.column()) < FrozenColumns();
+    const int across = horizontalScrollBar()->value();
+    QTreeView::scrollTo(index, hint);
+    if (frozenCell)
+        horizontalScrollBar()->setValue(across);
 }

@@ -15,11 +15,15 @@
 
 #include <QTreeView>
 
+class FrozenColumnsView;
 class GridItemModel;
 class GridItemDelegate;
 
 class GridView : public QTreeView, public GridObserver {
     Q_OBJECT
+    // It draws its rows and tree lines with this view's look.
+    friend class FrozenColumnsView;
+
 public:
     explicit GridView(Grid& grid, QWidget* parent = nullptr);
     ~GridView() override;
@@ -35,6 +39,12 @@ public:
     // the column's minimum width). False for a missing or hidden column.
     bool ResizeColToFillSpace(int col);
     void setVisible(bool visible) override;
+    // Keeps the columns at the first `count` display positions in sight while the view scrolls
+    // sideways (FrozenColumnsView); 0 lets them scroll again.
+    void SetFrozenColumns(int count);
+    int FrozenColumns() const;
+    // A cell of a frozen column is always in sight: showing it scrolls only vertically.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = QAbstractItemView::EnsureVisible) override;
 
 signals:
     void AfterCellDraw(QPainter* painter, int row, int col, const QRect& rect, bool selected);
@@ -111,6 +121,7 @@ private:
     Grid& Table;
     GridItemModel* Adapter = nullptr;
     GridItemDelegate* Painter = nullptr;
+    FrozenColumnsView* Frozen = nullptr; // made when columns are first frozen
     const GridRowData* PendingParent = nullptr;
     bool PendingFirstChild = false;
     bool Syncing = false;

@@ -1,0 +1,83 @@
+// The schema table the developer's Help button shows: tables with their columns, read-only.
+
+#include "app/AssetSchema.h"
+
+#include "platform/grid/Grid.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+QString Cell(const Grid& grid, int row, int col)
+{
+    return grid.CellValue(row, col).value_or(Value()).ToText();
+}
+
+} // namespace
+
+TEST(AssetSchema, ListsEveryTableWithItsColumns)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"QuarvelinDetect.db"_qs);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE tbl_MACAddresses (Prefix TEXT PRIMARY KEY, Vendor TEXT);"
+                           "CREATE TABLE tbl_Assets (AssetKey INTEGER PRIMARY KEY, Name TEXT NOT NULL);"
+                           "CREATE INDEX VendorIndex ON tbl_MACAddresses (Vendor);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    Grid grid;
+    AssetSchema::InitSchemaGrid(grid);
+    QString error;
+    ASSERT_TRUE(AssetSchema::FillSchemaGrid(grid, path, &error)) << error.toStdString();
+    struct Row {
+        int Parent; // 0: a table
+        const char* Name;
+        const char* Type;
+        const char* Key;
+    };
+    const Row expected[] = {
+        {0, "tbl_Assets", "", ""},
+        {1, "AssetKey", "INTEGER", "primary key"},
+        {1, "Name", "TEXT", "not empty"},
+        {0, "tbl_MACAddresses", "", ""},
+        {4, "Prefix", "TEXT", "primary key"},
+        {4, "Vendor", "TEXT", ""},
+    };
+    ASSERT_EQ(grid.RowCount(), static_cast<int>(std::size(expected)));
+    for (int row = 1; row <= grid.RowCount(); ++row) {
+        const Row& e = expected[row - 1];
+        SCOPED_TRACE(e.Name);
+        EXPECT_EQ(grid.RowParent(row), e.Parent);
+        EXPECT_EQ(Cell(grid, row, 1), QString::fromLatin1(e.Name));
+        EXPECT_EQ(Cell(grid, row, 2), QString::fromLatin1(e.Type));
+        EXPECT_EQ(Cell(grid, row, 3), QString::fromLatin1(e.Key));
+    }
+    // Filled again, it shows the same rows once.
+    ASSERT_TRUE(AssetSchema::FillSchemaGrid(grid, path, &error));
+    EXPECT_EQ(grid.RowCount(), static_cast<int>(std::size(expected)));
+}
+
+TEST(AssetSchema, AFileThatIsNoDatabaseSaysWhyAndShowsNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"QuarvelinDetect.db"_qs);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    Grid grid;
+    AssetSchema::InitSchemaGrid(grid);
+    grid.AddRow(u"old"_qs);
+    QString error;
+    EXPECT_FALSE(AssetSchema::FillSchemaGrid(grid, path, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(grid.RowCount(), 0);
+    EXPECT_FALSE(AssetSchema::FillSchemaGrid(grid, dir.filePath(u"missing.db"_qs), &error));
+}
