@@ -5,6 +5,7 @@
 #include "results/ScanEventHandlers.h"
 
 #include "app/ActivityLog.h"
+#include "app/AssetListBinding.h"
 #include "app/BrowserPane.h"
 #include "app/CommandBinding.h"
 #include "app/GridExportBinding.h"
@@ -271,6 +272,8 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
         Scans->UpdateEngineStats();
     });
     steps.Add(QStringLiteral("MasterTmr"), [this] { Scans->StartMasterTimer(); });
+    steps.Add(QStringLiteral("LoadAssetList"), [this] { AssetListBinding::Attach({*MainWindow, vbaIL16,
+        [this] { return Values.AssetDatabasePath; }, *Scans, *Glue, CommandLinks.get(), *ActivityLogPane}); });
     steps.Add(QStringLiteral("PaneCaptionsUnfocused"), [this, &w] {
         w.PaintPaneCaption(PaneName::Sources, false);
         if (NetBrowserHandlers* handlers = Glue->BrowserHandlers())
