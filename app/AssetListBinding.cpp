@@ -125,6 +125,11 @@ void AssetListBinding::ShowAssetProgress(const QString& key, int percent)
     ListRows.ShowAssetProgress(key, percent);
 }
 
+void AssetListBinding::ShowAssetProbeEnded(const QString& key, const QString& status)
+{
+    ListRows.ShowProbeEnded(key, status);
+}
+
 void AssetListBinding::ShowPane(bool shown)
 {
     Form1& w = Link.Window;

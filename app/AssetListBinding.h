@@ -65,6 +65,7 @@ public:
 
     // The asset row of a probe's key shows its percent.
     void ShowAssetProgress(const QString& key, int percent);
+    void ShowAssetProbeEnded(const QString& key, const QString& status);
     // The list's pane in the right slot, opening the slot when it is closed; hidden, the slot goes
     // back to the detail pane (and closes again when the list opened it).
     void ShowPane(bool shown);

@@ -65,6 +65,12 @@ void WindowBindings::ShowAssetProgress(const QString& assetKey, int percent)
         AssetListPane->ShowAssetProgress(assetKey, percent);
 }
 
+void WindowBindings::ShowAssetProbeEnded(const QString& assetKey, const QString& status)
+{
+    if (AssetListPane)
+        AssetListPane->ShowAssetProbeEnded(assetKey, status);
+}
+
 void WindowBindings::Detach()
 {
     if (Built) {

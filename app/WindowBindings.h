@@ -146,6 +146,7 @@ private:
     void ShowActivityLog() override;
     void AddLogLine(const QString& text) override;
     void ShowAssetProgress(const QString& assetKey, int percent) override;
+    void ShowAssetProbeEnded(const QString& assetKey, const QString& status) override;
 
     // A click on the IP map makes that host's device row the browser's current row.
     void IPMapHostClicked(int host);

@@ -229,6 +229,20 @@ bool Rows::ShowAssetProgress(const QString& key, int percent)
     return true;
 }
 
+bool Rows::ShowProbeEnded(const QString& key, const QString& status)
+{
+    const QString asset = AssetKeyOf(key);
+    if (asset.isEmpty())
+        return false;
+    Progress.remove(Folded(asset));
+    if (DBList.RowIndex(asset) > 0) {
+        DBList.SetRowTag(asset, Value());
+        DBList.SetCellValue(asset, Key::Status, Value(status));
+        DBList.SetCellIcon(asset, Key::Status, 0);
+    }
+    return true;
+}
+
 void Rows::Show(const QString& assetKey, int percent)
 {
     if (DBList.RowIndex(assetKey) <= 0)

@@ -89,6 +89,9 @@ public:
     // which names the asset last seen at that address. A row not added yet shows it when it is.
     // False when no asset of the list matches.
     bool ShowAssetProgress(const QString& key, int percent);
+    // The probe ended: the asset's row shows `status` in place of its percent. False when no asset
+    // of the list matches.
+    bool ShowProbeEnded(const QString& key, const QString& status);
     // The asset key a probe's key names; empty when no asset matches.
     QString AssetKeyOf(const QString& key) const;
 

@@ -1008,8 +1008,12 @@ TEST_F(ProgramTest, TheAssetListShowsTheDatabaseAndIsReadAgainAfterTheRepair)
     EXPECT_EQ(text(printer, "asName"), u"printer"_qs);
     EXPECT_EQ(text(printer, "asIP"), u"198.51.100.10"_qs);
 
-    static_cast<ResultsHost&>(P.Bindings()).ShowAssetProgress(u"*198.51.100.10"_qs, 40);
+    ResultsHost& results = P.Bindings();
+    results.ShowAssetProgress(u"*198.51.100.10"_qs, 40);
     EXPECT_EQ(text(printer, "asStatus"), u"Scanning - 40%"_qs);
+    results.ShowAssetProbeEnded(u"*198.51.100.10"_qs, u"Scan Complete"_qs);
+    EXPECT_EQ(text(printer, "asStatus"), u"Scan Complete"_qs);
+    results.ShowAssetProgress(u"*198.51.100.10"_qs, 40);
 
     // The scanner stores another asset meanwhile; the repaired file holds both.
     addAsset("IP:198.51.100.11", "198.51.100.11", "nas");

@@ -271,6 +271,13 @@ TEST_F(AssetListTest, AProbedAssetShowsItsProgress)
     EXPECT_EQ(Cell(u"IP:198.51.100.11"_qs, AssetList::Key::Status), u"Scanning - 1%"_qs);
     EXPECT_EQ(Cell(u"MAC:00-00-0C-00-00-02"_qs, AssetList::Key::Status), u"Scanning - 40%"_qs);
 
+    // Once the probe ends the row says how it ended, not the last percent.
+    EXPECT_TRUE(Rows.ShowProbeEnded(u"*198.51.100.10"_qs, u"Scan Complete"_qs));
+    EXPECT_EQ(Cell(u"MAC:00-00-0C-00-00-02"_qs, AssetList::Key::Status), u"Scan Complete"_qs);
+    EXPECT_EQ(List.RowTag(u"MAC:00-00-0C-00-00-02"_qs).value_or(Value(1)), Value());
+    EXPECT_EQ(List.CellIcon(u"MAC:00-00-0C-00-00-02"_qs, AssetList::Key::Status), 0);
+    EXPECT_FALSE(Rows.ShowProbeEnded(u"*198.51.100.99"_qs, u"Offline"_qs));
+
     const struct Step {
         int Percent;
         const char* Picture;
