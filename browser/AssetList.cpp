@@ -22,7 +22,7 @@ struct ListColumn {
 const std::array<ListColumn, 9>& Columns()
 {
     static const std::array<ListColumn, 9> columns{{
-        {Key::Name, "Name", 180, &Entry::Name},
+        {Key::Name, "Name", 230, &Entry::Name},
         {Key::Status, "Status", 130, &Entry::LastScanStat},
         {Key::IP, "IP Address", 100, &Entry::IPAddress},
         {Key::MAC, "MAC Address", 120, &Entry::MAC},
