@@ -209,6 +209,7 @@ void CommandBinding::RepairDatabase()
             MessageIcon::Warning, MessageButtons::Ok);
         return;
     }
+    emit AssetDatabaseClosing();
     Link.Engine.StopAllWorkers(ScanEngine::CloseBoundMs);
     Link.CloseAssetDatabase();
     const DatabaseRepair::Outcome outcome = DatabaseRepair::Compact(Link.AssetDatabasePath);
@@ -220,6 +221,7 @@ void CommandBinding::RepairDatabase()
     Shell::Current().ShowMessage(DatabaseRepair::Report(outcome),
                                  outcome.Succeeded ? MessageIcon::Information : MessageIcon::Error,
                                  MessageButtons::Ok);
+    emit AssetDatabaseReopened();
 }
 
 void CommandBinding::AddScanSource(const QString& address, const QString& status)

@@ -110,11 +110,20 @@ public:
     void NavigateWebPane(const QString& url) override;
     void ToggleSchemaGrid() override;
     void ShowProgramTextFile(const QString& fileName) override;
+    void ShowAssetList(bool shown) override { emit AssetListToggled(shown); }
     bool IsMinimised() const override;
     void ShowMaximised() override;
     void ShowAndRaise() override;
     QString Caption() const override;
     void SetTrayTip(const QString& tip) override;
+
+signals:
+    // The repair is about to close every connection to the asset database, and has opened them
+    // again (whether or not it succeeded).
+    void AssetDatabaseClosing();
+    void AssetDatabaseReopened();
+    // The asset list's pane is to be shown or hidden.
+    void AssetListToggled(bool shown);
 
 private:
     Grid* ActiveGridTable() const;

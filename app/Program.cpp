@@ -6,6 +6,7 @@
 
 #include "app/ActivityLog.h"
 #include "app/AssetConnections.h"
+#include "app/AssetListBinding.h"
 #include "app/BrowserPane.h"
 #include "app/CloseQuestions.h"
 #include "app/CommandBinding.h"
@@ -278,6 +279,8 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
             bars->Browsers2_16TB().Press(QStringLiteral("TechInfoBtn"));
     });
     steps.Add(QStringLiteral("MasterTmr"), [this] { Scans->StartMasterTimer(); });
+    steps.Add(QStringLiteral("LoadAssetList"), [this] { AssetListBinding::Attach({*MainWindow, vbaIL16,
+        [this] { return Values.AssetDatabasePath; }, *Scans, *Glue, CommandLinks.get(), *ActivityLogPane}); });
     steps.Add(QStringLiteral("PaneCaptionsUnfocused"), [this, &w] {
         w.PaintPaneCaption(PaneName::Sources, false);
         if (NetBrowserHandlers* handlers = Glue->BrowserHandlers())

@@ -1,5 +1,6 @@
 #include "app/WindowBindings.h"
 
+#include "app/AssetListBinding.h"
 #include "app/Form1.h"
 #include "app/NetBrowserBinding.h"
 #include "app/PingTestPanel.h"
@@ -51,6 +52,23 @@ void WindowBindings::Attach(const Parts& parts)
 void WindowBindings::AttachSweep(PingSweep& sweep)
 {
     Sweep = &sweep;
+}
+
+void WindowBindings::AttachAssetList(AssetListBinding* assets)
+{
+    AssetListPane = assets;
+}
+
+void WindowBindings::ShowAssetProgress(const QString& assetKey, int percent)
+{
+    if (AssetListPane)
+        AssetListPane->ShowAssetProgress(assetKey, percent);
+}
+
+void WindowBindings::ShowAssetProbeEnded(const QString& assetKey, const QString& status)
+{
+    if (AssetListPane)
+        AssetListPane->ShowAssetProbeEnded(assetKey, status);
 }
 
 void WindowBindings::Detach()

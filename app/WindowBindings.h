@@ -15,6 +15,7 @@
 #include "results/ResultsHost.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,7 @@
 #include <vector>
 
 class ActivityLogger;
+class AssetListBinding;
 class Form1;
 class Grid;
 class KeyedImageList;
@@ -76,6 +78,8 @@ public:
 
     void Attach(const Parts& parts);
     void AttachSweep(PingSweep& sweep);
+    // The asset list, which shows the progress of the assets being probed.
+    void AttachAssetList(AssetListBinding* assets);
     // Before the window goes: the handlers, the sweep's panels and the debug view go, and the
     // window's widgets, which still signal while they are torn down, reach nothing here.
     void Detach();
@@ -141,8 +145,8 @@ private:
     bool ActivityLogShown() const override { return LogPaneOpened; }
     void ShowActivityLog() override;
     void AddLogLine(const QString& text) override;
-    // The window has no asset list: a probe's progress shows in its browser row only.
-    void ShowAssetProgress(const QString&, int) override {}
+    void ShowAssetProgress(const QString& assetKey, int percent) override;
+    void ShowAssetProbeEnded(const QString& assetKey, const QString& status) override;
 
     // A click on the IP map makes that host's device row the browser's current row.
     void IPMapHostClicked(int host);
@@ -152,6 +156,7 @@ private:
     Links Link;
     std::optional<Parts> Built;
     PingSweep* Sweep = nullptr;
+    QPointer<AssetListBinding> AssetListPane;
     std::unique_ptr<NetBrowserHandlers> Handlers;
     // Owned by the window.
     SweepPanelsView* SweepPanels = nullptr;

@@ -11,6 +11,7 @@ inline const QString NetBrowser = QStringLiteral("NetBrowserPanePB");
 inline const QString Detail = QStringLiteral("DetailPB");
 inline const QString Log = QStringLiteral("ListGridPB");
 inline const QString WebPage = QStringLiteral("IEBrowserPanePB");
+inline const QString AssetList = QStringLiteral("DBListPB");
 inline const QString Welcome = QStringLiteral("WizardPB");
 inline const QString Schema = QStringLiteral("SchemaGridPB");
 inline const QString LeftPlaceholder = QStringLiteral("LeftPaneTesterPB");

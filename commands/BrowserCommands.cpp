@@ -62,6 +62,7 @@ void BrowserCommands::Run16(const QString& key)
         {"ScanRange16TB", [this] { ScanSelected(); }},
         {"AbortBtn", [this] { Abort(); }},
         {"TechInfoBtn", [this] { TechInfo(); }},
+        {"AssetList16TBtn", [this] { Link.Window.ShowAssetList(Pressed(Link.Bar16, QStringLiteral("AssetList16TBtn"))); }},
         {"MutexPauseBtn", [this] { MutexPause(); }},
         {"Autowidth16TB", [this] { Link.Window.AutowidthBrowser(); }},
         {"DetProgBtn", [this] { DetailedProgress(Link.Bar16); }},

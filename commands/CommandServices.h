@@ -70,6 +70,8 @@ public:
     virtual bool CopyWindowToClipboard() = 0;
     // The engine's diagnostic strip in the top bar, shown or hidden.
     virtual void ShowDiagnostics(bool shown) = 0;
+    // The asset list's pane, shown or hidden.
+    virtual void ShowAssetList(bool /*shown*/) {}
     virtual void OpenSettings() = 0;
     virtual void AutowidthBrowser() = 0;
     virtual void SetDefaultColumns() = 0;

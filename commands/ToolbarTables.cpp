@@ -112,6 +112,7 @@ std::vector<ButtonEntry> Browsers2_16(int globalThreadLimit)
          u"Detect presence of devices not responding to pings on ARP-less IP ranges."_qs, u"Ruby16"_qs, S::Check,
          Hidden},
         {u"TechInfoBtn"_qs, u"Tech Info"_qs, u"Show diagnostics"_qs, u"DocList16"_qs, S::Check},
+        {u"AssetList16TBtn"_qs, u"Assets"_qs, u"Show the assets of the asset database"_qs, u"DBNorm"_qs, S::Check},
         {u"MutexPauseBtn"_qs, u"Mutex Pause"_qs, u"Mutex Pause"_qs, u"UICheck16"_qs, S::Check,
          ButtonShown::DeveloperOnly},
         {u"DetProgBtn"_qs, u"Detail"_qs, u"Show detailed progress during probes."_qs, u"Screwdriver16"_qs, S::Check,

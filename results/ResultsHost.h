@@ -38,4 +38,7 @@ public:
 
     // The asset list row of `assetKey` shows a probe's progress ("Scanning - 40%") and its bar.
     virtual void ShowAssetProgress(const QString& assetKey, int percent) = 0;
+    // The probe of that asset ended: its row shows the status the browser row shows ("Scan
+    // Complete", "Offline") instead of the last percent.
+    virtual void ShowAssetProbeEnded(const QString& /*assetKey*/, const QString& /*status*/) {}
 };

@@ -147,6 +147,8 @@ void ScanEventHandlers::NoDeviceFound(const WSendEvent& e, const Target& t)
 
     if (Link.NetBrowserGrid.RowIndex(e.sKey) > 0) {
         DeviceRows::ShowOffline(Link.NetBrowserGrid, e.sKey);
+        if (!e.sMastKey.isEmpty())
+            Link.Host.ShowAssetProbeEnded(e.sMastKey, QStringLiteral("Offline"));
     } else if (e.vOut == Value(true)) {
         // A presence check that timed out.
         if (const int timeouts = Link.Engine.CountPresenceTimeout(e.sCaseName); timeouts > 0)
@@ -213,6 +215,8 @@ void ScanEventHandlers::DeviceDone(const WSendEvent& e, const Target& t, int row
     // A "Done" without record has nothing to write.
     if (row > 0 && e.Record)
         Link.Records.WSendDone(row, e.sTarget, *e.Record, e.vOut, e.sCaseName);
+    if (e.Record && !e.sMastKey.isEmpty())
+        Link.Host.ShowAssetProbeEnded(e.sMastKey, e.Record->DoneStat);
 }
 
 void ScanEventHandlers::LowerStartedCounter(const WSendEvent& e)

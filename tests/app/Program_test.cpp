@@ -1106,3 +1106,73 @@ TEST_F(ProgramTest, TheDatabaseRepairCompactsWithEveryConnectionClosedAndOpensTh
     EXPECT_TRUE(Shell.Messages.front().Text.startsWith(u"Please wait until the scan has finished"));
     EXPECT_EQ(P.Handles().AssetDbConnection(), db);
 }
+
+// The asset list is read at start-up away from the window's thread, shows the progress of a probe
+// named by its browser row, is read again from the repaired file, and takes the right slot while
+// its button is pressed.
+TEST_F(ProgramTest, TheAssetListShowsTheDatabaseAndIsReadAgainAfterTheRepair)
+{
+    CreateDatabase();
+    const auto addAsset = [this](const char* key, const char* address, const char* name) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(DatabasePath()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "INSERT INTO tbl_Assets (ast_UniqueKey, ast_IPAddress, ast_AssetName, ast_GroupName, "
+                                     "ast_FirstSeen, ast_LastSeen) VALUES (?, ?, ?, 'WORKGROUP', 'now', 'now')",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        for (int i = 0; const char* text : {key, address, name})
+            sqlite3_bind_text(st, ++i, text, -1, SQLITE_STATIC);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    };
+    const QString printer = u"MAC:00-00-0C-00-00-01"_qs;
+    addAsset("MAC:00-00-0C-00-00-01", "198.51.100.10", "printer");
+    ASSERT_TRUE(P.Form_Load({}));
+    P.Engine().StopMasterTimer();
+    auto* list = Window.findChild<Grid*>(u"DBList"_qs);
+    ASSERT_NE(list, nullptr);
+    const auto text = [list](const QString& row, const char* col) {
+        return list->CellText(row, QString::fromLatin1(col)).value_or(u"<none>"_qs);
+    };
+    ASSERT_TRUE(RunEventsUntil([list] { return list->RowCount() == 2; }));
+    EXPECT_EQ(list->CellText(1, u"asName"_qs).value_or(QString()), u"WORKGROUP (1 asset)"_qs);
+    EXPECT_EQ(text(printer, "asName"), u"printer"_qs);
+    EXPECT_EQ(text(printer, "asIP"), u"198.51.100.10"_qs);
+
+    ResultsHost& results = P.Bindings();
+    results.ShowAssetProgress(u"*198.51.100.10"_qs, 40);
+    EXPECT_EQ(text(printer, "asStatus"), u"Scanning - 40%"_qs);
+    results.ShowAssetProbeEnded(u"*198.51.100.10"_qs, u"Scan Complete"_qs);
+    EXPECT_EQ(text(printer, "asStatus"), u"Scan Complete"_qs);
+    results.ShowAssetProgress(u"*198.51.100.10"_qs, 40);
+
+    // The scanner stores another asset meanwhile; the repaired file holds both.
+    addAsset("IP:198.51.100.11", "198.51.100.11", "nas");
+    auto* main = Window.findChild<KeyedToolbar*>(u"cMainToolbar32"_qs);
+    ASSERT_NE(main, nullptr);
+    Shell.Messages.clear();
+    main->Press(u"DBRepairTBbtn"_qs);
+    ASSERT_EQ(Shell.Messages.size(), 1);
+    EXPECT_TRUE(Shell.Messages.front().Text.startsWith(u"Repair/compact successful!"))
+        << Shell.Messages.front().Text.toStdString();
+    ASSERT_TRUE(RunEventsUntil([list] { return list->RowCount() == 3; }));
+    EXPECT_EQ(text(u"IP:198.51.100.11"_qs, "asName"), u"nas"_qs);
+    EXPECT_EQ(text(printer, "asStatus"), QString());
+
+    auto* bar16 = Window.findChild<KeyedToolbar*>(u"Browsers2_16TB"_qs);
+    ASSERT_NE(bar16, nullptr);
+    PaneLayout& panes = Window.Layout();
+    ASSERT_EQ(panes.RightPaneWidth, 0);
+    bar16->SetChecked(u"AssetList16TBtn"_qs, true);
+    bar16->Press(u"AssetList16TBtn"_qs);
+    EXPECT_EQ(panes.SlotPane(PaneLayout::RightSlot), PaneName::AssetList);
+    EXPECT_GT(panes.RightPaneWidth, 0);
+    bar16->SetChecked(u"AssetList16TBtn"_qs, false);
+    bar16->Press(u"AssetList16TBtn"_qs);
+    EXPECT_EQ(panes.SlotPane(PaneLayout::RightSlot), PaneName::Detail);
+    EXPECT_EQ(panes.RightPaneWidth, 0);
+}

@@ -253,7 +253,10 @@ TEST_F(ScanEventHandlersTest, FoundDeviceEndsWithAFinishedRow)
     DeviceRecord record;
     record.DoneStat = u"Scan Complete"_qs;
     record.FoundMaybe = true;
-    Handlers.WSend(Probe(ip, 1, u"Done"_qs, Value(true), nullptr, std::make_shared<const DeviceRecord>(record)));
+    WSendEvent done = Probe(ip, 1, u"Done"_qs, Value(true), nullptr, std::make_shared<const DeviceRecord>(record));
+    done.sMastKey = u"asset-1"_qs;
+    Handlers.WSend(done);
+    EXPECT_EQ(Host.Progress.last(), u"asset-1=Scan Complete"_qs) << "the asset no longer shows its last percent";
     EXPECT_EQ(Cell(ip, "NBStat"), Value(std::int16_t{0})) << "the row no longer waits for its result";
     EXPECT_TRUE(Text(ip, "NBScanStat").startsWith(u"Scan Complete"_qs));
     EXPECT_EQ(WorkerCell(5), ScanEventHandlers::WorkerDoneCell);
@@ -279,9 +282,12 @@ TEST_F(ScanEventHandlersTest, NoDeviceOnAKnownRowGoesOfflineWithoutATimeout)
 {
     const QString ip = u"192.168.1.30"_qs;
     NetBrowserRows::AddIP(Browser, u'*' + ip, Group, ip, false, std::nullopt);
-    Handlers.WSend(Probe(ip, -1, u"Not Found"_qs, Value(true)));
+    WSendEvent notFound = Probe(ip, -1, u"Not Found"_qs, Value(true));
+    notFound.sMastKey = u'*' + ip;
+    Handlers.WSend(notFound);
     EXPECT_EQ(Cell(ip, "NBOn"), Value(false));
     EXPECT_EQ(Text(ip, "NBScanStat"), u"Offline"_qs);
+    EXPECT_EQ(Host.Progress, QStringList{u"*192.168.1.30=Offline"_qs});
     EXPECT_EQ(Browser.CellForeColor(u'*' + ip, u"MachineNameNB"_qs), ScanEventHandlers::OfflineNameColour);
     EXPECT_EQ(GroupCell(EngineTables::SGQScansTimeout), QString());
 }

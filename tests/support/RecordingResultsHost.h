@@ -32,6 +32,7 @@ public:
     }
     void AddLogLine(const QString& text) override { LogLines << text; }
     void ShowAssetProgress(const QString& key, int percent) override { Progress << key + u'=' + QString::number(percent); }
+    void ShowAssetProbeEnded(const QString& key, const QString& status) override { Progress << key + u'=' + status; }
 
     QString MapPrefix;
     OleDate Now{45123.5};
