@@ -44,12 +44,6 @@ public:
     BrowserPane& WebBrowser1() const { return *WebPage; }
     QCheckBox& WelcomeDispStartCB() const { return *WelcomeCheckBox; }
 
-    // A further grid pane, parked and hidden until a slot takes it; its view.
-    GridView& AddSidePane(const QString& pane, const QString& caption, Grid& grid)
-    {
-        return *AddGridPane(pane, caption, grid);
-    }
-
     // Lays the window out for its current size.
     void Form_Resize();
     // Opens the log pane in the right slot at 300 pixels.
