@@ -22,6 +22,7 @@ class ActivityLogger;
 class CommandState;
 class Form1;
 class Grid;
+class QMenu;
 class ScanEngine;
 class frmSysTray;
 
@@ -60,6 +61,8 @@ public:
     // The tray icon's presses and pointer moves.
     void BindTray(frmSysTray& tray);
     CommandBars* Bars() const { return CommandBarSet.get(); }
+    // The items of a group row's context menu, with their icons and enabled states.
+    void FillGroupRowMenu(QMenu& menu) const;
 
     // ScanControl
     QStringList SourceGroups() const override;
