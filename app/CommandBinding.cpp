@@ -31,7 +31,9 @@
 
 #include <QDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -122,14 +124,21 @@ void CommandBinding::BindGroupRowMenu()
         if (!ScanSources::IsGroupPrefix(group))
             return;
         QMenu menu(&view);
-        for (const MenuItemSpec& item : GroupRowCommands::Items()) {
-            QAction* action = menu.addAction(item.Caption);
-            action->setObjectName(item.Key);
-            action->setEnabled(Link.State.CommandEnabled(item.Key).value_or(true));
-        }
+        FillGroupRowMenu(menu);
         if (QAction* chosen = menu.exec(view.viewport()->mapToGlobal(at)))
             GroupRowCommands::Run(chosen->objectName(), group, *this);
     });
+}
+
+void CommandBinding::FillGroupRowMenu(QMenu& menu) const
+{
+    for (const MenuItemSpec& item : GroupRowCommands::Items()) {
+        QAction* action = menu.addAction(item.Caption);
+        action->setObjectName(item.Key);
+        if (const int position = Link.IL16.Position(item.Icon); position > 0)
+            action->setIcon(QIcon(QPixmap::fromImage(Link.IL16.PictureAt(position))));
+        action->setEnabled(Link.State.CommandEnabled(item.Key).value_or(true));
+    }
 }
 
 void CommandBinding::BindTray(frmSysTray& tray)

@@ -22,6 +22,9 @@
 class ActivityLogger;
 class CommandState;
 class Form1;
+class QMenu;
+class Grid;
+class QMenu;
 class ScanEngine;
 class frmSysTray;
 
@@ -62,6 +65,8 @@ public:
     // Hides the welcome panel and makes the browser pane's command bar usable.
     void CloseWelcomePanel();
     CommandBars* Bars() const { return CommandBarSet.get(); }
+    // The items of a group row's context menu, with their icons and enabled states.
+    void FillGroupRowMenu(QMenu& menu) const;
 
     // ScanControl
     QStringList SourceGroups() const override;

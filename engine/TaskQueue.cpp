@@ -195,6 +195,11 @@ void ScanEngine::RefreshScanGroup(const QString& group, bool clearRows)
 {
     if (!IP_Addresses::IsValidIP(group + QStringLiteral("1")))
         return;
+    // Only a queued group counts its probes and completes, and only queued groups start and end a
+    // run. A group refreshed after its run ended (or never scanned) has no row any more, so its
+    // sweep's probes would run outside any group and leave it "Scanning" for good.
+    if (!HasScanGroup(group))
+        QueueScanGroup(group);
     if (clearRows)
         ClearQueueGroup(Link.NetBrowserGrid, group);
     Link.Host.SetCommandEnabled(QStringLiteral("RefreshMnu"), false);

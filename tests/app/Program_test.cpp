@@ -6,6 +6,7 @@
 #include "app/Program.h"
 #include "app/WindowBindings.h"
 #include "app/WindowLook.h"
+#include "app/CommandBinding.h"
 #include "ping/PingSweep.h"
 #include "ping/ReplyStatistics.h"
 #include "ping/SendOrder.h"
@@ -41,6 +42,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -348,6 +350,23 @@ TEST_F(ProgramTest, EachAssetDatabaseProblemAtStartUpHasItsOwnMessageAndLogLine)
             EXPECT_EQ(program.State().AssetDatabasePath, path);
             EXPECT_TRUE(program.CloseRequested());
         }
+    }
+}
+
+// A group row's context menu shows its items with their icons, as every other menu does.
+TEST_F(ProgramTest, AGroupRowsMenuShowsItsItemsWithTheirIcons)
+{
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    ASSERT_NE(P.CommandLinksOf(), nullptr);
+    QMenu menu;
+    P.CommandLinksOf()->FillGroupRowMenu(menu);
+    const QList<QAction*> items = menu.actions();
+    ASSERT_EQ(items.size(), 2);
+    for (const QAction* item : items) {
+        SCOPED_TRACE(item->text().toStdString());
+        EXPECT_FALSE(item->icon().isNull());
+        EXPECT_TRUE(item->isEnabled());
     }
 }
 

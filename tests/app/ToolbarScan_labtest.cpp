@@ -87,9 +87,8 @@ TEST_F(ToolbarScanLab, ScanAllRunsBothNetworksToTheEndAndAnAbortedSecondRunStops
 }
 
 // "Refresh" on a scanned group's row sweeps it again with the scanner on the discovery worker and
-// ends with the same devices in the same rows. Off for now: the refreshed group of a finished run
-// does not get back to "Scan Complete" with every worker idle within four minutes.
-TEST_F(ToolbarScanLab, DISABLED_RefreshOfAScannedGroupSweepsItAgainWithTheSameDevices)
+// ends with the same devices in the same rows.
+TEST_F(ToolbarScanLab, RefreshOfAScannedGroupSweepsItAgainWithTheSameDevices)
 {
     QUARVELIN_REQUIRE_LAB();
     Press16("ScanAll16TB");
@@ -103,13 +102,14 @@ TEST_F(ToolbarScanLab, DISABLED_RefreshOfAScannedGroupSweepsItAgainWithTheSameDe
     const bool completed = RunEventsUntil(
         [&] {
             swept = swept || P->Engine().ScannerSweepRunning();
-            // The run status still reads the last run's end until the refresh's run ends.
+            // The refresh is a run of its own, which ends a tick after its group completed.
             return swept && !P->Engine().ScannerSweepRunning() && Cell(Lab1, "NBScanStat") == u"Scan Complete"
-                && P->Engine().CountBusyWorkers() == 0;
+                && P->Engine().CountBusyWorkers() == 0 && !EngineTestAccess::State(P->Engine()).ScanRunning;
         },
         240000);
-    ASSERT_TRUE(completed) << RunStatus().toStdString();
+    ASSERT_TRUE(completed) << RunStatus().toStdString() << " / " << Cell(Lab1, "NBScanStat").toStdString();
     EXPECT_TRUE(swept) << "the scanner swept the group on the discovery worker";
+    EXPECT_EQ(RunStatus(), u"Scan Complete");
     EXPECT_EQ(Cell(Lab1, "NBScanStat"), u"Scan Complete");
     EXPECT_EQ(DeviceRows(Lab1), before);
     EXPECT_EQ(P->NetBrowserGrid.RowCount(), rowsBefore) << "no extra rows";

@@ -128,6 +128,55 @@ TEST(RefreshPath, ASweepThatHeardNobodyChecksEveryAddressWithinTheGroup)
     EXPECT_TRUE(r.Progress(A).startsWith(u"Done in ")) << r.Progress(A).toStdString();
 }
 
+// The group-row command refreshes a group that waits for nothing: one never queued, or one whose
+// run has ended (the end of a run empties the scan-group table). The refresh is a run of its own
+// with the group in it, so the group completes once its probes are done, and the run ends.
+TEST(RefreshPath, ARefreshOfAGroupThatIsNotQueuedRunsItToScanCompleteWithTheSameDevices)
+{
+    struct Case {
+        const char* Name;
+        bool ScannedBefore;
+    };
+    for (const Case& c : {Case{"never scanned", false}, Case{"after its run ended", true}}) {
+        SCOPED_TRACE(c.Name);
+        RefreshRig r;
+        QStringList ended;
+        QObject::connect(&r.Rig.Engine, &ScanEngine::RunEnded, [&](const QString& status) { ended << status; });
+        r.Rig.Script.SetLiveHosts({Ip(5), Ip(6)});
+        if (c.ScannedBefore) {
+            r.Refresh(A);
+            ASSERT_TRUE(r.Rig.TickUntil([&] { return ended.size() == 1; }));
+            ASSERT_EQ(r.Browser(A, Key::ScanStatus), u"Scan Complete");
+        } else {
+            ScanSources::AddScanSource({r.Rig.Sources, r.Rig.Browser, r.Rig.Program.BrowserGroupRows}, Ip(1),
+                                       QStringLiteral("Imported"));
+        }
+        const int runsBefore = static_cast<int>(ended.size());
+        const int probesBefore = r.Rig.Script.ProbeCount();
+        const int rowsBefore = r.Rig.Browser.RowCount();
+
+        // As the group row's "Refresh" does it: no queuing of the group first.
+        r.Rig.Engine.RefreshScanGroup(A, false);
+        bool sawScanning = false;
+        ASSERT_TRUE(r.Rig.TickUntil([&] {
+            sawScanning = sawScanning || r.Browser(A, Key::ScanStatus) != u"Scan Complete";
+            return static_cast<int>(ended.size()) > runsBefore;
+        })) << r.Browser(A, Key::ScanStatus).toStdString();
+        EXPECT_EQ(ended.back(), u"Scan Complete");
+        EXPECT_TRUE(sawScanning);
+        EXPECT_EQ(r.Browser(A, Key::ScanStatus), u"Scan Complete");
+        EXPECT_TRUE(r.Progress(A).startsWith(u"Done in ")) << r.Progress(A).toStdString();
+        EXPECT_FALSE(r.GroupQueued(A));
+        EXPECT_TRUE(r.Rig.Idle());
+        EXPECT_EQ(r.Rig.Script.ProbeCount() - probesBefore, 2) << "each device probed again, once";
+        EXPECT_EQ(r.Rig.Browser.RowChildCount(A), 2);
+        if (c.ScannedBefore) {
+            EXPECT_EQ(r.Rig.Browser.RowCount(), rowsBefore) << "no extra rows";
+        }
+        EXPECT_TRUE(r.Rig.Host.Enabled[QStringLiteral("RefreshMnu")]) << "the group's commands are back on";
+    }
+}
+
 TEST(RefreshPath, AnAbortWhileTheSweepsResultsWaitLeavesNoDeviceWaitingForNothing)
 {
     RefreshRig r;
