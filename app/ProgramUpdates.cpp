@@ -88,7 +88,7 @@ void ProgramUpdates::OfferUpdate(const UpdateOffer& offer)
 {
     if (Dialog)
         return;
-    DownloadSettings settings;
+    DownloadSettings settings = Net.Download;
     settings.CertificateAuthorityFile = Net.Endpoints.CertificateAuthorityFile;
     settings.PlainHttpOnLoopback = Net.Endpoints.PlainHttpOnLoopback;
     auto* dialog = new WebUpdateDL(offer, settings, *Net.Launcher, Link.Shutdown, Link.MainWindow);

@@ -6,6 +6,7 @@
 
 #include "commands/CommandServices.h"
 #include "update/FeedServices.h"
+#include "update/InstallerDownload.h"
 #include "update/InstallerLauncher.h"
 #include "update/UpdateCheckHost.h"
 #include "update/UpdateEndpoints.h"
@@ -40,6 +41,10 @@ public:
         std::unique_ptr<FeedFetcher> Fetcher;   // the real one when null
         std::unique_ptr<FeedResolver> Resolver; // the real one when null
         std::unique_ptr<InstallerLauncher> Launcher = std::make_unique<SystemPackageInstaller>();
+        // The package download: the maker's pinned key and the system's temporary folder. Only
+        // code that builds the program (a test) can give another key; the trust settings come
+        // from Endpoints.
+        DownloadSettings Download;
     };
 
     ProgramUpdates(Links links, Network network);

@@ -94,7 +94,7 @@ void InstallerDownload::OnSignatureFetched(const TransferResult& result)
     QString why;
     const auto facts = PackageSignature::Verify(SignatureFile, Settings.PublicKeyPem, &why);
     if (!facts) {
-        Fail(why);
+        Refuse(why);
         return;
     }
     SignedSize = facts->Size;
@@ -148,7 +148,7 @@ void InstallerDownload::OnPackageFetched(const TransferResult& result)
         return;
     }
     if (Written != SignedSize || Digest->result() != SignedSha256) {
-        Fail(QStringLiteral("The download does not match the maker's signature."));
+        Refuse(QStringLiteral("The download does not match the maker's signature."));
         return;
     }
     const QString checked = DownloadName::PathInFolder(Folder->path(), BaseName, QString::fromLatin1(PackageSuffix));
@@ -170,6 +170,11 @@ void InstallerDownload::Cancel()
 void InstallerDownload::Fail(const QString& reason)
 {
     End({DownloadStatus::Failed, QString(), reason});
+}
+
+void InstallerDownload::Refuse(const QString& reason)
+{
+    End({DownloadStatus::Refused, QString(), reason});
 }
 
 void InstallerDownload::End(const DownloadResult& result)

@@ -29,12 +29,14 @@ struct DownloadSettings {
     DownloadSettings();
 };
 
-enum class DownloadStatus { Verified, Failed, Cancelled };
+// Refused: the signature or the package is not the maker's. Unlike a failed transfer, trying
+// again or fetching the same package another way cannot mend that.
+enum class DownloadStatus { Verified, Failed, Refused, Cancelled };
 
 struct DownloadResult {
     DownloadStatus Status = DownloadStatus::Failed;
     QString PackagePath; // Verified: the checked package, inside the private folder
-    QString Reason;      // Failed: what went wrong, in words for the user
+    QString Reason;      // Failed, Refused: what went wrong, in words for the user
 };
 
 class InstallerDownload : public QObject {
@@ -70,6 +72,7 @@ private:
     void StartPackage();
     void OnPackageFetched(const TransferResult& result);
     void Fail(const QString& reason);
+    void Refuse(const QString& reason);
     void End(const DownloadResult& result);
 
     DownloadSettings Settings;

@@ -95,6 +95,15 @@ void UpdateDownloadFlow::OnFinished(const DownloadResult& result)
     case DownloadStatus::Failed:
         AskToRetry(result.Reason);
         return;
+    case DownloadStatus::Refused:
+        // No retry and no download with the browser: either would bring the same package, and the
+        // browser would skip the check that refused it.
+        Shell::Current().ShowMessage(QStringLiteral("The update was refused: it does not carry the maker's signature, so it "
+                                                    "was deleted and nothing was installed.")
+                                         + Twice + result.Reason,
+                                     MessageIcon::Warning, MessageButtons::Ok);
+        View.CloseDialog();
+        return;
     }
 }
 

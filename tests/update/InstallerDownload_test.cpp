@@ -124,22 +124,28 @@ TEST(InstallerDownload, RefusesAPackageTheMakerDidNotSign)
     struct Case {
         const char* Name;
         std::function<QByteArray(const TestPki&, const QByteArray&)> Signature;
+        DownloadStatus Expected;
     };
+    const auto refused = DownloadStatus::Refused;
     const Case cases[] = {
-        {"signed by another key", [](const TestPki& pki, const QByteArray& c) { return pki.SignatureFile(c, QStringLiteral("stranger")); }},
-        {"signed for other bytes", [](const TestPki& pki, const QByteArray& c) { return pki.SignatureFile(c + "x"); }},
+        {"signed by another key", [](const TestPki& pki, const QByteArray& c) { return pki.SignatureFile(c, QStringLiteral("stranger")); },
+         refused},
+        {"signed for other bytes", [](const TestPki& pki, const QByteArray& c) { return pki.SignatureFile(c + "x"); }, refused},
         {"signed for a larger size",
-         [](const TestPki& pki, const QByteArray& c) { return pki.SignatureFile(c, QStringLiteral("maker"), c.size() + 1); }},
+         [](const TestPki& pki, const QByteArray& c) { return pki.SignatureFile(c, QStringLiteral("maker"), c.size() + 1); },
+         refused},
+        // The transfer stops at the signed size, like a server that sends too much.
         {"signed for a smaller size",
-         [](const TestPki& pki, const QByteArray& c) { return pki.SignatureFile(c, QStringLiteral("maker"), c.size() - 1); }},
-        {"no signature", [](const TestPki&, const QByteArray&) { return QByteArray("\n"); }},
+         [](const TestPki& pki, const QByteArray& c) { return pki.SignatureFile(c, QStringLiteral("maker"), c.size() - 1); },
+         DownloadStatus::Failed},
+        {"no signature", [](const TestPki&, const QByteArray&) { return QByteArray("\n"); }, refused},
     };
     for (const Case& c : cases) {
         TestPki pki;
         DownloadRig rig(c.Signature(pki, RandomBytes(200000)));
         rig.Settings.PublicKeyPem = pki.PublicKey();
         const DownloadResult result = rig.Run(rig.Url("plain"));
-        EXPECT_EQ(result.Status, DownloadStatus::Failed) << c.Name;
+        EXPECT_EQ(result.Status, c.Expected) << c.Name;
         EXPECT_TRUE(rig.FilesLeft.isEmpty()) << c.Name;
     }
 }
@@ -305,6 +311,25 @@ TEST(UpdateDownloadFlow, AFailedDownloadOffersARetryThenTheBrowser)
     EXPECT_TRUE(rig.Shell.Messages[1].Text.startsWith(QStringLiteral("Warning: Download did not finish.")));
     EXPECT_TRUE(rig.Shell.Messages[2].Text.endsWith(url.toString()));
     EXPECT_EQ(rig.Shell.OpenedLinks, QList<QUrl>{url});
+}
+
+TEST(UpdateDownloadFlow, APackageTheMakerDidNotSignIsRefusedWithoutARetryOrTheBrowser)
+{
+    FlowRig rig;
+    TestPki::WriteAll(rig.Served.filePath(PackageName + QStringLiteral(".sig")),
+                      rig.Pki.SignatureFile(rig.Content, QStringLiteral("stranger")));
+    // Were a retry or the browser offered, these answers would take them.
+    rig.Shell.Answers = {MessageAnswer::No, MessageAnswer::Yes};
+    ASSERT_TRUE(rig.Flow.Start(rig.Url("plain")));
+    ASSERT_TRUE(rig.RunUntilDone());
+    EXPECT_TRUE(rig.Dialog.Closed);
+    EXPECT_TRUE(rig.Events.isEmpty());
+    EXPECT_TRUE(rig.Shell.OpenedLinks.isEmpty());
+    ASSERT_EQ(rig.Shell.Messages.size(), 1);
+    EXPECT_TRUE(rig.Shell.Messages[0].Text.startsWith(QStringLiteral("The update was refused")))
+        << rig.Shell.Messages[0].Text.toStdString();
+    EXPECT_TRUE(rig.Shell.Messages[0].Text.contains(QStringLiteral("The signature is not the maker's.")));
+    EXPECT_EQ(rig.Shell.Messages[0].Buttons, MessageButtons::Ok);
 }
 
 TEST(UpdateDownloadFlow, CancelAsksFirstAndNamesTheCheckButtons)
