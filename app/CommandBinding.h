@@ -23,8 +23,6 @@ class ActivityLogger;
 class CommandState;
 class Form1;
 class QMenu;
-class Grid;
-class QMenu;
 class ScanEngine;
 class frmSysTray;
 
