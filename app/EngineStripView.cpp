@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 
 namespace {
 
@@ -14,6 +15,27 @@ namespace {
 constexpr int Left = 12;
 constexpr int LightSize = 7;
 constexpr int DiagnosticsWidth = 362;
+
+// The event and dispatch lights change colour with every scanner event and every task handed out,
+// thousands of times a second: a light paints its colour itself, where a palette change would go
+// through the widget and its style each time.
+class Light final : public QWidget {
+public:
+    using QWidget::QWidget;
+    void SetColour(const QColor& colour)
+    {
+        if (colour == Colour)
+            return;
+        Colour = colour;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Colour); }
+
+private:
+    QColor Colour;
+};
 
 } // namespace
 
@@ -82,8 +104,8 @@ QLabel* EngineStripView::AddLabel(int index, const QRect& place, int pointSize, 
 
 void EngineStripView::AddLight(int index, const QRect& place)
 {
-    auto* light = new QWidget(this);
-    light->setAutoFillBackground(true);
+    auto* light = new Light(this);
+    light->setAttribute(Qt::WA_OpaquePaintEvent);
     light->setGeometry(place);
     Lights.insert(index, light);
     ShowLight(index);
@@ -104,10 +126,6 @@ void EngineStripView::ShowLabel(int index)
 
 void EngineStripView::ShowLight(int index)
 {
-    QWidget* light = Lights.value(index);
-    if (!light)
-        return;
-    QPalette p = light->palette();
-    p.setColor(QPalette::Window, Strip.Indicator(index));
-    light->setPalette(p);
+    if (QWidget* light = Lights.value(index))
+        static_cast<Light*>(light)->SetColour(Strip.Indicator(index));
 }

@@ -69,10 +69,13 @@ void DrawPipes(Grid& grid, int groupRow, bool sortedByIP, bool beginUpdate)
             const int picture = pictures.Of(icons[i]);
             if (picture <= 0)
                 continue; // a list without the key: the cell keeps its icon
+            // A record redraws its group after every device: only the icons that change are written,
+            // so the views redraw those rows alone.
             const int row = rows[i];
             if (grid.CellIconList(row, ipCol) != GridStyle::IconList9x17)
                 grid.SetCellIconList(row, ipCol, GridStyle::IconList9x17);
-            grid.SetCellIcon(row, ipCol, picture);
+            if (grid.CellIcon(row, ipCol) != picture)
+                grid.SetCellIcon(row, ipCol, picture);
         }
     }
     if (beginUpdate)

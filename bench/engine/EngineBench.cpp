@@ -186,7 +186,7 @@ EngineFigures RunEngine(TimedApplication& app)
     app.LongestTickMs = app.LongestHandlerMs = 0;
     app.TicksOverFrame = app.TickCpuOverFrame = 0;
     app.LongestTickCpuMs = 0;
-    StallWatch stalls;
+    StallWatch stalls("engine");
     stalls.Start();
     const double ui0 = CpuMs(CLOCK_THREAD_CPUTIME_ID);
     const double proc0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);

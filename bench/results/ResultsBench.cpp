@@ -368,7 +368,7 @@ Figures Replay(const std::shared_ptr<const Plan>& plan, std::int64_t budgetMs)
                          [&f](const QString&, int, const QString&, const QString& why) { f.Failure = why; });
     }
 
-    StallWatch stalls;
+    StallWatch stalls(budgetMs == AsyncControl::Unlimited ? "unpaced" : "paced");
     stalls.Start();
     for (int i = 0; i < Workers; ++i) {
         WorkerArgs args{Value(std::int32_t(i))};

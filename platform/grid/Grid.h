@@ -103,6 +103,11 @@ public:
     bool SetColUserResizable(const GridRef& col, bool resizable);
     std::optional<GridCellStyle> ColDefaultCell(const GridRef& col) const;
     bool SetColDefaultCell(const GridRef& col, const GridCellStyle& style);
+    // The extra icon (list, and picture unless `picture` is 0) of the column's default cell, for the
+    // rows added from now on. Every existing row keeps the extra icon it shows: the cells that took
+    // it from the default get it as their own, and no view hears of them, since nothing they show
+    // changes. False for no such column or list.
+    bool SetColDefaultExtraIconForNewRows(const GridRef& col, int list, int picture);
     // Sizes a column to its widest measured cell (caption included), within [minWidth, maxWidth];
     // -1 leaves that bound open. False for no such column.
     bool AutoWidthCol(const GridRef& col, int minWidth = -1, int maxWidth = -1,

@@ -1,8 +1,10 @@
 #include "platform/grid/Grid.h"
 
 #include "platform/grid/GridObserver.h"
+#include "platform/grid/GridRowData.h"
 
 #include <algorithm>
+#include <vector>
 
 int Grid::AddCol(const QString& key, const QString& caption, int width, GridSortType sortType, bool visible)
 {
@@ -226,6 +228,39 @@ bool Grid::SetColDefaultCell(const GridRef& col, const GridCellStyle& style)
     if (!ValidListNumber(style.IconList) || !ValidListNumber(style.ExtraIconList))
         return false;
     GRID_COLUMN_SETTER(DefaultCell, style)
+}
+
+bool Grid::SetColDefaultExtraIconForNewRows(const GridRef& col, int list, int picture)
+{
+    const int c = ColOf(col);
+    if (c < 0 || !ValidListNumber(list))
+        return false;
+    GridCellStyle style = Columns[static_cast<size_t>(c)].DefaultCell;
+    const int oldList = style.ExtraIconList;
+    const int oldPicture = style.ExtraIcon;
+    style.ExtraIconList = list;
+    if (picture > 0)
+        style.ExtraIcon = picture;
+    if (style.ExtraIconList == oldList && style.ExtraIcon == oldPicture)
+        return true;
+    // Thousands of rows, one pass over the storage: no lookups by index, no change notices.
+    std::vector<GridRowData*> parents{Root.get()};
+    while (!parents.empty()) {
+        GridRowData* parent = parents.back();
+        parents.pop_back();
+        if (!parent->Kids)
+            continue;
+        for (const auto& row : parent->Kids->Rows) {
+            GridCell& cell = row->CellFor(c, TypicalCells);
+            if (!(cell.Own & GridOwnExtraIconList))
+                cell.ExtraIconList = static_cast<std::uint8_t>(oldList);
+            if (!(cell.Own & GridOwnExtraIcon))
+                cell.ExtraIcon = oldPicture;
+            cell.Own |= GridOwnExtraIconList | GridOwnExtraIcon;
+            parents.push_back(row.get());
+        }
+    }
+    return SetColDefaultCell(col, style);
 }
 
 #undef GRID_COLUMN_SETTER

@@ -1,11 +1,14 @@
 #include "browser/IPCellIcons.h"
 #include "browser/NetBrowserColumns.h"
 #include "platform/grid/Grid.h"
+#include "platform/grid/GridObserver.h"
 #include "platform/imagelist/KeyedImageList.h"
 #include "support/PlainPictures.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -128,4 +131,39 @@ TEST_F(ClearIPCellIconsTest, TheRefitMeasuresOnlyTheRunsCellsAndMakesRoomForTheS
     IPCellIcons::ClearIPCellIcons(Browser, group + 1, group + Browser.RowChildCount(group));
     EXPECT_EQ(measured.size(), 50);
     EXPECT_GE(Browser.ColWidth(u"NBIP"_qs), wide);
+}
+
+// The first run of a scan moves the slot into the column's default while thousands of rows exist;
+// those rows keep what they show, and no view is told to redraw them.
+TEST_F(ClearIPCellIconsTest, RowsOutsideTheRunKeepTheirLookWithoutARedraw)
+{
+    for (int group = 1; group <= 3; ++group) {
+        const QString prefix = u"10.0.%1."_qs.arg(group);
+        Browser.AddRow(prefix);
+        for (int host = 1; host <= 50; ++host)
+            Browser.AddRow(u"*"_qs + prefix + QString::number(host), prefix);
+    }
+    // One row outside the run shows an icon of its own, the others the default's none.
+    Browser.SetCellExtraIconList(u"*10.0.2.7"_qs, u"NBIP"_qs, SlotList);
+    Browser.SetCellExtraIcon(u"*10.0.2.7"_qs, u"NBIP"_qs, Pipes.Position(u"PipeStraight"_qs));
+    struct Changes : GridObserver {
+        void RowChanged(const GridRowData* row) override { Rows.insert(row); }
+        std::set<const GridRowData*> Rows;
+    } changes;
+    Browser.AddObserver(&changes);
+
+    IPCellIcons::ClearIPCellIcons(Browser, 3, 4);
+
+    Browser.RemoveObserver(&changes);
+    EXPECT_EQ(changes.Rows.size(), 2u);
+    EXPECT_TRUE(DefaultHasSlot());
+    for (int row = 1; row <= Browser.RowCount(); ++row) {
+        if (row == 3 || row == 4)
+            EXPECT_TRUE(HasSlot(row)) << row;
+        else if (Browser.RowKey(row) == u"*10.0.2.7")
+            EXPECT_EQ(Browser.CellExtraIcon(row, u"NBIP"_qs), Pipes.Position(u"PipeStraight"_qs));
+        else
+            EXPECT_EQ(Browser.CellExtraIconList(row, u"NBIP"_qs), 0) << row;
+    }
+    EXPECT_TRUE(HasSlot(Browser.AddRow(u"*10.0.3.99"_qs, u"10.0.3."_qs)));
 }

@@ -1,5 +1,6 @@
 #include "browser/NetBrowserSort.h"
 
+#include "browser/AddressPipes.h"
 #include "browser/NetBrowserColumns.h"
 #include "platform/grid/Grid.h"
 #include "platform/grid/GridObserver.h"
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -248,3 +250,53 @@ TEST_F(NetBrowserSortTest, IPPipesOfOneGroup)
 }
 
 } // namespace
+
+// A device found while the group is sorted lands among rows whose pipes are drawn already: only
+// the rows whose icon changes are written and redrawn, never the whole group on every record.
+TEST_F(NetBrowserSortTest, ARowJoiningASortedGroupRedrawsOnlyThePipesThatChange)
+{
+    struct Case {
+        int Added;
+        std::set<int> Redrawn; // octets of the rows whose icon changes
+    };
+    const Case cases[] = {
+        {11, {10, 11}},     // extends the run .1-.10: its last row turns straight
+        {25, {25}},         // between two lonely rows, whose gaps shrink but keep their shade
+        {29, {29, 30}},     // next to a lonely row, which opens a pair
+        {200, {40, 200}},   // a new last row, far from the rest
+        {41, {40, 41}},     // joins the last row into a pair
+    };
+    const QString group = u"10.0.0."_qs;
+    for (const Case& c : cases) {
+        Browser.Clear();
+        AddGroup(group, {40, 30, 20, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1});
+        Browser.SortRowChildNodes(group);
+        NetBrowserSort::IPPipes(Browser, group, true);
+        struct Changes : GridObserver {
+            void RowChanged(const GridRowData* row) override { Rows.insert(row); }
+            std::set<const GridRowData*> Rows;
+        } changes;
+        Browser.AddObserver(&changes);
+        const QString key = u"*"_qs + group + QString::number(c.Added);
+        Browser.AddRow(key, group);
+        Browser.SetCellValue(key, u"NBIP"_qs, Value(group + QString::number(c.Added)));
+        changes.Rows.clear(); // the new row's own cells
+
+        Browser.SortRowChildNodes(group);
+        NetBrowserSort::IPPipes(Browser, group, true);
+        Browser.RemoveObserver(&changes);
+
+        std::set<int> redrawn;
+        for (int row = 1; row <= Browser.RowCount(); ++row)
+            if (changes.Rows.count(Browser.RowHandle(row)))
+                redrawn.insert(Browser.CellText(row, u"NBIP"_qs)->section(u'.', 3).toInt());
+        EXPECT_EQ(redrawn, c.Redrawn) << c.Added;
+        // The icons are those a full redraw of the group gives.
+        QStringList addresses;
+        const int r = Browser.RowIndex(group);
+        for (int i = 1; i <= Browser.RowChildCount(r); ++i)
+            addresses << *Browser.CellText(Browser.RowChild(r, i), u"NBIP"_qs);
+        const std::vector<QString> full = AddressPipes::IPPipes(addresses, true);
+        EXPECT_EQ(IconsOf(group), QStringList(full.begin(), full.end())) << c.Added;
+    }
+}

@@ -346,6 +346,46 @@ TEST_F(BrowserGrid, TreeButtonMarksAGroupBeforeItHasChildren)
     EXPECT_TRUE(grid.RowHasChildren(row)) << "but it still has a child";
 }
 
+// A new default extra icon reaches only rows added later; existing rows, nested ones included, keep
+// the one they show, whether their own or the old default's, and no view redraws them.
+TEST_F(BrowserGrid, ANewDefaultExtraIconForNewRowsLeavesExistingRowsAsTheyShow)
+{
+    GridCellStyle old;
+    old.ExtraIconList = 1;
+    old.ExtraIcon = 3;
+    old.Icon = 5;
+    ASSERT_TRUE(grid.SetColDefaultCell(S("NBIP"), old));
+    grid.SetCellExtraIcon(S("*10.0.0.9"), S("NBIP"), 4);
+    struct Changes : GridObserver {
+        int Rows = 0;
+        void RowChanged(const GridRowData*) override { ++Rows; }
+    } changes;
+    grid.AddObserver(&changes);
+
+    EXPECT_FALSE(grid.SetColDefaultExtraIconForNewRows(S("NoSuchColumn"), 2, 1));
+    EXPECT_FALSE(grid.SetColDefaultExtraIconForNewRows(S("NBIP"), 16, 1));
+    ASSERT_TRUE(grid.SetColDefaultExtraIconForNewRows(S("NBIP"), 2, 1));
+
+    grid.RemoveObserver(&changes);
+    EXPECT_EQ(changes.Rows, 0);
+    for (int row = 1; row <= grid.RowCount(); ++row) {
+        EXPECT_EQ(grid.CellExtraIconList(row, S("NBIP")), 1) << row;
+        EXPECT_EQ(grid.CellExtraIcon(row, S("NBIP")), grid.RowKey(row) == S("*10.0.0.9") ? 4 : 3) << row;
+    }
+    const GridCellStyle now = *grid.ColDefaultCell(S("NBIP"));
+    EXPECT_EQ(now.ExtraIconList, 2);
+    EXPECT_EQ(now.ExtraIcon, 1);
+    EXPECT_EQ(now.Icon, 5) << "the rest of the default stays";
+    const int added = grid.AddRow(S("*10.0.0.77"), S("10.0.0."));
+    EXPECT_EQ(grid.CellExtraIconList(added, S("NBIP")), 2);
+    EXPECT_EQ(grid.CellExtraIcon(added, S("NBIP")), 1);
+
+    // Picture 0 keeps the default's picture.
+    ASSERT_TRUE(grid.SetColDefaultExtraIconForNewRows(S("NBIP"), 1, 0));
+    EXPECT_EQ(grid.ColDefaultCell(S("NBIP"))->ExtraIcon, 1);
+    EXPECT_EQ(grid.CellExtraIconList(added, S("NBIP")), 2);
+}
+
 TEST(Grid, RedrawSuspensionIsCountedAndNeverNegative)
 {
     struct Counter : GridObserver {
