@@ -172,7 +172,9 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
     SourceTallies.ProbeStarted(group, pingable && pingable->IsBoolean() && pingable->ToText() == QStringLiteral("True"));
     GroupTable.AddTo(group, ScanGroupTable::Count::ScansStarted, 1);
     GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1);
-    if (browser.RowIndex(group) > 0) {
+    // A group's completion or the run's end writes its row back; a probe outside any run (one
+    // device added after it) has neither, so it leaves the row as it is.
+    if ((Values.ScanRunning || HasScanGroup(group)) && browser.RowIndex(group) > 0) {
         browser.SetCellValue(group, Key::ScanStatus, Value(QStringLiteral("Scanning ") + target));
         ScanStatusFitDue = true;
     }

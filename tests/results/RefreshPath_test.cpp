@@ -5,6 +5,7 @@
 
 #include "browser/MainWindowGrids.h"
 #include "browser/NetBrowserColumns.h"
+#include "browser/NetBrowserRows.h"
 #include "engine/ScanSources.h"
 #include "results/DiscoveryIntake.h"
 #include "ping/StatusCellGrids.h"
@@ -175,6 +176,27 @@ TEST(RefreshPath, ARefreshOfAGroupThatIsNotQueuedRunsItToScanCompleteWithTheSame
         }
         EXPECT_TRUE(r.Rig.Host.Enabled[QStringLiteral("RefreshMnu")]) << "the group's commands are back on";
     }
+}
+
+// "Add Single IP & Scan" after a finished run probes one device of a group that is no longer
+// queued: the probe runs outside any run, so nothing would ever take back a "Scanning" written on
+// the group's row.
+TEST(RefreshPath, ASingleDeviceProbedAfterTheRunLeavesItsGroupRowAsItWas)
+{
+    RefreshRig r;
+    QStringList ended;
+    QObject::connect(&r.Rig.Engine, &ScanEngine::RunEnded, [&](const QString& status) { ended << status; });
+    r.Rig.Script.SetLiveHosts({Ip(5), Ip(6)});
+    r.Refresh(A);
+    ASSERT_TRUE(r.Rig.TickUntil([&] { return ended.size() == 1; }));
+    ASSERT_EQ(r.Browser(A, Key::ScanStatus), u"Scan Complete");
+    const int probesBefore = r.Rig.Script.ProbeCount();
+
+    const QString key = NetBrowserRows::DeviceRowKey(Ip(6));
+    r.Rig.Engine.AddTask({ProbeProtocol::ProbeDev, A, Ip(6), key, QString(), Value()}, TaskSettingsUse::Program,
+                         EngineTables::LiveScans);
+    ASSERT_TRUE(r.Rig.TickUntil([&] { return r.Rig.Script.ProbeCount() > probesBefore && r.Rig.Idle(); }));
+    EXPECT_EQ(r.Browser(A, Key::ScanStatus), u"Scan Complete");
 }
 
 TEST(RefreshPath, AnAbortWhileTheSweepsResultsWaitLeavesNoDeviceWaitingForNothing)
