@@ -40,6 +40,10 @@ QString KeyText(bool primaryKey, bool notNull)
 
 namespace AssetSchema {
 
+namespace {
+constexpr int BusyWaitMs = 2000;
+}
+
 void InitSchemaGrid(Grid& grid)
 {
     grid.AddCol(QStringLiteral("SchemaName"), QStringLiteral("Table / column"), 220);
@@ -54,6 +58,10 @@ bool FillSchemaGrid(Grid& grid, const QString& databasePath, QString* error)
     const int opened = sqlite3_open_v2(QFile::encodeName(databasePath).constData(), &raw,
                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
     Connection db(raw, &sqlite3_close);
+    // The asset list's reader or a worker may hold the file for a moment (a checkpoint at close):
+    // wait for it rather than show half a schema.
+    if (db)
+        sqlite3_busy_timeout(db.get(), BusyWaitMs);
     Statement tables = opened == SQLITE_OK
                            ? Prepare(db.get(), "SELECT name FROM sqlite_master WHERE type = 'table' "
                                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name")
@@ -65,14 +73,15 @@ bool FillSchemaGrid(Grid& grid, const QString& databasePath, QString* error)
     }
     Statement columns = Prepare(db.get(), "SELECT name, type, pk, \"notnull\" FROM pragma_table_info(?1)");
     grid.BeginUpdate();
-    while (sqlite3_step(tables.get()) == SQLITE_ROW) {
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(tables.get())) == SQLITE_ROW) {
         const QString table = TextAt(tables.get(), 0);
         grid.AddRow(table);
         grid.SetCellValue(table, 1, Value(table));
         sqlite3_reset(columns.get());
         const QByteArray name = table.toUtf8();
         sqlite3_bind_text(columns.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        while (sqlite3_step(columns.get()) == SQLITE_ROW) {
+        while ((step = sqlite3_step(columns.get())) == SQLITE_ROW) {
             const int row = grid.AddRow(QString(), table);
             grid.SetCellValue(row, 1, Value(TextAt(columns.get(), 0)));
             grid.SetCellValue(row, 2, Value(TextAt(columns.get(), 1)));
@@ -80,6 +89,16 @@ bool FillSchemaGrid(Grid& grid, const QString& databasePath, QString* error)
                               Value(KeyText(sqlite3_column_int(columns.get(), 2) > 0,
                                             sqlite3_column_int(columns.get(), 3) != 0)));
         }
+        if (step != SQLITE_DONE)
+            break;
+    }
+    if (step != SQLITE_DONE) {
+        // A read that stopped part way shows nothing, and says why, instead of a schema missing tables.
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(db.get()));
+        grid.Clear();
+        grid.EndUpdate();
+        return false;
     }
     grid.EndUpdate();
     return true;

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 QString Cell(const Grid& grid, int row, int col)
@@ -80,4 +83,33 @@ TEST(AssetSchema, AFileThatIsNoDatabaseSaysWhyAndShowsNothing)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(grid.RowCount(), 0);
     EXPECT_FALSE(AssetSchema::FillSchemaGrid(grid, dir.filePath(u"missing.db"_qs), &error));
+}
+
+// Another connection holding the file for a moment (as a checkpoint at close does) delays the
+// schema; it neither fails it nor cuts it short.
+TEST(AssetSchema, ADatabaseHeldForAMomentIsReadWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"QuarvelinDetect.db"_qs);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE tbl_Assets (AssetKey INTEGER PRIMARY KEY);"
+                           "CREATE TABLE tbl_MACAddresses (Prefix TEXT PRIMARY KEY);"
+                           "BEGIN EXCLUSIVE;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::thread holder([db] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    Grid grid;
+    AssetSchema::InitSchemaGrid(grid);
+    QString error;
+    const bool filled = AssetSchema::FillSchemaGrid(grid, path, &error);
+    holder.join();
+    sqlite3_close(db);
+    ASSERT_TRUE(filled) << error.toStdString();
+    EXPECT_GT(grid.RowIndex(u"tbl_Assets"_qs), 0);
+    EXPECT_GT(grid.RowIndex(u"tbl_MACAddresses"_qs), 0);
 }
