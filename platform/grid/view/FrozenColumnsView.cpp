@@ -40,8 +40,9 @@ FrozenColumnsView::FrozenColumnsView(GridView& view) : QTreeView(&view), Main(vi
     connect(header(), &QHeaderView::sectionClicked, &view,
             [this](int section) { Q_EMIT Main.header()->sectionClicked(section); });
 
-    for (auto signal : {&QAbstractItemView::clicked, &QAbstractItemView::doubleClicked})
-        connect(this, signal, &view, [this, signal](const QModelIndex& index) { Q_EMIT(Main.*signal)(index); });
+    // Clicks on the frozen cells are the view's own clicks.
+    connect(this, &QAbstractItemView::clicked, &view, &QAbstractItemView::clicked);
+    connect(this, &QAbstractItemView::doubleClicked, &view, &QAbstractItemView::doubleClicked);
     // The view lies under this one; both scroll together vertically.
     view.viewport()->stackUnder(this);
     connect(view.verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
