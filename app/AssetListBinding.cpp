@@ -8,6 +8,7 @@
 #include "engine/ScanEngine.h"
 #include "platform/grid/view/GridView.h"
 #include "platform/imagelist/KeyedImageList.h"
+#include "platform/worker/HandOver.h"
 
 #include <QMetaObject>
 
@@ -77,9 +78,11 @@ bool AssetListBinding::LoadAssetList(const QString& grouping)
             return;
         std::vector<AssetList::Group> groups = AssetList::Arrange(std::move(read.Entries), groupBy);
         // Queued to the window's thread; dropped there when the binding is gone by then.
+        HandOver::Posting posting;
         QMetaObject::invokeMethod(
             this,
             [this, generation, ok = read.Ok, error = read.Error, groups = std::move(groups)]() mutable {
+                HandOver::Arrived();
                 ReadDone(generation, ok, error, std::move(groups));
             },
             Qt::QueuedConnection);

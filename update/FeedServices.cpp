@@ -2,6 +2,7 @@
 
 #include "core/DNSLookupAPI.h"
 #include "core/IP_Addresses.h"
+#include "platform/worker/HandOver.h"
 #include "update/UpdateEndpoints.h"
 #include "update/UpdateTransfer.h"
 
@@ -75,7 +76,9 @@ public:
         std::weak_ptr<LookupState> state = State;
         QThreadPool::globalInstance()->start([state, name, resolvers, lookup] {
             const QString answer = DNSLookupAPI::ResolveARecords(name, resolvers);
+            HandOver::Posting posting;
             QMetaObject::invokeMethod(QCoreApplication::instance(), [state, lookup, answer] {
+                HandOver::Arrived();
                 const auto alive = state.lock();
                 if (!alive || lookup != alive->Lookup)
                     return;
