@@ -74,7 +74,9 @@ public:
         const quint64 lookup = ++State->Lookup;
         State->Done = std::move(done);
         std::weak_ptr<LookupState> state = State;
+        HandOver::Posting toPool;
         QThreadPool::globalInstance()->start([state, name, resolvers, lookup] {
+            HandOver::Arrived();
             const QString answer = DNSLookupAPI::ResolveARecords(name, resolvers);
             HandOver::Posting posting;
             QMetaObject::invokeMethod(QCoreApplication::instance(), [state, lookup, answer] {
