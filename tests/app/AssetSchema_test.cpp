@@ -19,20 +19,28 @@ QString Cell(const Grid& grid, int row, int col)
     return grid.CellValue(row, col).value_or(Value()).ToText();
 }
 
+// A database at `path` made by `sql`, its connection left open for the caller.
+sqlite3* MakeDatabase(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
 } // namespace
 
 TEST(AssetSchema, ListsEveryTableWithItsColumns)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"QuarvelinDetect.db"_qs);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE tbl_MACAddresses (Prefix TEXT PRIMARY KEY, Vendor TEXT);"
-                           "CREATE TABLE tbl_Assets (AssetKey INTEGER PRIMARY KEY, Name TEXT NOT NULL);"
-                           "CREATE INDEX VendorIndex ON tbl_MACAddresses (Vendor);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    sqlite3* db = MakeDatabase(path, "CREATE TABLE tbl_MACAddresses (Prefix TEXT PRIMARY KEY, Vendor TEXT);"
+                                     "CREATE TABLE tbl_Assets (AssetKey INTEGER PRIMARY KEY, Name TEXT NOT NULL);"
+                                     "CREATE INDEX VendorIndex ON tbl_MACAddresses (Vendor);");
+    ASSERT_NE(db, nullptr);
     sqlite3_close(db);
 
     Grid grid;
@@ -91,14 +99,10 @@ TEST(AssetSchema, ADatabaseHeldForAMomentIsReadWhole)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"QuarvelinDetect.db"_qs);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE tbl_Assets (AssetKey INTEGER PRIMARY KEY);"
-                           "CREATE TABLE tbl_MACAddresses (Prefix TEXT PRIMARY KEY);"
-                           "BEGIN EXCLUSIVE;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    sqlite3* db = MakeDatabase(path, "CREATE TABLE tbl_Assets (AssetKey INTEGER PRIMARY KEY);"
+                                     "CREATE TABLE tbl_MACAddresses (Prefix TEXT PRIMARY KEY);"
+                                     "BEGIN EXCLUSIVE;");
+    ASSERT_NE(db, nullptr);
     std::thread holder([db] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
