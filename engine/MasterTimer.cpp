@@ -211,12 +211,12 @@ bool ScanEngine::RunTickSteps(std::int64_t now, bool& intervalPinned)
 void ScanEngine::CountTasks()
 {
     EngineState& v = Values;
-    v.QueuedLive = QueueCount(TQGrid, LiveScans);
-    v.QueuedPresence = QueueCount(TQGrid, StealthCheck);
-    v.RunningLive = QueueCount(TWGrid, LiveScans);
-    v.RunningPresence = QueueCount(TWGrid, StealthCheck);
-    v.QueuedTotal = TQGrid.RowCount() - v.HeaderRowCount;
-    v.RunningTotal = TWGrid.RowCount() - v.HeaderRowCount;
+    v.QueuedLive = QueueCount(Tasks.Waiting(), LiveScans);
+    v.QueuedPresence = QueueCount(Tasks.Waiting(), StealthCheck);
+    v.RunningLive = QueueCount(Tasks.Running(), LiveScans);
+    v.RunningPresence = QueueCount(Tasks.Running(), StealthCheck);
+    v.QueuedTotal = Tasks.Waiting().RowCount() - v.HeaderRowCount;
+    v.RunningTotal = Tasks.Running().RowCount() - v.HeaderRowCount;
     v.ScanGroupCount = GroupTable.Size();
 }
 
@@ -283,7 +283,7 @@ bool ScanEngine::GroupRotation(bool& intervalPinned)
     // A group asked to be swept by the scanner again: it waits while its sweep waits or runs, or
     // while its tasks do; a request that was lost makes the program sweep it itself.
     if (*asked && !GroupHasWork(group) && !(Pool.Discovery().Active && Pool.Discovery().Group == group)
-        && TQGrid.RowIndex(AsyncPing + group + QStringLiteral("nothing")) == 0)
+        && Tasks.Waiting().RowIndex(AsyncPing + group + QStringLiteral("nothing")) == 0)
         GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, std::nullopt);
     ++v.GroupCursor;
     if (v.GroupCursor > v.ScanGroupCount) {
@@ -334,11 +334,11 @@ void ScanEngine::Dispatch(bool& intervalPinned)
                 SetMasterInterval(250, true);
             break;
         }
-        const int waiting = TQGrid.RowCount();
+        const int waiting = Tasks.Waiting().RowCount();
         StartThread(queue, Pool.Free().Count());
         if (!intervalPinned)
             SetMasterInterval(20, true);
-        if (TQGrid.RowCount() == waiting || Clock::Current().NowMs() - started >= DispatchBudgetMs)
+        if (Tasks.Waiting().RowCount() == waiting || Clock::Current().NowMs() - started >= DispatchBudgetMs)
             break;
         CountTasks();
     }

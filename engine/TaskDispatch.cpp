@@ -57,30 +57,30 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
                                  ? EngineLook::LightOff
                                  : EngineLook::DispatchLit);
 
-    const int header = TQGrid.RowIndex(queue);
+    const int header = Tasks.Waiting().RowIndex(queue);
     int row = 0;
     if (queue == HighPri) {
         row = FirstStartableHighPri();
     } else if (header > 0) {
-        row = TQGrid.RowChild(header, 1);
+        row = Tasks.Waiting().RowChild(header, 1);
     }
     if (row <= 0)
         return;
 
-    QString taskKey = TQGrid.RowKey(row);
+    QString taskKey = Tasks.Waiting().RowKey(row);
     if (taskKey.isEmpty()) {
         if (!AnySweepRunning()) {
             RemoveMalformedRow(row, QStringLiteral("it has no key"));
             return;
         }
-        taskKey = ProbeDev + Text(TQGrid, row, TQCase) + Text(TQGrid, row, TQTarget);
-        if (!TQGrid.SetRowKey(row, taskKey)) {
+        taskKey = ProbeDev + Text(Tasks.Waiting(), row, TQCase) + Text(Tasks.Waiting(), row, TQTarget);
+        if (!Tasks.Waiting().SetRowKey(row, taskKey)) {
             RemoveMalformedRow(row, QStringLiteral("its key is taken"));
             return;
         }
     }
 
-    const QString kind = Text(TQGrid, row, TQSub);
+    const QString kind = Text(Tasks.Waiting(), row, TQSub);
     if (kind == AsyncPing) {
         StartAsyncPing(row);
         return;
@@ -89,9 +89,9 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
         RemoveMalformedRow(row, QStringLiteral("no worker runs tasks of kind \"%1\"").arg(kind));
         return;
     }
-    const QString group = Text(TQGrid, row, TQCase);
-    const QString target = Text(TQGrid, row, TQTarget);
-    const QString browserKey = Text(TQGrid, row, TQNBKey);
+    const QString group = Text(Tasks.Waiting(), row, TQCase);
+    const QString target = Text(Tasks.Waiting(), row, TQTarget);
+    const QString browserKey = Text(Tasks.Waiting(), row, TQNBKey);
     if (target.isEmpty() || browserKey.isEmpty()) {
         RemoveMalformedRow(row, QStringLiteral("it has no target or no device row key"));
         return;
@@ -114,25 +114,25 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
 
     // The running row comes first: a task that cannot be recorded is not started.
     const QString indexKey = QString::number(index);
-    const int runningHeader = TWGrid.RowIndex(queue);
-    const int twRow = runningHeader > 0 && TWGrid.RowIndex(indexKey) == 0 ? TWGrid.AddRow(indexKey, runningHeader) : 0;
+    const int runningHeader = Tasks.Running().RowIndex(queue);
+    const int twRow = runningHeader > 0 && Tasks.Running().RowIndex(indexKey) == 0 ? Tasks.Running().AddRow(indexKey, runningHeader) : 0;
     if (twRow == 0) {
         DispatchFailed(taskKey, index, loaded, QStringLiteral("its running row could not be added"));
         return;
     }
-    const Value record = TQGrid.CellValue(row, TQArgs).value_or(Value());
-    const Value tag = TQGrid.RowTag(row).value_or(Value());
-    TWGrid.SetCellValue(twRow, TWSub, Value(kind));
-    TWGrid.SetCellValue(twRow, TWArgs, record);
-    TWGrid.SetCellValue(twRow, TWID, Value(std::int32_t{index}));
-    TWGrid.SetCellValue(twRow, TWTarget, Value(target));
-    TWGrid.SetCellValue(twRow, TWCase, Value(group));
-    TWGrid.SetCellValue(twRow, TWNBKey, Value(browserKey));
-    TWGrid.SetCellValue(twRow, TWMastKey, TQGrid.CellValue(row, TQMastKey).value_or(Value()));
-    TWGrid.SetCellValue(twRow, TWCRC, Value(taskKey));
-    TWGrid.SetCellValue(twRow, TWStart, Value(OleDate::Now()));
-    TWGrid.SetRowTag(twRow, tag);
-    cTIGridColRep.Add(Value(taskKey), taskKey);
+    const Value record = Tasks.Waiting().CellValue(row, TQArgs).value_or(Value());
+    const Value tag = Tasks.Waiting().RowTag(row).value_or(Value());
+    Tasks.Running().SetCellValue(twRow, TWSub, Value(kind));
+    Tasks.Running().SetCellValue(twRow, TWArgs, record);
+    Tasks.Running().SetCellValue(twRow, TWID, Value(std::int32_t{index}));
+    Tasks.Running().SetCellValue(twRow, TWTarget, Value(target));
+    Tasks.Running().SetCellValue(twRow, TWCase, Value(group));
+    Tasks.Running().SetCellValue(twRow, TWNBKey, Value(browserKey));
+    Tasks.Running().SetCellValue(twRow, TWMastKey, Tasks.Waiting().CellValue(row, TQMastKey).value_or(Value()));
+    Tasks.Running().SetCellValue(twRow, TWCRC, Value(taskKey));
+    Tasks.Running().SetCellValue(twRow, TWStart, Value(OleDate::Now()));
+    Tasks.Running().SetRowTag(twRow, tag);
+    Tasks.MarkRunning(taskKey);
 
     Grid& browser = Link.NetBrowserGrid;
     const int deviceRow = browser.RowIndex(browserKey);
@@ -151,8 +151,8 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
     if (result.Ok)
         Values.FirstProbe = false;
     if (!result.Ok) {
-        TWGrid.RemoveRow(twRow);
-        cTIGridColRep.Remove(taskKey);
+        Tasks.Running().RemoveRow(twRow);
+        Tasks.MarkNotRunning(taskKey);
         DispatchFailed(taskKey, index, loaded,
                        QStringLiteral("the scanner refused it (%1: %2)").arg(result.Code).arg(result.Description));
         return;
@@ -183,17 +183,17 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
     Pool.PaintCell(index, EngineLook::WorkerBusy);
     if (group == Values.CurrentGroupPrefix)
         Sweep->MarkIPMapHost(IP_Addresses::LastOctetOf(target), true);
-    TQGrid.RemoveRow(row);
+    Tasks.Waiting().RemoveRow(row);
 }
 
 int ScanEngine::FirstStartableHighPri() const
 {
     // A sweep of a group waits while the discovery worker sweeps another; probes behind it go on.
-    const int header = TQGrid.RowIndex(HighPri);
+    const int header = Tasks.Waiting().RowIndex(HighPri);
     const bool discoveryBusy = Pool.Discovery().Active;
-    for (int n = 1; n <= TQGrid.RowChildCount(header); ++n) {
-        const int row = TQGrid.RowChild(header, n);
-        if (discoveryBusy && Text(TQGrid, row, TQSub) == AsyncPing)
+    for (int n = 1; n <= Tasks.Waiting().RowChildCount(header); ++n) {
+        const int row = Tasks.Waiting().RowChild(header, n);
+        if (discoveryBusy && Text(Tasks.Waiting(), row, TQSub) == AsyncPing)
             continue;
         return row;
     }
@@ -203,12 +203,12 @@ int ScanEngine::FirstStartableHighPri() const
 void ScanEngine::RemoveMalformedRow(int row, const QString& why)
 {
     Link.Log.AddListGridInfo(QStringLiteral("Dropped the queued task \"%1\" for %2: %3.")
-                                 .arg(TQGrid.RowKey(row), Text(TQGrid, row, TQTarget), why),
+                                 .arg(Tasks.Waiting().RowKey(row), Text(Tasks.Waiting(), row, TQTarget), why),
                              false, false);
-    TaskFailures.remove(TQGrid.RowKey(row).toCaseFolded());
-    const QString group = Text(TQGrid, row, TQCase);
-    const bool probe = Text(TQGrid, row, TQSub) == ProbeDev;
-    TQGrid.RemoveRow(row);
+    Tasks.ForgetFailures(Tasks.Waiting().RowKey(row));
+    const QString group = Text(Tasks.Waiting(), row, TQCase);
+    const bool probe = Text(Tasks.Waiting(), row, TQSub) == ProbeDev;
+    Tasks.Waiting().RemoveRow(row);
     if (probe && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1)) {
         --Values.TotalTasksQueued;
         CompleteGroupIfDone(group);
@@ -220,8 +220,7 @@ void ScanEngine::DispatchFailed(const QString& taskKey, int index, bool loaded, 
     // The worker goes back: a new one that never came up is unloaded, one whose scanner refused
     // the task is closed so a fresh scanner takes the next.
     Pool.ReturnUnstarted(index, loaded);
-    int& failures = TaskFailures[taskKey.toCaseFolded()];
-    ++failures;
+    const int failures = Tasks.CountFailure(taskKey);
     Link.Log.AddListGridInfo(QStringLiteral("Could not start the task \"%1\" (attempt %2 of %3): %4.")
                                  .arg(taskKey)
                                  .arg(failures)
@@ -231,14 +230,14 @@ void ScanEngine::DispatchFailed(const QString& taskKey, int index, bool loaded, 
     if (failures < TaskAttempts)
         return;
     // Given up: the task leaves its queue and counts as failed in its group.
-    const int row = TQGrid.RowIndex(taskKey);
+    const int row = Tasks.Waiting().RowIndex(taskKey);
     if (row <= 0)
         return;
-    const QString group = Text(TQGrid, row, TQCase);
-    const QString browserKey = Text(TQGrid, row, TQNBKey);
-    const bool probe = Text(TQGrid, row, TQSub) == ProbeDev;
-    TaskFailures.remove(taskKey.toCaseFolded());
-    TQGrid.RemoveRow(row);
+    const QString group = Text(Tasks.Waiting(), row, TQCase);
+    const QString browserKey = Text(Tasks.Waiting(), row, TQNBKey);
+    const bool probe = Text(Tasks.Waiting(), row, TQSub) == ProbeDev;
+    Tasks.ForgetFailures(taskKey);
+    Tasks.Waiting().RemoveRow(row);
     MarkTaskFailed(browserKey);
     if (probe && GroupTable.Has(group)) {
         // It counts as started and failed, so the group's counts still add up.
@@ -259,8 +258,8 @@ Value ScanEngine::SettingsSnapshot(const Value& rowTag) const
 
 bool ScanEngine::StartAsyncPing(int taskRow)
 {
-    const QString taskKey = TQGrid.RowKey(taskRow);
-    const QString group = Text(TQGrid, taskRow, TQCase);
+    const QString taskKey = Tasks.Waiting().RowKey(taskRow);
+    const QString group = Text(Tasks.Waiting(), taskRow, TQCase);
     if (group.isEmpty()) {
         RemoveMalformedRow(taskRow, QStringLiteral("it names no group"));
         return false;
@@ -272,13 +271,13 @@ bool ScanEngine::StartAsyncPing(int taskRow)
     WorkerCallResult result = WorkerCallResult::Failed(429, QStringLiteral("ScanEngine"),
                                                        QStringLiteral("the discovery worker is not available"));
     if (worker) {
-        const ProbeRequest request{AsyncPing, group, Text(TQGrid, taskRow, TQTarget), Text(TQGrid, taskRow, TQNBKey),
-                                   Text(TQGrid, taskRow, TQMastKey), Value()};
+        const ProbeRequest request{AsyncPing, group, Text(Tasks.Waiting(), taskRow, TQTarget), Text(Tasks.Waiting(), taskRow, TQNBKey),
+                                   Text(Tasks.Waiting(), taskRow, TQMastKey), Value()};
         WorkerArgs args =
-            ProbeProtocol::AsyncPingArgs(request, SettingsSnapshot(TQGrid.RowTag(taskRow).value_or(Value())));
+            ProbeProtocol::AsyncPingArgs(request, SettingsSnapshot(Tasks.Waiting().RowTag(taskRow).value_or(Value())));
         result = worker->AsyncCall(ProbeProtocol::Begin(AsyncPing), args, &callId);
     }
-    TQGrid.RemoveRow(taskRow);
+    Tasks.Waiting().RemoveRow(taskRow);
     if (!result.Ok) {
         // The group is swept by the program itself instead: the rotation starts its local sweep.
         Link.Log.AddListGridInfo(QStringLiteral("The scanner's sweep of %1 could not start (%2); sweeping it here.")
@@ -288,7 +287,7 @@ bool ScanEngine::StartAsyncPing(int taskRow)
         return false;
     }
     Pool.Discovery() = WorkerPool::DiscoveryCall{true, callId, group, taskKey, Clock::Current().NowMs(), 0};
-    cTIGridColRep.Add(Value(taskKey), taskKey);
+    Tasks.MarkRunning(taskKey);
     Values.LastDiscoveryTick = Pool.Discovery().StartedAt;
     // The sweep's counters live in its legend beside its map, which this starts again.
     Sweep->ScannerSweepStarting();

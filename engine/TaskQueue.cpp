@@ -36,14 +36,14 @@ void ScanEngine::AddTask(const ProbeRequest& request, TaskSettingsUse settings, 
     const QString& assetKey = request.AssetKey;
     const Value& argument = request.Discovery;
     const QString taskKey = key.isEmpty() ? kind + group + target : key;
-    if (cTIGridColRep.Exists(taskKey) || TQGrid.RowIndex(taskKey) > 0)
+    if (Tasks.Holds(taskKey))
         return;
     // Nothing new waits while an abort empties the queues: it would run once the abort is over.
     if (Values.AbortRequested)
         return;
 
-    const int header = IsQueueName(queue) ? TQGrid.RowIndex(queue) : 0;
-    const int row = header > 0 && !taskKey.isEmpty() ? TQGrid.AddRow(taskKey, header) : 0;
+    const int header = IsQueueName(queue) ? Tasks.Waiting().RowIndex(queue) : 0;
+    const int row = header > 0 && !taskKey.isEmpty() ? Tasks.Waiting().AddRow(taskKey, header) : 0;
     if (row == 0) {
         EnterFatalState(QStringLiteral("CRITICAL ERROR adding TQGrid row: ")
                         + (header == 0 ? QStringLiteral("no queue named \"%1\"").arg(queue)
@@ -59,44 +59,44 @@ void ScanEngine::AddTask(const ProbeRequest& request, TaskSettingsUse settings, 
             GroupTable.AddTo(group, ScanGroupTable::Count::PresQueued, 1);
     }
 
-    TQGrid.SetCellValue(row, TQSub, Value(kind));
+    Tasks.Waiting().SetCellValue(row, TQSub, Value(kind));
     for (const auto& [col, text] : {std::pair{&TQTarget, &target}, {&TQNBKey, &browserKey}, {&TQMastKey, &assetKey},
                                     {&TQCase, &group}})
         if (!text->isEmpty())
-            TQGrid.SetCellValue(row, *col, Value(*text));
-    TQGrid.SetCellValue(row, TQCRC, Value(taskKey));
+            Tasks.Waiting().SetCellValue(row, *col, Value(*text));
+    Tasks.Waiting().SetCellValue(row, TQCRC, Value(taskKey));
     if (!argument.IsEmpty())
-        TQGrid.SetCellValue(row, TQArgs, argument);
+        Tasks.Waiting().SetCellValue(row, TQArgs, argument);
     // The tag says which settings the task gets when it starts; the copy is taken then.
-    TQGrid.SetRowTag(row, settings == TaskSettingsUse::Program ? Value(true) : Value());
+    Tasks.Waiting().SetRowTag(row, settings == TaskSettingsUse::Program ? Value(true) : Value());
 }
 
 void ScanEngine::RequeueTask(int runningRow)
 {
-    if (runningRow <= 0 || runningRow > TWGrid.RowCount())
+    if (runningRow <= 0 || runningRow > Tasks.Running().RowCount())
         return;
-    const QString taskKey = TWGrid.CellText(runningRow, TWCRC).value_or(QString());
-    const int index = static_cast<int>(CellNumber(TWGrid, TWGrid.RowKey(runningRow), TWID));
-    const QString queue = TWGrid.RowKey(TWGrid.RowParent(runningRow));
+    const QString taskKey = Tasks.Running().CellText(runningRow, TWCRC).value_or(QString());
+    const int index = static_cast<int>(CellNumber(Tasks.Running(), Tasks.Running().RowKey(runningRow), TWID));
+    const QString queue = Tasks.Running().RowKey(Tasks.Running().RowParent(runningRow));
 
     // A copy of the task waits already: the failed one simply ends.
-    if (TQGrid.RowIndex(taskKey) == 0) {
-        const int header = TQGrid.RowIndex(queue);
-        const int row = header > 0 ? TQGrid.AddRow(taskKey, header) : 0;
+    if (Tasks.Waiting().RowIndex(taskKey) == 0) {
+        const int header = Tasks.Waiting().RowIndex(queue);
+        const int row = header > 0 ? Tasks.Waiting().AddRow(taskKey, header) : 0;
         if (row == 0)
             return;
         const std::pair<const QString*, const QString*> copies[] = {
             {&TWCase, &TQCase}, {&TWMastKey, &TQMastKey}, {&TWNBKey, &TQNBKey}, {&TWSub, &TQSub},
             {&TWTarget, &TQTarget}, {&TWArgs, &TQArgs}};
         for (const auto& [from, to] : copies)
-            if (std::optional<Value> v = TWGrid.CellValue(runningRow, *from); v && !v->IsEmpty())
-                TQGrid.SetCellValue(row, *to, *v);
-        TQGrid.SetCellValue(row, TQCRC, Value(taskKey));
-        TQGrid.SetRowTag(row, TWGrid.RowTag(runningRow).value_or(Value()));
+            if (std::optional<Value> v = Tasks.Running().CellValue(runningRow, *from); v && !v->IsEmpty())
+                Tasks.Waiting().SetCellValue(row, *to, *v);
+        Tasks.Waiting().SetCellValue(row, TQCRC, Value(taskKey));
+        Tasks.Waiting().SetRowTag(row, Tasks.Running().RowTag(runningRow).value_or(Value()));
         // First in its queue: it runs before every task that waited there.
-        const int first = TQGrid.RowChild(header, 1);
+        const int first = Tasks.Waiting().RowChild(header, 1);
         if (first > 0 && first != row)
-            TQGrid.MoveRow(row, first);
+            Tasks.Waiting().MoveRow(row, first);
     }
 
     // The call has ended (its completion was delivered), so the worker is free again.
@@ -107,14 +107,14 @@ void ScanEngine::RequeueTask(int runningRow)
         Pool.Free().Add(index);
         slot->RunningCallId = 0;
     }
-    cTIGridColRep.Remove(taskKey);
-    const QString group = TWGrid.CellText(runningRow, TWCase).value_or(QString());
+    Tasks.MarkNotRunning(taskKey);
+    const QString group = Tasks.Running().CellText(runningRow, TWCase).value_or(QString());
     // It waits again: the group counts it as waiting, not as started, so the next start of it
     // does not count it twice.
-    if (TWGrid.CellText(runningRow, TWSub).value_or(QString()) == ProbeDev
+    if (Tasks.Running().CellText(runningRow, TWSub).value_or(QString()) == ProbeDev
         && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, 1))
         GroupTable.AddTo(group, ScanGroupTable::Count::ScansStarted, -1);
-    TWGrid.RemoveRow(runningRow);
+    Tasks.Running().RemoveRow(runningRow);
     // The task no longer runs on a thread of its group.
     if (!group.isEmpty())
         SourceTallies.ThreadRequeued(group);
@@ -123,7 +123,7 @@ void ScanEngine::RequeueTask(int runningRow)
 
 void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QString& status)
 {
-    const bool isTaskTable = &grid == &TQGrid;
+    const bool isTaskTable = &grid == &Tasks.Waiting();
     const bool suspended = grid.BeginUpdateCount() == 0;
     if (suspended)
         grid.BeginUpdate();
@@ -135,8 +135,8 @@ void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QSt
             const int child = grid.RowChild(parent, n);
             if (isTaskTable) {
                 const QString taskKey = grid.CellText(child, TQCRC).value_or(QString());
-                cTIGridColRep.Remove(taskKey);
-                TaskFailures.remove(taskKey.toCaseFolded());
+                Tasks.MarkNotRunning(taskKey);
+                Tasks.ForgetFailures(taskKey);
                 // A waiting probe that will never run leaves its group's count of waiting tasks.
                 const QString group = grid.CellText(child, TQCase).value_or(QString());
                 if (grid.CellText(child, TQSub).value_or(QString()) == ProbeDev
@@ -154,11 +154,11 @@ void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QSt
         const bool browserSuspended = browser.BeginUpdateCount() == 0;
         if (browserSuspended)
             browser.BeginUpdate();
-        for (int row = 1; row <= TWGrid.RowCount(); ++row) {
-            const int index = static_cast<int>(CellNumber(TWGrid, TWGrid.RowKey(row), TWID));
+        for (int row = 1; row <= Tasks.Running().RowCount(); ++row) {
+            const int index = static_cast<int>(CellNumber(Tasks.Running(), Tasks.Running().RowKey(row), TWID));
             if (index <= 0 || Pool.Tag(index) == WorkerPool::AbortTag)
                 continue;
-            const QString browserKey = TWGrid.CellText(row, TWNBKey).value_or(QString());
+            const QString browserKey = Tasks.Running().CellText(row, TWNBKey).value_or(QString());
             if (browser.RowIndex(browserKey) > 0)
                 DeviceRows::SetScanStatus(browser, browserKey, status);
         }
@@ -220,6 +220,6 @@ void ScanEngine::RefreshScanGroup(const QString& group, bool clearRows)
 void ScanEngine::EraseQ()
 {
     for (const QString& queue : Queues)
-        ClearQueueGroup(TQGrid, queue);
+        ClearQueueGroup(Tasks.Waiting(), queue);
     UpdateEngineStats();
 }
