@@ -85,12 +85,13 @@ int ScanEngine::CountPresenceTimeout(const QString& group)
 
 std::optional<ScanEngine::RunningTask> ScanEngine::RunningTaskOf(int worker) const
 {
+    const Grid& running = Tasks.Running();
     const QString row = QString::number(worker);
-    if (Tasks.Running().RowIndex(row) == 0)
+    if (running.RowIndex(row) == 0)
         return std::nullopt;
-    return RunningTask{Tasks.Running().CellValue(row, TWCRC).value_or(Value()).ToText(),
-                       Tasks.Running().CellValue(row, TWNBKey).value_or(Value()).ToText(),
-                       Tasks.Running().CellValue(row, TWArgs).value_or(Value())};
+    return RunningTask{running.CellValue(row, TWCRC).value_or(Value()).ToText(),
+                       running.CellValue(row, TWNBKey).value_or(Value()).ToText(),
+                       running.CellValue(row, TWArgs).value_or(Value())};
 }
 
 QStringList ScanEngine::RunningTargets(const QString& group, const QString& queue) const

@@ -210,13 +210,15 @@ bool ScanEngine::RunTickSteps(std::int64_t now, bool& intervalPinned)
 
 void ScanEngine::CountTasks()
 {
+    Grid& waiting = Tasks.Waiting();
+    Grid& running = Tasks.Running();
     EngineState& v = Values;
-    v.QueuedLive = QueueCount(Tasks.Waiting(), LiveScans);
-    v.QueuedPresence = QueueCount(Tasks.Waiting(), StealthCheck);
-    v.RunningLive = QueueCount(Tasks.Running(), LiveScans);
-    v.RunningPresence = QueueCount(Tasks.Running(), StealthCheck);
-    v.QueuedTotal = Tasks.Waiting().RowCount() - v.HeaderRowCount;
-    v.RunningTotal = Tasks.Running().RowCount() - v.HeaderRowCount;
+    v.QueuedLive = QueueCount(waiting, LiveScans);
+    v.QueuedPresence = QueueCount(waiting, StealthCheck);
+    v.RunningLive = QueueCount(running, LiveScans);
+    v.RunningPresence = QueueCount(running, StealthCheck);
+    v.QueuedTotal = waiting.RowCount() - v.HeaderRowCount;
+    v.RunningTotal = running.RowCount() - v.HeaderRowCount;
     v.ScanGroupCount = GroupTable.Size();
 }
 

@@ -29,6 +29,7 @@ bool IsQueueName(const QString& queue)
 void ScanEngine::AddTask(const ProbeRequest& request, TaskSettingsUse settings, const QString& queue,
                          const QString& key)
 {
+    Grid& waiting = Tasks.Waiting();
     const QString& kind = request.Kind;
     const QString& group = request.Group;
     const QString& target = request.Target;
@@ -42,8 +43,8 @@ void ScanEngine::AddTask(const ProbeRequest& request, TaskSettingsUse settings, 
     if (Values.AbortRequested)
         return;
 
-    const int header = IsQueueName(queue) ? Tasks.Waiting().RowIndex(queue) : 0;
-    const int row = header > 0 && !taskKey.isEmpty() ? Tasks.Waiting().AddRow(taskKey, header) : 0;
+    const int header = IsQueueName(queue) ? waiting.RowIndex(queue) : 0;
+    const int row = header > 0 && !taskKey.isEmpty() ? waiting.AddRow(taskKey, header) : 0;
     if (row == 0) {
         EnterFatalState(QStringLiteral("CRITICAL ERROR adding TQGrid row: ")
                         + (header == 0 ? QStringLiteral("no queue named \"%1\"").arg(queue)
@@ -59,45 +60,27 @@ void ScanEngine::AddTask(const ProbeRequest& request, TaskSettingsUse settings, 
             GroupTable.AddTo(group, ScanGroupTable::Count::PresQueued, 1);
     }
 
-    Tasks.Waiting().SetCellValue(row, TQSub, Value(kind));
+    waiting.SetCellValue(row, TQSub, Value(kind));
     for (const auto& [col, text] : {std::pair{&TQTarget, &target}, {&TQNBKey, &browserKey}, {&TQMastKey, &assetKey},
                                     {&TQCase, &group}})
         if (!text->isEmpty())
-            Tasks.Waiting().SetCellValue(row, *col, Value(*text));
-    Tasks.Waiting().SetCellValue(row, TQCRC, Value(taskKey));
+            waiting.SetCellValue(row, *col, Value(*text));
+    waiting.SetCellValue(row, TQCRC, Value(taskKey));
     if (!argument.IsEmpty())
-        Tasks.Waiting().SetCellValue(row, TQArgs, argument);
+        waiting.SetCellValue(row, TQArgs, argument);
     // The tag says which settings the task gets when it starts; the copy is taken then.
-    Tasks.Waiting().SetRowTag(row, settings == TaskSettingsUse::Program ? Value(true) : Value());
+    waiting.SetRowTag(row, settings == TaskSettingsUse::Program ? Value(true) : Value());
 }
 
 void ScanEngine::RequeueTask(int runningRow)
 {
-    if (runningRow <= 0 || runningRow > Tasks.Running().RowCount())
+    Grid& running = Tasks.Running();
+    if (runningRow <= 0 || runningRow > running.RowCount())
         return;
-    const QString taskKey = Tasks.Running().CellText(runningRow, TWCRC).value_or(QString());
-    const int index = static_cast<int>(CellNumber(Tasks.Running(), Tasks.Running().RowKey(runningRow), TWID));
-    const QString queue = Tasks.Running().RowKey(Tasks.Running().RowParent(runningRow));
-
-    // A copy of the task waits already: the failed one simply ends.
-    if (Tasks.Waiting().RowIndex(taskKey) == 0) {
-        const int header = Tasks.Waiting().RowIndex(queue);
-        const int row = header > 0 ? Tasks.Waiting().AddRow(taskKey, header) : 0;
-        if (row == 0)
-            return;
-        const std::pair<const QString*, const QString*> copies[] = {
-            {&TWCase, &TQCase}, {&TWMastKey, &TQMastKey}, {&TWNBKey, &TQNBKey}, {&TWSub, &TQSub},
-            {&TWTarget, &TQTarget}, {&TWArgs, &TQArgs}};
-        for (const auto& [from, to] : copies)
-            if (std::optional<Value> v = Tasks.Running().CellValue(runningRow, *from); v && !v->IsEmpty())
-                Tasks.Waiting().SetCellValue(row, *to, *v);
-        Tasks.Waiting().SetCellValue(row, TQCRC, Value(taskKey));
-        Tasks.Waiting().SetRowTag(row, Tasks.Running().RowTag(runningRow).value_or(Value()));
-        // First in its queue: it runs before every task that waited there.
-        const int first = Tasks.Waiting().RowChild(header, 1);
-        if (first > 0 && first != row)
-            Tasks.Waiting().MoveRow(row, first);
-    }
+    const QString taskKey = running.CellText(runningRow, TWCRC).value_or(QString());
+    const int index = static_cast<int>(CellNumber(running, running.RowKey(runningRow), TWID));
+    if (!Tasks.WaitFirst(runningRow))
+        return;
 
     // The call has ended (its completion was delivered), so the worker is free again.
     if (WorkerPool::Slot* slot = Pool.SlotOf(index);
@@ -108,13 +91,13 @@ void ScanEngine::RequeueTask(int runningRow)
         slot->RunningCallId = 0;
     }
     Tasks.MarkNotRunning(taskKey);
-    const QString group = Tasks.Running().CellText(runningRow, TWCase).value_or(QString());
+    const QString group = running.CellText(runningRow, TWCase).value_or(QString());
     // It waits again: the group counts it as waiting, not as started, so the next start of it
     // does not count it twice.
-    if (Tasks.Running().CellText(runningRow, TWSub).value_or(QString()) == ProbeDev
+    if (running.CellText(runningRow, TWSub).value_or(QString()) == ProbeDev
         && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, 1))
         GroupTable.AddTo(group, ScanGroupTable::Count::ScansStarted, -1);
-    Tasks.Running().RemoveRow(runningRow);
+    running.RemoveRow(runningRow);
     // The task no longer runs on a thread of its group.
     if (!group.isEmpty())
         SourceTallies.ThreadRequeued(group);
@@ -123,7 +106,9 @@ void ScanEngine::RequeueTask(int runningRow)
 
 void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QString& status)
 {
-    const bool isTaskTable = &grid == &Tasks.Waiting();
+    Grid& waiting = Tasks.Waiting();
+    Grid& running = Tasks.Running();
+    const bool isTaskTable = &grid == &waiting;
     const bool suspended = grid.BeginUpdateCount() == 0;
     if (suspended)
         grid.BeginUpdate();
@@ -154,11 +139,11 @@ void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QSt
         const bool browserSuspended = browser.BeginUpdateCount() == 0;
         if (browserSuspended)
             browser.BeginUpdate();
-        for (int row = 1; row <= Tasks.Running().RowCount(); ++row) {
-            const int index = static_cast<int>(CellNumber(Tasks.Running(), Tasks.Running().RowKey(row), TWID));
+        for (int row = 1; row <= running.RowCount(); ++row) {
+            const int index = static_cast<int>(CellNumber(running, running.RowKey(row), TWID));
             if (index <= 0 || Pool.Tag(index) == WorkerPool::AbortTag)
                 continue;
-            const QString browserKey = Tasks.Running().CellText(row, TWNBKey).value_or(QString());
+            const QString browserKey = running.CellText(row, TWNBKey).value_or(QString());
             if (browser.RowIndex(browserKey) > 0)
                 DeviceRows::SetScanStatus(browser, browserKey, status);
         }

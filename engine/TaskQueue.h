@@ -21,6 +21,10 @@ public:
     Grid& Running() { return RunningTasks; }
     const Grid& Running() const { return RunningTasks; }
 
+    // The running task at `runningRow` waits again, first in its queue, unless a copy of it waits
+    // already; false when it could not be queued. Its running row stays.
+    bool WaitFirst(int runningRow);
+
     // Whether the task waits or runs (the discovery worker's sweep included).
     bool Holds(const QString& taskKey) const;
     void MarkRunning(const QString& taskKey);

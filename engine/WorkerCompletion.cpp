@@ -46,10 +46,11 @@ void ScanEngine::Worker_OnError(int index, const QString& name, int errorCode, c
     if (!slot || callId == 0 || callId != slot->RunningCallId)
         return;
     const QString indexKey = QString::number(index);
-    if (Tasks.Running().RowIndex(indexKey) > 0)
-        Tasks.Running().SetCellValue(indexKey, TWErr, Value(true));
+    Grid& running = Tasks.Running();
+    if (running.RowIndex(indexKey) > 0)
+        running.SetCellValue(indexKey, TWErr, Value(true));
     Link.Log.AddListGridInfo(QStringLiteral("A probe of %1 failed: %2 (%3 %4).")
-                                 .arg(Tasks.Running().CellText(indexKey, TWTarget).value_or(QString()), errorDescription,
+                                 .arg(running.CellText(indexKey, TWTarget).value_or(QString()), errorDescription,
                                       errorSource)
                                  .arg(errorCode),
                              false, false);
@@ -62,28 +63,29 @@ void ScanEngine::Worker_OnError(int index, const QString& name, int errorCode, c
 
 void ScanEngine::ThreadCheck()
 {
-    if (Values.ThreadCheckCursor > Tasks.Running().RowCount())
+    Grid& running = Tasks.Running();
+    if (Values.ThreadCheckCursor > running.RowCount())
         Values.ThreadCheckCursor = 1;
     const int row = Values.ThreadCheckCursor;
     ++Values.ThreadCheckCursor;
-    const int index = static_cast<int>(CellNumber(Tasks.Running(), Tasks.Running().RowKey(row), TWID));
+    const int index = static_cast<int>(CellNumber(running, running.RowKey(row), TWID));
     if (index <= 0)
         return;
     AsyncControl* worker = Worker(index);
     if (!worker) {
         // The worker is gone: its task cannot end by itself.
-        ReclaimThread(index, Tasks.Running().CellText(row, TWTarget).value_or(QString()), Value(QStringLiteral("Error")), true);
+        ReclaimThread(index, running.CellText(row, TWTarget).value_or(QString()), Value(QStringLiteral("Error")), true);
         return;
     }
-    Tasks.Running().SetCellValue(row, TWIOPend, Value(worker->IOPending()));
+    running.SetCellValue(row, TWIOPend, Value(worker->IOPending()));
     const int status = worker->Status();
     const bool ended = status == AsyncControl::asStatusIdle || status == AsyncControl::asStatusClosed;
-    const QString target = Tasks.Running().CellText(row, TWTarget).value_or(QString());
+    const QString target = running.CellText(row, TWTarget).value_or(QString());
 
-    if (Tasks.Running().CellText(row, TWErr).value_or(QString()) == QStringLiteral("True")) {
+    if (running.CellText(row, TWErr).value_or(QString()) == QStringLiteral("True")) {
         if (!ended)
             return;
-        const QString taskKey = Tasks.Running().CellText(row, TWCRC).value_or(QString());
+        const QString taskKey = running.CellText(row, TWCRC).value_or(QString());
         const int failures = Tasks.CountFailure(taskKey);
         if (Values.AbortRequested || failures >= TaskAttempts)
             ReclaimThread(index, target, Value(QStringLiteral("Error")), true);
@@ -96,10 +98,10 @@ void ScanEngine::ThreadCheck()
         ReclaimThread(index, target, Value(QStringLiteral("Error")), true);
         return;
     }
-    Tasks.Running().SetCellValue(row, TWStatus, Value(WorkerStatusText(status)));
-    if (const std::optional<Value> start = Tasks.Running().CellValue(row, TWStart); start && start->IsDate()) {
+    running.SetCellValue(row, TWStatus, Value(WorkerStatusText(status)));
+    if (const std::optional<Value> start = running.CellValue(row, TWStart); start && start->IsDate()) {
         const std::int64_t seconds = (Clock::Current().NowMs() - Pool.SlotOf(index)->StartedAt) / 1000;
-        Tasks.Running().SetCellValue(row, TWDur, Value(static_cast<std::int32_t>(seconds)));
+        running.SetCellValue(row, TWDur, Value(static_cast<std::int32_t>(seconds)));
     }
     CheckHungCall(index, row);
 }
