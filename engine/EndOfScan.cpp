@@ -73,8 +73,8 @@ bool ScanEngine::CanAbort() const
     if (Values.AbortRequested)
         return false;
     // A run can be stopped in any phase: while its groups sweep, while tasks wait, while they run.
-    const int running = TWGrid.RowCount() - Values.HeaderRowCount;
-    const int queued = TQGrid.RowCount() - Values.HeaderRowCount;
+    const int running = Tasks.Running().RowCount() - Values.HeaderRowCount;
+    const int queued = Tasks.Waiting().RowCount() - Values.HeaderRowCount;
     return Values.ScanRunning || AnySweepRunning() || running > 0 || queued > 0;
 }
 
@@ -91,7 +91,7 @@ bool ScanEngine::AbortCommand()
     GroupTable.Clear();
     Sweep->AbortBtn_Click();
     for (const QString& queue : {LiveScans, HighPri, StealthCheck})
-        ClearQueueGroup(TQGrid, queue, QStringLiteral("Aborting.."));
+        ClearQueueGroup(Tasks.Waiting(), queue, QStringLiteral("Aborting.."));
 
     const std::int64_t now = Clock::Current().NowMs();
     if (WorkerPool::DiscoveryCall& discovery = Pool.Discovery(); discovery.Active && discovery.AbortPostedAt == 0) {
@@ -112,7 +112,7 @@ void ScanEngine::EnterFatalState(const QString& line)
     // tasks are done.
     Values.RunAborted = Values.ScanRunning;
     for (const QString& queue : Queues)
-        ClearQueueGroup(TQGrid, queue);
+        ClearQueueGroup(Tasks.Waiting(), queue);
 }
 
 void ScanEngine::ShowFatalState()

@@ -12,8 +12,8 @@ using namespace EngineTables;
 std::vector<ScanEngine::TableView> ScanEngine::DebugTableViews()
 {
     return {{&GroupTable.Table(), QStringLiteral("Scan groups")},
-            {&TQGrid, QStringLiteral("Waiting tasks")},
-            {&TWGrid, QStringLiteral("Running tasks")}};
+            {&Tasks.Waiting(), QStringLiteral("Waiting tasks")},
+            {&Tasks.Running(), QStringLiteral("Running tasks")}};
 }
 
 bool ScanEngine::HasScanGroup(const QString& group) const
@@ -85,22 +85,23 @@ int ScanEngine::CountPresenceTimeout(const QString& group)
 
 std::optional<ScanEngine::RunningTask> ScanEngine::RunningTaskOf(int worker) const
 {
+    const Grid& running = Tasks.Running();
     const QString row = QString::number(worker);
-    if (TWGrid.RowIndex(row) == 0)
+    if (running.RowIndex(row) == 0)
         return std::nullopt;
-    return RunningTask{TWGrid.CellValue(row, TWCRC).value_or(Value()).ToText(),
-                       TWGrid.CellValue(row, TWNBKey).value_or(Value()).ToText(),
-                       TWGrid.CellValue(row, TWArgs).value_or(Value())};
+    return RunningTask{running.CellValue(row, TWCRC).value_or(Value()).ToText(),
+                       running.CellValue(row, TWNBKey).value_or(Value()).ToText(),
+                       running.CellValue(row, TWArgs).value_or(Value())};
 }
 
 QStringList ScanEngine::RunningTargets(const QString& group, const QString& queue) const
 {
-    return EngineTables::RunningTargets(TWGrid, group, queue);
+    return EngineTables::RunningTargets(Tasks.Running(), group, queue);
 }
 
 int ScanEngine::RunningTaskCount() const
 {
-    return TWGrid.RowCount() - Values.HeaderRowCount + (ScannerSweepRunning() ? 1 : 0);
+    return Tasks.Running().RowCount() - Values.HeaderRowCount + (ScannerSweepRunning() ? 1 : 0);
 }
 
 bool ScanEngine::TakeAutowidthTurn(std::int64_t now, std::int64_t everyMs)

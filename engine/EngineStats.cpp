@@ -84,6 +84,6 @@ void ScanEngine::UpdateEngineStats()
 
 void ScanEngine::AutowidthEngineGrids()
 {
-    for (Grid* grid : {&TWGrid, &TQGrid, &GroupTable.Table()})
+    for (Grid* grid : {&Tasks.Running(), &Tasks.Waiting(), &GroupTable.Table()})
         GridRoutines::AutowidthGrid(*grid, true, false, false);
 }

@@ -10,16 +10,16 @@ public:
     // The scan groups' typed counts and marks; their table only to read what it shows.
     static ScanGroupTable& ScanGroups(ScanEngine& e) { return e.GroupTable; }
     static const Grid& ScanGroupQGrid(const ScanEngine& e) { return e.GroupTable.Table(); }
-    static Grid& TQGrid(ScanEngine& e) { return e.TQGrid; }
-    static Grid& TWGrid(ScanEngine& e) { return e.TWGrid; }
+    static Grid& TQGrid(ScanEngine& e) { return e.Tasks.WaitingTasks; }
+    static Grid& TWGrid(ScanEngine& e) { return e.Tasks.RunningTasks; }
     static Grid& DarkBarStatsGrid(ScanEngine& e) { return e.DarkBarStatsGrid; }
-    static KeyedCollection& cTIGridColRep(ScanEngine& e) { return e.cTIGridColRep; }
+    static KeyedCollection& cTIGridColRep(ScanEngine& e) { return e.Tasks.RunningTaskKeys; }
     static FreeWorkerSet& cTFGridColRep(ScanEngine& e) { return e.Pool.Free(); }
     static EngineState& State(ScanEngine& e) { return e.Values; }
-    static const Grid& TQGrid(const ScanEngine& e) { return e.TQGrid; }
-    static const Grid& TWGrid(const ScanEngine& e) { return e.TWGrid; }
+    static const Grid& TQGrid(const ScanEngine& e) { return e.Tasks.WaitingTasks; }
+    static const Grid& TWGrid(const ScanEngine& e) { return e.Tasks.RunningTasks; }
     static const Grid& DarkBarStatsGrid(const ScanEngine& e) { return e.DarkBarStatsGrid; }
-    static const KeyedCollection& cTIGridColRep(const ScanEngine& e) { return e.cTIGridColRep; }
+    static const KeyedCollection& cTIGridColRep(const ScanEngine& e) { return e.Tasks.RunningTaskKeys; }
     static const FreeWorkerSet& cTFGridColRep(const ScanEngine& e) { return e.Pool.Free(); }
     static const EngineState& State(const ScanEngine& e) { return e.Values; }
 };

@@ -210,13 +210,15 @@ bool ScanEngine::RunTickSteps(std::int64_t now, bool& intervalPinned)
 
 void ScanEngine::CountTasks()
 {
+    Grid& waiting = Tasks.Waiting();
+    Grid& running = Tasks.Running();
     EngineState& v = Values;
-    v.QueuedLive = QueueCount(TQGrid, LiveScans);
-    v.QueuedPresence = QueueCount(TQGrid, StealthCheck);
-    v.RunningLive = QueueCount(TWGrid, LiveScans);
-    v.RunningPresence = QueueCount(TWGrid, StealthCheck);
-    v.QueuedTotal = TQGrid.RowCount() - v.HeaderRowCount;
-    v.RunningTotal = TWGrid.RowCount() - v.HeaderRowCount;
+    v.QueuedLive = QueueCount(waiting, LiveScans);
+    v.QueuedPresence = QueueCount(waiting, StealthCheck);
+    v.RunningLive = QueueCount(running, LiveScans);
+    v.RunningPresence = QueueCount(running, StealthCheck);
+    v.QueuedTotal = waiting.RowCount() - v.HeaderRowCount;
+    v.RunningTotal = running.RowCount() - v.HeaderRowCount;
     v.ScanGroupCount = GroupTable.Size();
 }
 
@@ -283,7 +285,7 @@ bool ScanEngine::GroupRotation(bool& intervalPinned)
     // A group asked to be swept by the scanner again: it waits while its sweep waits or runs, or
     // while its tasks do; a request that was lost makes the program sweep it itself.
     if (*asked && !GroupHasWork(group) && !(Pool.Discovery().Active && Pool.Discovery().Group == group)
-        && TQGrid.RowIndex(AsyncPing + group + QStringLiteral("nothing")) == 0)
+        && Tasks.Waiting().RowIndex(AsyncPing + group + QStringLiteral("nothing")) == 0)
         GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, std::nullopt);
     ++v.GroupCursor;
     if (v.GroupCursor > v.ScanGroupCount) {
@@ -334,11 +336,11 @@ void ScanEngine::Dispatch(bool& intervalPinned)
                 SetMasterInterval(250, true);
             break;
         }
-        const int waiting = TQGrid.RowCount();
+        const int waiting = Tasks.Waiting().RowCount();
         StartThread(queue, Pool.Free().Count());
         if (!intervalPinned)
             SetMasterInterval(20, true);
-        if (TQGrid.RowCount() == waiting || Clock::Current().NowMs() - started >= DispatchBudgetMs)
+        if (Tasks.Waiting().RowCount() == waiting || Clock::Current().NowMs() - started >= DispatchBudgetMs)
             break;
         CountTasks();
     }

@@ -15,9 +15,7 @@ using namespace EngineTables;
 ScanEngine::ScanEngine(Links links, QObject* parent)
     : QObject(parent), Link(links), Pool(links.Log, links.Program), SourceTallies(links.SourcesGrid)
 {
-    for (auto [grid, name] : {std::pair{&TQGrid, "TQGrid"},
-                              {&TWGrid, "TWGrid"}, {&DarkBarStatsGrid, "DarkBarStatsGrid"}})
-        grid->setObjectName(QString::fromLatin1(name));
+    DarkBarStatsGrid.setObjectName(QStringLiteral("DarkBarStatsGrid"));
     OwnInertSweep = std::make_unique<InertPingSweep>(GroupTable);
     Sweep = OwnInertSweep.get();
     OwnInertEvents = std::make_unique<clsImplTestDLLEvents>();
@@ -69,9 +67,8 @@ void ScanEngine::BindIntake(DiscoveryIntakeLink* intake)
 void ScanEngine::CreateGrids()
 {
     GroupTable.Init();
-    InitTQGrid(TQGrid);
-    InitTWGrid(TWGrid, Link.Program.DeveloperMode);
-    Values.HeaderRowCount = TWGrid.RowCount();
+    Tasks.CreateTables(Link.Program.DeveloperMode);
+    Values.HeaderRowCount = Tasks.Running().RowCount();
     InitDarkBarStatsGrid(DarkBarStatsGrid);
     EngineLook::InitStrip(LegendStrip);
 }

@@ -3,7 +3,8 @@
 // each hosting one scanner object, and keeps every count of a run honest. It owns its tables (scan
 // groups, waiting tasks, running tasks, the diagnostic strip), the running-task and free-worker
 // sets, its variables and the workers. Everything runs on the UI thread; the master timer drives
-// it, and a test drives it tick by tick through MasterTmr_Timer with a fake Clock.
+// it, and a test drives it tick by tick through MasterTmr_Timer with a fake Clock. The task tables
+// are kept by TaskQueue, the workers by WorkerPool, the group rows by ScanGroupTable.
 //
 // What it needs of others comes through small interfaces: the window (EngineHost), the ping sweep
 // (PingSweepLink), the receiver of the scanner's events (clsImplTestDLLEvents) and the intake of
@@ -18,6 +19,7 @@
 #include "engine/EngineStrip.h"
 #include "engine/ScanGroupTable.h"
 #include "engine/ScanSourceCounts.h"
+#include "engine/TaskQueue.h"
 #include "engine/WorkerPool.h"
 #include "platform/grid/Grid.h"
 #include "scanner/ProbeProtocol.h"
@@ -148,10 +150,10 @@ public:
     // The running tasks, the scanner's own sweep included.
     int RunningTaskCount() const;
     // Whether the tasks are at rest with the redraw of the working tables suspended.
-    bool TablesRedrawSuspended() const { return TQGrid.BeginUpdateCount() > 0; }
+    bool TablesRedrawSuspended() const { return Tasks.Waiting().BeginUpdateCount() > 0; }
     // The scan groups' table and the waiting tasks, read by the grid export.
     const Grid& ScanGroups() const { return GroupTable.Table(); }
-    int QueuedTaskCount() const { return TQGrid.RowCount(); }
+    int QueuedTaskCount() const { return Tasks.Waiting().RowCount(); }
     // The browser's columns are fitted at most once per `everyMs` (the master timer shares the
     // time stamp): true, and the stamp moved to `now`, when a fit is due.
     bool TakeAutowidthTurn(std::int64_t now, std::int64_t everyMs);
@@ -236,11 +238,8 @@ private:
     friend class EngineTestAccess;
 
     ScanGroupTable GroupTable;
-    Grid TQGrid;
-    Grid TWGrid;
+    TaskQueue Tasks;
     Grid DarkBarStatsGrid;
-    // Keys of the running tasks (the discovery worker's sweep included).
-    KeyedCollection cTIGridColRep;
 
     // Dispatch helpers.
     void DispatchFailed(const QString& taskKey, int index, bool loaded, const QString& why);
@@ -291,8 +290,6 @@ private:
     std::unique_ptr<DiscoveryIntakeLink> OwnInertIntake;
     DiscoveryIntakeLink* Intake = nullptr;
     std::unique_ptr<clsImplTestDLLEvents> OwnInertEvents;
-    // Failed attempts of tasks still queued or running, by task key (folded).
-    QHash<QString, int> TaskFailures;
     int BackOffsInARow = 0;
     // The browser's scan status column is fitted once a second at most, not at every write: a
     // fit measures every group row.

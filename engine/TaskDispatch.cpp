@@ -42,6 +42,8 @@ QString Text(const Grid& grid, int row, const QString& col)
 
 void ScanEngine::StartThread(const QString& queue, int freeCount)
 {
+    Grid& waiting = Tasks.Waiting();
+    Grid& running = Tasks.Running();
     // A handler that runs while a worker is being made or called must not start a second dispatch
     // of the same head task.
     if (Values.InStartThread)
@@ -57,30 +59,30 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
                                  ? EngineLook::LightOff
                                  : EngineLook::DispatchLit);
 
-    const int header = TQGrid.RowIndex(queue);
+    const int header = waiting.RowIndex(queue);
     int row = 0;
     if (queue == HighPri) {
         row = FirstStartableHighPri();
     } else if (header > 0) {
-        row = TQGrid.RowChild(header, 1);
+        row = waiting.RowChild(header, 1);
     }
     if (row <= 0)
         return;
 
-    QString taskKey = TQGrid.RowKey(row);
+    QString taskKey = waiting.RowKey(row);
     if (taskKey.isEmpty()) {
         if (!AnySweepRunning()) {
             RemoveMalformedRow(row, QStringLiteral("it has no key"));
             return;
         }
-        taskKey = ProbeDev + Text(TQGrid, row, TQCase) + Text(TQGrid, row, TQTarget);
-        if (!TQGrid.SetRowKey(row, taskKey)) {
+        taskKey = ProbeDev + Text(waiting, row, TQCase) + Text(waiting, row, TQTarget);
+        if (!waiting.SetRowKey(row, taskKey)) {
             RemoveMalformedRow(row, QStringLiteral("its key is taken"));
             return;
         }
     }
 
-    const QString kind = Text(TQGrid, row, TQSub);
+    const QString kind = Text(waiting, row, TQSub);
     if (kind == AsyncPing) {
         StartAsyncPing(row);
         return;
@@ -89,9 +91,9 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
         RemoveMalformedRow(row, QStringLiteral("no worker runs tasks of kind \"%1\"").arg(kind));
         return;
     }
-    const QString group = Text(TQGrid, row, TQCase);
-    const QString target = Text(TQGrid, row, TQTarget);
-    const QString browserKey = Text(TQGrid, row, TQNBKey);
+    const QString group = Text(waiting, row, TQCase);
+    const QString target = Text(waiting, row, TQTarget);
+    const QString browserKey = Text(waiting, row, TQNBKey);
     if (target.isEmpty() || browserKey.isEmpty()) {
         RemoveMalformedRow(row, QStringLiteral("it has no target or no device row key"));
         return;
@@ -114,25 +116,26 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
 
     // The running row comes first: a task that cannot be recorded is not started.
     const QString indexKey = QString::number(index);
-    const int runningHeader = TWGrid.RowIndex(queue);
-    const int twRow = runningHeader > 0 && TWGrid.RowIndex(indexKey) == 0 ? TWGrid.AddRow(indexKey, runningHeader) : 0;
+    const int runningHeader = running.RowIndex(queue);
+    const int twRow =
+        runningHeader > 0 && running.RowIndex(indexKey) == 0 ? running.AddRow(indexKey, runningHeader) : 0;
     if (twRow == 0) {
         DispatchFailed(taskKey, index, loaded, QStringLiteral("its running row could not be added"));
         return;
     }
-    const Value record = TQGrid.CellValue(row, TQArgs).value_or(Value());
-    const Value tag = TQGrid.RowTag(row).value_or(Value());
-    TWGrid.SetCellValue(twRow, TWSub, Value(kind));
-    TWGrid.SetCellValue(twRow, TWArgs, record);
-    TWGrid.SetCellValue(twRow, TWID, Value(std::int32_t{index}));
-    TWGrid.SetCellValue(twRow, TWTarget, Value(target));
-    TWGrid.SetCellValue(twRow, TWCase, Value(group));
-    TWGrid.SetCellValue(twRow, TWNBKey, Value(browserKey));
-    TWGrid.SetCellValue(twRow, TWMastKey, TQGrid.CellValue(row, TQMastKey).value_or(Value()));
-    TWGrid.SetCellValue(twRow, TWCRC, Value(taskKey));
-    TWGrid.SetCellValue(twRow, TWStart, Value(OleDate::Now()));
-    TWGrid.SetRowTag(twRow, tag);
-    cTIGridColRep.Add(Value(taskKey), taskKey);
+    const Value record = waiting.CellValue(row, TQArgs).value_or(Value());
+    const Value tag = waiting.RowTag(row).value_or(Value());
+    running.SetCellValue(twRow, TWSub, Value(kind));
+    running.SetCellValue(twRow, TWArgs, record);
+    running.SetCellValue(twRow, TWID, Value(std::int32_t{index}));
+    running.SetCellValue(twRow, TWTarget, Value(target));
+    running.SetCellValue(twRow, TWCase, Value(group));
+    running.SetCellValue(twRow, TWNBKey, Value(browserKey));
+    running.SetCellValue(twRow, TWMastKey, waiting.CellValue(row, TQMastKey).value_or(Value()));
+    running.SetCellValue(twRow, TWCRC, Value(taskKey));
+    running.SetCellValue(twRow, TWStart, Value(OleDate::Now()));
+    running.SetRowTag(twRow, tag);
+    Tasks.MarkRunning(taskKey);
 
     Grid& browser = Link.NetBrowserGrid;
     const int deviceRow = browser.RowIndex(browserKey);
@@ -151,8 +154,8 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
     if (result.Ok)
         Values.FirstProbe = false;
     if (!result.Ok) {
-        TWGrid.RemoveRow(twRow);
-        cTIGridColRep.Remove(taskKey);
+        running.RemoveRow(twRow);
+        Tasks.MarkNotRunning(taskKey);
         DispatchFailed(taskKey, index, loaded,
                        QStringLiteral("the scanner refused it (%1: %2)").arg(result.Code).arg(result.Description));
         return;
@@ -183,17 +186,18 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
     Pool.PaintCell(index, EngineLook::WorkerBusy);
     if (group == Values.CurrentGroupPrefix)
         Sweep->MarkIPMapHost(IP_Addresses::LastOctetOf(target), true);
-    TQGrid.RemoveRow(row);
+    waiting.RemoveRow(row);
 }
 
 int ScanEngine::FirstStartableHighPri() const
 {
+    const Grid& waiting = Tasks.Waiting();
     // A sweep of a group waits while the discovery worker sweeps another; probes behind it go on.
-    const int header = TQGrid.RowIndex(HighPri);
+    const int header = waiting.RowIndex(HighPri);
     const bool discoveryBusy = Pool.Discovery().Active;
-    for (int n = 1; n <= TQGrid.RowChildCount(header); ++n) {
-        const int row = TQGrid.RowChild(header, n);
-        if (discoveryBusy && Text(TQGrid, row, TQSub) == AsyncPing)
+    for (int n = 1; n <= waiting.RowChildCount(header); ++n) {
+        const int row = waiting.RowChild(header, n);
+        if (discoveryBusy && Text(waiting, row, TQSub) == AsyncPing)
             continue;
         return row;
     }
@@ -202,13 +206,14 @@ int ScanEngine::FirstStartableHighPri() const
 
 void ScanEngine::RemoveMalformedRow(int row, const QString& why)
 {
+    Grid& waiting = Tasks.Waiting();
     Link.Log.AddListGridInfo(QStringLiteral("Dropped the queued task \"%1\" for %2: %3.")
-                                 .arg(TQGrid.RowKey(row), Text(TQGrid, row, TQTarget), why),
+                                 .arg(waiting.RowKey(row), Text(waiting, row, TQTarget), why),
                              false, false);
-    TaskFailures.remove(TQGrid.RowKey(row).toCaseFolded());
-    const QString group = Text(TQGrid, row, TQCase);
-    const bool probe = Text(TQGrid, row, TQSub) == ProbeDev;
-    TQGrid.RemoveRow(row);
+    Tasks.ForgetFailures(waiting.RowKey(row));
+    const QString group = Text(waiting, row, TQCase);
+    const bool probe = Text(waiting, row, TQSub) == ProbeDev;
+    waiting.RemoveRow(row);
     if (probe && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1)) {
         --Values.TotalTasksQueued;
         CompleteGroupIfDone(group);
@@ -217,11 +222,11 @@ void ScanEngine::RemoveMalformedRow(int row, const QString& why)
 
 void ScanEngine::DispatchFailed(const QString& taskKey, int index, bool loaded, const QString& why)
 {
+    Grid& waiting = Tasks.Waiting();
     // The worker goes back: a new one that never came up is unloaded, one whose scanner refused
     // the task is closed so a fresh scanner takes the next.
     Pool.ReturnUnstarted(index, loaded);
-    int& failures = TaskFailures[taskKey.toCaseFolded()];
-    ++failures;
+    const int failures = Tasks.CountFailure(taskKey);
     Link.Log.AddListGridInfo(QStringLiteral("Could not start the task \"%1\" (attempt %2 of %3): %4.")
                                  .arg(taskKey)
                                  .arg(failures)
@@ -231,14 +236,14 @@ void ScanEngine::DispatchFailed(const QString& taskKey, int index, bool loaded, 
     if (failures < TaskAttempts)
         return;
     // Given up: the task leaves its queue and counts as failed in its group.
-    const int row = TQGrid.RowIndex(taskKey);
+    const int row = waiting.RowIndex(taskKey);
     if (row <= 0)
         return;
-    const QString group = Text(TQGrid, row, TQCase);
-    const QString browserKey = Text(TQGrid, row, TQNBKey);
-    const bool probe = Text(TQGrid, row, TQSub) == ProbeDev;
-    TaskFailures.remove(taskKey.toCaseFolded());
-    TQGrid.RemoveRow(row);
+    const QString group = Text(waiting, row, TQCase);
+    const QString browserKey = Text(waiting, row, TQNBKey);
+    const bool probe = Text(waiting, row, TQSub) == ProbeDev;
+    Tasks.ForgetFailures(taskKey);
+    waiting.RemoveRow(row);
     MarkTaskFailed(browserKey);
     if (probe && GroupTable.Has(group)) {
         // It counts as started and failed, so the group's counts still add up.
@@ -259,8 +264,9 @@ Value ScanEngine::SettingsSnapshot(const Value& rowTag) const
 
 bool ScanEngine::StartAsyncPing(int taskRow)
 {
-    const QString taskKey = TQGrid.RowKey(taskRow);
-    const QString group = Text(TQGrid, taskRow, TQCase);
+    Grid& waiting = Tasks.Waiting();
+    const QString taskKey = waiting.RowKey(taskRow);
+    const QString group = Text(waiting, taskRow, TQCase);
     if (group.isEmpty()) {
         RemoveMalformedRow(taskRow, QStringLiteral("it names no group"));
         return false;
@@ -272,13 +278,13 @@ bool ScanEngine::StartAsyncPing(int taskRow)
     WorkerCallResult result = WorkerCallResult::Failed(429, QStringLiteral("ScanEngine"),
                                                        QStringLiteral("the discovery worker is not available"));
     if (worker) {
-        const ProbeRequest request{AsyncPing, group, Text(TQGrid, taskRow, TQTarget), Text(TQGrid, taskRow, TQNBKey),
-                                   Text(TQGrid, taskRow, TQMastKey), Value()};
+        const ProbeRequest request{AsyncPing, group, Text(waiting, taskRow, TQTarget), Text(waiting, taskRow, TQNBKey),
+                                   Text(waiting, taskRow, TQMastKey), Value()};
         WorkerArgs args =
-            ProbeProtocol::AsyncPingArgs(request, SettingsSnapshot(TQGrid.RowTag(taskRow).value_or(Value())));
+            ProbeProtocol::AsyncPingArgs(request, SettingsSnapshot(waiting.RowTag(taskRow).value_or(Value())));
         result = worker->AsyncCall(ProbeProtocol::Begin(AsyncPing), args, &callId);
     }
-    TQGrid.RemoveRow(taskRow);
+    waiting.RemoveRow(taskRow);
     if (!result.Ok) {
         // The group is swept by the program itself instead: the rotation starts its local sweep.
         Link.Log.AddListGridInfo(QStringLiteral("The scanner's sweep of %1 could not start (%2); sweeping it here.")
@@ -288,7 +294,7 @@ bool ScanEngine::StartAsyncPing(int taskRow)
         return false;
     }
     Pool.Discovery() = WorkerPool::DiscoveryCall{true, callId, group, taskKey, Clock::Current().NowMs(), 0};
-    cTIGridColRep.Add(Value(taskKey), taskKey);
+    Tasks.MarkRunning(taskKey);
     Values.LastDiscoveryTick = Pool.Discovery().StartedAt;
     // The sweep's counters live in its legend beside its map, which this starts again.
     Sweep->ScannerSweepStarting();

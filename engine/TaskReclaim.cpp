@@ -32,14 +32,15 @@ std::int64_t SecondsBetween(OleDate from, OleDate to)
 
 void ScanEngine::ReclaimThread(int index, const QString& target, const Value& result, bool failed)
 {
+    Grid& running = Tasks.Running();
     Q_UNUSED(result);
     const QString indexKey = QString::number(index);
-    const int row = TWGrid.RowIndex(indexKey);
-    const QString group = row > 0 ? TWGrid.CellText(row, TWCase).value_or(QString()) : QString();
-    const QString queue = row > 0 ? TWGrid.RowKey(TWGrid.RowParent(row)) : QString();
-    const QString browserKey = row > 0 ? TWGrid.CellText(row, TWNBKey).value_or(QString()) : QString();
-    const QString taskKey = row > 0 ? TWGrid.CellText(row, TWCRC).value_or(QString()) : QString();
-    const bool probe = row > 0 && TWGrid.CellText(row, TWSub).value_or(QString()) == ProbeDev;
+    const int row = running.RowIndex(indexKey);
+    const QString group = row > 0 ? running.CellText(row, TWCase).value_or(QString()) : QString();
+    const QString queue = row > 0 ? running.RowKey(running.RowParent(row)) : QString();
+    const QString browserKey = row > 0 ? running.CellText(row, TWNBKey).value_or(QString()) : QString();
+    const QString taskKey = row > 0 ? running.CellText(row, TWCRC).value_or(QString()) : QString();
+    const bool probe = row > 0 && running.CellText(row, TWSub).value_or(QString()) == ProbeDev;
     Grid& browser = Link.NetBrowserGrid;
     Grid& sources = Link.SourcesGrid;
 
@@ -71,8 +72,8 @@ void ScanEngine::ReclaimThread(int index, const QString& target, const Value& re
         if (failed && probe)
             MarkTaskFailed(browserKey);
     }
-    cTIGridColRep.Remove(taskKey);
-    TaskFailures.remove(taskKey.toCaseFolded());
+    Tasks.MarkNotRunning(taskKey);
+    Tasks.ForgetFailures(taskKey);
 
     if (!group.isEmpty() && SourceTallies.ThreadEnded(group)) {
         Link.Host.SetCommandEnabled(QStringLiteral("RefreshMnu"), true);
@@ -87,7 +88,7 @@ void ScanEngine::ReclaimThread(int index, const QString& target, const Value& re
     }
 
     if (row > 0)
-        TWGrid.RemoveRow(row);
+        running.RemoveRow(row);
     Values.LastReclaimTick = Clock::Current().NowMs();
     if (probe)
         CompleteGroupIfDone(group);

@@ -18,7 +18,7 @@ void ScanEngine::Worker_OnFinish(int index, const QString& name, std::uint64_t c
         return;
     WorkerPool::Slot& slot = *found;
     const QString indexKey = QString::number(index);
-    QString target = TWGrid.CellText(indexKey, TWTarget).value_or(QString());
+    QString target = Tasks.Running().CellText(indexKey, TWTarget).value_or(QString());
     Value result;
     if (name == ProbeDev) {
         WorkerArgs out;
@@ -46,10 +46,11 @@ void ScanEngine::Worker_OnError(int index, const QString& name, int errorCode, c
     if (!slot || callId == 0 || callId != slot->RunningCallId)
         return;
     const QString indexKey = QString::number(index);
-    if (TWGrid.RowIndex(indexKey) > 0)
-        TWGrid.SetCellValue(indexKey, TWErr, Value(true));
+    Grid& running = Tasks.Running();
+    if (running.RowIndex(indexKey) > 0)
+        running.SetCellValue(indexKey, TWErr, Value(true));
     Link.Log.AddListGridInfo(QStringLiteral("A probe of %1 failed: %2 (%3 %4).")
-                                 .arg(TWGrid.CellText(indexKey, TWTarget).value_or(QString()), errorDescription,
+                                 .arg(running.CellText(indexKey, TWTarget).value_or(QString()), errorDescription,
                                       errorSource)
                                  .arg(errorCode),
                              false, false);
@@ -62,30 +63,30 @@ void ScanEngine::Worker_OnError(int index, const QString& name, int errorCode, c
 
 void ScanEngine::ThreadCheck()
 {
-    if (Values.ThreadCheckCursor > TWGrid.RowCount())
+    Grid& running = Tasks.Running();
+    if (Values.ThreadCheckCursor > running.RowCount())
         Values.ThreadCheckCursor = 1;
     const int row = Values.ThreadCheckCursor;
     ++Values.ThreadCheckCursor;
-    const int index = static_cast<int>(CellNumber(TWGrid, TWGrid.RowKey(row), TWID));
+    const int index = static_cast<int>(CellNumber(running, running.RowKey(row), TWID));
     if (index <= 0)
         return;
     AsyncControl* worker = Worker(index);
     if (!worker) {
         // The worker is gone: its task cannot end by itself.
-        ReclaimThread(index, TWGrid.CellText(row, TWTarget).value_or(QString()), Value(QStringLiteral("Error")), true);
+        ReclaimThread(index, running.CellText(row, TWTarget).value_or(QString()), Value(QStringLiteral("Error")), true);
         return;
     }
-    TWGrid.SetCellValue(row, TWIOPend, Value(worker->IOPending()));
+    running.SetCellValue(row, TWIOPend, Value(worker->IOPending()));
     const int status = worker->Status();
     const bool ended = status == AsyncControl::asStatusIdle || status == AsyncControl::asStatusClosed;
-    const QString target = TWGrid.CellText(row, TWTarget).value_or(QString());
+    const QString target = running.CellText(row, TWTarget).value_or(QString());
 
-    if (TWGrid.CellText(row, TWErr).value_or(QString()) == QStringLiteral("True")) {
+    if (running.CellText(row, TWErr).value_or(QString()) == QStringLiteral("True")) {
         if (!ended)
             return;
-        const QString taskKey = TWGrid.CellText(row, TWCRC).value_or(QString());
-        int& failures = TaskFailures[taskKey.toCaseFolded()];
-        ++failures;
+        const QString taskKey = running.CellText(row, TWCRC).value_or(QString());
+        const int failures = Tasks.CountFailure(taskKey);
         if (Values.AbortRequested || failures >= TaskAttempts)
             ReclaimThread(index, target, Value(QStringLiteral("Error")), true);
         else
@@ -97,10 +98,10 @@ void ScanEngine::ThreadCheck()
         ReclaimThread(index, target, Value(QStringLiteral("Error")), true);
         return;
     }
-    TWGrid.SetCellValue(row, TWStatus, Value(WorkerStatusText(status)));
-    if (const std::optional<Value> start = TWGrid.CellValue(row, TWStart); start && start->IsDate()) {
+    running.SetCellValue(row, TWStatus, Value(WorkerStatusText(status)));
+    if (const std::optional<Value> start = running.CellValue(row, TWStart); start && start->IsDate()) {
         const std::int64_t seconds = (Clock::Current().NowMs() - Pool.SlotOf(index)->StartedAt) / 1000;
-        TWGrid.SetCellValue(row, TWDur, Value(static_cast<std::int32_t>(seconds)));
+        running.SetCellValue(row, TWDur, Value(static_cast<std::int32_t>(seconds)));
     }
     CheckHungCall(index, row);
 }
@@ -116,7 +117,7 @@ void ScanEngine::CheckHungCall(int index, int row)
         slot.Tag = WorkerPool::AbortTag;
         slot.AbortPostedAt = now;
         Link.Log.AddListGridInfo(QStringLiteral("The probe of %1 ran past its time and was asked to stop.")
-                                     .arg(TWGrid.CellText(row, TWTarget).value_or(QString())),
+                                     .arg(Tasks.Running().CellText(row, TWTarget).value_or(QString())),
                                  false, false);
         return;
     }
@@ -124,7 +125,7 @@ void ScanEngine::CheckHungCall(int index, int row)
         return;
     // It did not stop: it is left to end on its own, its events unheard, and its task fails. The
     // worker is made again before its next task.
-    const QString target = TWGrid.CellText(row, TWTarget).value_or(QString());
+    const QString target = Tasks.Running().CellText(row, TWTarget).value_or(QString());
     Pool.Abandon(index);
     Link.Log.AddListGridInfo(QStringLiteral("The probe of %1 did not stop; its worker was left behind.").arg(target),
                              false, false);
@@ -164,7 +165,7 @@ void ScanEngine::CheckHungDiscovery()
 void ScanEngine::EndDiscoveryCall(bool failed)
 {
     const QString group = Pool.Discovery().Group;
-    cTIGridColRep.Remove(Pool.Discovery().Key);
+    Tasks.MarkNotRunning(Pool.Discovery().Key);
     Pool.Discovery() = WorkerPool::DiscoveryCall{};
     Values.LastReclaimTick = Clock::Current().NowMs();
     if (GroupTable.Has(group)) {
