@@ -149,8 +149,8 @@ public:
     int RunningTaskCount() const;
     // Whether the tasks are at rest with the redraw of the working tables suspended.
     bool TablesRedrawSuspended() const { return TQGrid.BeginUpdateCount() > 0; }
-    // The scan groups' table and the waiting tasks, read by the grid export.
-    const Grid& ScanGroups() const { return GroupTable.Table(); }
+    // The scan groups' stored values and the waiting tasks, read by the grid export.
+    QList<QStringList> ScanGroupRows() const { return GroupTable.StoredRows(); }
     int QueuedTaskCount() const { return TQGrid.RowCount(); }
     // The browser's columns are fitted at most once per `everyMs` (the master timer shares the
     // time stamp): true, and the stamp moved to `now`, when a fit is due.
