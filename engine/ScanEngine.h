@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,13 +95,18 @@ public:
     // through its operations.
     ScanSourceCounts& SourceCounts() { return SourceTallies; }
     const ScanSourceCounts& SourceCounts() const { return SourceTallies; }
-    // The models the window's views bind to: the statistics table of the strip, and every working
-    // table (caption first) for the engine's debug window. Nothing but a view may use them.
+    // The models the window's views bind to: the strip with its statistics table, and every
+    // working table (caption first) for the engine's debug window. Nothing but a view may use them.
     struct TableView {
         Grid* Model;
         QString Caption;
     };
-    Grid& StatsTableModel() { return DarkBarStatsGrid; }
+    void BindStripView(const std::function<void(EngineStrip& strip, Grid& stats)>& bind)
+    {
+        bind(Strip(), DarkBarStatsGrid);
+    }
+    // The strip's statistics are shown while the user asks for diagnostics.
+    void SetStatsShown(bool shown) { DarkBarStatsGrid.SetVisible(shown); }
     std::vector<TableView> DebugTableViews();
 
     // ---- What the sweeps and the result handlers tell the engine, and ask of it ----
