@@ -289,7 +289,7 @@ bool CommandBinding::CopyWindowToClipboard()
 
 void CommandBinding::ShowDiagnostics(bool shown)
 {
-    Link.Engine.StatsTableModel().SetVisible(shown);
+    Link.Engine.SetStatsShown(shown);
     // The strip and the logo share the dark bar's right part: the logo gives way while both
     // would not fit.
     const QWidget* strip = Link.Window.findChild<QWidget*>(QStringLiteral("DarkBarStatsGrid"));

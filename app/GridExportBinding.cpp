@@ -24,7 +24,8 @@ GridExportBinding::GridExportBinding(Links links, QObject* parent) : QObject(par
 GridExportBinding::GridExportBinding(const Grid& netBrowserGrid, const ScanEngine& engine, const Grid& listGrid,
                                      const QString& computerName, ProgramState* program, QWidget* owner,
                                      GridImageList icons16)
-    : GridExportBinding(Links{netBrowserGrid, engine.ScanGroups(), listGrid, computerName, [&engine] {
+    : GridExportBinding(Links{netBrowserGrid, [&engine] { return engine.ScanGroupRows(); }, listGrid, computerName,
+                              [&engine] {
                                   GridCsvFacts facts;
                                   facts.RunningTasks = engine.RunningTaskCount();
                                   facts.FreeWorkers = engine.IdleWorkerCount();

@@ -24,7 +24,8 @@ class GridExportBinding final : public QObject, public GridExportSource, public 
 public:
     struct Links {
         const Grid& NetBrowserGrid;
-        const Grid& ScanGroups;
+        // The scan groups' stored values at the moment of the export.
+        std::function<QList<QStringList>()> ScanGroupRows;
         const Grid& ListGrid;
         QString ComputerName;
         // The engine's figures at the moment of the export.
@@ -48,7 +49,10 @@ public:
 
     // GridExportSource
     const Grid& NetBrowserGrid() const override { return Link.NetBrowserGrid; }
-    const Grid& ScanGroups() const override { return Link.ScanGroups; }
+    QList<QStringList> ScanGroupRows() const override
+    {
+        return Link.ScanGroupRows ? Link.ScanGroupRows() : QList<QStringList>();
+    }
     GridCsvFacts CsvFacts() const override;
     QStringList ActivityLogLines() const override;
 

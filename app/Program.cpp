@@ -314,7 +314,9 @@ void Program::AddGridSteps(StepSequence& steps)
               [this] { GridRoutines::BalanceGridRedraw(true, NetBrowserGrid, true); });
     steps.Add(QStringLiteral("CreateGrids:EngineTables"), [this] {
         Scans->CreateGrids();
-        MainWindow->ShowEngineStrip(Scans->Strip(), Scans->StatsTableModel(), Values.DeveloperMode);
+        Scans->BindStripView([this](EngineStrip& strip, Grid& stats) {
+            MainWindow->ShowEngineStrip(strip, stats, Values.DeveloperMode);
+        });
     });
     steps.Add(QStringLiteral("CreateGrids:CellGrids"), [this] {
         Cells->LayOutAtStartUp();

@@ -193,16 +193,6 @@ double CellNumber(const Grid& grid, const QString& rowKey, const QString& col)
     return Conv::Val(*text);
 }
 
-bool BumpCellCounter(Grid& grid, const QString& rowKey, const QString& col, double delta, const QString& label)
-{
-    if (grid.RowIndex(rowKey) == 0 || grid.ColIndex(col) == 0)
-        return false;
-    const double next = CellNumber(grid, rowKey, col) + delta;
-    if (label.isEmpty())
-        return grid.SetCellValue(rowKey, col, Value(next));
-    return grid.SetCellValue(rowKey, col, Value(QString::number(next) + label));
-}
-
 int QueueCount(const Grid& table, const QString& queue)
 {
     return table.RowChildCount(queue);

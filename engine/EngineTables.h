@@ -88,10 +88,6 @@ void InitDarkBarStatsGrid(Grid& darkBarStatsGrid);
 // The number at the start of a cell's text; an empty cell, a missing cell or a text without a
 // leading number counts as 0.
 double CellNumber(const Grid& grid, const QString& rowKey, const QString& col);
-// Adds delta to that number and writes the result back as a number, or as text followed by the
-// label when one is given (" of 254", " Pingable"). False when the row or column is missing.
-bool BumpCellCounter(Grid& grid, const QString& rowKey, const QString& col, double delta,
-                     const QString& label = QString());
 
 // The targets of the group's tasks in one queue of the running-task table, in table order.
 QStringList RunningTargets(const Grid& twGrid, const QString& group, const QString& queue);

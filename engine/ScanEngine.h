@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -96,13 +97,18 @@ public:
     // through its operations.
     ScanSourceCounts& SourceCounts() { return SourceTallies; }
     const ScanSourceCounts& SourceCounts() const { return SourceTallies; }
-    // The models the window's views bind to: the statistics table of the strip, and every working
-    // table (caption first) for the engine's debug window. Nothing but a view may use them.
+    // The models the window's views bind to: the strip with its statistics table, and every
+    // working table (caption first) for the engine's debug window. Nothing but a view may use them.
     struct TableView {
         Grid* Model;
         QString Caption;
     };
-    Grid& StatsTableModel() { return DarkBarStatsGrid; }
+    void BindStripView(const std::function<void(EngineStrip& strip, Grid& stats)>& bind)
+    {
+        bind(Strip(), DarkBarStatsGrid);
+    }
+    // The strip's statistics are shown while the user asks for diagnostics.
+    void SetStatsShown(bool shown) { DarkBarStatsGrid.SetVisible(shown); }
     std::vector<TableView> DebugTableViews();
 
     // ---- What the sweeps and the result handlers tell the engine, and ask of it ----
@@ -151,8 +157,8 @@ public:
     int RunningTaskCount() const;
     // Whether the tasks are at rest with the redraw of the working tables suspended.
     bool TablesRedrawSuspended() const { return Tasks.Waiting().BeginUpdateCount() > 0; }
-    // The scan groups' table and the waiting tasks, read by the grid export.
-    const Grid& ScanGroups() const { return GroupTable.Table(); }
+    // The scan groups' stored values and the waiting tasks, read by the grid export.
+    QList<QStringList> ScanGroupRows() const { return GroupTable.StoredRows(); }
     int QueuedTaskCount() const { return Tasks.Waiting().RowCount(); }
     // The browser's columns are fitted at most once per `everyMs` (the master timer shares the
     // time stamp): true, and the stamp moved to `now`, when a fit is due.

@@ -6,6 +6,7 @@
 
 #include "core/OleDate.h"
 #include "platform/grid/Grid.h"
+#include "platform/grid/GridRoutines.h"
 
 #include <QHash>
 #include <QString>
@@ -41,6 +42,9 @@ public:
     // The table, for the views and the grid export; nothing but a view may change it.
     Grid& Table() { return ScanGroupQGrid; }
     const Grid& Table() const { return ScanGroupQGrid; }
+    // Each group's stored values as text, every column in display order: what the grid export
+    // writes of the groups.
+    QList<QStringList> StoredRows() const { return GridRoutines::StoredRows(ScanGroupQGrid); }
 
     bool Has(const QString& group) const { return ScanGroupQGrid.RowIndex(group) > 0; }
     int Size() const { return ScanGroupQGrid.RowCount(); }

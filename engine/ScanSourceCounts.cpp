@@ -11,6 +11,7 @@ const QString PingableLabel = QStringLiteral(" Pingable");
 const QString UnpingableLabel = QStringLiteral(" Unpingable");
 const QString DetectingLabel = QStringLiteral(" Detecting");
 const QString FoundLabel = QStringLiteral(" found");
+const QString OfGroupLabel = QStringLiteral(" of 254");
 
 } // namespace
 
@@ -104,6 +105,26 @@ void ScanSourceCounts::ClearHidden(const QString& group)
     if (const auto it = Groups.find(group); it != Groups.end())
         it->Hidden = 0;
     SourcesGrid.SetCellValue(group + ScanSources::SGStealthCnt, ScanSources::Column2SG, Value(QString()));
+}
+
+void ScanSourceCounts::ProbeDone(const QString& group)
+{
+    if (!HasRow(group, QString()))
+        return;
+    Show(group, QString(), true, ++Groups[group].ProbesDone, OfGroupLabel);
+}
+
+void ScanSourceCounts::ShowGroupStatus(const QString& group, const QString& status)
+{
+    if (const auto it = Groups.find(group); it != Groups.end())
+        it->ProbesDone = 0;
+    SourcesGrid.SetCellValue(group, ScanSources::Column2SG, Value(status));
+}
+
+int ScanSourceCounts::ProbesDone(const QString& group) const
+{
+    const auto it = Groups.constFind(group);
+    return it == Groups.constEnd() ? 0 : it->ProbesDone;
 }
 
 int ScanSourceCounts::Swept(const QString& group, bool pingable) const

@@ -3,7 +3,8 @@
 // found answering and silent ("Ping Discovery": "12 Pingable", "240 Unpingable") and the probes
 // running now, of hosts that answered and of the rest ("Scan Status": "3 Pingable",
 // "5 Detecting"), the devices found without answering pings ("Hidden Devices": "2 found") and the
-// worker threads its probes hold ("Threads In Use"). Every change of a count goes through here and
+// worker threads its probes hold ("Threads In Use"); on the group's own row, its finished probes
+// ("5 of 254"). Every change of a count goes through here and
 // rewrites its caption from the number; a caption never shows before its count was first written, and a cleared count shows
 // nothing. A group without its row in the tree counts nothing.
 
@@ -47,10 +48,18 @@ public:
     // restarts: the group's other counts stay as they are meanwhile.
     void ThreadRequeued(const QString& group);
 
+    // ---- The group's own row ----
+    // A probe of the group finished: the row shows how many did ("5 of 254").
+    void ProbeDone(const QString& group);
+    // The row shows `status` instead ("Queued", "Done in 2 sec", empty while its sweep restarts);
+    // the count of finished probes starts over.
+    void ShowGroupStatus(const QString& group, const QString& status);
+
     int Swept(const QString& group, bool pingable) const;
     int Probing(const QString& group, bool pingable) const;
     int Hidden(const QString& group) const;
     int Threads(const QString& group) const;
+    int ProbesDone(const QString& group) const;
 
 private:
     struct GroupCounts {
@@ -60,6 +69,7 @@ private:
         int ProbingDetecting = 0;
         int Hidden = 0;
         int Threads = 0;
+        int ProbesDone = 0;
     };
 
     void AddThreads(const QString& group, int delta);

@@ -169,7 +169,7 @@ void ScanEngine::QueueScanGroup(const QString& group)
                                  false);
         return;
     }
-    Link.SourcesGrid.SetCellValue(group, ScanSources::Column2SG, Value(QStringLiteral("Queued")));
+    SourceTallies.ShowGroupStatus(group, QStringLiteral("Queued"));
     if (DeviceRows::ShowGroupQueued(Link.NetBrowserGrid, group))
         ScanStatusFitDue = true;
     if (GroupTable.Add(group))

@@ -42,7 +42,6 @@ void ScanEngine::ReclaimThread(int index, const QString& target, const Value& re
     const QString taskKey = row > 0 ? running.CellText(row, TWCRC).value_or(QString()) : QString();
     const bool probe = row > 0 && running.CellText(row, TWSub).value_or(QString()) == ProbeDev;
     Grid& browser = Link.NetBrowserGrid;
-    Grid& sources = Link.SourcesGrid;
 
     // Group bookkeeping: a task that failed for good ends its part of the group without being done.
     if (probe && GroupTable.Has(group)) {
@@ -56,7 +55,7 @@ void ScanEngine::ReclaimThread(int index, const QString& target, const Value& re
                 GroupTable.AddTo(group, ScanGroupTable::Count::LiveDone, 1);
             else if (queue == StealthCheck)
                 GroupTable.AddTo(group, ScanGroupTable::Count::PresDone, 1);
-            BumpCellCounter(sources, group, ScanSources::Column2SG, 1, QStringLiteral(" of 254"));
+            SourceTallies.ProbeDone(group);
         }
     }
 
@@ -155,7 +154,7 @@ void ScanEngine::CompleteGroup(const QString& group)
         duration = NumberHelpers::SecondsToDuration(static_cast<double>(SecondsBetween(*start, now)), true, false,
                                                     false);
     GroupTable.ShowCompletion(group, now, duration);
-    Link.SourcesGrid.SetCellValue(group, ScanSources::Column2SG, Value(QStringLiteral("Done in ") + duration));
+    SourceTallies.ShowGroupStatus(group, QStringLiteral("Done in ") + duration);
     GroupTable.Remove(group);
     if (group == Values.CurrentGroupPrefix)
         Sweep->GreyUnsetIPMapCells();

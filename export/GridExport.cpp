@@ -8,7 +8,7 @@ BrowserGridCsvInput GridExport::Read(bool allCols) const
 {
     BrowserGridCsvInput input;
     input.Browser = GridSnapshots::Displayed(Source.NetBrowserGrid(), allCols);
-    input.ScanGroupRows = GridSnapshots::StoredRows(Source.ScanGroups());
+    input.ScanGroupRows = Source.ScanGroupRows();
     input.Facts = Source.CsvFacts();
     input.LogLines = Source.ActivityLogLines();
     return input;

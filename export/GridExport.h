@@ -17,7 +17,8 @@ class GridExportSource {
 public:
     virtual ~GridExportSource() = default;
     virtual const Grid& NetBrowserGrid() const = 0;
-    virtual const Grid& ScanGroups() const = 0;
+    // Each scan group's stored values as text, every column in display order.
+    virtual QList<QStringList> ScanGroupRows() const = 0;
     // Version, time, computer, task and event counts, as they are now.
     virtual GridCsvFacts CsvFacts() const = 0;
     // The activity log's lines, oldest first.

@@ -36,17 +36,4 @@ GridSnapshot Displayed(const Grid& grid, bool allCols)
     return snapshot;
 }
 
-QList<QStringList> StoredRows(const Grid& grid)
-{
-    const std::vector<int> columns = ColumnsInDisplayOrder(grid, true);
-    QList<QStringList> rows;
-    for (int row = 1; row <= grid.RowCount(); ++row) {
-        QStringList cells;
-        for (int col : columns)
-            cells.append(grid.CellValue(row, col).value_or(Value()).ToText());
-        rows.append(cells);
-    }
-    return rows;
-}
-
 } // namespace GridSnapshots

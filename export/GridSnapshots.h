@@ -1,7 +1,6 @@
 #pragma once
-// Reads the program's grids into the plain snapshots the CSV builders take: the network browser
-// with the texts it shows, the scan-group table with its stored values. Columns come in display
-// order; rows in the grid's current order.
+// Reads the network browser into the plain snapshot the CSV builders take, with the texts it
+// shows. Columns come in display order; rows in the grid's current order.
 
 #include "export/BrowserGridCsv.h"
 
@@ -11,8 +10,5 @@ namespace GridSnapshots {
 
 // Captions and displayed cell texts; hidden columns only when `allCols` is set.
 GridSnapshot Displayed(const Grid& grid, bool allCols);
-
-// Every column's stored value as text, per row.
-QList<QStringList> StoredRows(const Grid& grid);
 
 } // namespace GridSnapshots

@@ -111,7 +111,7 @@ void PingSweep::StartPingSweep(const QString& prefix, bool, bool)
 
     Link.Engine.SetRefreshCommandsEnabled(false);
     if (Link.SourcesGrid.RowIndex(prefix) > 0) {
-        Link.SourcesGrid.SetCellValue(prefix, ScanSources::Column2SG, Value(QString()));
+        Link.Engine.SourceCounts().ShowGroupStatus(prefix, QString());
         Link.SourcesGrid.SetCellValue(prefix, ScanSources::StatusSG, Value(QString()));
     }
     Link.Engine.MarkGroupSweepStarted(prefix, OleDate::Now(), now);

@@ -2,6 +2,8 @@
 
 #include "platform/grid/Grid.h"
 
+#include <vector>
+
 namespace GridRoutines {
 
 void AutowidthGrid(Grid& grid, bool redraw, bool colOnlyShorter, bool hiddenToo)
@@ -66,6 +68,22 @@ bool SaveSelectedRows(const Grid& grid, bool visibleOnly, SavedSelection& saved)
             saved.SavedSelRows.push_back(row);
     saved.SavedSelRowCount = static_cast<int>(saved.SavedSelRows.size()) - 1;
     return saved.SavedSelRowCount > 0;
+}
+
+QList<QStringList> StoredRows(const Grid& grid)
+{
+    std::vector<int> columns;
+    for (int position = 1; position <= grid.ColCount(); ++position)
+        if (const int col = grid.ColFromPos(position); col > 0)
+            columns.push_back(col);
+    QList<QStringList> rows;
+    for (int row = 1; row <= grid.RowCount(); ++row) {
+        QStringList cells;
+        for (int col : columns)
+            cells.append(grid.CellValue(row, col).value_or(Value()).ToText());
+        rows.append(cells);
+    }
+    return rows;
 }
 
 } // namespace GridRoutines

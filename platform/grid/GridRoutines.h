@@ -3,6 +3,8 @@
 // grids' redraw suspensions, and remembering which rows were selected for a command that acts on
 // them.
 
+#include <QList>
+#include <QStringList>
 #include <span>
 #include <vector>
 
@@ -34,5 +36,9 @@ void BalanceAllGridsRedraw(bool release, bool show, std::span<Grid* const> grids
 // Saves the selected rows of the grid in display order; with `visibleOnly` only those not folded
 // away under a collapsed parent. True when at least one row was saved.
 bool SaveSelectedRows(const Grid& grid, bool visibleOnly, SavedSelection& saved);
+
+// Every column's stored value as text, per row in the grid's order, columns in display order
+// (hidden ones too).
+QList<QStringList> StoredRows(const Grid& grid);
 
 } // namespace GridRoutines

@@ -16,11 +16,10 @@ TEST(GridExportBinding, UploadGridShowsOneMessageWithTheOutcome)
     Grid browser;
     browser.AddCol(QStringLiteral("NBIP"), QStringLiteral("IP Address"));
     browser.SetCellValue(browser.AddRow(), 1, Value(QStringLiteral("10.0.0.1")));
-    Grid groups;
     Grid log;
     log.AddCol(QStringLiteral("Line"), QStringLiteral("Line"));
     ScriptedShell shell;
-    GridExportBinding exports({browser, groups, log, QStringLiteral("lab-pc"), {}});
+    GridExportBinding exports(GridExportBinding::Links{browser, {}, log, QStringLiteral("lab-pc"), {}});
 
     const struct {
         const char* Name;

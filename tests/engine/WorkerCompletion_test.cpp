@@ -165,3 +165,16 @@ TEST(WorkerCompletion, AStaleCompletionChangesNothing)
     EXPECT_EQ(r.Script.ProbeCount(Ip(20)), 1);
     EXPECT_EQ(r.Engine.Strip().LegendLabel(EngineLook::Progress).Caption, u"100% - 1 of 1");
 }
+
+TEST(WorkerCompletion, TheGroupRowCountsTheFinishedProbesItHolds)
+{
+    EngineRig r;
+    r.Program.LiveScanLimit = 1;
+    SweepWithDevices(r, {20, 21});
+    const auto shown = [&] { return r.Cell(r.Sources, A, ScanSources::Column2SG); };
+    ASSERT_TRUE(r.TickUntil([&] { return shown() == u"1 of 254"; }));
+    // A caption written by someone else is not where the count comes from.
+    r.Sources.SetCellValue(A, ScanSources::Column2SG, Value(u"40 of 254"_qs));
+    ASSERT_TRUE(r.TickUntil([&] { return r.Script.ProbeCount(Ip(21)) == 1 && r.Running() == 0; }));
+    EXPECT_EQ(shown(), u"2 of 254");
+}

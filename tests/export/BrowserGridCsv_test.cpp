@@ -4,6 +4,7 @@
 #include "export/BrowserGridCsv.h"
 #include "export/GridSnapshots.h"
 #include "platform/grid/Grid.h"
+#include "platform/grid/GridRoutines.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,7 @@ TEST_F(BrowserGridSnapshot, VisibleColumnsOnlyWhenAsked)
 
 TEST_F(BrowserGridSnapshot, StoredRowsReadValuesNotTexts)
 {
-    const QList<QStringList> rows = GridSnapshots::StoredRows(grid);
+    const QList<QStringList> rows = GridRoutines::StoredRows(grid);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1], (QStringList{QStringLiteral("stored"), QStringLiteral("192.168.1.5"), QStringLiteral("7")}));
 }

@@ -4,6 +4,7 @@
 #include "export/GridExport.h"
 
 #include "platform/grid/Grid.h"
+#include "platform/grid/GridRoutines.h"
 #include "support/EventLoopWait.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PythonCsv.h"
@@ -39,7 +40,7 @@ public:
         }
     }
     const Grid& NetBrowserGrid() const override { return Browser; }
-    const Grid& ScanGroups() const override { return Groups; }
+    QList<QStringList> ScanGroupRows() const override { return GridRoutines::StoredRows(Groups); }
     GridCsvFacts CsvFacts() const override
     {
         GridCsvFacts f;
