@@ -20,7 +20,6 @@
 #include "core/IP_Addresses.h"
 #include "core/ProgramInfo.h"
 #include "core/Shell.h"
-#include "engine/EngineTables.h"
 #include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
 #include "platform/grid/Grid.h"
@@ -245,7 +244,7 @@ void CommandBinding::AddSingleIP(const QString& address)
     const QString group = IP_Addresses::IPPrefixOf(address);
     NetBrowserRows::AddIP(Link.NetBrowserGrid, key, group, address, true, std::nullopt);
     Link.Engine.AddTask({ProbeProtocol::ProbeDev, group, address, key, QString(), Value()}, TaskSettingsUse::Program,
-                        EngineTables::LiveScans);
+                        ScanQueue::LiveScans);
 }
 
 void CommandBinding::SetTaskSetting(const QString& key, bool value)

@@ -215,8 +215,8 @@ void WindowBindings::CreateDebugView()
 std::vector<EngineDebugView::Table> WindowBindings::DebugTables()
 {
     std::vector<EngineDebugView::Table> tables;
-    for (const ScanEngine::TableView& view : Built->Engine.DebugTableViews())
-        tables.push_back({view.Model, view.Caption});
+    Built->Engine.BindDebugViews(
+        [&tables](Grid& model, const QString& caption) { tables.push_back({&model, caption}); });
     tables.insert(tables.end(), {{&Link.DiscGrid, QStringLiteral("Sweep replies")},
                                  {&Link.DeadIPGrid, QStringLiteral("Silent addresses")}});
     if (Sweep) {

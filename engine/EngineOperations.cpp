@@ -9,11 +9,11 @@
 
 using namespace EngineTables;
 
-std::vector<ScanEngine::TableView> ScanEngine::DebugTableViews()
+void ScanEngine::BindDebugViews(const std::function<void(Grid& model, const QString& caption)>& bind)
 {
-    return {{&GroupTable.Table(), QStringLiteral("Scan groups")},
-            {&Tasks.Waiting(), QStringLiteral("Waiting tasks")},
-            {&Tasks.Running(), QStringLiteral("Running tasks")}};
+    bind(GroupTable.Table(), QStringLiteral("Scan groups"));
+    bind(Tasks.Waiting(), QStringLiteral("Waiting tasks"));
+    bind(Tasks.Running(), QStringLiteral("Running tasks"));
 }
 
 bool ScanEngine::HasScanGroup(const QString& group) const
@@ -94,9 +94,9 @@ std::optional<ScanEngine::RunningTask> ScanEngine::RunningTaskOf(int worker) con
                        running.CellValue(row, TWArgs).value_or(Value())};
 }
 
-QStringList ScanEngine::RunningTargets(const QString& group, const QString& queue) const
+QStringList ScanEngine::RunningTargets(const QString& group, ScanQueue queue) const
 {
-    return EngineTables::RunningTargets(Tasks.Running(), group, queue);
+    return EngineTables::RunningTargets(Tasks.Running(), group, QueueName(queue));
 }
 
 int ScanEngine::RunningTaskCount() const

@@ -198,6 +198,19 @@ int QueueCount(const Grid& table, const QString& queue)
     return table.RowChildCount(queue);
 }
 
+const QString& QueueName(ScanQueue queue)
+{
+    switch (queue) {
+    case ScanQueue::HighPri:
+        return HighPri;
+    case ScanQueue::LiveScans:
+        return LiveScans;
+    case ScanQueue::StealthCheck:
+        break;
+    }
+    return StealthCheck;
+}
+
 QStringList RunningTargets(const Grid& twGrid, const QString& group, const QString& queue)
 {
     QStringList targets;

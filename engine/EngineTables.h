@@ -5,6 +5,7 @@
 // Also the counter rule every engine cell follows: the number at the start of the text.
 
 #include "core/Value.h"
+#include "engine/ScanQueue.h"
 #include "scanner/ProbeProtocol.h"
 
 #include <QString>
@@ -20,6 +21,8 @@ inline const QString HighPri = QStringLiteral("HighPri");
 inline const QString LiveScans = QStringLiteral("LiveScans");
 inline const QString StealthCheck = QStringLiteral("StealthCheck");
 inline const std::array<QString, 3> Queues{HighPri, LiveScans, StealthCheck};
+// The header row of the queue in both task tables.
+const QString& QueueName(ScanQueue queue);
 
 // ScanGroupQGrid
 inline const QString SGQScanGroup = QStringLiteral("SGQScanGroup");

@@ -296,26 +296,26 @@ bool ScanEngine::GroupRotation(bool& intervalPinned)
     return false;
 }
 
-QString ScanEngine::ChooseQueue(bool& intervalPinned)
+std::optional<ScanQueue> ScanEngine::ChooseQueue(bool& intervalPinned)
 {
     const EngineState& v = Values;
     if (FirstStartableHighPri() > 0)
-        return HighPri;
+        return ScanQueue::HighPri;
     const bool gated = v.PresenceScanLimit > 192 && AnySweepRunning() && v.RunningTotal > 0
                        && !(v.RunningLive <= v.LiveScanLimit / 2 && v.RunningPresence <= v.PresenceScanLimit / 2);
     if (gated)
-        return QString();
+        return std::nullopt;
     if (v.RunningLive < v.LiveScanLimit && v.QueuedLive > 0) {
         intervalPinned = false;
-        return LiveScans;
+        return ScanQueue::LiveScans;
     }
     if (v.PresenceScansOn && !(AnySweepRunning() && v.RunningPresence >= PresenceDuringSweep)
         && v.RunningPresence < v.PresenceScanLimit && v.QueuedPresence > 0) {
         intervalPinned = true;
         SetMasterInterval(50, true);
-        return StealthCheck;
+        return ScanQueue::StealthCheck;
     }
-    return QString();
+    return std::nullopt;
 }
 
 void ScanEngine::Dispatch(bool& intervalPinned)
@@ -330,14 +330,14 @@ void ScanEngine::Dispatch(bool& intervalPinned)
                 SetMasterInterval(500, true);
             break;
         }
-        const QString queue = ChooseQueue(intervalPinned);
-        if (queue.isEmpty()) {
+        const std::optional<ScanQueue> queue = ChooseQueue(intervalPinned);
+        if (!queue) {
             if (n == 0)
                 SetMasterInterval(250, true);
             break;
         }
         const int waiting = Tasks.Waiting().RowCount();
-        StartThread(queue, Pool.Free().Count());
+        StartThread(*queue, Pool.Free().Count());
         if (!intervalPinned)
             SetMasterInterval(20, true);
         if (Tasks.Waiting().RowCount() == waiting || Clock::Current().NowMs() - started >= DispatchBudgetMs)

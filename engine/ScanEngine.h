@@ -18,6 +18,7 @@
 #include "engine/EngineState.h"
 #include "engine/EngineStrip.h"
 #include "engine/ScanGroupTable.h"
+#include "engine/ScanQueue.h"
 #include "engine/ScanSourceCounts.h"
 #include "engine/TaskQueue.h"
 #include "engine/WorkerPool.h"
@@ -97,19 +98,15 @@ public:
     // through its operations.
     ScanSourceCounts& SourceCounts() { return SourceTallies; }
     const ScanSourceCounts& SourceCounts() const { return SourceTallies; }
-    // The models the window's views bind to: the strip with its statistics table, and every
-    // working table (caption first) for the engine's debug window. Nothing but a view may use them.
-    struct TableView {
-        Grid* Model;
-        QString Caption;
-    };
+    // The models the window's views bind to: the strip with its statistics table, and each
+    // working table with its caption for the engine's debug window. Nothing but a view may use them.
     void BindStripView(const std::function<void(EngineStrip& strip, Grid& stats)>& bind)
     {
         bind(Strip(), DarkBarStatsGrid);
     }
+    void BindDebugViews(const std::function<void(Grid& model, const QString& caption)>& bind);
     // The strip's statistics are shown while the user asks for diagnostics.
     void SetStatsShown(bool shown) { DarkBarStatsGrid.SetVisible(shown); }
-    std::vector<TableView> DebugTableViews();
 
     // ---- What the sweeps and the result handlers tell the engine, and ask of it ----
     // Whether the user's Abort is being carried out.
@@ -152,7 +149,7 @@ public:
     };
     std::optional<RunningTask> RunningTaskOf(int worker) const;
     // The targets of the group's running tasks from one queue, in table order.
-    QStringList RunningTargets(const QString& group, const QString& queue) const;
+    QStringList RunningTargets(const QString& group, ScanQueue queue) const;
     // The running tasks, the scanner's own sweep included.
     int RunningTaskCount() const;
     // Whether the tasks are at rest with the redraw of the working tables suspended.
@@ -186,7 +183,7 @@ public:
     // ---- The task queue ----
     // Queues the request on `queue`, under `key` or, when that is empty, under its kind, group and
     // target joined.
-    void AddTask(const ProbeRequest& request, TaskSettingsUse settings, const QString& queue,
+    void AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue,
                  const QString& key = QString());
     void RequeueTask(int runningRow);
     void ClearQueueGroup(Grid& grid, const QString& parentKey, const QString& status = QString());
@@ -212,7 +209,7 @@ public:
     void DiscoveryEnded(const QString& group);
 
     // ---- Dispatch, completion, reclaim ----
-    void StartThread(const QString& queue, int freeCount);
+    void StartThread(ScanQueue queue, int freeCount);
     void Worker_OnFinish(int index, const QString& name, std::uint64_t callId);
     void Worker_OnError(int index, const QString& name, int errorCode, const QString& errorSource,
                         const QString& errorDescription, std::uint64_t callId);
@@ -276,7 +273,7 @@ private:
     void StartRun();
     bool GroupRotation(bool& intervalPinned);
     void Dispatch(bool& intervalPinned);
-    QString ChooseQueue(bool& intervalPinned);
+    std::optional<ScanQueue> ChooseQueue(bool& intervalPinned);
     void CountTasks();
     void AdaptPresenceLimit();
     void FollowUserLimits();

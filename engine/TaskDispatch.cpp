@@ -40,8 +40,9 @@ QString Text(const Grid& grid, int row, const QString& col)
 
 } // namespace
 
-void ScanEngine::StartThread(const QString& queue, int freeCount)
+void ScanEngine::StartThread(ScanQueue queueId, int freeCount)
 {
+    const QString& queue = QueueName(queueId);
     Grid& waiting = Tasks.Waiting();
     Grid& running = Tasks.Running();
     // A handler that runs while a worker is being made or called must not start a second dispatch
@@ -61,7 +62,7 @@ void ScanEngine::StartThread(const QString& queue, int freeCount)
 
     const int header = waiting.RowIndex(queue);
     int row = 0;
-    if (queue == HighPri) {
+    if (queueId == ScanQueue::HighPri) {
         row = FirstStartableHighPri();
     } else if (header > 0) {
         row = waiting.RowChild(header, 1);

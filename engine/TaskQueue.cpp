@@ -17,19 +17,11 @@
 
 using namespace EngineTables;
 
-namespace {
-
-bool IsQueueName(const QString& queue)
-{
-    return std::find(Queues.begin(), Queues.end(), queue) != Queues.end();
-}
-
-} // namespace
-
-void ScanEngine::AddTask(const ProbeRequest& request, TaskSettingsUse settings, const QString& queue,
+void ScanEngine::AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queueId,
                          const QString& key)
 {
     Grid& waiting = Tasks.Waiting();
+    const QString& queue = QueueName(queueId);
     const QString& kind = request.Kind;
     const QString& group = request.Group;
     const QString& target = request.Target;
@@ -43,7 +35,7 @@ void ScanEngine::AddTask(const ProbeRequest& request, TaskSettingsUse settings, 
     if (Values.AbortRequested)
         return;
 
-    const int header = IsQueueName(queue) ? waiting.RowIndex(queue) : 0;
+    const int header = waiting.RowIndex(queue);
     const int row = header > 0 && !taskKey.isEmpty() ? waiting.AddRow(taskKey, header) : 0;
     if (row == 0) {
         EnterFatalState(QStringLiteral("CRITICAL ERROR adding TQGrid row: ")
@@ -198,7 +190,7 @@ void ScanEngine::RefreshScanGroup(const QString& group, bool clearRows)
 
     AddTask({AsyncPing, group, QStringLiteral("nothing"), QStringLiteral("256"),
              Values.FirstProbe ? QStringLiteral("True") : QStringLiteral("False"), Value(std::int32_t{256})},
-            TaskSettingsUse::Program, HighPri);
+            TaskSettingsUse::Program, ScanQueue::HighPri);
     GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, true);
 }
 

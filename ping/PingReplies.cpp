@@ -10,7 +10,6 @@
 #include "core/Conversions.h"
 #include "core/IP_Addresses.h"
 #include "core/OleDate.h"
-#include "engine/EngineTables.h"
 #include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
 #include "ping/DiscoveryRecord.h"
@@ -341,7 +340,7 @@ void PingSweep::AddIPAssetSurrogate(const QString& address, const QString& mac, 
     // Queued even when the row could not be made: the writer of the probe's result adds the row of
     // a device it reports that has none.
     Link.Engine.AddTask({ProbeProtocol::ProbeDev, prefix, address, rowKey, QString(), facts}, TaskSettingsUse::Program,
-                        pingable ? EngineTables::LiveScans : EngineTables::StealthCheck);
+                        pingable ? ScanQueue::LiveScans : ScanQueue::StealthCheck);
     emit HostHandedOver(address, pingable);
     if (row == 0)
         return;

@@ -5,7 +5,6 @@
 #include "core/IP_Addresses.h"
 #include "core/NumberHelpers.h"
 #include "core/OleDate.h"
-#include "engine/EngineTables.h"
 #include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
 #include "ping/DiscoveryRecord.h"
@@ -323,7 +322,7 @@ void PingSweep::FinishPingSweep()
             for (int n = 1; n <= SendOrder::HostsPerPrefix; ++n) {
                 const QString target = prefix + QString::number(n);
                 Link.Engine.AddTask({ProbeProtocol::ProbeDev, prefix, target, NetBrowserRows::DeviceRowKey(target), QString(), record},
-                                    TaskSettingsUse::Program, EngineTables::StealthCheck);
+                                    TaskSettingsUse::Program, ScanQueue::StealthCheck);
             }
         }
     }
@@ -416,7 +415,7 @@ void PingSweep::RefreshIPMap()
 {
     const QString& group = Link.Engine.IPMapGroup();
     IPMap::RefreshIPMap(Link.Cells.MiniIPGrid, group, Link.NetBrowserGrid,
-                        Link.Engine.RunningTargets(group, EngineTables::StealthCheck), Link.Engine.HasScanGroup(group));
+                        Link.Engine.RunningTargets(group, ScanQueue::StealthCheck), Link.Engine.HasScanGroup(group));
 }
 
 void PingSweep::MarkIPMapHost(int hostNumber, bool probing)

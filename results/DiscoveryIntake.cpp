@@ -3,7 +3,6 @@
 #include "browser/NetBrowserRows.h"
 #include "browser/NetBrowserSort.h"
 #include "core/IP_Addresses.h"
-#include "engine/EngineTables.h"
 #include "engine/ScanEngine.h"
 #include "ping/IPMap.h"
 #include "ping/MACText.h"
@@ -283,7 +282,7 @@ void DiscoveryIntake::TakeSilent(const ScannerRow& silent)
         return;
     }
     if (PresenceCheckWanted(silent))
-        QueueProbe(silent, EngineTables::StealthCheck);
+        QueueProbe(silent, ScanQueue::StealthCheck);
     PaintSweepCell(silent.Address, SweepLegend::CellColour(Count::Unresponsive));
     Link.Cells.PingScanLegend.Add(Count::Unresponsive);
 }
@@ -305,10 +304,10 @@ void DiscoveryIntake::AddDevice(const ScannerRow& row)
                           row.Record.ToValue());
     // Queued even when the row could not be made: the writer of the probe's result adds the row of
     // a device it reports that has none.
-    QueueProbe(row, EngineTables::LiveScans);
+    QueueProbe(row, ScanQueue::LiveScans);
 }
 
-void DiscoveryIntake::QueueProbe(const ScannerRow& row, const QString& queue)
+void DiscoveryIntake::QueueProbe(const ScannerRow& row, ScanQueue queue)
 {
     Link.Engine.AddTask({ProbeProtocol::ProbeDev, row.Group, row.Address, NetBrowserRows::DeviceRowKey(row.Address),
                          QString(), row.Record.ToValue()},

@@ -10,6 +10,7 @@
 // group it names is dropped unseen, and a MAC text that names no hardware address counts as none.
 
 #include "engine/DiscoveryIntakeLink.h"
+#include "engine/ScanQueue.h"
 #include "ping/DiscoveryRecord.h"
 
 #include <QColor>
@@ -83,7 +84,7 @@ private:
     // before, which has now gone quiet.
     bool PresenceCheckWanted(const ScannerRow& silent) const;
     void AddDevice(const ScannerRow& row);
-    void QueueProbe(const ScannerRow& row, const QString& queue);
+    void QueueProbe(const ScannerRow& row, ScanQueue queue);
     void PaintSweepCell(const QString& address, const QColor& colour);
     // Puts the group's device rows back into the browser's current order and redraws their
     // address pipes.

@@ -172,7 +172,7 @@ EngineFigures RunEngine(TimedApplication& app)
             const QString address = prefix + QString::number(n);
             engine.AddTask({EngineTables::ProbeDev, prefix, address, QStringLiteral("*") + address, QString(),
                             Record(address)},
-                           TaskSettingsUse::Program, EngineTables::LiveScans);
+                           TaskSettingsUse::Program, ScanQueue::LiveScans);
         }
     }
 

@@ -16,7 +16,7 @@ void StartRun(EngineRig& r, const std::vector<int>& hosts, bool endSweep)
     ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.PingSweepRunning(); }));
     for (int host : hosts) {
         r.AddDevice(Ip(host));
-        r.Sweep.Hand(Ip(host), LiveScans);
+        r.Sweep.Hand(Ip(host), ScanQueue::LiveScans);
     }
     if (endSweep)
         r.Sweep.End();
@@ -72,7 +72,7 @@ TEST(EndOfScan, AnAbortEndsTheRunInEveryPhase)
         EXPECT_EQ(r.Queued(), 0);
         EXPECT_EQ(r.Sweep.AbortClicks, 1);
         // A host the sweep hands over late is not queued to run after the abort.
-        r.Queue(A, Ip(99), LiveScans);
+        r.Queue(A, Ip(99), ScanQueue::LiveScans);
         EXPECT_EQ(r.Queued(), 0);
         EXPECT_FALSE(r.Host.Enabled[u"AbortBtn"_qs]);
         // The aborted calls return on their own threads.
@@ -124,8 +124,8 @@ TEST(EndOfScan, AWorkerThatIgnoresTheAbortIsLeftBehindAfterTheGrace)
 
     // Every free worker takes a task again; the one left behind is made anew first.
     r.Script.SetDefault(ScannerScript::Behaviour::FinishWhenReleased);
-    r.Queue(A, Ip(30), LiveScans);
-    r.Queue(A, Ip(31), LiveScans);
+    r.Queue(A, Ip(30), ScanQueue::LiveScans);
+    r.Queue(A, Ip(31), ScanQueue::LiveScans);
     ASSERT_TRUE(r.TickUntil([&] { return r.Script.Running() == 2; }));
     EXPECT_EQ(r.Engine.Worker(stubborn)->Status(), AsyncControl::asStatusInvokingCall);
     EXPECT_EQ(r.Engine.HighestWorkerIndex(), 2);
@@ -141,11 +141,12 @@ TEST(EndOfScan, TheFatalStateStopsDispatchAndEndsTheRunVisibly)
     StartRun(r, {20, 21, 22}, true);
     ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1; }));
 
-    r.Engine.AddTask({ProbeDev, A, Ip(23), u'*' + Ip(23), QString(), Value()}, TaskSettingsUse::Program,
-                     u"NoSuchQueue"_qs);
+    // A task with no kind, group, target or key cannot get a row.
+    r.Engine.AddTask({QString(), QString(), QString(), QString(), QString(), Value()}, TaskSettingsUse::Program,
+                     ScanQueue::LiveScans);
     EXPECT_TRUE(r.Logged(u"CRITICAL ERROR adding TQGrid row: "_qs));
     EXPECT_EQ(r.Queued(), 0);
-    r.Queue(A, Ip(24), LiveScans);
+    r.Queue(A, Ip(24), ScanQueue::LiveScans);
     r.Program.LiveScanLimit = 32;
     for (int n = 0; n < 15; ++n)
         r.Tick();
@@ -207,7 +208,7 @@ TEST(EndOfScan, TheRunsEndSettlesANetworkLeftWithOnlyPresenceChecks)
         ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.PingSweepRunning(); }));
         EngineTestAccess::ScanGroups(r.Engine).Remove(A);
         for (int host : {1, 2, 3})
-            r.Queue(A, Ip(host), StealthCheck);
+            r.Queue(A, Ip(host), ScanQueue::StealthCheck);
         r.Sweep.End();
         ASSERT_TRUE(r.TickUntil([&] { return r.Queued() == 0 && r.Running() == (abort ? 1 : 0); }));
         EXPECT_TRUE(r.Cell(r.Browser, A, u"NBScanStat"_qs).startsWith(u"Scanning ")) << "while its checks run";

@@ -26,10 +26,10 @@ TEST(EngineStats, LegendsCountRealWorkers)
 {
     EngineRig r;
     r.Script.SetDefault(ScannerScript::Behaviour::FinishWhenReleased);
-    r.Queue(A, Ip(1), LiveScans);
-    r.Queue(A, Ip(2), LiveScans);
-    r.Queue(A, Ip(3), StealthCheck);
-    r.Queue(A, Ip(4), LiveScans);
+    r.Queue(A, Ip(1), ScanQueue::LiveScans);
+    r.Queue(A, Ip(2), ScanQueue::LiveScans);
+    r.Queue(A, Ip(3), ScanQueue::StealthCheck);
+    r.Queue(A, Ip(4), ScanQueue::LiveScans);
     ASSERT_TRUE(r.TickUntil([&] { return r.Script.Running() == 4; }));
     r.Script.Release(Ip(4));
     ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 3; }));

@@ -45,13 +45,13 @@ TEST(MasterTimer, TwoGroupsRunToScanComplete)
         EXPECT_EQ(r.RunStatus(), u"Scanning");
         for (int host : {20, 21, 22}) {
             r.AddDevice(Ip(prefix, host));
-            r.Sweep.Hand(Ip(prefix, host), LiveScans);
+            r.Sweep.Hand(Ip(prefix, host), ScanQueue::LiveScans);
             targets << Ip(prefix, host);
         }
         // A presence check of an address with no device row, held for four seconds.
         r.Script.Set(Ip(prefix, 100), prefix == A ? ScannerScript::Behaviour::FinishWhenReleased
                                                   : ScannerScript::Behaviour::NotFound);
-        r.Sweep.Hand(Ip(prefix, 100), StealthCheck);
+        r.Sweep.Hand(Ip(prefix, 100), ScanQueue::StealthCheck);
         targets << Ip(prefix, 100);
         ASSERT_TRUE(r.TickUntil([&] { return r.Queued() == 0; }));
         if (prefix == A) {
@@ -98,14 +98,14 @@ TEST(MasterTimer, TheNextIntervalFollowsWhatTheTickDid)
         int Interval;
         int Started;
     };
-    const auto queueLive = [](EngineRig& r) { r.Queue(A, Ip(A, 5), LiveScans); };
+    const auto queueLive = [](EngineRig& r) { r.Queue(A, Ip(A, 5), ScanQueue::LiveScans); };
     // One task runs (held) at the global limit of one, and one more waits.
     const auto atGlobalLimit = [](EngineRig& r) {
         r.Program.GlobalThreadLimit = 1;
         r.Script.Set(Ip(A, 4), ScannerScript::Behaviour::FinishWhenReleased);
-        r.Queue(A, Ip(A, 4), LiveScans);
+        r.Queue(A, Ip(A, 4), ScanQueue::LiveScans);
         r.TickUntil([&] { return r.Running() == 1; });
-        r.Queue(A, Ip(A, 5), LiveScans);
+        r.Queue(A, Ip(A, 5), ScanQueue::LiveScans);
     };
     const Case cases[] = {
         {"nothing queued", [](EngineRig&) {}, false, -1, -1, 500, 0},
@@ -113,8 +113,8 @@ TEST(MasterTimer, TheNextIntervalFollowsWhatTheTickDid)
          [](EngineRig& r) {
              r.Program.LiveScanLimit = 0;
              r.Program.PresenceScansOn = false;
-             r.Queue(A, Ip(A, 5), LiveScans);
-             r.Queue(A, Ip(A, 6), StealthCheck);
+             r.Queue(A, Ip(A, 5), ScanQueue::LiveScans);
+             r.Queue(A, Ip(A, 6), ScanQueue::StealthCheck);
          },
          false, -1, -1, 250, 0},
         {"at the global limit", atGlobalLimit, false, -1, -1, 500, 0},
@@ -125,12 +125,12 @@ TEST(MasterTimer, TheNextIntervalFollowsWhatTheTickDid)
         {"a live task started after a running-task check",
          [](EngineRig& r) {
              r.Script.Set(Ip(A, 4), ScannerScript::Behaviour::FinishWhenReleased);
-             r.Queue(A, Ip(A, 4), LiveScans);
+             r.Queue(A, Ip(A, 4), ScanQueue::LiveScans);
              r.TickUntil([&] { return r.Running() == 1; });
-             r.Queue(A, Ip(A, 5), LiveScans);
+             r.Queue(A, Ip(A, 5), ScanQueue::LiveScans);
          },
          true, -1, -1, 20, 1},
-        {"a presence task started", [](EngineRig& r) { r.Queue(A, Ip(A, 6), StealthCheck); }, false, -1, -1, 50, 1},
+        {"a presence task started", [](EngineRig& r) { r.Queue(A, Ip(A, 6), ScanQueue::StealthCheck); }, false, -1, -1, 50, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -174,9 +174,9 @@ TEST(MasterTimer, ThePresenceLimitAdaptsAndReturnsToTheUsersChoice)
         r.Program.LiveScanLimit = c.LiveRunning;
         r.Script.SetDefault(ScannerScript::Behaviour::FinishWhenReleased);
         for (int n = 0; n < c.LiveRunning + c.LiveQueued; ++n)
-            r.Queue(A, Ip(A, 10 + n), LiveScans);
+            r.Queue(A, Ip(A, 10 + n), ScanQueue::LiveScans);
         for (int n = 0; n < c.PresenceQueued; ++n)
-            r.Queue(A, Ip(A, 100 + n), StealthCheck);
+            r.Queue(A, Ip(A, 100 + n), ScanQueue::StealthCheck);
         ASSERT_TRUE(r.TickUntil([&] { return r.Running() == c.LiveRunning; }));
         EngineTestAccess::State(r.Engine).PresenceScanLimit = c.StartLimit;
         MeasuredTick(r, false);
@@ -191,7 +191,7 @@ TEST(MasterTimer, TheQueueChoice)
 {
     struct Task {
         int Host;
-        const QString& Queue;
+        ScanQueue Queue;
     };
     struct Case {
         const char* What;
@@ -201,11 +201,11 @@ TEST(MasterTimer, TheQueueChoice)
         int FirstStarted; // 0: none; a tick may start more behind it
     };
     const Case cases[] = {
-        {"the high-priority queue goes first", 32, true, {{1, LiveScans}, {2, HighPri}}, 2},
-        {"live before presence", 32, true, {{1, StealthCheck}, {2, LiveScans}}, 2},
-        {"presence once the live limit is reached", 0, true, {{1, LiveScans}, {2, StealthCheck}}, 2},
-        {"nothing when presence checks are off", 0, false, {{1, LiveScans}, {2, StealthCheck}}, 0},
-        {"the high-priority queue ignores the limits", 0, false, {{1, LiveScans}, {2, HighPri}}, 2},
+        {"the high-priority queue goes first", 32, true, {{1, ScanQueue::LiveScans}, {2, ScanQueue::HighPri}}, 2},
+        {"live before presence", 32, true, {{1, ScanQueue::StealthCheck}, {2, ScanQueue::LiveScans}}, 2},
+        {"presence once the live limit is reached", 0, true, {{1, ScanQueue::LiveScans}, {2, ScanQueue::StealthCheck}}, 2},
+        {"nothing when presence checks are off", 0, false, {{1, ScanQueue::LiveScans}, {2, ScanQueue::StealthCheck}}, 0},
+        {"the high-priority queue ignores the limits", 0, false, {{1, ScanQueue::LiveScans}, {2, ScanQueue::HighPri}}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -232,7 +232,7 @@ TEST(MasterTimer, AGroupStartsOnlyWhileFewLiveTasksWaitOrRun)
         r.Script.SetDefault(ScannerScript::Behaviour::FinishWhenReleased);
         // One of them runs, the rest wait.
         for (int n = 0; n < live; ++n)
-            r.Queue(B, Ip(B, 10 + n), LiveScans);
+            r.Queue(B, Ip(B, 10 + n), ScanQueue::LiveScans);
         r.QueueGroup(A);
         ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1; }));
         r.TickUntil([&] { return !r.Sweep.Started.isEmpty(); }, 40);
@@ -248,7 +248,7 @@ TEST(MasterTimer, DuringASweepAtMostTenPresenceChecksRun)
     ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.PingSweepRunning(); }));
     r.Script.SetDefault(ScannerScript::Behaviour::FinishWhenReleased);
     for (int host = 100; host < 112; ++host)
-        r.Sweep.Hand(Ip(A, host), StealthCheck);
+        r.Sweep.Hand(Ip(A, host), ScanQueue::StealthCheck);
     for (int n = 0; n < 40; ++n)
         r.Tick();
     EXPECT_EQ(r.Running(), 10);
@@ -270,7 +270,7 @@ TEST(MasterTimer, AGlobalLimitBelowOneStillRunsOneTaskAtATime)
         r.Program.GlobalThreadLimit = limit;
         r.Script.SetDefault(ScannerScript::Behaviour::FinishWhenReleased);
         for (int host = 5; host < 8; ++host)
-            r.Queue(A, Ip(A, host), LiveScans);
+            r.Queue(A, Ip(A, host), ScanQueue::LiveScans);
         ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1; }));
         for (int n = 0; n < 10; ++n)
             r.Tick();

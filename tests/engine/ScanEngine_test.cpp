@@ -14,7 +14,7 @@ void FourHeldTasks(EngineRig& r, ScannerScript::Behaviour behaviour)
 {
     r.Script.SetDefault(behaviour);
     for (int host = 1; host <= 4; ++host)
-        r.Queue(A, Ip(host), LiveScans);
+        r.Queue(A, Ip(host), ScanQueue::LiveScans);
     ASSERT_TRUE(r.TickUntil([&] { return r.Script.Running() == 4; }));
     ASSERT_EQ(r.Engine.HighestWorkerIndex(), 4);
 }
@@ -48,7 +48,7 @@ TEST(ScanEngine, CloseWorkersClosesTheIdleOnesHighestFirstAndKeepsTheBusy)
     EXPECT_EQ(EngineTestAccess::cTFGridColRep(r.Engine).Count(), 1);
     EXPECT_TRUE(EngineTestAccess::cTFGridColRep(r.Engine).Contains(busy));
     r.Script.Set(Ip(9), ScannerScript::Behaviour::Found);
-    r.Queue(A, Ip(9), LiveScans);
+    r.Queue(A, Ip(9), ScanQueue::LiveScans);
     ASSERT_TRUE(r.TickUntil([&] { return r.Script.ProbeCount(Ip(9)) == 1 && r.Running() == 0; }));
     EXPECT_EQ(r.Engine.HighestWorkerIndex(), busy);
 }

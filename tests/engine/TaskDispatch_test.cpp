@@ -25,16 +25,16 @@ std::shared_ptr<KeyedCollection> SettingsOf(const Value& settings)
 TEST(TaskDispatch, StartThreadDoesNotRunInsideItself)
 {
     EngineRig r;
-    r.Queue(A, Ip(A, 5), LiveScans);
+    r.Queue(A, Ip(A, 5), ScanQueue::LiveScans);
     EngineTestAccess::State(r.Engine).InStartThread = true;
-    r.Engine.StartThread(LiveScans, 0);
+    r.Engine.StartThread(ScanQueue::LiveScans, 0);
     r.Settle();
     EXPECT_EQ(r.Script.ProbeCount(), 0);
     EXPECT_EQ(r.Queued(), 1);
     EXPECT_EQ(r.Running(), 0);
 
     EngineTestAccess::State(r.Engine).InStartThread = false;
-    r.Engine.StartThread(LiveScans, 0);
+    r.Engine.StartThread(ScanQueue::LiveScans, 0);
     ASSERT_TRUE(r.Settle([&] { return r.Running() == 0; }));
     EXPECT_EQ(r.Script.ProbeCount(Ip(A, 5)), 1);
     EXPECT_FALSE(EngineTestAccess::State(r.Engine).InStartThread);
@@ -58,9 +58,9 @@ TEST(TaskDispatch, AWorkersCellShowsItBusyWhileItProbesAndFreeOnceItIsDone)
         return found;
     };
     r.Script.Set(Ip(A, 5), ScannerScript::Behaviour::FinishWhenReleased);
-    r.Queue(A, Ip(A, 5), LiveScans);
+    r.Queue(A, Ip(A, 5), ScanQueue::LiveScans);
 
-    r.Engine.StartThread(LiveScans, 0);
+    r.Engine.StartThread(ScanQueue::LiveScans, 0);
     ASSERT_TRUE(r.Script.WaitUntilRunning(1));
     const std::vector<int> busy = cellsIn(EngineLook::WorkerBusy);
     ASSERT_EQ(busy.size(), 1u);
@@ -119,7 +119,7 @@ TEST(TaskDispatch, ASecondRefreshWaitsForTheDiscoveryWorkerWithoutHoldingUpProbe
     r.QueueGroup(B);
     r.Engine.RefreshScanGroup(A, false);
     r.Engine.RefreshScanGroup(B, false);
-    r.Queue(QStringLiteral("172.16.0."), QStringLiteral("172.16.0.9"), LiveScans);
+    r.Queue(QStringLiteral("172.16.0."), QStringLiteral("172.16.0.9"), ScanQueue::LiveScans);
 
     // Without the event loop the first sweep's completion cannot arrive, so the discovery worker
     // stays busy for these ticks.
@@ -153,14 +153,14 @@ TEST(TaskDispatch, AMalformedHeadRowIsDroppedNotWaitedOn)
         QString Group;
         QString Target;
         QString BrowserKey;
-        const QString& Queue;
+        ScanQueue Queue;
         const char* Why;
     };
     const Case cases[] = {
-        {"no target", ProbeDev, A, QString(), u"*x"_qs, LiveScans, "no target"},
-        {"no browser key", ProbeDev, A, Ip(A, 7), QString(), LiveScans, "no device row key"},
-        {"unknown kind", u"Bogus"_qs, A, Ip(A, 8), u"*8"_qs, LiveScans, "no worker runs tasks of kind"},
-        {"a sweep of no group", AsyncPing, QString(), u"nothing"_qs, u"256"_qs, HighPri, "names no group"},
+        {"no target", ProbeDev, A, QString(), u"*x"_qs, ScanQueue::LiveScans, "no target"},
+        {"no browser key", ProbeDev, A, Ip(A, 7), QString(), ScanQueue::LiveScans, "no device row key"},
+        {"unknown kind", u"Bogus"_qs, A, Ip(A, 8), u"*8"_qs, ScanQueue::LiveScans, "no worker runs tasks of kind"},
+        {"a sweep of no group", AsyncPing, QString(), u"nothing"_qs, u"256"_qs, ScanQueue::HighPri, "names no group"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -168,7 +168,7 @@ TEST(TaskDispatch, AMalformedHeadRowIsDroppedNotWaitedOn)
         r.QueueGroup(A);
         r.Engine.AddTask({c.Kind, c.Group, c.Target, c.BrowserKey, QString(), Value()}, TaskSettingsUse::Program,
                          c.Queue);
-        r.Queue(A, Ip(A, 20), LiveScans);
+        r.Queue(A, Ip(A, 20), ScanQueue::LiveScans);
         ASSERT_EQ(r.Queued(), 2);
         ASSERT_TRUE(r.TickUntil([&] { return r.Script.ProbeCount(Ip(A, 20)) == 1; }, 20));
         EXPECT_EQ(r.Queued(), 0);
@@ -185,8 +185,8 @@ TEST(TaskDispatch, ATaskGetsTheSettingsOfItsDispatch)
     r.QueueGroup(A);
     ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.PingSweepRunning(); }));
     r.Program.LiveScanLimit = 0;
-    r.Sweep.Hand(Ip(A, 20), LiveScans);
-    r.Sweep.Hand(Ip(A, 21), LiveScans);
+    r.Sweep.Hand(Ip(A, 20), ScanQueue::LiveScans);
+    r.Sweep.Hand(Ip(A, 21), ScanQueue::LiveScans);
     for (int n = 0; n < 3; ++n)
         r.Tick();
     TaskSettings::SetTaskSetting(r.Program.SettingsColPrv, u"ScanSpeed"_qs, Value(std::int32_t{70}));
@@ -218,7 +218,7 @@ TEST(TaskDispatch, ATaskGetsTheSettingsOfItsDispatch)
     ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Complete"; }));
     r.QueueGroup(B);
     ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.PingSweepRunning(); }));
-    r.Sweep.Hand(Ip(B, 5), LiveScans);
+    r.Sweep.Hand(Ip(B, 5), ScanQueue::LiveScans);
     ASSERT_TRUE(r.TickUntil([&] { return r.Script.ProbeCount(Ip(B, 5)) == 1; }));
     EXPECT_EQ(r.Script.DefineValuesCalls().back().FirstProbe.ToText(), u"True");
 }

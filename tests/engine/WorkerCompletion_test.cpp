@@ -16,7 +16,7 @@ void SweepWithDevices(EngineRig& r, const std::vector<int>& hosts)
     ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.PingSweepRunning(); }));
     for (int host : hosts) {
         r.AddDevice(Ip(host));
-        r.Sweep.Hand(Ip(host), LiveScans);
+        r.Sweep.Hand(Ip(host), ScanQueue::LiveScans);
     }
 }
 
@@ -128,7 +128,7 @@ TEST(WorkerCompletion, AWorkerThatCannotStartIsGivenBackAndItsTaskRetried)
         r.Sweep.End();
         ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Complete"; }));
         // The next task finds a working worker.
-        r.Queue(A, Ip(30), LiveScans);
+        r.Queue(A, Ip(30), ScanQueue::LiveScans);
         ASSERT_TRUE(r.TickUntil([&] { return r.Script.ProbeCount(Ip(30)) == 1 && r.Running() == 0; }));
         EXPECT_EQ(r.Engine.HighestWorkerIndex(), 1);
     }

@@ -194,7 +194,7 @@ TEST(RefreshPath, ASingleDeviceProbedAfterTheRunLeavesItsGroupRowAsItWas)
 
     const QString key = NetBrowserRows::DeviceRowKey(Ip(6));
     r.Rig.Engine.AddTask({ProbeProtocol::ProbeDev, A, Ip(6), key, QString(), Value()}, TaskSettingsUse::Program,
-                         EngineTables::LiveScans);
+                         ScanQueue::LiveScans);
     ASSERT_TRUE(r.Rig.TickUntil([&] { return r.Rig.Script.ProbeCount() > probesBefore && r.Rig.Idle(); }));
     EXPECT_EQ(r.Browser(A, Key::ScanStatus), u"Scan Complete");
 }

@@ -81,7 +81,7 @@ public:
     int RepingInterval() const override { return 900; }
 
     // The running sweep found a host: the engine gets its probe task.
-    void Hand(const QString& ip, const QString& queue, bool pingable = true)
+    void Hand(const QString& ip, ScanQueue queue, bool pingable = true)
     {
         ValueArray record = ValueArray::Sized(0, 1);
         record.Items[0] = Value(ip);
@@ -176,7 +176,7 @@ struct EngineRig {
         Browser.SetCellValue(u'*' + ip, QStringLiteral("NBIP"), Value(ip));
     }
     // A probe task queued outside any sweep.
-    void Queue(const QString& prefix, const QString& ip, const QString& queue)
+    void Queue(const QString& prefix, const QString& ip, ScanQueue queue)
     {
         ValueArray record = ValueArray::Sized(0, 1);
         record.Items[0] = Value(ip);

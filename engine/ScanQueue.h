@@ -1,0 +1,12 @@
+#pragma once
+// The engine's task queues as its callers name them; which header row of the task tables each one
+// is stays the engine's own business.
+
+enum class ScanQueue {
+    // Work the user asked for, and the scanner's sweeps of groups: handed out before the others.
+    HighPri,
+    // Probes of addresses known to answer.
+    LiveScans,
+    // Presence checks of addresses that did not answer the sweep.
+    StealthCheck,
+};
