@@ -1,15 +1,20 @@
 // The end of a run, the abort, and the fatal state.
 
-#include "engine/ScanEngine.h"
+#include "engine/RunControl.h"
 
 #include "browser/DeviceRows.h"
 #include "core/ActivityLogger.h"
 #include "core/Clock.h"
+#include "core/ProgramState.h"
 #include "core/ProgramInfo.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineLook.h"
 #include "engine/EngineTables.h"
 #include "engine/PingSweepLink.h"
+#include "engine/ScanGroupTable.h"
+#include "engine/TaskQueue.h"
+#include "engine/TaskWork.h"
+#include "engine/WorkerPool.h"
 #include "platform/worker/AsyncControl.h"
 
 #include <cmath>
@@ -26,12 +31,12 @@ QString ProgressText(int done, int queued)
 
 } // namespace
 
-void ScanEngine::FinishScan()
+void RunControl::FinishScan()
 {
     EndRun(Values.RunAborted ? QStringLiteral("Scan Aborted") : QStringLiteral("Scan Complete"));
 }
 
-void ScanEngine::EndRun(const QString& status)
+void RunControl::EndRun(const QString& status)
 {
     EngineState& v = Values;
     v.ScanRunning = false;
@@ -55,7 +60,7 @@ void ScanEngine::EndRun(const QString& status)
     emit RunEnded(status);
 }
 
-void ScanEngine::FinishAbort()
+void RunControl::FinishAbort()
 {
     GroupTable.Clear();
     Values.AbortRequested = false;
@@ -66,7 +71,7 @@ void ScanEngine::FinishAbort()
     Link.Host.SetCommandEnabled(QStringLiteral("ScanAll16TB"), true);
 }
 
-bool ScanEngine::CanAbort() const
+bool RunControl::CanAbort() const
 {
     if (Link.Program.DeveloperMode)
         return true;
@@ -78,7 +83,7 @@ bool ScanEngine::CanAbort() const
     return Values.ScanRunning || AnySweepRunning() || running > 0 || queued > 0;
 }
 
-bool ScanEngine::AbortCommand()
+bool RunControl::AbortCommand()
 {
     if (!CanAbort())
         return false;
@@ -89,21 +94,21 @@ bool ScanEngine::AbortCommand()
     for (const char* key : {"AbortBtn", "ScanRange16TB", "ScanAll16TB"})
         Link.Host.SetCommandEnabled(QString::fromLatin1(key), false);
     GroupTable.Clear();
-    Sweep->AbortBtn_Click();
-    for (const QString& queue : {LiveScans, HighPri, StealthCheck})
-        ClearQueueGroup(Tasks.Waiting(), queue, QStringLiteral("Aborting.."));
+    Peers.Sweep->AbortBtn_Click();
+    for (const ScanQueue queue : {ScanQueue::LiveScans, ScanQueue::HighPri, ScanQueue::StealthCheck})
+        Work.DropWaiting(queue, QStringLiteral("Aborting.."));
 
     const std::int64_t now = Clock::Current().NowMs();
     if (WorkerPool::DiscoveryCall& discovery = Pool.Discovery(); discovery.Active && discovery.AbortPostedAt == 0) {
-        if (AsyncControl* worker = DWorker())
+        if (AsyncControl* worker = Pool.DWorker())
             worker->PostAbort();
         discovery.AbortPostedAt = now;
     }
-    Pool.PostAbortToBusy(now, second, AbortGraceMs);
+    Pool.PostAbortToBusy(now, second, WorkerPool::AbortGraceMs);
     return true;
 }
 
-void ScanEngine::EnterFatalState(const QString& line)
+void RunControl::EnterFatalState(const QString& line)
 {
     Values.EngineFatal = true;
     Values.EngineOK = false;
@@ -111,11 +116,11 @@ void ScanEngine::EnterFatalState(const QString& line)
     // Nothing will start any more: what waits is dropped, and the run ends once the running
     // tasks are done.
     Values.RunAborted = Values.ScanRunning;
-    for (const QString& queue : Queues)
-        ClearQueueGroup(Tasks.Waiting(), queue);
+    for (const ScanQueue queue : {ScanQueue::HighPri, ScanQueue::LiveScans, ScanQueue::StealthCheck})
+        Work.DropWaiting(queue, QString());
 }
 
-void ScanEngine::ShowFatalState()
+void RunControl::ShowFatalState()
 {
     if (LegendStrip.LegendLabel(EngineLook::EngineCaption).Caption != QStringLiteral("Fatal Error")) {
         Link.Log.AddListGridInfo(
@@ -123,7 +128,12 @@ void ScanEngine::ShowFatalState()
         LegendStrip.SetCaption(EngineLook::EngineCaption, QStringLiteral("Fatal Error"));
         LegendStrip.SetFore(EngineLook::EngineCaption, EngineLook::Alert);
     }
-    if (Timer.isActive() && Values.MasterInterval >= 100)
+    if (MasterTimer.isActive() && Values.MasterInterval >= 100)
         LegendStrip.SetLabelVisible(EngineLook::EngineCaption,
                                     !LegendStrip.LegendLabel(EngineLook::EngineCaption).Visible);
+}
+
+bool RunControl::AnySweepRunning() const
+{
+    return Peers.Sweep->PingSweepRunning() || Pool.Discovery().Active;
 }

@@ -5,8 +5,6 @@
 
 #include "engine/EngineTables.h"
 
-#include <cstdlib>
-
 using namespace EngineTables;
 
 void ScanEngine::BindDebugViews(const std::function<void(Grid& model, const QString& caption)>& bind)
@@ -36,7 +34,7 @@ void ScanEngine::MarkGroupSweepStarted(const QString& group, const OleDate& at, 
     GroupTable.SetMark(group, ScanGroupTable::Mark::PingSweeping, true);
     GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, false);
     GroupTable.SetTime(group, ScanGroupTable::Time::PingStart, at);
-    Values.LastDiscoveryTick = tick;
+    Run.NoteDiscovery(tick);
 }
 
 void ScanEngine::MarkGroupSweepEnded(const QString& group, const OleDate& at)
@@ -52,9 +50,9 @@ std::optional<OleDate> ScanEngine::GroupSweepStartedAt(const QString& group) con
 
 void ScanEngine::CountSweptHosts(const QString& group, int hosts, std::int64_t tick)
 {
-    Values.LastDiscoveryTick = tick;
+    Run.NoteDiscovery(tick);
     GroupTable.AddTo(group, ScanGroupTable::Count::PingsDone, hosts);
-    Values.TotalIPsSwept += hosts;
+    Run.CountIPsSwept(hosts);
 }
 
 void ScanEngine::SetGroupSweptHosts(const QString& group, int hosts)
@@ -101,14 +99,5 @@ QStringList ScanEngine::RunningTargets(const QString& group, ScanQueue queue) co
 
 int ScanEngine::RunningTaskCount() const
 {
-    return Tasks.Running().RowCount() - Values.HeaderRowCount + (ScannerSweepRunning() ? 1 : 0);
-}
-
-bool ScanEngine::TakeAutowidthTurn(std::int64_t now, std::int64_t everyMs)
-{
-    std::int64_t& last = Values.LastAutowidthTick;
-    if (std::llabs(now - last) <= everyMs)
-        return false;
-    last = now;
-    return true;
+    return Tasks.Running().RowCount() - Run.HeaderRows() + (ScannerSweepRunning() ? 1 : 0);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The variables the engine's routines share, with their starting values. Ticks are the Clock's
-// 64-bit milliseconds. They are the engine's own: others reach them through its operations.
+// The run control's values: the limits in force, the run's switches and counts, and the tick's
+// time stamps, with their starting values. Ticks are the Clock's 64-bit milliseconds. They are the
+// run control's own: the dispatcher and others reach them through its typed calls.
 
 #include <QString>
 #include <cstdint>
@@ -21,7 +22,6 @@ struct EngineState {
     // The run being ended was aborted, or stopped by the fatal state: its end says so.
     bool RunAborted = false;
     bool FirstProbe = false;
-    bool InStartThread = false;
     bool HiResTimerNeeded = false;
     bool SpiceworksPresent = false;
 
@@ -55,7 +55,6 @@ struct EngineState {
     std::int64_t TickStart = 0;
     std::int64_t TickEnd = 0;
     double TrueInterval = 0;
-    int ThreadCheckCursor = 1;
     int MasterInterval = 0;
 
     float TimerResolutionMs = 0;

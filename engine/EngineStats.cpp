@@ -1,15 +1,18 @@
 // The engine's figures in the top bar and the diagnostic strip.
 
-#include "engine/ScanEngine.h"
+#include "engine/RunControl.h"
 
 #include "core/Clock.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineLook.h"
 #include "engine/EngineTables.h"
 #include "engine/PingSweepLink.h"
-#include "platform/grid/GridRoutines.h"
+#include "engine/ScanGroupTable.h"
+#include "engine/WorkerPool.h"
+#include "core/ProgramState.h"
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace EngineTables;
 
@@ -28,7 +31,7 @@ struct SemaphoreCounts {
 
 } // namespace
 
-void ScanEngine::UpdateEngineStats()
+void RunControl::UpdateEngineStats()
 {
     EngineState& v = Values;
     if (v.ScanRunning) {
@@ -46,7 +49,7 @@ void ScanEngine::UpdateEngineStats()
         if (!Link.Host.QuerySemaphoreCount(QString::fromLatin1(name), counts->Current, counts->Maximum))
             *counts = SemaphoreCounts{};
 
-    LegendStrip.SetCaption(EngineLook::IdleLegend, QStringLiteral("Idle (%1)").arg(IdleWorkerCount()));
+    LegendStrip.SetCaption(EngineLook::IdleLegend, QStringLiteral("Idle (%1)").arg(Pool.IdleCount()));
     LegendStrip.SetCaption(EngineLook::LiveLegend, QStringLiteral("Live Scans (%1)").arg(v.RunningLive));
     LegendStrip.SetCaption(EngineLook::DiscoverLegend, QStringLiteral("Discover (%1)").arg(v.RunningPresence));
     if (v.TotalTasksQueued > 0)
@@ -70,7 +73,7 @@ void ScanEngine::UpdateEngineStats()
         {QStringLiteral("Avg. Discovery Scan: %1s").arg(v.AvgPresenceSecs),
          QStringLiteral("Total Running: %1").arg(v.RunningTotal)},
         {QStringLiteral("Timer res.: %1ms (%2)").arg(Real(v.TimerResolutionMs), Real(v.BaseSleepMs)),
-         QStringLiteral("Ping: %1ms/%2ms").arg(Sweep->InitPingerInterval()).arg(Sweep->RepingInterval())},
+         QStringLiteral("Ping: %1ms/%2ms").arg(Peers.Sweep->InitPingerInterval()).arg(Peers.Sweep->RepingInterval())},
         {QStringLiteral("UDP: %1/%2").arg(udp.Current).arg(udp.Maximum),
          QStringLiteral("Time: %1s").arg(EngineLook::GroupedCount(uptime))},
         {QStringLiteral("SMB: %1/%2").arg(conn.Current).arg(conn.Maximum),
@@ -82,8 +85,24 @@ void ScanEngine::UpdateEngineStats()
     }
 }
 
-void ScanEngine::AutowidthEngineGrids()
+void RunControl::NotePresenceCheckTime(int seconds)
 {
-    for (Grid* grid : {&Tasks.Running(), &Tasks.Waiting(), &GroupTable.Table()})
-        GridRoutines::AutowidthGrid(*grid, true, false, false);
+    Values.AvgPresenceSecs = Values.AvgPresenceSecs == 0 ? seconds : (Values.AvgPresenceSecs + seconds) / 2;
+}
+
+bool RunControl::TakeAutowidthTurn(std::int64_t now, std::int64_t everyMs)
+{
+    std::int64_t& last = Values.LastAutowidthTick;
+    if (std::llabs(now - last) <= everyMs)
+        return false;
+    last = now;
+    return true;
+}
+
+void RunControl::ToggleDispatchLight()
+{
+    LegendStrip.SetIndicator(EngineLook::DispatchLight,
+                             LegendStrip.Indicator(EngineLook::DispatchLight) == EngineLook::DispatchLit
+                                 ? EngineLook::LightOff
+                                 : EngineLook::DispatchLit);
 }

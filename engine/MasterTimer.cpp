@@ -1,15 +1,20 @@
 // The engine's main loop: one tick of the master timer, its interval, and the start-up timer probe.
 
-#include "engine/ScanEngine.h"
+#include "engine/RunControl.h"
 
 #include "browser/DeviceRows.h"
 #include "core/ActivityLogger.h"
 #include "core/Clock.h"
+#include "core/ProgramState.h"
 #include "engine/DiscoveryIntakeLink.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineLook.h"
 #include "engine/EngineTables.h"
 #include "engine/PingSweepLink.h"
+#include "engine/ScanGroupTable.h"
+#include "engine/TaskQueue.h"
+#include "engine/TaskWork.h"
+#include "engine/WorkerPool.h"
 
 #include <cmath>
 
@@ -39,33 +44,42 @@ std::int64_t Age(std::int64_t now, std::int64_t then)
 
 } // namespace
 
-void ScanEngine::StartMasterTimer()
+RunControl::RunControl(const EngineParts& parts, TaskWork& work, QObject* parent)
+    : QObject(parent), Link(parts.Link), Peers(parts.Peers), Pool(parts.Pool), GroupTable(parts.Groups),
+      Tasks(parts.Tasks), Work(work)
 {
-    Timer.start();
+    DarkBarStatsGrid.setObjectName(QStringLiteral("DarkBarStatsGrid"));
+    // The timer is precise: intervals of 1 to 20 ms pace the dispatch while work is handed out.
+    MasterTimer.setTimerType(Qt::PreciseTimer);
+    MasterTimer.setInterval(50);
+    connect(&MasterTimer, &QTimer::timeout, this, &RunControl::Tick);
+    FollowUserLimits();
 }
 
-void ScanEngine::StopMasterTimer()
+void RunControl::CreateTables(int headerRows)
 {
-    Timer.stop();
+    Values.HeaderRowCount = headerRows;
+    InitDarkBarStatsGrid(DarkBarStatsGrid);
+    EngineLook::InitStrip(LegendStrip);
 }
 
-void ScanEngine::SetMasterInterval(int interval, bool force)
+void RunControl::SetMasterInterval(int interval, bool force)
 {
     if (interval == Values.MasterInterval)
         return;
     if (!force && interval <= Values.MasterInterval)
         return;
     Values.MasterInterval = interval;
-    Timer.setInterval(interval);
+    MasterTimer.setInterval(interval);
 }
 
-void ScanEngine::FollowUserLimits()
+void RunControl::FollowUserLimits()
 {
     // The user's limits live in the program's state (the settings dialog and the toolbar write
     // them); the global one is held to the workers there are relays and cells for, and to one at
     // least, since a limit of none would leave every queued task waiting for good.
     const ProgramState& p = Link.Program;
-    Values.GlobalThreadLimit = std::clamp(p.GlobalThreadLimit, 1, MaxWorkers);
+    Values.GlobalThreadLimit = std::clamp(p.GlobalThreadLimit, 1, WorkerPool::MaxWorkers);
     Values.LiveScanLimit = std::max(0, p.LiveScanLimit);
     Values.PresenceScansOn = p.PresenceScansOn;
     Values.SpiceworksPresent = p.SpiceworksPresent;
@@ -75,7 +89,7 @@ void ScanEngine::FollowUserLimits()
     }
 }
 
-void ScanEngine::MasterTmr_Timer()
+void RunControl::Tick()
 {
     bool intervalPinned = false;
     const EngineState& v = Values;
@@ -99,7 +113,7 @@ void ScanEngine::MasterTmr_Timer()
         EndOfTick();
 }
 
-void ScanEngine::EndOfTick()
+void RunControl::EndOfTick()
 {
     EngineState& v = Values;
     v.TickEnd = Clock::Current().NowMs();
@@ -110,7 +124,7 @@ void ScanEngine::EndOfTick()
     AdaptPresenceLimit();
 }
 
-bool ScanEngine::RunTickSteps(std::int64_t now, bool& intervalPinned)
+bool RunControl::RunTickSteps(std::int64_t now, bool& intervalPinned)
 {
     EngineState& v = Values;
     // 3. Back off while events and completions arrive in a burst.
@@ -139,9 +153,9 @@ bool ScanEngine::RunTickSteps(std::int64_t now, bool& intervalPinned)
     // 7. One running task checked, and the scanner's own sweep.
     if (Age(now, v.LastThreadCheckTick) > ThreadCheckEveryMs) {
         v.LastThreadCheckTick = now;
-        CheckHungDiscovery();
+        Work.CheckHungDiscovery();
         if (v.RunningTotal >= 1) {
-            ThreadCheck();
+            Work.CheckNextRunningTask();
             intervalPinned = true;
             SetMasterInterval(100, true);
         }
@@ -153,24 +167,22 @@ bool ScanEngine::RunTickSteps(std::int64_t now, bool& intervalPinned)
             ShowFatalState();
         v.LastStatsTick = now;
         UpdateEngineStats();
-        if (ScanStatusFitDue) {
-            ScanStatusFitDue = false;
+        if (Work.TakeScanStatusFit())
             Link.Host.FitNetBrowserColumn(QStringLiteral("NBScanStat"));
-        }
-        Intake->MarkHeldReplies();
+        Peers.Intake->MarkHeldReplies();
         SetMasterInterval(100, false);
         return true;
     }
 
     // 9. Discovery results waiting to be taken in.
-    if (Intake->RowsWaiting()) {
-        Intake->DiscoveryCheck(true);
-        if (Intake->RowsWaiting()) {
+    if (Peers.Intake->RowsWaiting()) {
+        Peers.Intake->DiscoveryCheck(true);
+        if (Peers.Intake->RowsWaiting()) {
             intervalPinned = true;
             SetMasterInterval(1, true);
         } else {
             // A group whose sweep results gave it no task (or only tasks done already) ends here.
-            CompleteGroupsIfDone();
+            Work.CompleteGroupsIfDone();
         }
         return true;
     }
@@ -208,7 +220,7 @@ bool ScanEngine::RunTickSteps(std::int64_t now, bool& intervalPinned)
     return true;
 }
 
-void ScanEngine::CountTasks()
+void RunControl::CountTasks()
 {
     Grid& waiting = Tasks.Waiting();
     Grid& running = Tasks.Running();
@@ -222,7 +234,7 @@ void ScanEngine::CountTasks()
     v.ScanGroupCount = GroupTable.Size();
 }
 
-void ScanEngine::StartRun()
+void RunControl::StartRun()
 {
     EngineState& v = Values;
     v.ScanRunning = true;
@@ -235,7 +247,7 @@ void ScanEngine::StartRun()
     emit RunStarted();
 }
 
-bool ScanEngine::GroupRotation(bool& intervalPinned)
+bool RunControl::GroupRotation(bool& intervalPinned)
 {
     EngineState& v = Values;
     // The running-task check may have completed a group and removed its row since the counts.
@@ -266,7 +278,7 @@ bool ScanEngine::GroupRotation(bool& intervalPinned)
         const QString& prefix = group;
         if (v.CurrentGroupPrefix.isEmpty() || !GroupTable.Has(v.CurrentGroupPrefix)) {
             v.CurrentGroupPrefix = prefix;
-            Sweep->RefreshIPMap();
+            Peers.Sweep->RefreshIPMap();
         }
         DeviceRows::ExpandEmptyGroup(Link.NetBrowserGrid, prefix);
         // The run starts with its first sweep, so a sweep that ends at once still belongs to it.
@@ -274,17 +286,17 @@ bool ScanEngine::GroupRotation(bool& intervalPinned)
             StartRun();
         // The marks go on before the sweep starts: one that ends at once may remove the row.
         GroupTable.MarkSweepStart(row);
-        Sweep->StartPingSweep(prefix, false, false);
+        Peers.Sweep->StartPingSweep(prefix, false, false);
         v.LastStartedGroup = prefix;
         v.LastDiscoveryTick = now;
         // A sweep that ended at once (nothing to sweep with) may leave the group complete.
         if (!AnySweepRunning())
-            CompleteGroupIfDone(prefix);
+            Work.CompleteGroupIfDone(prefix);
         return true;
     }
     // A group asked to be swept by the scanner again: it waits while its sweep waits or runs, or
     // while its tasks do; a request that was lost makes the program sweep it itself.
-    if (*asked && !GroupHasWork(group) && !(Pool.Discovery().Active && Pool.Discovery().Group == group)
+    if (*asked && !Work.GroupHasWork(group) && !(Pool.Discovery().Active && Pool.Discovery().Group == group)
         && Tasks.Waiting().RowIndex(AsyncPing + group + QStringLiteral("nothing")) == 0)
         GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, std::nullopt);
     ++v.GroupCursor;
@@ -296,10 +308,10 @@ bool ScanEngine::GroupRotation(bool& intervalPinned)
     return false;
 }
 
-std::optional<ScanQueue> ScanEngine::ChooseQueue(bool& intervalPinned)
+std::optional<ScanQueue> RunControl::ChooseQueue(bool& intervalPinned)
 {
     const EngineState& v = Values;
-    if (FirstStartableHighPri() > 0)
+    if (Work.HighPriStartable())
         return ScanQueue::HighPri;
     const bool gated = v.PresenceScanLimit > 192 && AnySweepRunning() && v.RunningTotal > 0
                        && !(v.RunningLive <= v.LiveScanLimit / 2 && v.RunningPresence <= v.PresenceScanLimit / 2);
@@ -318,7 +330,7 @@ std::optional<ScanQueue> ScanEngine::ChooseQueue(bool& intervalPinned)
     return std::nullopt;
 }
 
-void ScanEngine::Dispatch(bool& intervalPinned)
+void RunControl::Dispatch(bool& intervalPinned)
 {
     EngineState& v = Values;
     // A tick hands out a batch while the limits allow, within a small share of a frame, so a /24
@@ -337,7 +349,7 @@ void ScanEngine::Dispatch(bool& intervalPinned)
             break;
         }
         const int waiting = Tasks.Waiting().RowCount();
-        StartThread(*queue, Pool.Free().Count());
+        Work.StartNext(*queue);
         if (!intervalPinned)
             SetMasterInterval(20, true);
         if (Tasks.Waiting().RowCount() == waiting || Clock::Current().NowMs() - started >= DispatchBudgetMs)
@@ -346,7 +358,7 @@ void ScanEngine::Dispatch(bool& intervalPinned)
     }
 }
 
-void ScanEngine::AdaptPresenceLimit()
+void RunControl::AdaptPresenceLimit()
 {
     EngineState& v = Values;
     const int base = v.UserPresenceLimit;
@@ -364,7 +376,7 @@ void ScanEngine::AdaptPresenceLimit()
         v.PresenceScanLimit = base;
 }
 
-bool ScanEngine::ProbeTimerResolution(bool apply)
+bool RunControl::ProbeTimerResolution(bool apply)
 {
     Clock& clock = Clock::Current();
     const std::int64_t t0 = clock.NowMs();

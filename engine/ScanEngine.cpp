@@ -5,52 +5,46 @@
 #include "engine/EngineHost.h"
 #include "engine/EngineLook.h"
 #include "engine/DiscoveryIntakeLink.h"
-#include "engine/EngineTables.h"
 #include "engine/PingSweepLink.h"
 #include "engine/clsImplTestDLLEvents.h"
+#include "platform/grid/GridRoutines.h"
 #include "platform/worker/WorkerRegistry.h"
 
-using namespace EngineTables;
-
 ScanEngine::ScanEngine(Links links, QObject* parent)
-    : QObject(parent), Link(links), Pool(links.Log, links.Program), SourceTallies(links.SourcesGrid)
+    : QObject(parent), Link(links), Pool(links.Log, links.Program), SourceTallies(links.SourcesGrid),
+      Run({Link, Peers, Pool, GroupTable, Tasks}, Dispatcher, this),
+      Dispatcher({Link, Peers, Pool, GroupTable, Tasks}, SourceTallies, Run)
 {
-    DarkBarStatsGrid.setObjectName(QStringLiteral("DarkBarStatsGrid"));
     OwnInertSweep = std::make_unique<InertPingSweep>(GroupTable);
-    Sweep = OwnInertSweep.get();
+    Peers.Sweep = OwnInertSweep.get();
     OwnInertEvents = std::make_unique<clsImplTestDLLEvents>();
     OwnInertIntake = std::make_unique<InertDiscoveryIntake>();
-    Intake = OwnInertIntake.get();
+    Peers.Intake = OwnInertIntake.get();
     Events = OwnInertEvents.get();
     Pool.BindEvents(Events);
-    connect(&Pool, &WorkerPool::Finished, this, &ScanEngine::Worker_OnFinish);
-    connect(&Pool, &WorkerPool::Failed, this, &ScanEngine::Worker_OnError);
+    connect(&Pool, &WorkerPool::Finished, this, [this](int index, const QString& name, std::uint64_t callId) {
+        Dispatcher.Worker_OnFinish(index, name, callId);
+    });
+    connect(&Pool, &WorkerPool::Failed, this,
+            [this](int index, const QString& name, int errorCode, const QString& errorSource,
+                   const QString& errorDescription, std::uint64_t callId) {
+                Dispatcher.Worker_OnError(index, name, errorCode, errorSource, errorDescription, callId);
+            });
     connect(&Pool, &WorkerPool::DiscoveryFinished, this,
-            [this](std::uint64_t callId) { DWorker_OnFinish(DWorkerIndex, QString(), callId); });
-    // The timer is precise: intervals of 1 to 20 ms pace the dispatch while work is handed out.
-    Timer.setTimerType(Qt::PreciseTimer);
-    Timer.setInterval(50);
-    connect(&Timer, &QTimer::timeout, this, &ScanEngine::MasterTmr_Timer);
-    FollowUserLimits();
-}
-
-QString ScanEngine::LocalIPList() const
-{
-    QString list;
-    for (const QString& address : Link.Program.LocalAddresses)
-        list += address + u',';
-    return list;
+            [this](std::uint64_t callId) { Dispatcher.DWorker_OnFinish(callId); });
+    connect(&Run, &RunControl::RunStarted, this, &ScanEngine::RunStarted);
+    connect(&Run, &RunControl::RunEnded, this, &ScanEngine::RunEnded);
 }
 
 ScanEngine::~ScanEngine()
 {
-    Timer.stop();
+    Run.Timer().stop();
     Pool.Shutdown(CloseBoundMs);
 }
 
 void ScanEngine::BindSweep(PingSweepLink* sweep)
 {
-    Sweep = sweep ? sweep : OwnInertSweep.get();
+    Peers.Sweep = sweep ? sweep : OwnInertSweep.get();
 }
 
 void ScanEngine::BindEvents(clsImplTestDLLEvents* receiver)
@@ -61,16 +55,14 @@ void ScanEngine::BindEvents(clsImplTestDLLEvents* receiver)
 
 void ScanEngine::BindIntake(DiscoveryIntakeLink* intake)
 {
-    Intake = intake ? intake : OwnInertIntake.get();
+    Peers.Intake = intake ? intake : OwnInertIntake.get();
 }
 
 void ScanEngine::CreateGrids()
 {
     GroupTable.Init();
     Tasks.CreateTables(Link.Program.DeveloperMode);
-    Values.HeaderRowCount = Tasks.Running().RowCount();
-    InitDarkBarStatsGrid(DarkBarStatsGrid);
-    EngineLook::InitStrip(LegendStrip);
+    Run.CreateTables(Tasks.Running().RowCount());
 }
 
 void ScanEngine::SetRefreshCommandsEnabled(bool enabled)
@@ -81,19 +73,15 @@ void ScanEngine::SetRefreshCommandsEnabled(bool enabled)
 
 // ---- Workers ----
 
-bool ScanEngine::AnySweepRunning() const
-{
-    return Sweep->PingSweepRunning() || Pool.Discovery().Active;
-}
-
 bool ScanEngine::CreateWorkerPool()
 {
     // A program built without a scanner has no workers: its runs sweep and end without probes.
     if (!WorkerRegistry::IsRegistered(ScannerProgID))
         return true;
-    const QString caption = LegendStrip.LegendLabel(EngineLook::EngineCaption).Caption;
-    LegendStrip.SetTag(EngineLook::EngineCaption, caption);
-    LegendStrip.SetCaption(EngineLook::EngineCaption, QStringLiteral("Initializing..."));
+    EngineStrip& strip = Run.Strip();
+    const QString caption = strip.LegendLabel(EngineLook::EngineCaption).Caption;
+    strip.SetTag(EngineLook::EngineCaption, caption);
+    strip.SetCaption(EngineLook::EngineCaption, QStringLiteral("Initializing..."));
     // The scanner is linked into the program, so there is nothing to register or load: a class
     // that cannot be created stays so, and the program goes on without scans.
     if (!Pool.Create()) {
@@ -101,7 +89,7 @@ bool ScanEngine::CreateWorkerPool()
                                      MessageButtons::Ok);
         return false;
     }
-    LegendStrip.SetCaption(EngineLook::EngineCaption, LegendStrip.LegendLabel(EngineLook::EngineCaption).Tag);
+    strip.SetCaption(EngineLook::EngineCaption, strip.LegendLabel(EngineLook::EngineCaption).Tag);
     return true;
 }
 
@@ -114,6 +102,18 @@ void ScanEngine::CloseWorkers()
 
 void ScanEngine::StopAllWorkers(int boundMs)
 {
-    Timer.stop();
+    Run.Timer().stop();
     Pool.StopAll(boundMs);
+}
+
+void ScanEngine::EraseQ()
+{
+    Dispatcher.EraseQueues();
+    Run.UpdateEngineStats();
+}
+
+void ScanEngine::AutowidthEngineGrids()
+{
+    for (Grid* grid : {&Tasks.Running(), &Tasks.Waiting(), &GroupTable.Table()})
+        GridRoutines::AutowidthGrid(*grid, true, false, false);
 }

@@ -1,10 +1,18 @@
 #pragma once
 // The scan engine: turns queued scan groups and probe tasks into work for a pool of worker threads,
-// each hosting one scanner object, and keeps every count of a run honest. It owns its tables (scan
-// groups, waiting tasks, running tasks, the diagnostic strip), the running-task and free-worker
-// sets, its variables and the workers. Everything runs on the UI thread; the master timer drives
-// it, and a test drives it tick by tick through MasterTmr_Timer with a fake Clock. The task tables
-// are kept by TaskQueue, the workers by WorkerPool, the group rows by ScanGroupTable.
+// each hosting one scanner object, and keeps every count of a run honest. Everything runs on the
+// UI thread; the master timer drives it, and a test drives it tick by tick through MasterTmr_Timer
+// with a fake Clock. This class is a facade: it builds its parts, binds them and forwards to them.
+//   TaskQueue        the waiting and running task tables, the running task keys, failed attempts.
+//   WorkerPool       the workers, their relays and cells, the free set and each worker's call.
+//   ScanGroupTable   the scan groups' rows with their typed counts, marks and times.
+//   ScanSourceCounts the counts the sources tree shows per group.
+//   RunControl       the master timer and its tick, the shared values (EngineState), the start,
+//                    end and abort of a run, the fatal state, the strip and its statistics table.
+//   TaskDispatcher   queueing, dispatch of a task to a worker, completion, errors, the watch of
+//                    running calls, requeue and reclaim, and the completion of scan groups.
+// The run control asks the dispatcher for task work through TaskWork; the dispatcher tells the
+// run control of counts and activity through its typed calls.
 //
 // What it needs of others comes through small interfaces: the window (EngineHost), the ping sweep
 // (PingSweepLink), the receiver of the scanner's events (clsImplTestDLLEvents) and the intake of
@@ -15,11 +23,13 @@
 #include "core/OleDate.h"
 #include "core/ProgramState.h"
 #include "core/Value.h"
-#include "engine/EngineState.h"
+#include "engine/EngineLinks.h"
 #include "engine/EngineStrip.h"
+#include "engine/RunControl.h"
 #include "engine/ScanGroupTable.h"
 #include "engine/ScanQueue.h"
 #include "engine/ScanSourceCounts.h"
+#include "engine/TaskDispatcher.h"
 #include "engine/TaskQueue.h"
 #include "engine/WorkerPool.h"
 #include "platform/grid/Grid.h"
@@ -45,37 +55,18 @@ class EngineHost;
 class PingSweepLink;
 class clsImplTestDLLEvents;
 
-// Which settings a queued task carries: the program's task settings (copied when it starts) or none.
-enum class TaskSettingsUse { None, Program };
-
 class ScanEngine final : public QObject {
     Q_OBJECT
 public:
     static inline const QString& ScannerProgID = WorkerPool::ScannerProgID;
     // Workers 1..MaxWorkers take probe tasks; each has a relay and a worker cell.
     static constexpr int MaxWorkers = WorkerPool::MaxWorkers;
-    static constexpr int DWorkerIndex = WorkerPool::DWorkerIndex;
-    // A probe that runs longer is asked to abort; one that still runs AbortGraceMs later is left
-    // to end on its own and its task counted as failed.
-    static constexpr std::int64_t ProbeDeadlineMs = 180'000;
-    static constexpr std::int64_t AbortGraceMs = 10'000;
-    // A task whose worker failed is tried this many times in all before it counts as failed.
-    static constexpr int TaskAttempts = 3;
-    // A tick hands out at most this many tasks, and stops early once it took this long.
-    static constexpr int DispatchBatch = 64;
-    static constexpr std::int64_t DispatchBudgetMs = 4;
+    static constexpr std::int64_t ProbeDeadlineMs = WorkerPool::ProbeDeadlineMs;
+    static constexpr std::int64_t AbortGraceMs = WorkerPool::AbortGraceMs;
     // How long closing waits for each worker thread.
     static constexpr int CloseBoundMs = WorkerPool::CloseBoundMs;
 
-    struct Links {
-        Grid& SourcesGrid;
-        Grid& NetBrowserGrid;
-        // The user's limits and switches, the task settings (a task gets a copy of them when it
-        // starts), this computer's addresses and developer mode.
-        ProgramState& Program;
-        ActivityLogger& Log;
-        EngineHost& Host;
-    };
+    using Links = EngineLinks;
 
     explicit ScanEngine(Links links, QObject* parent = nullptr);
     ~ScanEngine() override;
@@ -92,8 +83,8 @@ public:
 
     // The engine's tables and state are its own; the sweeps, the result handlers and the window
     // reach them only through the typed operations and queries below.
-    EngineStrip& Strip() { return LegendStrip; }
-    QTimer& MasterTmr() { return Timer; }
+    EngineStrip& Strip() { return Run.Strip(); }
+    QTimer& MasterTmr() { return Run.Timer(); }
     // The counts the sources tree shows per group; the sweeps and the result handlers change them
     // through its operations.
     ScanSourceCounts& SourceCounts() { return SourceTallies; }
@@ -102,18 +93,18 @@ public:
     // working table with its caption for the engine's debug window. Nothing but a view may use them.
     void BindStripView(const std::function<void(EngineStrip& strip, Grid& stats)>& bind)
     {
-        bind(Strip(), DarkBarStatsGrid);
+        bind(Run.Strip(), Run.StatsGrid());
     }
     void BindDebugViews(const std::function<void(Grid& model, const QString& caption)>& bind);
     // The strip's statistics are shown while the user asks for diagnostics.
-    void SetStatsShown(bool shown) { DarkBarStatsGrid.SetVisible(shown); }
+    void SetStatsShown(bool shown) { Run.StatsGrid().SetVisible(shown); }
 
     // ---- What the sweeps and the result handlers tell the engine, and ask of it ----
     // Whether the user's Abort is being carried out.
-    bool AbortRequested() const { return Values.AbortRequested; }
+    bool AbortRequested() const { return Run.AbortRequested(); }
     // The group the IP map shows ("" for none); the window changes it when the user picks another.
-    const QString& IPMapGroup() const { return Values.CurrentGroupPrefix; }
-    void ShowGroupOnIPMap(const QString& group) { Values.CurrentGroupPrefix = group; }
+    const QString& IPMapGroup() const { return Run.IPMapGroup(); }
+    void ShowGroupOnIPMap(const QString& group) { Run.ShowGroupOnIPMap(group); }
     // Whether the group is queued or being scanned (it has its counter row).
     bool HasScanGroup(const QString& group) const;
     // Whether the group has had a probe task queued.
@@ -159,20 +150,20 @@ public:
     int QueuedTaskCount() const { return Tasks.Waiting().RowCount(); }
     // The browser's columns are fitted at most once per `everyMs` (the master timer shares the
     // time stamp): true, and the stamp moved to `now`, when a fit is due.
-    bool TakeAutowidthTurn(std::int64_t now, std::int64_t everyMs);
+    bool TakeAutowidthTurn(std::int64_t now, std::int64_t everyMs) { return Run.TakeAutowidthTurn(now, everyMs); }
     // The scanner's event rate is measured over windows; the engine backs off while one is young.
-    std::int64_t EventWindowStart() const { return Values.EventWindowStart; }
-    void OpenEventWindow(std::int64_t at) { Values.EventWindowStart = at; }
+    std::int64_t EventWindowStart() const { return Run.EventWindowStart(); }
+    void OpenEventWindow(std::int64_t at) { Run.OpenEventWindow(at); }
 
     // ---- Start-up and shutdown ----
     void CreateGrids();
-    bool ProbeTimerResolution(bool apply);
+    bool ProbeTimerResolution(bool apply) { return Run.ProbeTimerResolution(apply); }
     // The discovery worker and probe worker 0, with their scanner objects; false after the scanner
     // could not be created (a message says so).
     bool CreateWorkerPool();
     // Starts the master timer (the last start-up step).
-    void StartMasterTimer();
-    void StopMasterTimer();
+    void StartMasterTimer() { Run.Timer().start(); }
+    void StopMasterTimer() { Run.Timer().stop(); }
     // Closes the idle probe workers (index 1 and up); busy ones stay.
     void CloseWorkers();
     // Shutdown: every worker is asked to abort and closed, each within a bound; nothing is killed.
@@ -184,11 +175,12 @@ public:
     // Queues the request on `queue`, under `key` or, when that is empty, under its kind, group and
     // target joined.
     void AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue,
-                 const QString& key = QString());
-    void RequeueTask(int runningRow);
-    void ClearQueueGroup(Grid& grid, const QString& parentKey, const QString& status = QString());
-    void QueueScanGroup(const QString& group);
-    void RefreshScanGroup(const QString& group, bool clearRows);
+                 const QString& key = QString())
+    {
+        Dispatcher.AddTask(request, settings, queue, key);
+    }
+    void QueueScanGroup(const QString& group) { Dispatcher.QueueScanGroup(group); }
+    void RefreshScanGroup(const QString& group, bool clearRows) { Dispatcher.RefreshScanGroup(group, clearRows); }
     // The group-row commands that sweep a group again ("RefreshMnu", "Refresh2Mnu"): off while a
     // sweep runs, on again once nothing of it is left to end.
     void SetRefreshCommandsEnabled(bool enabled);
@@ -196,29 +188,29 @@ public:
     void EraseQ();
 
     // ---- The master timer and the end of a run ----
-    void MasterTmr_Timer();
-    void SetMasterInterval(int interval, bool force);
-    void FinishScan();
-    void FinishAbort();
+    void MasterTmr_Timer() { Run.Tick(); }
     // The Abort command; false when there is nothing to abort.
-    bool AbortCommand();
+    bool AbortCommand() { return Run.AbortCommand(); }
     // Whether the Abort command would act now.
-    bool CanAbort() const;
+    bool CanAbort() const { return Run.CanAbort(); }
     // The sweep reports that a group's discovery has ended: a group with nothing left to do
     // completes now.
-    void DiscoveryEnded(const QString& group);
+    void DiscoveryEnded(const QString& group) { Dispatcher.CompleteGroupIfDone(group); }
 
-    // ---- Dispatch, completion, reclaim ----
-    void StartThread(ScanQueue queue, int freeCount);
-    void Worker_OnFinish(int index, const QString& name, std::uint64_t callId);
+    // ---- Dispatch and completion (the workers' signals reach them; tests call them) ----
+    void StartThread(ScanQueue queue) { Dispatcher.StartThread(queue); }
+    void Worker_OnFinish(int index, const QString& name, std::uint64_t callId)
+    {
+        Dispatcher.Worker_OnFinish(index, name, callId);
+    }
     void Worker_OnError(int index, const QString& name, int errorCode, const QString& errorSource,
-                        const QString& errorDescription, std::uint64_t callId);
-    void DWorker_OnFinish(int index, const QString& name, std::uint64_t callId);
-    void ThreadCheck();
-    void ReclaimThread(int index, const QString& target, const Value& result, bool failed = false);
+                        const QString& errorDescription, std::uint64_t callId)
+    {
+        Dispatcher.Worker_OnError(index, name, errorCode, errorSource, errorDescription, callId);
+    }
 
     // ---- Statistics ----
-    void UpdateEngineStats();
+    void UpdateEngineStats() { Run.UpdateEngineStats(); }
     void AutowidthEngineGrids();
     // Idle probe workers (loaded, index 1 and up, status Idle).
     int IdleWorkerCount() const { return Pool.IdleCount(); }
@@ -227,10 +219,9 @@ public:
     AsyncControl* Worker(int index) const { return Pool.Worker(index); }
     AsyncControl* DWorker() const { return Pool.DWorker(); }
     int HighestWorkerIndex() const { return Pool.HighestIndex(); }
-    QString WorkerTag(int index) const { return Pool.Tag(index); }
     // Whether the scanner's own sweep runs on the discovery worker, and whether any sweep runs.
     bool ScannerSweepRunning() const { return Pool.Discovery().Active; }
-    bool AnySweepRunning() const;
+    bool AnySweepRunning() const { return Run.AnySweepRunning(); }
 
 signals:
     // A run started or ended ("Scan Complete", "Scan Aborted", "Scan Stopped").
@@ -240,61 +231,17 @@ signals:
 private:
     friend class EngineTestAccess;
 
+    Links Link;
+    // The inert sweep, intake and receiver are bound until the program binds its own.
+    std::unique_ptr<PingSweepLink> OwnInertSweep;
+    std::unique_ptr<DiscoveryIntakeLink> OwnInertIntake;
+    std::unique_ptr<clsImplTestDLLEvents> OwnInertEvents;
+    EnginePeers Peers;
+    clsImplTestDLLEvents* Events = nullptr;
+    WorkerPool Pool;
     ScanGroupTable GroupTable;
     TaskQueue Tasks;
-    Grid DarkBarStatsGrid;
-
-    // Dispatch helpers.
-    void DispatchFailed(const QString& taskKey, int index, bool loaded, const QString& why);
-    bool StartAsyncPing(int taskRow);
-    int FirstStartableHighPri() const;
-    void RemoveMalformedRow(int row, const QString& why);
-    Value SettingsSnapshot(const Value& rowTag) const;
-    QString LocalIPList() const;
-
-    // Completion helpers.
-    void CheckHungCall(int index, int row);
-    // The device row of a task that failed for good says so and no longer reads as checking.
-    void MarkTaskFailed(const QString& browserKey);
-    void CheckHungDiscovery();
-    void EndDiscoveryCall(bool failed);
-
-    // Group bookkeeping.
-    bool GroupDiscoveryEnded(const QString& group) const;
-    bool GroupHasWork(const QString& group) const;
-    void CompleteGroupIfDone(const QString& group);
-    // Every group; after the scanner sweep's results were taken in, one may have nothing left.
-    void CompleteGroupsIfDone();
-    void CompleteGroup(const QString& group);
-
-    // Tick helpers.
-    bool RunTickSteps(std::int64_t now, bool& intervalPinned);
-    void EndOfTick();
-    void StartRun();
-    bool GroupRotation(bool& intervalPinned);
-    void Dispatch(bool& intervalPinned);
-    std::optional<ScanQueue> ChooseQueue(bool& intervalPinned);
-    void CountTasks();
-    void AdaptPresenceLimit();
-    void FollowUserLimits();
-    void ShowFatalState();
-    void EnterFatalState(const QString& line);
-    void EndRun(const QString& status);
-
-    Links Link;
-    WorkerPool Pool;
-    EngineState Values;
     ScanSourceCounts SourceTallies;
-    EngineStrip LegendStrip;
-    QTimer Timer;
-    std::unique_ptr<PingSweepLink> OwnInertSweep;
-    PingSweepLink* Sweep = nullptr;
-    clsImplTestDLLEvents* Events = nullptr;
-    std::unique_ptr<DiscoveryIntakeLink> OwnInertIntake;
-    DiscoveryIntakeLink* Intake = nullptr;
-    std::unique_ptr<clsImplTestDLLEvents> OwnInertEvents;
-    int BackOffsInARow = 0;
-    // The browser's scan status column is fitted once a second at most, not at every write: a
-    // fit measures every group row.
-    bool ScanStatusFitDue = false;
+    RunControl Run;
+    TaskDispatcher Dispatcher;
 };

@@ -1,6 +1,6 @@
 // Handing one queued task to a worker (`StartThread`).
 
-#include "engine/ScanEngine.h"
+#include "engine/TaskDispatcher.h"
 
 #include "browser/NetBrowserColumns.h"
 #include "core/ActivityLogger.h"
@@ -9,6 +9,12 @@
 #include "core/OleDate.h"
 #include "engine/EngineLook.h"
 #include "engine/EngineTables.h"
+#include "engine/RunControl.h"
+#include "engine/ScanGroupTable.h"
+#include "engine/ScanSourceCounts.h"
+#include "engine/TaskQueue.h"
+#include "engine/WorkerPool.h"
+#include "core/ProgramState.h"
 #include "engine/PingSweepLink.h"
 #include "platform/worker/WorkerRegistry.h"
 #include "engine/TaskSettings.h"
@@ -40,25 +46,27 @@ QString Text(const Grid& grid, int row, const QString& col)
 
 } // namespace
 
-void ScanEngine::StartThread(ScanQueue queueId, int freeCount)
+TaskDispatcher::TaskDispatcher(const EngineParts& parts, ScanSourceCounts& sourceTallies, RunControl& run)
+    : Link(parts.Link), Peers(parts.Peers), Pool(parts.Pool), GroupTable(parts.Groups), Tasks(parts.Tasks),
+      SourceTallies(sourceTallies), Run(run)
+{
+}
+
+void TaskDispatcher::StartThread(ScanQueue queueId)
 {
     const QString& queue = QueueName(queueId);
     Grid& waiting = Tasks.Waiting();
     Grid& running = Tasks.Running();
     // A handler that runs while a worker is being made or called must not start a second dispatch
     // of the same head task.
-    if (Values.InStartThread)
+    if (InStartThread)
         return;
     // A program built without a scanner has nothing to run a task on: tasks stay queued.
-    if (!WorkerRegistry::IsRegistered(ScannerProgID))
+    if (!WorkerRegistry::IsRegistered(WorkerPool::ScannerProgID))
         return;
-    DispatchGuard guard(Values.InStartThread);
-    Q_UNUSED(freeCount);
+    DispatchGuard guard(InStartThread);
 
-    LegendStrip.SetIndicator(EngineLook::DispatchLight,
-                             LegendStrip.Indicator(EngineLook::DispatchLight) == EngineLook::DispatchLit
-                                 ? EngineLook::LightOff
-                                 : EngineLook::DispatchLit);
+    Run.ToggleDispatchLight();
 
     const int header = waiting.RowIndex(queue);
     int row = 0;
@@ -72,7 +80,7 @@ void ScanEngine::StartThread(ScanQueue queueId, int freeCount)
 
     QString taskKey = waiting.RowKey(row);
     if (taskKey.isEmpty()) {
-        if (!AnySweepRunning()) {
+        if (!Run.AnySweepRunning()) {
             RemoveMalformedRow(row, QStringLiteral("it has no key"));
             return;
         }
@@ -100,11 +108,11 @@ void ScanEngine::StartThread(ScanQueue queueId, int freeCount)
         return;
     }
     // The abort empties the queues itself.
-    if (Values.AbortRequested)
+    if (Run.AbortRequested())
         return;
 
     bool loaded = false;
-    const int index = Pool.Take(loaded, Values.GlobalThreadLimit);
+    const int index = Pool.Take(loaded, Run.GlobalThreadLimit());
     if (index <= 0)
         return;
     if (!Pool.EnsureCreated(index)) {
@@ -146,14 +154,14 @@ void ScanEngine::StartThread(ScanQueue queueId, int freeCount)
     // never waits for a worker. A scanner that refuses them fails the call, which the watch retries.
     const Value settings = SettingsSnapshot(tag);
     const ProbeRequest request{ProbeDev, group, target, browserKey, sMastKey, record};
-    const ProbeProtocol::ProbeStart start{index, loaded, LocalIPList(), settings, Values.FirstProbe};
+    const ProbeProtocol::ProbeStart start{index, loaded, LocalIPList(), settings, Run.FirstProbe()};
     const AsyncControl::PreparedCall define{ProbeProtocol::DefineValues, ProbeProtocol::DefineValuesArgs(request, start)};
     WorkerArgs begin = ProbeProtocol::ProbeDevArgs(request, start);
     std::uint64_t callId = 0;
     const WorkerCallResult result =
         slot.Control->AsyncCall(ProbeProtocol::Begin(ProbeDev), begin, &callId, &define);
     if (result.Ok)
-        Values.FirstProbe = false;
+        Run.FirstProbeSent();
     if (!result.Ok) {
         running.RemoveRow(twRow);
         Tasks.MarkNotRunning(taskKey);
@@ -178,19 +186,19 @@ void ScanEngine::StartThread(ScanQueue queueId, int freeCount)
     GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1);
     // A group's completion or the run's end writes its row back; a probe outside any run (one
     // device added after it) has neither, so it leaves the row as it is.
-    if ((Values.ScanRunning || HasScanGroup(group)) && browser.RowIndex(group) > 0) {
+    if ((Run.ScanRunning() || GroupTable.Has(group)) && browser.RowIndex(group) > 0) {
         browser.SetCellValue(group, Key::ScanStatus, Value(QStringLiteral("Scanning ") + target));
         ScanStatusFitDue = true;
     }
     SourceTallies.ThreadStarted(group);
 
     Pool.PaintCell(index, EngineLook::WorkerBusy);
-    if (group == Values.CurrentGroupPrefix)
-        Sweep->MarkIPMapHost(IP_Addresses::LastOctetOf(target), true);
+    if (group == Run.IPMapGroup())
+        Peers.Sweep->MarkIPMapHost(IP_Addresses::LastOctetOf(target), true);
     waiting.RemoveRow(row);
 }
 
-int ScanEngine::FirstStartableHighPri() const
+int TaskDispatcher::FirstStartableHighPri() const
 {
     const Grid& waiting = Tasks.Waiting();
     // A sweep of a group waits while the discovery worker sweeps another; probes behind it go on.
@@ -205,7 +213,7 @@ int ScanEngine::FirstStartableHighPri() const
     return 0;
 }
 
-void ScanEngine::RemoveMalformedRow(int row, const QString& why)
+void TaskDispatcher::RemoveMalformedRow(int row, const QString& why)
 {
     Grid& waiting = Tasks.Waiting();
     Link.Log.AddListGridInfo(QStringLiteral("Dropped the queued task \"%1\" for %2: %3.")
@@ -216,12 +224,12 @@ void ScanEngine::RemoveMalformedRow(int row, const QString& why)
     const bool probe = Text(waiting, row, TQSub) == ProbeDev;
     waiting.RemoveRow(row);
     if (probe && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1)) {
-        --Values.TotalTasksQueued;
+        Run.CountTasksQueued(-1);
         CompleteGroupIfDone(group);
     }
 }
 
-void ScanEngine::DispatchFailed(const QString& taskKey, int index, bool loaded, const QString& why)
+void TaskDispatcher::DispatchFailed(const QString& taskKey, int index, bool loaded, const QString& why)
 {
     Grid& waiting = Tasks.Waiting();
     // The worker goes back: a new one that never came up is unloaded, one whose scanner refused
@@ -251,19 +259,19 @@ void ScanEngine::DispatchFailed(const QString& taskKey, int index, bool loaded, 
         GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1);
         GroupTable.AddTo(group, ScanGroupTable::Count::ScansStarted, 1);
         GroupTable.AddTo(group, ScanGroupTable::Count::ScansFailed, 1);
-        ++Values.TotalTasksFailed;
+        Run.CountTaskFailed();
         CompleteGroupIfDone(group);
     }
 }
 
-Value ScanEngine::SettingsSnapshot(const Value& rowTag) const
+Value TaskDispatcher::SettingsSnapshot(const Value& rowTag) const
 {
     if (rowTag.IsBoolean() && rowTag.ToText() == QStringLiteral("True"))
         return Value(ObjectRef::Of(TaskSettings::Snapshot(Link.Program.SettingsColPrv)));
     return Value(ObjectRef::Of(std::make_shared<KeyedCollection>()));
 }
 
-bool ScanEngine::StartAsyncPing(int taskRow)
+bool TaskDispatcher::StartAsyncPing(int taskRow)
 {
     Grid& waiting = Tasks.Waiting();
     const QString taskKey = waiting.RowKey(taskRow);
@@ -272,7 +280,7 @@ bool ScanEngine::StartAsyncPing(int taskRow)
         RemoveMalformedRow(taskRow, QStringLiteral("it names no group"));
         return false;
     }
-    if (Values.AbortRequested)
+    if (Run.AbortRequested())
         return false;
     AsyncControl* worker = Pool.ReadyDiscoveryWorker();
     std::uint64_t callId = 0;
@@ -296,8 +304,16 @@ bool ScanEngine::StartAsyncPing(int taskRow)
     }
     Pool.Discovery() = WorkerPool::DiscoveryCall{true, callId, group, taskKey, Clock::Current().NowMs(), 0};
     Tasks.MarkRunning(taskKey);
-    Values.LastDiscoveryTick = Pool.Discovery().StartedAt;
+    Run.NoteDiscovery(Pool.Discovery().StartedAt);
     // The sweep's counters live in its legend beside its map, which this starts again.
-    Sweep->ScannerSweepStarting();
+    Peers.Sweep->ScannerSweepStarting();
     return true;
+}
+
+QString TaskDispatcher::LocalIPList() const
+{
+    QString list;
+    for (const QString& address : Link.Program.LocalAddresses)
+        list += address + u',';
+    return list;
 }

@@ -1,6 +1,6 @@
-// Putting work into the engine's tables: scan groups, tasks, requeued tasks, and clearing.
+// Putting work into the task tables: scan groups, tasks, requeued tasks, and clearing.
 
-#include "engine/ScanEngine.h"
+#include "engine/TaskDispatcher.h"
 
 #include "browser/DeviceRows.h"
 #include "core/ActivityLogger.h"
@@ -9,6 +9,12 @@
 #include "engine/EngineHost.h"
 #include "engine/EngineLook.h"
 #include "engine/EngineTables.h"
+#include "engine/RunControl.h"
+#include "engine/ScanGroupTable.h"
+#include "engine/ScanSourceCounts.h"
+#include "engine/TaskQueue.h"
+#include "engine/WorkerPool.h"
+#include "core/ProgramState.h"
 #include "engine/ScanSources.h"
 #include "platform/grid/GridRoutines.h"
 #include "platform/worker/AsyncControl.h"
@@ -17,8 +23,8 @@
 
 using namespace EngineTables;
 
-void ScanEngine::AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queueId,
-                         const QString& key)
+void TaskDispatcher::AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queueId,
+                             const QString& key)
 {
     Grid& waiting = Tasks.Waiting();
     const QString& queue = QueueName(queueId);
@@ -32,20 +38,20 @@ void ScanEngine::AddTask(const ProbeRequest& request, TaskSettingsUse settings, 
     if (Tasks.Holds(taskKey))
         return;
     // Nothing new waits while an abort empties the queues: it would run once the abort is over.
-    if (Values.AbortRequested)
+    if (Run.AbortRequested())
         return;
 
     const int header = waiting.RowIndex(queue);
     const int row = header > 0 && !taskKey.isEmpty() ? waiting.AddRow(taskKey, header) : 0;
     if (row == 0) {
-        EnterFatalState(QStringLiteral("CRITICAL ERROR adding TQGrid row: ")
+        Run.EnterFatalState(QStringLiteral("CRITICAL ERROR adding TQGrid row: ")
                         + (header == 0 ? QStringLiteral("no queue named \"%1\"").arg(queue)
                                        : QStringLiteral("task key \"%1\" refused").arg(taskKey)));
         return;
     }
 
     if (kind == ProbeDev && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, 1)) {
-        ++Values.TotalTasksQueued;
+        Run.CountTasksQueued(1);
         if (queue == LiveScans)
             GroupTable.AddTo(group, ScanGroupTable::Count::LiveQueued, 1);
         else if (queue == StealthCheck)
@@ -64,7 +70,7 @@ void ScanEngine::AddTask(const ProbeRequest& request, TaskSettingsUse settings, 
     waiting.SetRowTag(row, settings == TaskSettingsUse::Program ? Value(true) : Value());
 }
 
-void ScanEngine::RequeueTask(int runningRow)
+void TaskDispatcher::RequeueTask(int runningRow)
 {
     Grid& running = Tasks.Running();
     if (runningRow <= 0 || runningRow > running.RowCount())
@@ -96,7 +102,7 @@ void ScanEngine::RequeueTask(int runningRow)
     Pool.PaintCell(index, EngineLook::WorkerFree);
 }
 
-void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QString& status)
+void TaskDispatcher::ClearQueueGroup(Grid& grid, const QString& parentKey, const QString& status)
 {
     Grid& waiting = Tasks.Waiting();
     Grid& running = Tasks.Running();
@@ -118,7 +124,7 @@ void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QSt
                 const QString group = grid.CellText(child, TQCase).value_or(QString());
                 if (grid.CellText(child, TQSub).value_or(QString()) == ProbeDev
                     && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1)) {
-                    --Values.TotalTasksQueued;
+                    Run.CountTasksQueued(-1);
                     groups.insert(group);
                 }
             }
@@ -149,10 +155,10 @@ void ScanEngine::ClearQueueGroup(Grid& grid, const QString& parentKey, const QSt
         CompleteGroupIfDone(group);
 }
 
-void ScanEngine::QueueScanGroup(const QString& group)
+void TaskDispatcher::QueueScanGroup(const QString& group)
 {
     // The end of an abort clears every group: one queued meanwhile would be lost unseen.
-    if (Values.AbortRequested)
+    if (Run.AbortRequested())
         return;
     // Only a /24 can be swept; any other text (the browser's folder row, an address) would wait
     // for a sweep that never starts and hold the run for good.
@@ -165,17 +171,17 @@ void ScanEngine::QueueScanGroup(const QString& group)
     if (DeviceRows::ShowGroupQueued(Link.NetBrowserGrid, group))
         ScanStatusFitDue = true;
     if (GroupTable.Add(group))
-        Values.TotalIPsQueued += 254;
+        Run.CountIPsQueued(254);
 }
 
-void ScanEngine::RefreshScanGroup(const QString& group, bool clearRows)
+void TaskDispatcher::RefreshScanGroup(const QString& group, bool clearRows)
 {
     if (!IP_Addresses::IsValidIP(group + QStringLiteral("1")))
         return;
     // Only a queued group counts its probes and completes, and only queued groups start and end a
     // run. A group refreshed after its run ended (or never scanned) has no row any more, so its
     // sweep's probes would run outside any group and leave it "Scanning" for good.
-    if (!HasScanGroup(group))
+    if (!GroupTable.Has(group))
         QueueScanGroup(group);
     if (clearRows)
         ClearQueueGroup(Link.NetBrowserGrid, group);
@@ -189,14 +195,18 @@ void ScanEngine::RefreshScanGroup(const QString& group, bool clearRows)
         sources.AutoWidthCol(*col);
 
     AddTask({AsyncPing, group, QStringLiteral("nothing"), QStringLiteral("256"),
-             Values.FirstProbe ? QStringLiteral("True") : QStringLiteral("False"), Value(std::int32_t{256})},
-            TaskSettingsUse::Program, ScanQueue::HighPri);
+             Run.FirstProbe() ? QStringLiteral("True") : QStringLiteral("False"), Value(std::int32_t{256})},
+            TaskSettingsUse::Program, ScanQueue::HighPri, QString());
     GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, true);
 }
 
-void ScanEngine::EraseQ()
+void TaskDispatcher::EraseQueues()
 {
     for (const QString& queue : Queues)
         ClearQueueGroup(Tasks.Waiting(), queue);
-    UpdateEngineStats();
+}
+
+void TaskDispatcher::DropWaiting(ScanQueue queue, const QString& status)
+{
+    ClearQueueGroup(Tasks.Waiting(), QueueName(queue), status);
 }

@@ -1,9 +1,10 @@
 // The end of a running task (`ReclaimThread`) and the completion of a scan group.
 
-#include "engine/ScanEngine.h"
+#include "engine/TaskDispatcher.h"
 
 #include "browser/DeviceRows.h"
 #include "core/Clock.h"
+#include "core/ProgramState.h"
 #include "core/IP_Addresses.h"
 #include "core/NumberHelpers.h"
 #include "core/OleDate.h"
@@ -11,6 +12,11 @@
 #include "engine/EngineHost.h"
 #include "engine/EngineLook.h"
 #include "engine/EngineTables.h"
+#include "engine/RunControl.h"
+#include "engine/ScanGroupTable.h"
+#include "engine/ScanSourceCounts.h"
+#include "engine/TaskQueue.h"
+#include "engine/WorkerPool.h"
 #include "engine/PingSweepLink.h"
 #include "engine/ScanSources.h"
 #include "platform/worker/AsyncControl.h"
@@ -30,10 +36,9 @@ std::int64_t SecondsBetween(OleDate from, OleDate to)
 
 } // namespace
 
-void ScanEngine::ReclaimThread(int index, const QString& target, const Value& result, bool failed)
+void TaskDispatcher::ReclaimThread(int index, const QString& target, bool failed)
 {
     Grid& running = Tasks.Running();
-    Q_UNUSED(result);
     const QString indexKey = QString::number(index);
     const int row = running.RowIndex(indexKey);
     const QString group = row > 0 ? running.CellText(row, TWCase).value_or(QString()) : QString();
@@ -47,10 +52,10 @@ void ScanEngine::ReclaimThread(int index, const QString& target, const Value& re
     if (probe && GroupTable.Has(group)) {
         if (failed) {
             GroupTable.AddTo(group, ScanGroupTable::Count::ScansFailed, 1);
-            ++Values.TotalTasksFailed;
+            Run.CountTaskFailed();
         } else {
             GroupTable.AddTo(group, ScanGroupTable::Count::ScansDone, 1);
-            ++Values.TotalTasksDone;
+            Run.CountTaskDone();
             if (queue == LiveScans)
                 GroupTable.AddTo(group, ScanGroupTable::Count::LiveDone, 1);
             else if (queue == StealthCheck)
@@ -62,9 +67,9 @@ void ScanEngine::ReclaimThread(int index, const QString& target, const Value& re
     // The worker is free again, unless it still runs something (a worker left behind is closed).
     const std::int64_t startedAt = Pool.Release(index);
     Pool.PaintCell(index, EngineLook::WorkerFree);
-    if (!group.isEmpty() && group == Values.CurrentGroupPrefix) {
+    if (!group.isEmpty() && group == Run.IPMapGroup()) {
         if (const int host = IP_Addresses::LastOctetOf(target); host > 0)
-            Sweep->MarkIPMapHost(host, false);
+            Peers.Sweep->MarkIPMapHost(host, false);
     }
     if (!browserKey.isEmpty() && browser.RowIndex(browserKey) > 0) {
         DeviceRows::ClearWorkerMark(browser, browserKey);
@@ -82,18 +87,17 @@ void ScanEngine::ReclaimThread(int index, const QString& target, const Value& re
     // The average run time of presence checks that found no device, on the engine's clock: the
     // local date may jump (a clock set, a change of summer time) while a check runs.
     if (row > 0 && queue == StealthCheck && browser.RowIndex(browserKey) == 0 && startedAt > 0) {
-        const auto seconds = static_cast<int>((Clock::Current().NowMs() - startedAt) / 1000);
-        Values.AvgPresenceSecs = Values.AvgPresenceSecs == 0 ? seconds : (Values.AvgPresenceSecs + seconds) / 2;
+        Run.NotePresenceCheckTime(static_cast<int>((Clock::Current().NowMs() - startedAt) / 1000));
     }
 
     if (row > 0)
         running.RemoveRow(row);
-    Values.LastReclaimTick = Clock::Current().NowMs();
+    Run.NoteReclaim(Clock::Current().NowMs());
     if (probe)
         CompleteGroupIfDone(group);
 }
 
-void ScanEngine::MarkTaskFailed(const QString& browserKey)
+void TaskDispatcher::MarkTaskFailed(const QString& browserKey)
 {
     Grid& browser = Link.NetBrowserGrid;
     if (browserKey.isEmpty() || browser.RowIndex(browserKey) == 0)
@@ -101,14 +105,14 @@ void ScanEngine::MarkTaskFailed(const QString& browserKey)
     DeviceRows::ShowScanFailed(browser, browserKey);
 }
 
-bool ScanEngine::GroupDiscoveryEnded(const QString& group) const
+bool TaskDispatcher::GroupDiscoveryEnded(const QString& group) const
 {
     if (Pool.Discovery().Active && Pool.Discovery().Group == group)
         return false;
     // What the scanner's sweep found waits in the holding tables until the master timer takes it
     // in; each row may still become a device or a presence check of the group. Rows wait a few
     // ticks at most, so no group completes meanwhile.
-    if (Intake->RowsWaiting())
+    if (Peers.Intake->RowsWaiting())
         return false;
     const std::optional<bool> queued = GroupTable.GetMark(group, ScanGroupTable::Mark::PingQueued);
     // False (not unset) once a sweep began; it stays False after the sweep was answered.
@@ -117,7 +121,7 @@ bool ScanEngine::GroupDiscoveryEnded(const QString& group) const
     return began && !running;
 }
 
-bool ScanEngine::GroupHasWork(const QString& group) const
+bool TaskDispatcher::GroupHasWork(const QString& group) const
 {
     using Count = ScanGroupTable::Count;
     const int queued = GroupTable.Get(group, Count::ScansQueued);
@@ -126,18 +130,13 @@ bool ScanEngine::GroupHasWork(const QString& group) const
     return queued + started > ended;
 }
 
-void ScanEngine::DiscoveryEnded(const QString& group)
-{
-    CompleteGroupIfDone(group);
-}
-
-void ScanEngine::CompleteGroupsIfDone()
+void TaskDispatcher::CompleteGroupsIfDone()
 {
     for (int row = GroupTable.Size(); row >= 1; --row)
         CompleteGroupIfDone(GroupTable.GroupAt(row));
 }
 
-void ScanEngine::CompleteGroupIfDone(const QString& group)
+void TaskDispatcher::CompleteGroupIfDone(const QString& group)
 {
     if (group.isEmpty() || !GroupTable.Has(group))
         return;
@@ -146,7 +145,7 @@ void ScanEngine::CompleteGroupIfDone(const QString& group)
     CompleteGroup(group);
 }
 
-void ScanEngine::CompleteGroup(const QString& group)
+void TaskDispatcher::CompleteGroup(const QString& group)
 {
     const OleDate now = OleDate::Now();
     QString duration;
@@ -156,9 +155,16 @@ void ScanEngine::CompleteGroup(const QString& group)
     GroupTable.ShowCompletion(group, now, duration);
     SourceTallies.ShowGroupStatus(group, QStringLiteral("Done in ") + duration);
     GroupTable.Remove(group);
-    if (group == Values.CurrentGroupPrefix)
-        Sweep->GreyUnsetIPMapCells();
+    if (group == Run.IPMapGroup())
+        Peers.Sweep->GreyUnsetIPMapCells();
     Grid& browser = Link.NetBrowserGrid;
     if (DeviceRows::ShowGroupComplete(browser, group, Value(now)))
         ScanStatusFitDue = true;
+}
+
+bool TaskDispatcher::TakeScanStatusFit()
+{
+    const bool due = ScanStatusFitDue;
+    ScanStatusFitDue = false;
+    return due;
 }

@@ -1,16 +1,21 @@
 // What happens when a worker's call ends, fails or never ends: completion, error, and the watch.
 
-#include "engine/ScanEngine.h"
+#include "engine/TaskDispatcher.h"
 
 #include "core/ActivityLogger.h"
 #include "core/Clock.h"
+#include "core/ProgramState.h"
 #include "engine/EngineTables.h"
+#include "engine/RunControl.h"
+#include "engine/ScanGroupTable.h"
+#include "engine/TaskQueue.h"
+#include "engine/WorkerPool.h"
 #include "engine/PingSweepLink.h"
 #include "platform/worker/AsyncControl.h"
 
 using namespace EngineTables;
 
-void ScanEngine::Worker_OnFinish(int index, const QString& name, std::uint64_t callId)
+void TaskDispatcher::Worker_OnFinish(int index, const QString& name, std::uint64_t callId)
 {
     WorkerPool::Slot* found = Pool.SlotOf(index);
     // A completion that does not end the running call is late: its task was settled already.
@@ -19,26 +24,24 @@ void ScanEngine::Worker_OnFinish(int index, const QString& name, std::uint64_t c
     WorkerPool::Slot& slot = *found;
     const QString indexKey = QString::number(index);
     QString target = Tasks.Running().CellText(indexKey, TWTarget).value_or(QString());
-    Value result;
     if (name == ProbeDev) {
         WorkerArgs out;
         if (slot.Control->AsyncCall(ProbeProtocol::Finish(ProbeDev), out).Ok)
             if (const std::optional<ProbeProtocol::ProbeOutcome> outcome = ProbeProtocol::ReadOutcome(out)) {
                 if (!outcome->Target.isEmpty())
                     target = outcome->Target;
-                result = Value(outcome->Found);
             }
     }
     const std::int64_t now = Clock::Current().NowMs();
-    Values.LastReclaimTick = now;
+    Run.NoteReclaim(now);
     slot.Tag = QString::number(now);
-    ReclaimThread(index, target, result);
+    ReclaimThread(index, target);
 }
 
-void ScanEngine::Worker_OnError(int index, const QString& name, int errorCode, const QString& errorSource,
+void TaskDispatcher::Worker_OnError(int index, const QString& name, int errorCode, const QString& errorSource,
                                 const QString& errorDescription, std::uint64_t callId)
 {
-    if (Values.InStartThread)
+    if (InStartThread)
         Link.Log.AddListGridInfo(
             QStringLiteral("TEngine running OnError! %1 - %2 - Error: %3").arg(index).arg(name).arg(errorCode), false,
             false);
@@ -55,26 +58,26 @@ void ScanEngine::Worker_OnError(int index, const QString& name, int errorCode, c
                                  .arg(errorCode),
                              false, false);
     const std::int64_t now = Clock::Current().NowMs();
-    Values.LastReclaimTick = now;
+    Run.NoteReclaim(now);
     slot->Tag = QString::number(now);
     // The call has ended; the watch requeues the task or gives it up.
     slot->RunningCallId = 0;
 }
 
-void ScanEngine::ThreadCheck()
+void TaskDispatcher::CheckNextRunningTask()
 {
     Grid& running = Tasks.Running();
-    if (Values.ThreadCheckCursor > running.RowCount())
-        Values.ThreadCheckCursor = 1;
-    const int row = Values.ThreadCheckCursor;
-    ++Values.ThreadCheckCursor;
+    if (ThreadCheckCursor > running.RowCount())
+        ThreadCheckCursor = 1;
+    const int row = ThreadCheckCursor;
+    ++ThreadCheckCursor;
     const int index = static_cast<int>(CellNumber(running, running.RowKey(row), TWID));
     if (index <= 0)
         return;
-    AsyncControl* worker = Worker(index);
+    AsyncControl* worker = Pool.Worker(index);
     if (!worker) {
         // The worker is gone: its task cannot end by itself.
-        ReclaimThread(index, running.CellText(row, TWTarget).value_or(QString()), Value(QStringLiteral("Error")), true);
+        ReclaimThread(index, running.CellText(row, TWTarget).value_or(QString()), true);
         return;
     }
     running.SetCellValue(row, TWIOPend, Value(worker->IOPending()));
@@ -87,18 +90,18 @@ void ScanEngine::ThreadCheck()
             return;
         const QString taskKey = running.CellText(row, TWCRC).value_or(QString());
         const int failures = Tasks.CountFailure(taskKey);
-        if (Values.AbortRequested || failures >= TaskAttempts)
-            ReclaimThread(index, target, Value(QStringLiteral("Error")), true);
+        if (Run.AbortRequested() || failures >= TaskAttempts)
+            ReclaimThread(index, target, true);
         else
             RequeueTask(row);
         return;
     }
     if (ended) {
         // The call ended without its completion reaching us.
-        ReclaimThread(index, target, Value(QStringLiteral("Error")), true);
+        ReclaimThread(index, target, true);
         return;
     }
-    running.SetCellValue(row, TWStatus, Value(WorkerStatusText(status)));
+    running.SetCellValue(row, TWStatus, Value(WorkerPool::StatusText(status)));
     if (const std::optional<Value> start = running.CellValue(row, TWStart); start && start->IsDate()) {
         const std::int64_t seconds = (Clock::Current().NowMs() - Pool.SlotOf(index)->StartedAt) / 1000;
         running.SetCellValue(row, TWDur, Value(static_cast<std::int32_t>(seconds)));
@@ -106,12 +109,12 @@ void ScanEngine::ThreadCheck()
     CheckHungCall(index, row);
 }
 
-void ScanEngine::CheckHungCall(int index, int row)
+void TaskDispatcher::CheckHungCall(int index, int row)
 {
     WorkerPool::Slot& slot = *Pool.SlotOf(index);
     const std::int64_t now = Clock::Current().NowMs();
     if (slot.AbortPostedAt == 0) {
-        if (slot.StartedAt == 0 || now - slot.StartedAt <= ProbeDeadlineMs)
+        if (slot.StartedAt == 0 || now - slot.StartedAt <= WorkerPool::ProbeDeadlineMs)
             return;
         slot.Control->PostAbort();
         slot.Tag = WorkerPool::AbortTag;
@@ -121,7 +124,7 @@ void ScanEngine::CheckHungCall(int index, int row)
                                  false, false);
         return;
     }
-    if (now - slot.AbortPostedAt <= AbortGraceMs)
+    if (now - slot.AbortPostedAt <= WorkerPool::AbortGraceMs)
         return;
     // It did not stop: it is left to end on its own, its events unheard, and its task fails. The
     // worker is made again before its next task.
@@ -129,31 +132,31 @@ void ScanEngine::CheckHungCall(int index, int row)
     Pool.Abandon(index);
     Link.Log.AddListGridInfo(QStringLiteral("The probe of %1 did not stop; its worker was left behind.").arg(target),
                              false, false);
-    ReclaimThread(index, target, Value(QStringLiteral("Error")), true);
+    ReclaimThread(index, target, true);
 }
 
-void ScanEngine::DWorker_OnFinish(int, const QString&, std::uint64_t callId)
+void TaskDispatcher::DWorker_OnFinish(std::uint64_t callId)
 {
     if (!Pool.Discovery().Active || callId != Pool.Discovery().CallId)
         return;
     EndDiscoveryCall(false);
 }
 
-void ScanEngine::CheckHungDiscovery()
+void TaskDispatcher::CheckHungDiscovery()
 {
     WorkerPool::DiscoveryCall& discovery = Pool.Discovery();
     if (!discovery.Active)
         return;
     const std::int64_t now = Clock::Current().NowMs();
     if (discovery.AbortPostedAt == 0) {
-        if (!Values.AbortRequested && now - discovery.StartedAt <= ProbeDeadlineMs)
+        if (!Run.AbortRequested() && now - discovery.StartedAt <= WorkerPool::ProbeDeadlineMs)
             return;
-        if (AsyncControl* worker = DWorker())
+        if (AsyncControl* worker = Pool.DWorker())
             worker->PostAbort();
         discovery.AbortPostedAt = now;
         return;
     }
-    if (now - discovery.AbortPostedAt <= AbortGraceMs)
+    if (now - discovery.AbortPostedAt <= WorkerPool::AbortGraceMs)
         return;
     Pool.AbandonDiscoveryWorker();
     Link.Log.AddListGridInfo(
@@ -162,12 +165,12 @@ void ScanEngine::CheckHungDiscovery()
     EndDiscoveryCall(true);
 }
 
-void ScanEngine::EndDiscoveryCall(bool failed)
+void TaskDispatcher::EndDiscoveryCall(bool failed)
 {
     const QString group = Pool.Discovery().Group;
     Tasks.MarkNotRunning(Pool.Discovery().Key);
     Pool.Discovery() = WorkerPool::DiscoveryCall{};
-    Values.LastReclaimTick = Clock::Current().NowMs();
+    Run.NoteReclaim(Clock::Current().NowMs());
     if (GroupTable.Has(group)) {
         // A sweep that ended without its result still ended.
         const bool sweeping = GroupTable.GetMark(group, ScanGroupTable::Mark::PingSweeping) == true;

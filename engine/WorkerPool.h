@@ -31,6 +31,10 @@ public:
     static constexpr int DWorkerIndex = 1;
     // How long closing waits for each worker thread.
     static constexpr int CloseBoundMs = 500;
+    // A probe that runs longer is asked to abort; one that still runs AbortGraceMs later is left
+    // to end on its own and its task counted as failed.
+    static constexpr std::int64_t ProbeDeadlineMs = 180'000;
+    static constexpr std::int64_t AbortGraceMs = 10'000;
     // The tag of a worker asked to abort its call.
     static inline const QString AbortTag = QStringLiteral("Abort");
 

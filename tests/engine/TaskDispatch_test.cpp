@@ -26,18 +26,18 @@ TEST(TaskDispatch, StartThreadDoesNotRunInsideItself)
 {
     EngineRig r;
     r.Queue(A, Ip(A, 5), ScanQueue::LiveScans);
-    EngineTestAccess::State(r.Engine).InStartThread = true;
-    r.Engine.StartThread(ScanQueue::LiveScans, 0);
+    EngineTestAccess::InStartThread(r.Engine) = true;
+    r.Engine.StartThread(ScanQueue::LiveScans);
     r.Settle();
     EXPECT_EQ(r.Script.ProbeCount(), 0);
     EXPECT_EQ(r.Queued(), 1);
     EXPECT_EQ(r.Running(), 0);
 
-    EngineTestAccess::State(r.Engine).InStartThread = false;
-    r.Engine.StartThread(ScanQueue::LiveScans, 0);
+    EngineTestAccess::InStartThread(r.Engine) = false;
+    r.Engine.StartThread(ScanQueue::LiveScans);
     ASSERT_TRUE(r.Settle([&] { return r.Running() == 0; }));
     EXPECT_EQ(r.Script.ProbeCount(Ip(A, 5)), 1);
-    EXPECT_FALSE(EngineTestAccess::State(r.Engine).InStartThread);
+    EXPECT_FALSE(EngineTestAccess::InStartThread(r.Engine));
 }
 
 TEST(TaskDispatch, AWorkersCellShowsItBusyWhileItProbesAndFreeOnceItIsDone)
@@ -60,7 +60,7 @@ TEST(TaskDispatch, AWorkersCellShowsItBusyWhileItProbesAndFreeOnceItIsDone)
     r.Script.Set(Ip(A, 5), ScannerScript::Behaviour::FinishWhenReleased);
     r.Queue(A, Ip(A, 5), ScanQueue::LiveScans);
 
-    r.Engine.StartThread(ScanQueue::LiveScans, 0);
+    r.Engine.StartThread(ScanQueue::LiveScans);
     ASSERT_TRUE(r.Script.WaitUntilRunning(1));
     const std::vector<int> busy = cellsIn(EngineLook::WorkerBusy);
     ASSERT_EQ(busy.size(), 1u);

@@ -1,0 +1,117 @@
+#pragma once
+// The run control: the master timer and its tick, the engine's shared values (EngineState), the
+// start, end and abort of a run, the fatal state, and the figures of the strip and its statistics
+// table. The tick's steps are kept here in their order; what a step does to tasks and groups it
+// asks of the task work (TaskWork). The task dispatcher tells it of queued, finished and failed
+// tasks and of discovery activity through the typed calls below.
+
+#include "engine/EngineLinks.h"
+#include "engine/EngineState.h"
+#include "engine/EngineStrip.h"
+#include "engine/ScanQueue.h"
+#include "platform/grid/Grid.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <optional>
+
+class ScanGroupTable;
+class TaskQueue;
+class TaskWork;
+class WorkerPool;
+
+class RunControl final : public QObject {
+    Q_OBJECT
+public:
+    // A tick hands out at most this many tasks, and stops early once it took this long.
+    static constexpr int DispatchBatch = 64;
+    static constexpr std::int64_t DispatchBudgetMs = 4;
+
+    // The task work is asked at the tick's steps.
+    RunControl(const EngineParts& parts, TaskWork& work, QObject* parent = nullptr);
+
+    // The strip and its statistics table get their rows; `headerRows` is the running-task
+    // table's count of queue header rows.
+    void CreateTables(int headerRows);
+    bool ProbeTimerResolution(bool apply);
+    EngineStrip& Strip() { return LegendStrip; }
+    Grid& StatsGrid() { return DarkBarStatsGrid; }
+    QTimer& Timer() { return MasterTimer; }
+
+    // One tick of the master timer.
+    void Tick();
+    void UpdateEngineStats();
+
+    // ---- The user's commands ----
+    bool AbortCommand();
+    bool CanAbort() const;
+
+    // ---- What the task work and the sweeps ask ----
+    bool AbortRequested() const { return Values.AbortRequested; }
+    bool ScanRunning() const { return Values.ScanRunning; }
+    int GlobalThreadLimit() const { return Values.GlobalThreadLimit; }
+    const QString& IPMapGroup() const { return Values.CurrentGroupPrefix; }
+    void ShowGroupOnIPMap(const QString& group) { Values.CurrentGroupPrefix = group; }
+    // The run's first probe has not been sent yet (the scanner prepares itself once per run).
+    bool FirstProbe() const { return Values.FirstProbe; }
+    void FirstProbeSent() { Values.FirstProbe = false; }
+    bool AnySweepRunning() const;
+    // The count of queue header rows in each task table.
+    int HeaderRows() const { return Values.HeaderRowCount; }
+    std::int64_t EventWindowStart() const { return Values.EventWindowStart; }
+    void OpenEventWindow(std::int64_t at) { Values.EventWindowStart = at; }
+    bool TakeAutowidthTurn(std::int64_t now, std::int64_t everyMs);
+
+    // ---- What the task work and the sweeps tell ----
+    // Discovery was active at `tick`; the next group's sweep waits for a quiet spell after it.
+    void NoteDiscovery(std::int64_t tick) { Values.LastDiscoveryTick = tick; }
+    // A worker's call ended at `tick`; the tick backs off briefly after it.
+    void NoteReclaim(std::int64_t tick) { Values.LastReclaimTick = tick; }
+    // A presence check that found no device took `seconds`.
+    void NotePresenceCheckTime(int seconds);
+    void CountTasksQueued(int delta) { Values.TotalTasksQueued += delta; }
+    void CountTaskDone() { ++Values.TotalTasksDone; }
+    void CountTaskFailed() { ++Values.TotalTasksFailed; }
+    void CountIPsQueued(int addresses) { Values.TotalIPsQueued += addresses; }
+    void CountIPsSwept(int addresses) { Values.TotalIPsSwept += addresses; }
+    // A dispatch was tried: the strip's dispatch light blinks.
+    void ToggleDispatchLight();
+    // Nothing will start any more; the line goes to the log.
+    void EnterFatalState(const QString& line);
+
+signals:
+    void RunStarted();
+    void RunEnded(const QString& status);
+
+private:
+    friend class EngineTestAccess;
+
+    bool RunTickSteps(std::int64_t now, bool& intervalPinned);
+    void EndOfTick();
+    void StartRun();
+    bool GroupRotation(bool& intervalPinned);
+    void Dispatch(bool& intervalPinned);
+    std::optional<ScanQueue> ChooseQueue(bool& intervalPinned);
+    void CountTasks();
+    void AdaptPresenceLimit();
+    void FollowUserLimits();
+    void SetMasterInterval(int interval, bool force);
+    void ShowFatalState();
+    void FinishScan();
+    void FinishAbort();
+    void EndRun(const QString& status);
+
+    EngineLinks Link;
+    const EnginePeers& Peers;
+    WorkerPool& Pool;
+    ScanGroupTable& GroupTable;
+    TaskQueue& Tasks;
+    TaskWork& Work;
+    EngineState Values;
+    EngineStrip LegendStrip;
+    Grid DarkBarStatsGrid;
+    QTimer MasterTimer;
+    int BackOffsInARow = 0;
+};

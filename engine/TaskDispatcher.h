@@ -1,0 +1,100 @@
+#pragma once
+// The task dispatcher: the life of a task from its queueing to its end. It queues tasks and scan
+// groups, hands the head task of a queue to a worker, takes the worker's completion or error,
+// watches running calls (hung ones are aborted, then left behind), gives tasks back or up, and
+// completes a scan group once nothing of it is left. The tables it works on are the task queue's
+// and the scan group table's; the run's counts and switches are the run control's, told and asked
+// through its typed calls.
+
+#include "core/Value.h"
+#include "engine/EngineLinks.h"
+#include "engine/ScanQueue.h"
+#include "engine/TaskWork.h"
+#include "scanner/ProbeProtocol.h"
+
+#include <QString>
+#include <cstdint>
+
+class Grid;
+class RunControl;
+class ScanGroupTable;
+class ScanSourceCounts;
+class TaskQueue;
+class WorkerPool;
+
+// Which settings a queued task carries: the program's task settings (copied when it starts) or none.
+enum class TaskSettingsUse { None, Program };
+
+class TaskDispatcher final : public TaskWork {
+public:
+    // A task whose worker failed is tried this many times in all before it counts as failed.
+    static constexpr int TaskAttempts = 3;
+
+    // The sources tree's counts follow the tasks; the run control hears of them.
+    TaskDispatcher(const EngineParts& parts, ScanSourceCounts& sourceTallies, RunControl& run);
+
+    // ---- Queueing ----
+    void AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue, const QString& key);
+    void QueueScanGroup(const QString& group);
+    void RefreshScanGroup(const QString& group, bool clearRows);
+    // Every queue emptied.
+    void EraseQueues();
+
+    // ---- Dispatch and completion ----
+    void StartThread(ScanQueue queue);
+    void Worker_OnFinish(int index, const QString& name, std::uint64_t callId);
+    void Worker_OnError(int index, const QString& name, int errorCode, const QString& errorSource,
+                        const QString& errorDescription, std::uint64_t callId);
+    void DWorker_OnFinish(std::uint64_t callId);
+
+    // ---- TaskWork ----
+    void CheckNextRunningTask() override;
+    void CheckHungDiscovery() override;
+    void StartNext(ScanQueue queue) override { StartThread(queue); }
+    bool HighPriStartable() const override { return FirstStartableHighPri() > 0; }
+    void DropWaiting(ScanQueue queue, const QString& status) override;
+    bool GroupHasWork(const QString& group) const override;
+    void CompleteGroupIfDone(const QString& group) override;
+    void CompleteGroupsIfDone() override;
+    bool TakeScanStatusFit() override;
+
+private:
+    friend class EngineTestAccess;
+
+    // Queueing.
+    void RequeueTask(int runningRow);
+    void ClearQueueGroup(Grid& grid, const QString& parentKey, const QString& status = QString());
+
+    // Dispatch.
+    void DispatchFailed(const QString& taskKey, int index, bool loaded, const QString& why);
+    bool StartAsyncPing(int taskRow);
+    int FirstStartableHighPri() const;
+    void RemoveMalformedRow(int row, const QString& why);
+    Value SettingsSnapshot(const Value& rowTag) const;
+    QString LocalIPList() const;
+
+    // Completion and reclaim.
+    void ReclaimThread(int index, const QString& target, bool failed = false);
+    void CheckHungCall(int index, int row);
+    // The device row of a task that failed for good says so and no longer reads as checking.
+    void MarkTaskFailed(const QString& browserKey);
+    void EndDiscoveryCall(bool failed);
+
+    // Group completion.
+    bool GroupDiscoveryEnded(const QString& group) const;
+    void CompleteGroup(const QString& group);
+
+    EngineLinks Link;
+    const EnginePeers& Peers;
+    WorkerPool& Pool;
+    ScanGroupTable& GroupTable;
+    TaskQueue& Tasks;
+    ScanSourceCounts& SourceTallies;
+    RunControl& Run;
+    // A handler that runs while a worker is being made or called must not start a second dispatch.
+    bool InStartThread = false;
+    int ThreadCheckCursor = 1;
+    // The browser's scan status column is fitted once a second at most, not at every write: a
+    // fit measures every group row.
+    bool ScanStatusFitDue = false;
+};
