@@ -26,6 +26,12 @@ inline bool IsDeviceRowKey(const QString& key)
     return key.startsWith(u'*');
 }
 
+// The address a device row's key holds.
+inline QString AddressOfDeviceRowKey(const QString& key)
+{
+    return key.mid(1);
+}
+
 // The engine writes the group rows of its scan sources through these too.
 
 // Adds the top-level group row `prefix` with the caption prefix + "x" in its name cell, unless the
