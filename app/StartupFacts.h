@@ -23,7 +23,7 @@ void FindSpiceworks(ProgramState& state, const InventoryLocatorRoots& roots);
 void FindSpiceworks(ProgramState& state);
 
 // Opens the asset database `database` with the window's own connection and checks it has room to
-// work. `path` takes it when it is usable, and also when start-up goes on without it for now (a
+// work. `path` takes it when it is usable, and also when start-up goes on without it (a
 // lock held by another program, a full disk); any finding is logged and told in a message, and
 // one start-up cannot go on with ends the program.
 StepStatus FindAssetDatabase(SystemHandles& system, ActivityLogger& log, const QString& database, QString& path);

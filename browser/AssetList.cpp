@@ -1,6 +1,7 @@
 #include "browser/AssetList.h"
 
 #include "browser/GridStyle.h"
+#include "browser/NetBrowserRows.h"
 #include "browser/StatusIcons.h"
 
 #include <algorithm>
@@ -214,8 +215,8 @@ QString Rows::AssetKeyOf(const QString& key) const
 {
     if (KnownKeys.contains(Folded(key)))
         return key;
-    if (key.startsWith(u'*'))
-        return KeyOfAddress.value(key.mid(1));
+    if (NetBrowserRows::IsDeviceRowKey(key))
+        return KeyOfAddress.value(NetBrowserRows::AddressOfDeviceRowKey(key));
     return QString();
 }
 

@@ -3,7 +3,6 @@
 #include "browser/GridStyle.h"
 #include "browser/GroupCaptions.h"
 #include "browser/NetBrowserColumns.h"
-#include "core/Conversions.h"
 
 #include <cstdint>
 
@@ -142,12 +141,18 @@ void ShowArpCounts(Grid& grid, const QString& prefix, const Value& arpCount, con
         grid.SetCellValue(row, Key::IP, Value(QStringLiteral("ARP-Capable")));
 }
 
+int GroupUnpingable(const Grid& grid, const GridRef& groupRow)
+{
+    return grid.RowTag(groupRow).value_or(Value()).TryInt32().value_or(0);
+}
+
 void ShowGroupUnpingable(Grid& grid, const GridRef& groupRow, int unpingable)
 {
-    const double shown = Conv::Val(grid.CellValue(groupRow, Key::Presence).value_or(Value()).ToText());
-    const bool changed = shown != unpingable;
-    if (changed)
+    const bool changed = GroupUnpingable(grid, groupRow) != unpingable;
+    if (changed) {
+        grid.SetRowTag(groupRow, Value(std::int32_t{unpingable}));
         grid.SetCellValue(groupRow, Key::Presence, Value(double(unpingable)));
+    }
     if (changed || unpingable != 0)
         grid.SetCellValue(groupRow, Key::DeviceName,
                           Value(GroupCaptions::GroupCaption(grid.RowKey(groupRow), grid.RowChildCount(groupRow),

@@ -52,8 +52,11 @@ void ExpandEmptyGroup(Grid& grid, const QString& prefix);
 // invalid entries answers ARP.
 void ShowArpCounts(Grid& grid, const QString& prefix, const Value& arpCount, const Value& invalidCount,
                    bool arpCapable);
-// The group's count of unpingable devices, kept in its presence cell, and its caption built from
-// it and the group's device rows.
+// The group's count of unpingable devices, as its device rows now give it. The group row holds it
+// as a number in its tag, 0 until first counted; its presence cell and its caption (with the number
+// of device rows) show it and are written from it, never read back. The cell stays blank until the
+// count first changes.
 void ShowGroupUnpingable(Grid& grid, const GridRef& groupRow, int unpingable);
+int GroupUnpingable(const Grid& grid, const GridRef& groupRow);
 
 } // namespace DeviceRows

@@ -4,6 +4,7 @@
 #include "browser/ColumnLayout.h"
 #include "browser/HideSelectedRows.h"
 #include "browser/NetBrowserColumns.h"
+#include "browser/NetBrowserRows.h"
 #include "browser/NetBrowserSort.h"
 #include "browser/StatusIcons.h"
 #include "browser/WebLinks.h"
@@ -102,7 +103,7 @@ void NetBrowserHandlers::NetBrowserGrid_AfterSelectionChange()
             const int mapCol = host % IPMapCols == 0 ? IPMapCols : host % IPMapCols;
             Call.SelectIPMapCell(mapRow, mapCol);
         }
-        group = IP_Addresses::IPPrefixOf(key.mid(1));
+        group = IP_Addresses::IPPrefixOf(NetBrowserRows::AddressOfDeviceRowKey(key));
         children = Browser.RowChildCount(group);
         if (Call.SetHostLabel)
             Call.SetHostLabel(QStringLiteral("IP ") + Browser.CellValue(row, Key::IP).value_or(Value()).ToText());

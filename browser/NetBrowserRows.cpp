@@ -1,5 +1,6 @@
 #include "browser/NetBrowserRows.h"
 
+#include "browser/DeviceRows.h"
 #include "browser/GroupCaptions.h"
 
 namespace NetBrowserRows {
@@ -57,9 +58,10 @@ int AddIP(Grid& grid, const QString& key, const QString& parentKey, const QStrin
     if (record)
         WriteRecord(grid, key, *record);
 
-    const int devices = grid.RowChildCount(parentKey);
-    const int unpingable = grid.CellValue(parentKey, Key::Presence).value_or(Value()).TryInt32().value_or(0);
-    grid.SetCellValue(parentKey, Key::DeviceName, Value(GroupCaptions::GroupCaption(parentKey, devices, unpingable)));
+    const int group = grid.RowIndex(parentKey);
+    grid.SetCellValue(group, Key::DeviceName,
+                      Value(GroupCaptions::GroupCaption(parentKey, grid.RowChildCount(group),
+                                                        DeviceRows::GroupUnpingable(grid, group))));
 
     if (queuedForProbe) {
         grid.SetCellValue(key, Key::ScanStatus, Value(QStringLiteral("Queued to scan")));

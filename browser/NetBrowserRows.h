@@ -26,6 +26,12 @@ inline bool IsDeviceRowKey(const QString& key)
     return key.startsWith(u'*');
 }
 
+// The address a device row's key holds.
+inline QString AddressOfDeviceRowKey(const QString& key)
+{
+    return key.mid(1);
+}
+
 // The engine writes the group rows of its scan sources through these too.
 
 // Adds the top-level group row `prefix` with the caption prefix + "x" in its name cell, unless the
@@ -62,8 +68,7 @@ inline bool AddScanSourceGroupRow(Grid& grid, const QString& prefix, const QStri
 // Creates or refreshes the device row `key` ("*" + `target`) under the group `parentKey`, adding
 // the group row first when it is missing (expanded, no icon). Writes the discovery facts of
 // `record` (an array: reply ms in slot 3, TTL 4, MAC 5, date found 6, vendor 8, tries 10), rewrites
-// the group caption (keeping the group's unpingable count, held in the group row's `NBOn` cell)
-// and, with `queuedForProbe`, marks the row queued to scan: the caller queues the probe task after
+// the group caption (with the group's unpingable count as DeviceRows holds it) and, with `queuedForProbe`, marks the row queued to scan: the caller queues the probe task after
 // this call. Each write stands alone: one that fails, such as every write to a device row the grid
 // would not make, is skipped and the rest still run. Returns the device row's index, 0 when no row
 // has `key` after the call.

@@ -225,7 +225,7 @@ void BrowserCommands::EditLimit(const QString& key)
         }
         (Link.Scans.*limit.Set)(value);
         if (key == u"GlobalThreadEdit")
-            Link.Bar16.SetTooltip(key, ToolbarTables::GlobalThreadTooltip(value));
+            Link.Bar16.SetToolTip(key, ToolbarTables::GlobalThreadTooltip(value));
         return;
     }
 }

@@ -12,5 +12,5 @@ public:
     // stays as it is.
     virtual void Press(const QString& key) = 0;
     virtual void SetCaption(const QString& key, const QString& caption) = 0;
-    virtual void SetTooltip(const QString& key, const QString& tooltip) = 0;
+    virtual void SetToolTip(const QString& key, const QString& tooltip) = 0;
 };

@@ -139,7 +139,7 @@ QString KeyedToolbar::Caption(const QString& key) const
     return b ? b->Entry.Caption : QString();
 }
 
-void KeyedToolbar::SetTooltip(const QString& key, const QString& tooltip)
+void KeyedToolbar::SetToolTip(const QString& key, const QString& tooltip)
 {
     if (Button* b = Find(key)) {
         b->Entry.Tooltip = tooltip;
@@ -147,7 +147,7 @@ void KeyedToolbar::SetTooltip(const QString& key, const QString& tooltip)
     }
 }
 
-QString KeyedToolbar::Tooltip(const QString& key) const
+QString KeyedToolbar::ToolTip(const QString& key) const
 {
     const Button* b = Find(key);
     return b ? b->Entry.Tooltip : QString();

@@ -36,8 +36,8 @@ public:
     bool IsChecked(const QString& key) const;
     void SetCaption(const QString& key, const QString& caption) override;
     QString Caption(const QString& key) const;
-    void SetTooltip(const QString& key, const QString& tooltip) override;
-    QString Tooltip(const QString& key) const;
+    void SetToolTip(const QString& key, const QString& tooltip) override;
+    QString ToolTip(const QString& key) const;
     // The button's picture, by icon key; -1 (no icon) when the list lacks it.
     void SetIcon(const QString& key, const QString& iconKey);
     // The 0-based position of the button's picture in the list, -1 for none.

@@ -72,7 +72,7 @@ void MainToolbarCommands::ScanSelectedDevices()
             continue;
         }
         Link.Window.SetScanStatus(row.Key, QStringLiteral("Please wait..."));
-        Link.Scans.AddSingleIP(row.Key.mid(1));
+        Link.Scans.AddSingleIP(NetBrowserRows::AddressOfDeviceRowKey(row.Key));
     }
     Link.Window.ClearActiveGridSelection();
     if (otherThanDevice)

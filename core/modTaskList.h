@@ -11,9 +11,9 @@ namespace modTaskList {
 //
 // The executable name is the file name of the process's executable when it can be read, else of
 // the first word of its command line, else the kernel's short process name (threads of the
-// kernel have only that). `yieldEach` asked for pending events to be handled between processes
-// while a slow process list was walked; reading /proc takes milliseconds, so nothing else runs
-// during the search and the flag changes nothing.
+// kernel have only that). `yieldEach` asks for pending events to be handled between processes;
+// reading /proc takes milliseconds, so nothing else runs during the search and the flag changes
+// nothing.
 bool IsProcessRunning(const QString& name, bool yieldEach);
 
 // The same search over a process folder tree laid out like /proc (one folder per process id with

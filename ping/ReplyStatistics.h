@@ -5,8 +5,8 @@
 //
 // A host keeps four sample cells that start at -1 (UnsetSample) and only its first two successes
 // fill them. The jitter, the sum and the guess are taken over the cells as they stand, unset ones
-// included: one 10 ms reply gives jitter 9 and sum 7. The guess's thresholds were tuned on those
-// numbers, so they are kept as they are.
+// included: one 10 ms reply gives jitter 9 and sum 7. The guess's thresholds are set for those
+// numbers.
 
 #include <QString>
 

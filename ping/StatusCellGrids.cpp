@@ -17,7 +17,7 @@ const std::array<CellGrids::CellGridLayout, 4>& Table()
     return table;
 }
 
-void LayOut(CellGrid& grid)
+void InitFromTable(CellGrid& grid)
 {
     if (const CellGrids::CellGridLayout* layout = StatusCellGrids::LayoutOf(grid.Name()))
         CellGrids::InitCellGrid(grid, *layout);
@@ -42,14 +42,14 @@ StatusCellGrids::StatusCellGrids()
 
 void StatusCellGrids::LayOutAtStartUp()
 {
-    LayOut(ThrdStatGrid);
-    LayOut(MiniIPGrid);
-    LayOut(PingScanGrid);
+    InitFromTable(ThrdStatGrid);
+    InitFromTable(MiniIPGrid);
+    InitFromTable(PingScanGrid);
 }
 
 void StatusCellGrids::LayOutPingNewScanGrid()
 {
-    LayOut(PingNewScanGrid);
+    InitFromTable(PingNewScanGrid);
 }
 
 CellGrid* StatusCellGrids::ByName(const QString& name)

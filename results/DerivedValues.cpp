@@ -2,6 +2,7 @@
 
 #include "core/TextHelpers.h"
 #include "scanner/DeviceGuess.h"
+#include "scanner/DeviceRecord.h"
 
 #include <QRegularExpression>
 #include <array>
@@ -152,14 +153,14 @@ QString WebIconKey(const WebMarks& marks)
 
 QString DiscoveryMethodText(const QString& firstFoundBy, const QString& pingMs)
 {
-    if (firstFoundBy == QStringLiteral("Ping"))
+    if (firstFoundBy == FoundWay::Ping)
         return firstFoundBy + QStringLiteral(" (") + pingMs + QStringLiteral(" ms)");
     return firstFoundBy;
 }
 
 QString DiscoveryMethodIconKey(const QString& firstFoundBy)
 {
-    return firstFoundBy == QStringLiteral("ARP") ? QStringLiteral("user-offline") : QStringLiteral("user-online");
+    return firstFoundBy == FoundWay::ARP ? QStringLiteral("user-offline") : QStringLiteral("user-online");
 }
 
 QStringList NonEmpty(const QStringList& addresses)

@@ -274,7 +274,7 @@ void ReadWindowsServices(const DeviceFacts& facts, Findings& f)
     if (signs.isEmpty())
         return;
     const QString seen = signs.join(u", ");
-    const int initial = InitialTtl(facts.PingTtl);
+    const int initial = InitialTTLOf(facts.PingTtl);
     if (initial == 64 || initial == 255) {
         f.Evidence << seen + QStringLiteral(" with TTL %1: Samba or another system, not Windows").arg(facts.PingTtl);
         return;
@@ -339,8 +339,8 @@ void ReadVendor(const DeviceFacts& facts, Findings& f)
 // 7. The TTL of the ping reply.
 void ReadTtl(const DeviceFacts& facts, Findings& f)
 {
-    const int initial = InitialTtl(facts.PingTtl);
-    for (const TtlFamily& family : TtlFamilies) {
+    const int initial = InitialTTLOf(facts.PingTtl);
+    for (const TTLStart& family : TTLStarts) {
         if (family.Initial != initial)
             continue;
         if (*family.Alias || *family.General)
@@ -495,11 +495,11 @@ QString VMTypeOf(const QString& mac)
     return row ? Latin(row->VMType) : QString();
 }
 
-int InitialTtl(int ttl)
+int InitialTTLOf(int ttl)
 {
     if (ttl <= 0)
         return -1;
-    for (const TtlFamily& family : TtlFamilies)
+    for (const TTLStart& family : TTLStarts)
         if (ttl <= family.Initial)
             return family.Initial;
     return -1;
@@ -507,7 +507,7 @@ int InitialTtl(int ttl)
 
 int HopsOf(int ttl)
 {
-    const int initial = InitialTtl(ttl);
+    const int initial = InitialTTLOf(ttl);
     return initial < 0 ? -1 : initial - ttl + 1;
 }
 
@@ -628,7 +628,7 @@ DeviceGuessVocabulary GuessVocabulary()
             add(v.Brands, row.Brand);
         }
     };
-    for (const TtlFamily& row : TtlFamilies) {
+    for (const TTLStart& row : TTLStarts) {
         add(v.OSAliases, row.Alias);
         add(v.OSGenerals, row.General);
     }

@@ -39,10 +39,10 @@ QString VMTypeOf(const QString& mac);
 
 // The TTL a reply most likely started with: the smallest of 32, 64, 128 and 255 not below `ttl`;
 // -1 for a TTL of 0 or less or above 255.
-int InitialTtl(int ttl);
+int InitialTTLOf(int ttl);
 
 // The links between us and a host whose reply arrived with `ttl`, its own link counted: the
-// initial TTL minus the TTL that arrived, plus one (1 on our own segment); -1 where InitialTtl is.
+// initial TTL minus the TTL that arrived, plus one (1 on our own segment); -1 where InitialTTLOf is.
 int HopsOf(int ttl);
 
 // The broad kind of a device type ("Printer" -> "Printer", "Switch" -> "Network Device"); "" for a

@@ -10,15 +10,15 @@
 
 namespace DeviceGuessRules {
 
-// What the start value of a reply's TTL says. In rising order: InitialTtl walks them.
-struct TtlFamily {
+// What the start value of a reply's TTL says. In rising order: InitialTTLOf walks them.
+struct TTLStart {
     int Initial;
     const char* Alias;
     const char* General;
     const char* LongOS;
     const char* Meaning;
 };
-constexpr TtlFamily TtlFamilies[] = {
+constexpr TTLStart TTLStarts[] = {
     {32, "", "", "", "old Windows or an embedded stack"},
     {64, "", "Unix", "", "Linux, Unix or Apple family"},
     // Only a guess ("Windows?"), and the bare "Windows" line never replaces a better one.

@@ -9,16 +9,16 @@ namespace {
 
 // The ways a host can answer, in the order FoundBy lists them.
 struct Way {
-    const char* Name;
+    const QString& Name;
     bool (*Answered)(const DeviceFacts&, bool neighbourLive);
 };
-constexpr std::array Ways{
-    Way{"Ping", [](const DeviceFacts& f, bool) { return f.PingAnswered; }},
-    Way{"ARP", [](const DeviceFacts&, bool n) { return n; }},
-    Way{"TCP", [](const DeviceFacts& f, bool) { return f.AnyPortAnswer; }},
-    Way{"NetBIOS", [](const DeviceFacts& f, bool) { return f.NetBiosAnswered; }},
-    Way{"SNMP", [](const DeviceFacts& f, bool) { return f.SnmpAnswered; }},
-    Way{"mDNS", [](const DeviceFacts& f, bool) { return !f.MulticastName.isEmpty(); }},
+const std::array Ways{
+    Way{FoundWay::Ping, [](const DeviceFacts& f, bool) { return f.PingAnswered; }},
+    Way{FoundWay::ARP, [](const DeviceFacts&, bool n) { return n; }},
+    Way{FoundWay::TCP, [](const DeviceFacts& f, bool) { return f.AnyPortAnswer; }},
+    Way{FoundWay::NetBIOS, [](const DeviceFacts& f, bool) { return f.NetBiosAnswered; }},
+    Way{FoundWay::SNMP, [](const DeviceFacts& f, bool) { return f.SnmpAnswered; }},
+    Way{FoundWay::mDNS, [](const DeviceFacts& f, bool) { return !f.MulticastName.isEmpty(); }},
 };
 
 QString FirstLabel(const QString& name)
@@ -34,16 +34,16 @@ ProbeVerdict Judge(const DiscoveryInput& input, const DeviceFacts& facts, bool n
     v.Aborted = aborted;
     for (const Way& way : Ways)
         if (way.Answered(facts, neighbourLive))
-            v.FoundBy << QString::fromLatin1(way.Name);
+            v.FoundBy << way.Name;
     v.Alive = !v.FoundBy.isEmpty();
     v.Found = v.Alive || input.SweepHeard();
     v.Phantom = v.Found && !v.Alive && !aborted;
     v.FoundMaybe = v.Alive && !facts.PingAnswered;
     // How the sweep found it comes first; a presence check is found by what answered.
     if (input.Pingable)
-        v.FirstFoundBy = QStringLiteral("Ping");
+        v.FirstFoundBy = FoundWay::Ping;
     else if (!input.Mac.isEmpty())
-        v.FirstFoundBy = QStringLiteral("ARP");
+        v.FirstFoundBy = FoundWay::ARP;
     else if (!v.FoundBy.isEmpty())
         v.FirstFoundBy = v.FoundBy.front();
 
@@ -57,19 +57,19 @@ ProbeVerdict Judge(const DiscoveryInput& input, const DeviceFacts& facts, bool n
 
     if (!facts.NetBiosName.isEmpty()) {
         v.AssetName = facts.NetBiosName;
-        v.AssetNameSrc = QStringLiteral("NetBIOS");
+        v.AssetNameSrc = FoundWay::NetBIOS;
     } else if (!facts.ReverseNames.isEmpty()) {
         v.AssetName = FirstLabel(facts.ReverseNames.front());
-        v.AssetNameSrc = QStringLiteral("DNS");
+        v.AssetNameSrc = NameSource::DNS;
     } else if (!facts.MulticastName.isEmpty()) {
         v.AssetName = FirstLabel(facts.MulticastName);
-        v.AssetNameSrc = QStringLiteral("mDNS");
+        v.AssetNameSrc = FoundWay::mDNS;
     } else if (!facts.SysName.isEmpty()) {
         v.AssetName = FirstLabel(facts.SysName);
-        v.AssetNameSrc = QStringLiteral("SNMP");
+        v.AssetNameSrc = FoundWay::SNMP;
     } else {
         v.AssetName = facts.Address;
-        v.AssetNameSrc = QStringLiteral("IP");
+        v.AssetNameSrc = NameSource::IP;
     }
 
     if (aborted)

@@ -13,6 +13,22 @@
 #include <QStringList>
 #include <cstdint>
 
+// The ways a host is found, as FoundBy and FirstFoundBy name them.
+namespace FoundWay {
+inline const QString Ping = QStringLiteral("Ping");
+inline const QString ARP = QStringLiteral("ARP");
+inline const QString TCP = QStringLiteral("TCP");
+inline const QString NetBIOS = QStringLiteral("NetBIOS");
+inline const QString SNMP = QStringLiteral("SNMP");
+inline const QString mDNS = QStringLiteral("mDNS");
+} // namespace FoundWay
+
+// Where AssetName came from: a found way, a reverse name ("DNS") or the bare address ("IP").
+namespace NameSource {
+inline const QString DNS = QStringLiteral("DNS");
+inline const QString IP = QStringLiteral("IP");
+} // namespace NameSource
+
 struct DeviceRecord {
     // ---- Identity and operating system ----
     QString UniqueKey;      // the device's key in the asset database; "" when it has none
@@ -40,7 +56,7 @@ struct DeviceRecord {
     // ---- Presence and discovery ----
     bool FoundMaybe = false;
     std::int32_t PingTTL = 0; // 0 or less: no ping reply
-    QString FirstFoundBy;     // "Ping", "ARP", ...
+    QString FirstFoundBy;     // a FoundWay
     QString ScanEase;
     QString FoundBy;
     QString MAC;
@@ -98,11 +114,11 @@ struct ProbeVerdict {
     bool Phantom = false;    // found by the sweep, but nothing answers now
     bool FoundMaybe = false; // alive, but not through ping
     bool Aborted = false;
-    QString FirstFoundBy;    // "Ping", "ARP", "TCP", "NetBIOS", "SNMP", "mDNS"
+    QString FirstFoundBy;    // a FoundWay
     QStringList FoundBy;     // every way it answered, in a fixed order
     QString ScanEase;        // "Extreme", "High", "Medium", "Low"
     QString AssetName;
-    QString AssetNameSrc;    // "NetBIOS", "DNS", "mDNS", "SNMP", "IP"
+    QString AssetNameSrc;    // FoundWay::NetBIOS, mDNS or SNMP, or a NameSource
     QString DoneStat;        // the final status text
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// The device record as a keyed collection of variants, under the keys the record has always had
-// ("1stFoundBy", "OSEditon", ...): the form a recorded scan keeps it in. One table maps each key to
+// The device record as a keyed collection of variants, under the keys a recorded scan spells them
+// with ("1stFoundBy", "OSEditon", ...): the form a recorded scan keeps it in. One table maps each key to
 // its field, both ways.
 //
 // Reading never fails. A key that is missing, or holds a value its field cannot take (an array

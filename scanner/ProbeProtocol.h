@@ -20,14 +20,8 @@ inline const QString DefineValues = QStringLiteral("DefineValues");
 inline const QString ProbeDev = QStringLiteral("ProbeDev");
 inline const QString AsyncPing = QStringLiteral("AsyncPing");
 // The worker's two halves of a method started on its thread ("Begin_ProbeDev", "Finish_ProbeDev").
-inline QString Begin(const QString& method)
-{
-    return QStringLiteral("Begin_") + method;
-}
-inline QString Finish(const QString& method)
-{
-    return QStringLiteral("Finish_") + method;
-}
+using WorkerCallName::Begin;
+using WorkerCallName::Finish;
 
 // The other senders an event may name: the end of the scanner's sweep of a /24, with the addresses
 // that stayed silent, and the list of names found for a device.

@@ -358,8 +358,8 @@ WorkerCallResult clsScanner::ProbeDev(WorkerArgs& args)
             ping->Add(Value(std::int32_t{std::max(0, HopsOf(facts.PingTtl))}), ProbeProtocol::PingKey::Hops);
             SendProbe(call, ProbeProtocol::Status::Found, ProbeProtocol::SubCase::Ping, {}, std::move(ping));
         }
-        if (verdict.AssetNameSrc != u"IP")
-            SendName(call, ProbeProtocol::SubCase::DevName, verdict.AssetName, verdict.AssetNameSrc == u"NetBIOS" ? 100 : 50);
+        if (verdict.AssetNameSrc != NameSource::IP)
+            SendName(call, ProbeProtocol::SubCase::DevName, verdict.AssetName, verdict.AssetNameSrc == FoundWay::NetBIOS ? 100 : 50);
         if (!guess.LongOS.isEmpty())
             SendName(call, ProbeProtocol::SubCase::LongOS, guess.LongOS, guess.DevTypeAcc);
         if (verdict.FoundMaybe)

@@ -30,7 +30,7 @@ QString TimeText(const Reading& reading);
 // "Speed - <n> KB/Sec" (1 KB = 1000 bytes); "--" for the number when no time has passed.
 QString RateText(const Reading& reading);
 // "Downloading Software Update (<received>KB of <announced>KB) ...", numbers grouped the way the
-// locale groups digits; a number that is 0 is left out, as the dialog has always shown it.
+// locale groups digits; a number that is 0 is left out.
 QString BytesText(const Reading& reading, const QLocale& locale);
 
 } // namespace DownloadProgress

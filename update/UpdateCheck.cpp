@@ -44,7 +44,7 @@ void UpdateCheck::OnExchangeDone(const ExchangeResult& result)
     }
     if (HostStep == 1) {
         HostStep = 2;
-        LookUp(Endpoints.SystemResolvers);
+        ResolveUpdateHost(Endpoints.SystemResolvers);
     } else if (HostStep == 2) {
         TryPublicResolver();
     } else {
@@ -52,7 +52,7 @@ void UpdateCheck::OnExchangeDone(const ExchangeResult& result)
     }
 }
 
-void UpdateCheck::LookUp(const QString& resolvers)
+void UpdateCheck::ResolveUpdateHost(const QString& resolvers)
 {
     Resolver.Resolve(Endpoints.BareDomain, resolvers, [this](const QString& address) { OnResolved(address); });
 }
@@ -78,7 +78,7 @@ void UpdateCheck::TryPublicResolver()
     }
     HostStep = 3;
     const int last = int(Endpoints.PublicResolvers.size()) - 1;
-    LookUp(Endpoints.PublicResolvers.at(std::clamp(Random(0, last), 0, last)));
+    ResolveUpdateHost(Endpoints.PublicResolvers.at(std::clamp(Random(0, last), 0, last)));
 }
 
 void UpdateCheck::Finish()

@@ -34,7 +34,7 @@ signals:
 private:
     void RunExchange(const QString& pinnedAddress);
     void OnExchangeDone(const ExchangeResult& result);
-    void LookUp(const QString& resolvers);
+    void ResolveUpdateHost(const QString& resolvers);
     void OnResolved(const QString& address);
     void TryPublicResolver();
     void Finish();

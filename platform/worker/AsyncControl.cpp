@@ -362,12 +362,12 @@ WorkerCallResult AsyncControl::Call(const QString& name, WorkerArgs& args)
 WorkerCallResult AsyncControl::AsyncCall(const QString& name, WorkerArgs& args, std::uint64_t* callId,
                                          const PreparedCall* before)
 {
-    static const QString begin = QStringLiteral("Begin_");
-    static const QString finish = QStringLiteral("Finish_");
-    if (name.startsWith(begin, Qt::CaseInsensitive))
-        return Start(name.mid(begin.size()), args, callId, before);
-    if (name.startsWith(finish, Qt::CaseInsensitive))
-        return Collect(name.mid(finish.size()), args);
+    using WorkerCallName::BeginPrefix;
+    using WorkerCallName::FinishPrefix;
+    if (name.startsWith(BeginPrefix, Qt::CaseInsensitive))
+        return Start(name.mid(BeginPrefix.size()), args, callId, before);
+    if (name.startsWith(FinishPrefix, Qt::CaseInsensitive))
+        return Collect(name.mid(FinishPrefix.size()), args);
     return WorkerCallResult::Failed(UnknownMethodCode, Source(), QLatin1String(UnknownMethodText));
 }
 

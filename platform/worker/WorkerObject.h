@@ -23,6 +23,21 @@
 // "Finish_" call hands back what the method left in them.
 using WorkerArgs = std::vector<Value>;
 
+// The names under which AsyncControl::AsyncCall starts a method on the worker's thread and collects
+// what it left ("Begin_ProbeDev", "Finish_ProbeDev").
+namespace WorkerCallName {
+inline const QString BeginPrefix = QStringLiteral("Begin_");
+inline const QString FinishPrefix = QStringLiteral("Finish_");
+inline QString Begin(const QString& method)
+{
+    return BeginPrefix + method;
+}
+inline QString Finish(const QString& method)
+{
+    return FinishPrefix + method;
+}
+} // namespace WorkerCallName
+
 // How a call by name ended. A failed call carries an error code, its source and a description.
 struct WorkerCallResult {
     bool Ok = true;

@@ -50,6 +50,30 @@ TEST_F(DeviceRowsTest, GroupCaptionFollowsTheUnpingableCount)
     }
 }
 
+// The group's presence cell shows the count the group holds, written when the count changes and
+// never read back: what it shows before is no count.
+TEST_F(DeviceRowsTest, TheGroupsPresenceCellShowsTheCountItHolds)
+{
+    const struct {
+        Value Before;
+        int Unpingable;
+        Value After;
+        const char* Caption;
+    } steps[] = {
+        {Value(), 0, Value(), "192.168.1.x (2 devices)"}, // blank until first counted
+        {Value(u"1 "_qs), 1, Value(1.0), "192.168.1.x (2 devices, 1 unpingable)"},
+        {Value(u"x"_qs), 2, Value(2.0), "192.168.1.x (2 devices, 2 unpingable)"},
+        {Value(2.0), 0, Value(0.0), "192.168.1.x (2 devices)"},
+    };
+    for (const auto& s : steps) {
+        Browser.SetCellValue(Group, Key::Presence, s.Before);
+        DeviceRows::ShowGroupUnpingable(Browser, Group, s.Unpingable);
+        EXPECT_EQ(DeviceRows::GroupUnpingable(Browser, Group), s.Unpingable);
+        EXPECT_EQ(Browser.CellValue(Group, Key::Presence).value_or(Value()), s.After) << s.Before.ToText().toStdString();
+        EXPECT_EQ(Text(Group, Key::DeviceName), QString::fromLatin1(s.Caption)) << s.Before.ToText().toStdString();
+    }
+}
+
 TEST_F(DeviceRowsTest, GroupStatusesNeedTheGroupRow)
 {
     EXPECT_TRUE(DeviceRows::ShowGroupQueued(Browser, Group));

@@ -1,3 +1,4 @@
+#include "browser/DeviceRows.h"
 #include "browser/NetBrowserColumns.h"
 #include "browser/NetBrowserRows.h"
 #include "platform/grid/Grid.h"
@@ -55,7 +56,7 @@ TEST_F(AddIPTest, ARefreshKeepsTheRowItsNameAndTheUnpingableCount)
 {
     NetBrowserRows::AddIP(Browser, u"*10.0.0.5"_qs, u"10.0.0."_qs, u"10.0.0.5"_qs, false, Record(u"Intel"_qs));
     Browser.SetCellValue(u"*10.0.0.5"_qs, u"MachineNameNB"_qs, Value(u"printer"_qs));
-    Browser.SetCellValue(u"10.0.0."_qs, u"NBOn"_qs, Value(std::int32_t{2})); // two found by presence only
+    DeviceRows::ShowGroupUnpingable(Browser, u"10.0.0."_qs, 2); // two found by presence only
     const int row = NetBrowserRows::AddIP(Browser, u"*10.0.0.5"_qs, u"10.0.0."_qs, u"10.0.0.5"_qs, false, std::nullopt);
     EXPECT_EQ(Browser.RowCount(), 2);
     EXPECT_EQ(Text(u"*10.0.0.5"_qs, u"MachineNameNB"_qs), u"printer");
@@ -63,6 +64,28 @@ TEST_F(AddIPTest, ARefreshKeepsTheRowItsNameAndTheUnpingableCount)
     EXPECT_EQ(Text(u"10.0.0."_qs, u"MachineNameNB"_qs), u"10.0.0.x (1 device, 2 unpingable)");
     EXPECT_EQ(Text(u"*10.0.0.5"_qs, u"NBScanStat"_qs), u"");
     EXPECT_EQ(row, 2);
+}
+
+// A device joining a group keeps the unpingable count the group holds, whatever the group row's
+// presence cell shows.
+TEST_F(AddIPTest, TheCaptionKeepsTheGroupsUnpingableCount)
+{
+    const Value shown[] = {Value(), Value(u"7"_qs), Value(5.0), Value(std::int32_t{0}), Value(true), Value(u"x"_qs)};
+    for (const Value& groupPresence : shown) {
+        Grid browser;
+        NetBrowserColumns::InitNetBrowserGrid(browser, false, {GridImagesOf(Icons), {}, {}});
+        for (const char16_t* host : {u"10.0.0.5", u"10.0.0.6", u"10.0.0.7"})
+            NetBrowserRows::AddIP(browser, NetBrowserRows::DeviceRowKey(QString::fromUtf16(host)), u"10.0.0."_qs,
+                                  QString::fromUtf16(host), false, std::nullopt);
+        DeviceRows::ShowGroupUnpingable(browser, u"10.0.0."_qs, 2);
+        browser.SetCellValue(u"10.0.0."_qs, u"NBOn"_qs, groupPresence);
+
+        NetBrowserRows::AddIP(browser, NetBrowserRows::DeviceRowKey(u"10.0.0.8"_qs), u"10.0.0."_qs, u"10.0.0.8"_qs,
+                              true, std::nullopt);
+        EXPECT_EQ(browser.CellText(u"10.0.0."_qs, u"MachineNameNB"_qs).value_or(QString()),
+                  u"10.0.0.x (4 devices, 2 unpingable)")
+            << groupPresence.ToText().toStdString();
+    }
 }
 
 TEST_F(AddIPTest, AnUnknownVendorKeepsTheFadedLine)

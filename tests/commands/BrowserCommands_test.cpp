@@ -175,7 +175,7 @@ TEST(BrowserCommands, ThreadLimitBoxSetsTheLimitAndItsTooltip)
         r.Bar16().Press(u"GlobalThreadEdit"_qs);
     EXPECT_EQ(r.Scans.Global, 64);
     EXPECT_EQ(r.Shell.InputBoxes[0].Default, u"256"_qs);
-    EXPECT_EQ(r.Bar16().Tooltip(u"GlobalThreadEdit"_qs), u"Change Global Thread Limit (currently at 64)"_qs);
+    EXPECT_EQ(r.Bar16().ToolTip(u"GlobalThreadEdit"_qs), u"Change Global Thread Limit (currently at 64)"_qs);
     EXPECT_EQ(r.Shell.Messages.size(), 2); // the two refused entries
 }
 

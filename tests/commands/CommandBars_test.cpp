@@ -75,7 +75,7 @@ void ExpectBarMatches(const KeyedToolbar& bar, const std::vector<ButtonEntry>& t
         }
         EXPECT_EQ(bar.Index(entry.Key), index);
         EXPECT_EQ(bar.Caption(entry.Key), entry.Caption);
-        EXPECT_EQ(bar.Tooltip(entry.Key), entry.Tooltip);
+        EXPECT_EQ(bar.ToolTip(entry.Key), entry.Tooltip);
         EXPECT_EQ(bar.IconNumber(entry.Key), icons.Position(entry.Icon) - 1);
         EXPECT_FALSE(bar.Action(entry.Key)->icon().isNull());
         EXPECT_EQ(bar.IsVisible(entry.Key), Shown(entry.Shown, developerMode));
@@ -123,7 +123,7 @@ TEST(CommandBars, WhatAUserSeesAfterTheBuild)
     EXPECT_EQ(links.Key(4), u"TopMenu16TB.Check4Update"_qs);
     EXPECT_FALSE(plain.Bars.Browsers2_16TB().HasKey(u"Spiceworks16TBtn"_qs));
     EXPECT_FALSE(plain.Bars.Browsers2_16TB().IsVisible(u"MutexPauseBtn"_qs));
-    EXPECT_EQ(plain.Bars.Browsers2_16TB().Tooltip(u"GlobalThreadEdit"_qs),
+    EXPECT_EQ(plain.Bars.Browsers2_16TB().ToolTip(u"GlobalThreadEdit"_qs),
               u"Change Global Thread Limit (currently at 256)"_qs);
     EXPECT_EQ(plain.Bars.Browsers20TB().Caption(u"AddOneIP20Btn"_qs), u"Add Single IP && Scan"_qs);
     EXPECT_TRUE(plain.Bars.Browsers2_16TB().IsChecked(u"GridInfoTips16TBtn"_qs));

@@ -99,7 +99,7 @@ TEST(EstimatedHops, EveryTTLHasAnInitialValue)
         {255, 255, 1},  {0, {}, {}},    {-1, {}, {}},  {256, {}, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(InitialTtl(c.TTL), c.Initial.value_or(-1)) << c.TTL;
+        EXPECT_EQ(InitialTTLOf(c.TTL), c.Initial.value_or(-1)) << c.TTL;
         EXPECT_EQ(EstimatedHops(c.TTL), c.Hops) << c.TTL;
     }
 }

@@ -439,7 +439,7 @@ TEST(DeviceGuess, InitialTtlOfAReply)
         {128, 128}, {129, 255}, {255, 255}, {256, -1}, {1000, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(InitialTtl(c.Ttl), c.Initial) << c.Ttl;
+        EXPECT_EQ(InitialTTLOf(c.Ttl), c.Initial) << c.Ttl;
 }
 
 // The words the icons know: an alias, brand or type they do not know shows no picture.
