@@ -14,6 +14,8 @@ using GridStyle::IconSlot;
 using GridStyle::SetIconByKey;
 
 const QString UnpingableMark = QStringLiteral(" (unpingable?)");
+// A group row shows the target of its latest probe after this while its run goes on.
+const QString GroupScanningPrefix = QStringLiteral("Scanning ");
 
 void SetProgressPicture(Grid& grid, const GridRef& row, const QString& picture)
 {
@@ -88,6 +90,15 @@ void ShowScanFailed(Grid& grid, const GridRef& row)
     grid.SetCellValue(row, Key::Presence, Value(std::int32_t{3}));
 }
 
+void ShowWorkerStarted(Grid& grid, const GridRef& row, int worker, const Value& startedAt)
+{
+    if (grid.RowIndex(row) <= 0)
+        return;
+    grid.SetCellValue(row, Key::Presence, Value(QString()));
+    grid.SetCellValue(row, Key::ThreadID, Value(std::int32_t{worker}));
+    grid.SetCellValue(row, Key::StartTime, startedAt);
+}
+
 void ClearWorkerMark(Grid& grid, const GridRef& row)
 {
     grid.SetCellValue(row, Key::ThreadID, Value(QString()));
@@ -96,6 +107,14 @@ void ClearWorkerMark(Grid& grid, const GridRef& row)
 void SetScanStatus(Grid& grid, const GridRef& row, const QString& status)
 {
     grid.SetCellValue(row, Key::ScanStatus, Value(status));
+}
+
+bool ShowGroupScanning(Grid& grid, const QString& prefix, const QString& target)
+{
+    if (grid.RowIndex(prefix) <= 0)
+        return false;
+    grid.SetCellValue(prefix, Key::ScanStatus, Value(GroupScanningPrefix + target));
+    return true;
 }
 
 bool ShowGroupQueued(Grid& grid, const QString& prefix)
@@ -119,7 +138,7 @@ void EndScanningGroups(Grid& grid, const QString& status)
 {
     for (int row = 1; row <= grid.RowCount(); ++row)
         if (grid.RowLevel(row) == 0
-            && grid.CellText(row, Key::ScanStatus).value_or(QString()).startsWith(QStringLiteral("Scanning ")))
+            && grid.CellText(row, Key::ScanStatus).value_or(QString()).startsWith(GroupScanningPrefix))
             grid.SetCellValue(row, Key::ScanStatus, Value(status));
 }
 

@@ -33,6 +33,9 @@ void MarkAliveWithoutPing(Grid& grid, const GridRef& row);
 void ShowScanPercent(Grid& grid, const GridRef& row, int percent);
 // The device's task failed for good.
 void ShowScanFailed(Grid& grid, const GridRef& row);
+// Worker `worker` took the device's probe at `startedAt`: the presence mark is cleared until the
+// probe says again.
+void ShowWorkerStarted(Grid& grid, const GridRef& row, int worker, const Value& startedAt);
 // No worker runs a probe for the device any more.
 void ClearWorkerMark(Grid& grid, const GridRef& row);
 // A status the engine sets on every running probe's row, such as an abort's.
@@ -42,6 +45,8 @@ void SetScanStatus(Grid& grid, const GridRef& row, const QString& status);
 
 // The group waits for its sweep. True when the browser has the group's row.
 bool ShowGroupQueued(Grid& grid, const QString& prefix);
+// A probe of `target` started in the group. True when the browser has the group's row.
+bool ShowGroupScanning(Grid& grid, const QString& prefix, const QString& target);
 // Every task of the group ended at `now`. True when the browser has the group's row.
 bool ShowGroupComplete(Grid& grid, const QString& prefix, const Value& now);
 // The run ended with `status`: every group row still scanning shows it.

@@ -36,6 +36,7 @@ inline const QString ThreadID = QStringLiteral("NBThrdID");    // not empty whil
 inline const QString AccessBy = QStringLiteral("NBAccessBy");
 // A device's presence state; on a group row, the group's count of unpingable devices.
 inline const QString Presence = QStringLiteral("NBOn");
+inline const QString StartTime = QStringLiteral("NBStartTime"); // when the last probe started
 inline const QString RefreshTime = QStringLiteral("NBRefreshTime");
 inline const QString ConnectionMark = QStringLiteral("NBConnSema"); // a fingerprint's connection count
 } // namespace Key

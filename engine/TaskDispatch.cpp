@@ -2,7 +2,7 @@
 
 #include "engine/TaskDispatcher.h"
 
-#include "browser/NetBrowserColumns.h"
+#include "browser/DeviceRows.h"
 #include "core/ActivityLogger.h"
 #include "core/Clock.h"
 #include "core/IP_Addresses.h"
@@ -19,13 +19,12 @@
 #include "platform/worker/WorkerRegistry.h"
 #include "engine/TaskSettings.h"
 #include "platform/worker/AsyncControl.h"
+#include "scanner/ProbeInputs.h"
 
 using namespace EngineTables;
-namespace Key = NetBrowserColumns::Key;
 
 namespace {
 
-const QString NBStartTime = QStringLiteral("NBStartTime");
 
 // Marks the dispatch as running for the event handlers, and never lets it run inside itself.
 class DispatchGuard {
@@ -173,23 +172,17 @@ void TaskDispatcher::StartThread(ScanQueue queueId)
     slot.StartedAt = Clock::Current().NowMs();
     slot.AbortPostedAt = 0;
 
-    if (deviceRow > 0) {
-        browser.SetCellValue(deviceRow, Key::Presence, Value(QString()));
-        browser.SetCellValue(deviceRow, Key::ThreadID, Value(std::int32_t{index}));
-        browser.SetCellValue(deviceRow, NBStartTime, Value(OleDate::Now()));
-    }
+    if (deviceRow > 0)
+        DeviceRows::ShowWorkerStarted(browser, deviceRow, index, Value(OleDate::Now()));
 
     // The group's started-task counters in the sources tree.
-    const Value* pingable = record.Array() && record.Array()->Items.size() > 1 ? &record.Array()->Items[1] : nullptr;
-    SourceTallies.ProbeStarted(group, pingable && pingable->IsBoolean() && pingable->ToText() == QStringLiteral("True"));
+    SourceTallies.ProbeStarted(group, ReadDiscoveryInput(record).Pingable);
     GroupTable.AddTo(group, ScanGroupTable::Count::ScansStarted, 1);
     GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1);
     // A group's completion or the run's end writes its row back; a probe outside any run (one
     // device added after it) has neither, so it leaves the row as it is.
-    if ((Run.ScanRunning() || GroupTable.Has(group)) && browser.RowIndex(group) > 0) {
-        browser.SetCellValue(group, Key::ScanStatus, Value(QStringLiteral("Scanning ") + target));
+    if ((Run.ScanRunning() || GroupTable.Has(group)) && DeviceRows::ShowGroupScanning(browser, group, target))
         ScanStatusFitDue = true;
-    }
     SourceTallies.ThreadStarted(group);
 
     Pool.PaintCell(index, EngineLook::WorkerBusy);

@@ -1,6 +1,7 @@
 #pragma once
-// The receiver of the scanner's events, on the UI thread. The result handlers implement it;
-// until they exist the program binds this base, whose handlers do nothing.
+// The receiver of the scanner's events, on the UI thread. The result handlers implement it; an
+// engine that was never bound one (a test's, a benchmark's) hands the events to this base, whose
+// handlers do nothing.
 
 #include "platform/worker/ScannerEvents.h"
 
