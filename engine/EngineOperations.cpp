@@ -89,7 +89,7 @@ std::optional<ScanEngine::RunningTask> ScanEngine::RunningTaskOf(int worker) con
         return std::nullopt;
     return RunningTask{running.CellValue(row, TWCRC).value_or(Value()).ToText(),
                        running.CellValue(row, TWNBKey).value_or(Value()).ToText(),
-                       running.CellValue(row, TWArgs).value_or(Value())};
+                       TaskDispatcher::CountsAsPingable(running.CellValue(row, TWArgs).value_or(Value()))};
 }
 
 QStringList ScanEngine::RunningTargets(const QString& group, ScanQueue queue) const

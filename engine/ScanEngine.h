@@ -136,7 +136,9 @@ public:
     struct RunningTask {
         QString TaskKey;
         QString BrowserKey;
-        Value Arguments;
+        // The sweep heard the host answer a ping: the task was counted as pingable, not as
+        // detecting, when it started.
+        bool CountedPingable = false;
     };
     std::optional<RunningTask> RunningTaskOf(int worker) const;
     // The targets of the group's running tasks from one queue, in table order.

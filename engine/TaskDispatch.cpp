@@ -176,7 +176,7 @@ void TaskDispatcher::StartThread(ScanQueue queueId)
         DeviceRows::ShowWorkerStarted(browser, deviceRow, index, Value(OleDate::Now()));
 
     // The group's started-task counters in the sources tree.
-    SourceTallies.ProbeStarted(group, ReadDiscoveryInput(record).Pingable);
+    SourceTallies.ProbeStarted(group, CountsAsPingable(record));
     GroupTable.AddTo(group, ScanGroupTable::Count::ScansStarted, 1);
     GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1);
     // A group's completion or the run's end writes its row back; a probe outside any run (one
@@ -309,4 +309,9 @@ QString TaskDispatcher::LocalIPList() const
     for (const QString& address : Link.Program.LocalAddresses)
         list += address + u',';
     return list;
+}
+
+bool TaskDispatcher::CountsAsPingable(const Value& discoveryRecord)
+{
+    return ReadDiscoveryInput(discoveryRecord).Pingable;
 }

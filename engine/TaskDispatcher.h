@@ -29,6 +29,9 @@ class TaskDispatcher final : public TaskWork {
 public:
     // A task whose worker failed is tried this many times in all before it counts as failed.
     static constexpr int TaskAttempts = 3;
+    // Whether a task with this discovery record counts as pingable in the sources tree while it
+    // runs (else as detecting); its start and its end read it alike.
+    static bool CountsAsPingable(const Value& discoveryRecord);
 
     // The sources tree's counts follow the tasks; the run control hears of them.
     TaskDispatcher(const EngineParts& parts, ScanSourceCounts& sourceTallies, RunControl& run);

@@ -230,11 +230,7 @@ void ScanEventHandlers::LowerStartedCounter(const WSendEvent& e)
         return;
     EndCounted.insert(task->TaskKey);
 
-    // The engine counts a task whose host answered the sweep as pingable, any other as detecting.
-    const ValueArray* facts = task->Arguments.Array();
-    const bool pingable = facts && facts->Items.size() > 1 && facts->Items[1] == Value(true);
-
-    Link.Engine.SourceCounts().ProbeEnded(e.sCaseName, pingable);
+    Link.Engine.SourceCounts().ProbeEnded(e.sCaseName, task->CountedPingable);
 }
 
 void ScanEventHandlers::ProbeNewDev(const WSendEvent& e)
