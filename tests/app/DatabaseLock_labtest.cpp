@@ -40,7 +40,14 @@ public:
             return;
         }
         Process.write("PRAGMA busy_timeout=10000;\nBEGIN IMMEDIATE;\nINSERT INTO tbl_MACAddresses VALUES "
-                      "('FE-FE-FE', 'Other program', '');\n");
+                      "('FE-FE-FE', 'Other program', '');\nSELECT 'holding the lock';\n");
+    }
+    // The shell answers once its write transaction is open. A lock seen before that may be a
+    // passing one of the program's own start-up.
+    bool Holding()
+    {
+        Output += Process.readAllStandardOutput();
+        return Output.contains("holding the lock");
     }
     ~OtherProgram() { Release(); }
     void Release()
@@ -55,6 +62,7 @@ public:
 
     QString Skip;
     QProcess Process;
+    QByteArray Output;
 };
 
 // Whether another connection holds the write lock now (a write of our own fails at once).
@@ -105,7 +113,9 @@ TEST(DatabaseLockLab, EveryDeviceIsStoredOnceAnotherProgramLetsGoOfTheLock)
     OtherProgram other(database);
     if (!other.Skip.isEmpty())
         GTEST_SKIP() << other.Skip.toStdString();
-    ASSERT_TRUE(RunEventsUntil([&] { return WriteLocked(database); }, 10000)) << "the other program holds no lock";
+    ASSERT_TRUE(RunEventsUntil([&] { return other.Holding(); }, 10000))
+        << "the other program never took the lock: " << other.Output.toStdString();
+    ASSERT_TRUE(WriteLocked(database)) << "the other program holds no lock";
 
     const QString group = QStringLiteral("198.51.100.");
     const int groupRow = program.NetBrowserGrid.RowIndex(group);
