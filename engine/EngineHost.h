@@ -17,4 +17,12 @@ public:
     // The free and the maximum count of one of the scanner's semaphores ("UDPSema", ...); false
     // when it cannot be read.
     virtual bool QuerySemaphoreCount(const QString& name, int& currentCount, int& maximumCount) = 0;
+
+    // The group-row commands that sweep a group again: off while a sweep runs, on again once
+    // nothing of it is left to end.
+    void SetRefreshCommandsEnabled(bool enabled)
+    {
+        SetCommandEnabled(QStringLiteral("RefreshMnu"), enabled);
+        SetCommandEnabled(QStringLiteral("Refresh2Mnu"), enabled);
+    }
 };

@@ -67,8 +67,7 @@ void ScanEngine::CreateGrids()
 
 void ScanEngine::SetRefreshCommandsEnabled(bool enabled)
 {
-    for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
-        Link.Host.SetCommandEnabled(QString::fromLatin1(key), enabled);
+    Link.Host.SetRefreshCommandsEnabled(enabled);
 }
 
 // ---- Workers ----

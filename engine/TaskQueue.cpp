@@ -185,8 +185,7 @@ void TaskDispatcher::RefreshScanGroup(const QString& group, bool clearRows)
         QueueScanGroup(group);
     if (clearRows)
         ClearQueueGroup(Link.NetBrowserGrid, group);
-    Link.Host.SetCommandEnabled(QStringLiteral("RefreshMnu"), false);
-    Link.Host.SetCommandEnabled(QStringLiteral("Refresh2Mnu"), false);
+    Link.Host.SetRefreshCommandsEnabled(false);
 
     Grid& sources = Link.SourcesGrid;
     SourceTallies.ClearHidden(group);

@@ -79,10 +79,8 @@ void TaskDispatcher::ReclaimThread(int index, const QString& target, bool failed
     Tasks.MarkNotRunning(taskKey);
     Tasks.ForgetFailures(taskKey);
 
-    if (!group.isEmpty() && SourceTallies.ThreadEnded(group)) {
-        Link.Host.SetCommandEnabled(QStringLiteral("RefreshMnu"), true);
-        Link.Host.SetCommandEnabled(QStringLiteral("Refresh2Mnu"), true);
-    }
+    if (!group.isEmpty() && SourceTallies.ThreadEnded(group))
+        Link.Host.SetRefreshCommandsEnabled(true);
 
     // The average run time of presence checks that found no device, on the engine's clock: the
     // local date may jump (a clock set, a change of summer time) while a check runs.
