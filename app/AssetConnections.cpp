@@ -2,7 +2,7 @@
 
 #include "app/SystemHandles.h"
 #include "core/ActivityLogger.h"
-#include "ping/MACVendorLookup.h"
+#include "scanner/MACVendorLookup.h"
 
 void AssetConnections::BindVendors()
 {

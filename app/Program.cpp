@@ -29,7 +29,6 @@
 #include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
 #include "engine/TaskSettings.h"
-#include "ping/MACVendorLookup.h"
 #include "ping/NeighbourSource.h"
 #include "ping/PingSweep.h"
 #include "ping/StatusCellGrids.h"
@@ -40,6 +39,7 @@
 #include "platform/netinfo/NetworkAdapters.h"
 #include "platform/worker/WorkerObject.h"
 #include "resources/ProgramResources.h"
+#include "scanner/MACVendorLookup.h"
 
 #include <sys/resource.h>
 

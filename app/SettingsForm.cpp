@@ -3,6 +3,7 @@
 #include "app/SettingsRules.h"
 #include "core/KeyedCollection.h"
 #include "core/Shell.h"
+#include "scanner/ProbeProtocol.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -114,9 +115,9 @@ void SettingsForm::OkBtn_Click()
     if (!CheckLimitFields())
         return;
     if (Targets.TaskSettings) {
-        Targets.TaskSettings->Replace(QStringLiteral("SNMPComStrng"),
+        Targets.TaskSettings->Replace(ProbeProtocol::SettingKey::Communities,
                                       Value(SettingsRules::ComposeCommunityString(SNMPStringTB->text())));
-        Targets.TaskSettings->Replace(QStringLiteral("ScanSpeed"),
+        Targets.TaskSettings->Replace(ProbeProtocol::SettingKey::ScanSpeed,
                                       Value(std::int32_t{SettingsRules::ScanSpeedValue(ScanSpeedSl->value())}));
     }
     if (Targets.LiveScanLimit)

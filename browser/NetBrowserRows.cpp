@@ -2,16 +2,18 @@
 
 #include "browser/DeviceRows.h"
 #include "browser/GroupCaptions.h"
+#include "scanner/ProbeProtocol.h"
 
 namespace NetBrowserRows {
 namespace {
 
 namespace Key = NetBrowserColumns::Key;
+namespace Field = ProbeProtocol::SweepField;
 using GridStyle::IconSlot;
 using GridStyle::SetIconByKey;
 
-// A slot of the discovery record by its number, Empty when the record has no such slot.
-Value Slot(const Value& record, int slot)
+// A slot of the discovery record, Empty when the record has no such slot.
+Value Slot(const Value& record, Field::Field slot)
 {
     const ValueArray* a = record.Array();
     if (!a || !a->Dimensioned)
@@ -24,12 +26,12 @@ Value Slot(const Value& record, int slot)
 
 void WriteRecord(Grid& grid, const QString& key, const Value& record)
 {
-    grid.SetCellValue(key, Key::PingMS, Slot(record, 3));
-    grid.SetCellValue(key, Key::PingAttempts, Slot(record, 10));
-    grid.SetCellValue(key, Key::PingTTL, Slot(record, 4));
-    grid.SetCellValue(key, Key::PingDateTime, Slot(record, 6));
-    grid.SetCellValue(key, Key::Mac, Slot(record, 5));
-    const Value vendor = Slot(record, 8);
+    grid.SetCellValue(key, Key::PingMS, Slot(record, Field::ReplyMs));
+    grid.SetCellValue(key, Key::PingAttempts, Slot(record, Field::Tries));
+    grid.SetCellValue(key, Key::PingTTL, Slot(record, Field::ReplyTTL));
+    grid.SetCellValue(key, Key::PingDateTime, Slot(record, Field::FoundDate));
+    grid.SetCellValue(key, Key::Mac, Slot(record, Field::MAC));
+    const Value vendor = Slot(record, Field::MACVendor);
     grid.SetCellValue(key, Key::MacVendor, vendor);
     grid.SetCellValue(key, Key::Brand, vendor);
     SetIconByKey(grid, key, Key::Brand, IconSlot::Icon, QStringLiteral("FadedHorzLine16"));

@@ -1,6 +1,7 @@
 #include "export/InventoryRows.h"
 
 #include "core/IP_Addresses.h"
+#include "core/MACText.h"
 #include "core/TextHelpers.h"
 
 #include <QSet>
@@ -8,11 +9,6 @@
 namespace InventoryRows {
 
 namespace {
-
-bool IsMacSeparator(QChar c)
-{
-    return c == QLatin1Char(':') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(' ');
-}
 
 // Keys the way the grids compare them.
 QString Folded(const QString& key)
@@ -24,22 +20,9 @@ QString Folded(const QString& key)
 
 QString NormalizedMac(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    QString digits;
-    bool onlyHex = true;
-    for (QChar c : trimmed) {
-        if (TextHelpers::HexDigitValue(c) >= 0)
-            digits.append(c.toUpper());
-        else if (!IsMacSeparator(c))
-            onlyHex = false;
-    }
-    if (onlyHex && digits.size() == 12) {
-        QStringList pairs;
-        for (int i = 0; i < 12; i += 2)
-            pairs.append(digits.mid(i, 2));
-        return pairs.join(QLatin1Char('-'));
-    }
-    return trimmed.toUpper().replace(QLatin1Char(':'), QLatin1Char('-'));
+    if (const std::optional<MACText::Bytes> bytes = MACText::ParseLoose(text))
+        return MACText::BytesToText(*bytes);
+    return text.trimmed().toUpper().replace(QLatin1Char(':'), QLatin1Char('-'));
 }
 
 void KeyRows(QList<InventoryDevice>& devices)

@@ -1,7 +1,7 @@
 #include "ping/ArpTableReader.h"
 
 #include "core/IP_Addresses.h"
-#include "ping/MACText.h"
+#include "core/MACText.h"
 
 #include <linux/neighbour.h>
 

@@ -5,8 +5,8 @@
 // sweep has to do with it (hand an answering host over, show a host found only here), so the
 // tables and the hand-over stay with the sweep and the reader is tested on recorded tables.
 
-#include "ping/MACVendorLookup.h"
 #include "ping/NeighbourSource.h"
+#include "scanner/MACVendorLookup.h"
 
 #include <QString>
 
@@ -79,7 +79,6 @@ public:
     const QString& Prefix() const { return SweepPrefix; }
     bool CheckingOn() const { return ARPCheckingOn; }
     bool EntriesSeen() const { return ARPEntriesSeen; }
-    int ReadCount() const { return ARPReadCount; }
     // A MAC shown for more than SharedMACLimit addresses in one read; once set, it stays for the sweep.
     const QString& SharedMAC() const { return SharedMACText; }
     std::int64_t LastReadTick() const { return LastARPReadTick; }

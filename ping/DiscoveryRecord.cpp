@@ -1,7 +1,7 @@
 #include "ping/DiscoveryRecord.h"
 
 #include "core/IP_Addresses.h"
-#include "ping/MACText.h"
+#include "core/MACText.h"
 
 std::optional<DiscoveryRecord> DiscoveryRecord::ForSweptHost(const SweptHost& host, OleDate now)
 {

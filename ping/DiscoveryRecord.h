@@ -1,11 +1,12 @@
 #pragma once
 // What discovery learned about one host, as the network browser's row routine and the host's probe
-// task receive it. The probe task's argument is the record as a Value array of 11 slots (0 to 10);
-// the scanner reads it by slot number, so the slot order is fixed. A slot that no builder filled is
-// the empty Value, which differs from an empty text.
+// task receive it. The probe task's argument is the record as a Value array of 11 slots (0 to 10),
+// the fields of the scanner's sweep table (ProbeProtocol::SweepField), which the scanner reads it
+// by. A slot that no builder filled is the empty Value, which differs from an empty text.
 
 #include "core/OleDate.h"
 #include "core/Value.h"
+#include "scanner/ProbeProtocol.h"
 
 #include <QString>
 
@@ -15,20 +16,11 @@
 
 class DiscoveryRecord {
 public:
-    enum Slot : int {
-        Address = 0,     // dotted text
-        Pingable = 1,    // Boolean
-        IcmpStatus = 2,  // 16-bit: StatusSuccess or StatusTimedOut
-        ReplyMs = 3,     // first reply time in ms; -1 for a host that never answered
-        ReplyTTL = 4,    // TTL of the reply; empty for a host that never answered
-        MAC = 5,         // "AA-BB-CC-DD-EE-FF"
-        FoundDate = 6,   // date and time found
-        Found = 7,       // Boolean True
-        MACVendor = 8,   // vendor (brand) of the MAC
-        MACVendorDate = 9,
-        Tries = 10,      // 16-bit number of echo tries
-    };
-    static constexpr int SlotCount = 11;
+    // The record's own builders write: IcmpStatus 16-bit, StatusSuccess or StatusTimedOut; ReplyMs
+    // -1 and ReplyTTL empty for a host that never answered; Found True; Tries 16-bit.
+    using Slot = ProbeProtocol::SweepField::Field;
+    using enum ProbeProtocol::SweepField::Field;
+    static constexpr int SlotCount = ProbeProtocol::SweepField::Count;
     static constexpr std::int16_t StatusSuccess = 0;
     static constexpr std::int16_t StatusTimedOut = 11010;
     static constexpr std::int32_t NoReplyMs = -1;

@@ -3,9 +3,9 @@
 #include "browser/NetBrowserRows.h"
 #include "browser/NetBrowserSort.h"
 #include "core/IP_Addresses.h"
+#include "core/MACText.h"
 #include "engine/ScanEngine.h"
 #include "ping/IPMap.h"
-#include "ping/MACText.h"
 #include "ping/StatusCellGrids.h"
 #include "platform/cellgrid/CellGrids.h"
 #include "platform/grid/Grid.h"
@@ -17,13 +17,14 @@ namespace {
 
 using Count = SweepLegend::Count;
 using Slot = DiscoveryRecord::Slot;
+using Field = ProbeProtocol::SweepField::Field;
 
 // A column of a holding table: the field of the scanner's sweep table it is filled from, and the
 // slot of the discovery record it goes into (none for the address, the group and the MAC, which
 // are read apart because they are checked first).
 struct HeldColumn {
     const char* Column;
-    int Field;
+    Field From;
     std::optional<Slot> To;
 };
 
@@ -37,22 +38,22 @@ struct TableColumns {
 };
 
 constexpr HeldColumn ReplyColumns[] = {
-    {"DGIP", 0, std::nullopt},
-    {"DGERR", 2, DiscoveryRecord::IcmpStatus},
-    {"DGMS", 3, DiscoveryRecord::ReplyMs},
-    {"DGTTL", 4, DiscoveryRecord::ReplyTTL},
-    {"DGMAC", 5, std::nullopt},
-    {"DGDATE", 6, DiscoveryRecord::FoundDate},
-    {"DGMACVEND", 8, DiscoveryRecord::MACVendor},
-    {"DGMACDATE", 9, DiscoveryRecord::MACVendorDate},
-    {"DGTRY", 10, DiscoveryRecord::Tries},
+    {"DGIP", Field::Address, std::nullopt},
+    {"DGERR", Field::IcmpStatus, DiscoveryRecord::IcmpStatus},
+    {"DGMS", Field::ReplyMs, DiscoveryRecord::ReplyMs},
+    {"DGTTL", Field::ReplyTTL, DiscoveryRecord::ReplyTTL},
+    {"DGMAC", Field::MAC, std::nullopt},
+    {"DGDATE", Field::FoundDate, DiscoveryRecord::FoundDate},
+    {"DGMACVEND", Field::MACVendor, DiscoveryRecord::MACVendor},
+    {"DGMACDATE", Field::MACVendorDate, DiscoveryRecord::MACVendorDate},
+    {"DGTRY", Field::Tries, DiscoveryRecord::Tries},
 };
 constexpr HeldColumn SilentColumns[] = {
-    {"DEDIP", 0, std::nullopt},
-    {"DEDMAC", 5, std::nullopt},
-    {"DEDDATE", 6, DiscoveryRecord::FoundDate},
-    {"DEDMACVEND", 8, DiscoveryRecord::MACVendor},
-    {"DEDMACDATE", 9, DiscoveryRecord::MACVendorDate},
+    {"DEDIP", Field::Address, std::nullopt},
+    {"DEDMAC", Field::MAC, std::nullopt},
+    {"DEDDATE", Field::FoundDate, DiscoveryRecord::FoundDate},
+    {"DEDMACVEND", Field::MACVendor, DiscoveryRecord::MACVendor},
+    {"DEDMACDATE", Field::MACVendorDate, DiscoveryRecord::MACVendorDate},
 };
 constexpr TableColumns ReplyTable{"DGIP", "DGPAR", "DGMAC", ReplyColumns};
 constexpr TableColumns SilentTable{"DEDIP", "DEDPAR", "DEDMAC", SilentColumns};
@@ -62,13 +63,13 @@ int HoldRows(Grid& holding, const Value& sweepTable, const TableColumns& table, 
     const int n = ResultTable::DataRows(sweepTable);
     int held = 0;
     for (int i = 0; i < n; ++i) {
-        if (ResultTable::Cell(sweepTable, 0, i).ToText().isEmpty())
+        if (ResultTable::Cell(sweepTable, Field::Address, i).ToText().isEmpty())
             continue;
         const int row = holding.AddRow();
         if (row == 0)
             continue;
         for (const HeldColumn& c : table.Columns)
-            holding.SetCellValue(row, QString::fromLatin1(c.Column), ResultTable::Cell(sweepTable, c.Field, i));
+            holding.SetCellValue(row, QString::fromLatin1(c.Column), ResultTable::Cell(sweepTable, c.From, i));
         holding.SetCellValue(row, QString::fromLatin1(table.Group), Value(group));
         ++held;
     }

@@ -27,6 +27,7 @@ namespace {
 using DeviceRecordRow::Fact;
 namespace Status = ProbeProtocol::Status;
 namespace SubCase = ProbeProtocol::SubCase;
+namespace NameListField = ProbeProtocol::NameListField;
 
 // The ping values of a "Ping" event and the fact each is.
 struct PingValue {
@@ -69,8 +70,6 @@ void ScanEventHandlers::WSend(const WSendEvent& e)
             SweepReplies(e, t);
     } else if (e.sSubName == ProbeProtocol::RangeDone && !aborting)
         SweepRangeDone(e, t);
-
-    HandlingMs = std::llabs(clock.NowMs() - t.T0);
 }
 
 void ScanEventHandlers::AutowidthWhenDue(std::int64_t t0)
@@ -170,7 +169,7 @@ void ScanEventHandlers::ProgressStep(const WSendEvent& e, const Target& t)
     }
     // A figure without its picture keeps the picture shown.
     DeviceRows::ShowProgress(b, row, e.vOut.ToText(), e.sSubCase);
-    if (e.sSubCase.startsWith(u"Finger"))
+    if (e.sSubCase.startsWith(ProbeProtocol::FingerStep))
         DeviceRows::SetConnectionMark(b, row, std::round(Conv::Val(e.sCaseName)));
 }
 
@@ -244,11 +243,11 @@ void ScanEventHandlers::ProbeNewDev(const WSendEvent& e)
     if (row == 0 || n <= 0)
         return;
     for (int i = 0; i < n; ++i) {
-        const QString kind = ResultTable::Cell(e.vOut, 4, i).ToText();
-        if (kind == u"rDNSName")
-            DeviceRecordRow::ShowFact(b, row, Fact::ReverseDNS, ResultTable::Cell(e.vOut, 5, i));
+        const QString kind = ResultTable::Cell(e.vOut, NameListField::Kind, i).ToText();
+        if (kind == ProbeProtocol::ReverseDNS)
+            DeviceRecordRow::ShowFact(b, row, Fact::ReverseDNS, ResultTable::Cell(e.vOut, NameListField::Name, i));
         else if (kind == SubCase::DevName)
-            DeviceRecordRow::ShowFact(b, row, Fact::DeviceName, ResultTable::Cell(e.vOut, 5, i));
+            DeviceRecordRow::ShowFact(b, row, Fact::DeviceName, ResultTable::Cell(e.vOut, NameListField::Name, i));
     }
 }
 

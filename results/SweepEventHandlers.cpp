@@ -14,12 +14,14 @@
 #include "ping/StatusCellGrids.h"
 #include "platform/grid/Grid.h"
 #include "results/ResultsHost.h"
+#include "scanner/ProbeProtocol.h"
 #include "scanner/ResultTable.h"
 
 #include <cmath>
 
 namespace {
 
+namespace SweepSummary = ProbeProtocol::SweepSummary;
 
 double Number(const Value& v)
 {
@@ -44,7 +46,8 @@ void ScanEventHandlers::SweepReplies(const WSendEvent& e, const Target& t)
     const int summary = ResultTable::DataRows(e.vOut);
     if (summary >= 0)
         strip.SetCaption(SweepProgressLabel, QStringLiteral("Pinging (")
-                                                 + ResultTable::Cell(e.vOut, 3, summary).ToText() + QStringLiteral("%)"));
+                                                 + ResultTable::Cell(e.vOut, SweepSummary::Percent, summary).ToText()
+                                                 + QStringLiteral("%)"));
 
     Link.Engine.CountSweptHosts(g, n, t.T0);
     Link.Engine.SourceCounts().AddSwept(g, n, true);
@@ -56,9 +59,9 @@ void ScanEventHandlers::SweepRangeDone(const WSendEvent& e, const Target& t)
     const int n = Link.Intake.HoldSilent(e.vOut, g);
 
     const int summary = std::max(0, ResultTable::DataRows(e.vOut));
-    const Value durationMs = ResultTable::Cell(e.vOut, 0, summary);
-    const Value arpCount = ResultTable::Cell(e.vOut, 10, summary);
-    const Value invalidCount = ResultTable::Cell(e.vOut, 4, summary);
+    const Value durationMs = ResultTable::Cell(e.vOut, SweepSummary::DurationMs, summary);
+    const Value arpCount = ResultTable::Cell(e.vOut, SweepSummary::LearnedEntries, summary);
+    const Value invalidCount = ResultTable::Cell(e.vOut, SweepSummary::InvalidEntries, summary);
     const auto sweepSeconds = static_cast<long long>(std::floor(Number(durationMs) / 1000.0));
 
     // The time since the group's start stamp; without one (its "Start" was missed), the

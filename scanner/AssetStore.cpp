@@ -1,6 +1,6 @@
 #include "scanner/AssetStore.h"
 
-#include "core/TextHelpers.h"
+#include "core/MACText.h"
 #include "platform/worker/WorkerObject.h"
 #include "scanner/DeviceRecord.h"
 
@@ -87,41 +87,6 @@ QByteArray UpsertAssetSql()
 constexpr char UpsertAddressSql[] =
     "INSERT INTO tbl_AssetIPs (aip_UniqueKey, aip_IPAddress, aip_LastSeen) VALUES (?1, ?2, ?3) "
     "ON CONFLICT (aip_UniqueKey, aip_IPAddress) DO UPDATE SET aip_LastSeen = excluded.aip_LastSeen";
-
-constexpr char SelectVendorSql[] =
-    "SELECT mac_MACAddressBrand, mac_MACAddressCountry FROM tbl_MACAddresses WHERE mac_MACAddress = ?1";
-
-// A normalised MAC text is "00-1A-2B-3C-4D-5E"; its first eight characters are the vendor key.
-constexpr int MacBytes = 6;
-constexpr int MacTextLength = 17;
-constexpr int BareMacLength = 12;
-constexpr int VendorPrefixLength = 8;
-constexpr char NoMac[] = "00-00-00-00-00-00";
-
-QString NormalisedMac(QStringView text)
-{
-    QString digits;
-    if (text.size() == BareMacLength) {
-        digits = text.toString();
-    } else if (text.size() == MacTextLength && (text[2] == u'-' || text[2] == u':')) {
-        for (int i = 0; i < MacBytes; ++i) {
-            if (i > 0 && text[3 * i - 1] != text[2])
-                return {};
-            digits += text.mid(3 * i, 2);
-        }
-    } else {
-        return {};
-    }
-    QString normalised;
-    for (int i = 0; i < MacBytes; ++i) {
-        if (TextHelpers::HexDigitValue(digits[2 * i]) < 0 || TextHelpers::HexDigitValue(digits[2 * i + 1]) < 0)
-            return {};
-        if (i > 0)
-            normalised += u'-';
-        normalised += digits.mid(2 * i, 2).toUpper();
-    }
-    return normalised;
-}
 
 QString ErrorText(sqlite3* db)
 {
@@ -273,10 +238,12 @@ bool AssetStore::Prepare(QString* error)
         const char* Sql;
         sqlite3_stmt** Statement;
     } statements[] = {
-        {SelectVendorSql, &SelectVendor},
         {upsertAsset.constData(), &UpsertAsset},
         {UpsertAddressSql, &UpsertAddress},
     };
+    Vendors.Open(Db);
+    if (!Vendors.Prepare())
+        return Fail(error, QStringLiteral("not an asset database: %1").arg(ErrorText(Db)));
     for (const auto& statement : statements) {
         if (sqlite3_prepare_v3(Db, statement.Sql, -1, SQLITE_PREPARE_PERSISTENT, statement.Statement, nullptr)
             != SQLITE_OK)
@@ -306,7 +273,8 @@ bool AssetStore::SwitchToWriteAheadLog(QString* error)
 
 void AssetStore::Close()
 {
-    for (sqlite3_stmt** statement : {&SelectVendor, &UpsertAsset, &UpsertAddress}) {
+    Vendors.Close();
+    for (sqlite3_stmt** statement : {&UpsertAsset, &UpsertAddress}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -315,19 +283,9 @@ void AssetStore::Close()
     Path.clear();
 }
 
-AssetStore::Vendor AssetStore::VendorOf(const QString& mac)
+MACVendor AssetStore::VendorOf(const QString& mac)
 {
-    const QString normalised = NormalisedMac(mac);
-    if (normalised.isEmpty() || !SelectVendor)
-        return {};
-    Vendor vendor;
-    if (BindText(SelectVendor, 1, normalised.left(VendorPrefixLength)) && sqlite3_step(SelectVendor) == SQLITE_ROW) {
-        vendor.Name = ColumnText(SelectVendor, 0);
-        vendor.Country = ColumnText(SelectVendor, 1);
-    }
-    sqlite3_reset(SelectVendor);
-    sqlite3_clear_bindings(SelectVendor);
-    return vendor;
+    return Vendors.Lookup(mac);
 }
 
 AssetStore::AssetRow AssetStore::RowOf(const DeviceRecord& record)
@@ -436,8 +394,8 @@ bool AssetStore::WriteRows(const AssetRow& row, const QString& key, const QStrin
 
 QString AssetStore::UniqueKeyFor(const QString& mac, const QString& address)
 {
-    const QString normalised = NormalisedMac(mac);
-    if (!normalised.isEmpty() && normalised != QLatin1String(NoMac))
+    const QString normalised = MACText::Normalise(mac);
+    if (!normalised.isEmpty() && normalised != QLatin1String(MACText::NoAddress))
         return QStringLiteral("MAC:") + normalised;
     return QStringLiteral("IP:") + address;
 }

@@ -8,6 +8,7 @@
 // none of them is left waiting behind the others.
 
 #include "scanner/DatabaseTrouble.h"
+#include "scanner/MACVendorLookup.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,14 +40,10 @@ public:
     bool IsOpen() const { return Db != nullptr; }
     void Close();
 
-    struct Vendor {
-        QString Name;
-        QString Country; // two letters, or empty when the registry gives none
-    };
     // The registrant of the first three bytes of a MAC text: six two-digit hex groups in either
     // case joined by "-" or ":" (one kind throughout), or twelve bare digits. Empty when the text
     // is no MAC, the prefix is not registered or the store is closed.
-    Vendor VendorOf(const QString& mac);
+    MACVendor VendorOf(const QString& mac);
 
     struct AssetRow {
         QString UniqueKey; // empty: UniqueKeyFor(MAC, IPAddress)
@@ -118,7 +115,7 @@ private:
 
     sqlite3* Db = nullptr;
     QString Path;
-    sqlite3_stmt* SelectVendor = nullptr;
+    MACVendorLookup Vendors;
     sqlite3_stmt* UpsertAsset = nullptr;
     sqlite3_stmt* UpsertAddress = nullptr;
 };

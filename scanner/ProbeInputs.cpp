@@ -2,9 +2,13 @@
 
 #include "core/KeyedCollection.h"
 #include "core/IP_Addresses.h"
+#include "scanner/ProbeProtocol.h"
 #include "scanner/SnmpProbe.h"
 
 #include <algorithm>
+
+namespace Key = ProbeProtocol::SettingKey;
+namespace Field = ProbeProtocol::SweepField;
 
 namespace {
 
@@ -12,12 +16,12 @@ constexpr int MinTimeoutMs = 100;
 constexpr int MaxTimeoutMs = 10000;
 constexpr int MaxEchoes = 10;
 
-std::optional<Value> Setting(const KeyedCollection& settings, const char* key)
+std::optional<Value> Setting(const KeyedCollection& settings, const QString& key)
 {
-    return settings.Item(QString::fromLatin1(key));
+    return settings.Item(key);
 }
 
-std::optional<int> IntSetting(const KeyedCollection& settings, const char* key)
+std::optional<int> IntSetting(const KeyedCollection& settings, const QString& key)
 {
     const std::optional<Value> item = Setting(settings, key);
     if (!item)
@@ -26,13 +30,13 @@ std::optional<int> IntSetting(const KeyedCollection& settings, const char* key)
     return number ? std::optional<int>(*number) : std::nullopt;
 }
 
-bool BoolSetting(const KeyedCollection& settings, const char* key)
+bool BoolSetting(const KeyedCollection& settings, const QString& key)
 {
     const std::optional<Value> item = Setting(settings, key);
     return item && item->TryBool().value_or(false);
 }
 
-QString TextSetting(const KeyedCollection& settings, const char* key)
+QString TextSetting(const KeyedCollection& settings, const QString& key)
 {
     const std::optional<Value> item = Setting(settings, key);
     return item ? item->TryText().value_or(QString()) : QString();
@@ -62,14 +66,14 @@ ProbeSettings ReadProbeSettings(const KeyedCollection* settings)
     read.Communities = SnmpProbe::SplitCommunities(QStringLiteral("public|private"));
     if (!settings)
         return read;
-    read.DatabasePath = TextSetting(*settings, "DBConn");
-    if (const auto timeout = IntSetting(*settings, "PingTimeout"))
+    read.DatabasePath = TextSetting(*settings, Key::Database);
+    if (const auto timeout = IntSetting(*settings, Key::PingTimeout))
         read.PingTimeoutMs = std::clamp(*timeout, MinTimeoutMs, MaxTimeoutMs);
-    if (const auto count = IntSetting(*settings, "PingCount"))
+    if (const auto count = IntSetting(*settings, Key::PingCount))
         read.PingCount = std::clamp(*count, 1, MaxEchoes);
-    if (Setting(*settings, "SNMPComStrng"))
-        read.Communities = SnmpProbe::SplitCommunities(TextSetting(*settings, "SNMPComStrng"));
-    read.DontConnect = BoolSetting(*settings, "DontConnect");
+    if (Setting(*settings, Key::Communities))
+        read.Communities = SnmpProbe::SplitCommunities(TextSetting(*settings, Key::Communities));
+    read.DontConnect = BoolSetting(*settings, Key::DontConnect);
     return read;
 }
 
@@ -92,15 +96,15 @@ DiscoveryInput ReadDiscoveryInput(const Value& record)
         return v && v->TryBool().value_or(false);
     };
     // Only a well-formed address is taken: the record travels through the program's tables.
-    if (const QString address = text(0); IP_Addresses::ParseDottedQuad(address))
+    if (const QString address = text(Field::Address); IP_Addresses::ParseDottedQuad(address))
         input.Address = address;
-    input.Pingable = flag(1);
-    input.IcmpStatus = number(2);
-    input.ReplyMs = number(3);
-    input.Ttl = number(4);
-    input.Mac = text(5);
-    input.Found = flag(7);
-    input.MacVendor = text(8);
-    input.Tries = std::max(0, number(10));
+    input.Pingable = flag(Field::Pingable);
+    input.IcmpStatus = number(Field::IcmpStatus);
+    input.ReplyMs = number(Field::ReplyMs);
+    input.Ttl = number(Field::ReplyTTL);
+    input.Mac = text(Field::MAC);
+    input.Found = flag(Field::Found);
+    input.MacVendor = text(Field::MACVendor);
+    input.Tries = std::max(0, number(Field::Tries));
     return input;
 }

@@ -12,11 +12,12 @@
 class KeyedCollection;
 
 struct ProbeSettings {
-    QString DatabasePath;   // "DBConn": the asset database, "" when the program has none
-    int PingTimeoutMs = 2300; // "PingTimeout", per echo
-    int PingCount = 4;        // "PingCount", echoes at most
-    QStringList Communities;  // "SNMPComStrng", tried in order; secrets, never shown
-    bool DontConnect = false;      // "DontConnect": no service is connected to
+    // Each from the setting of ProbeProtocol::SettingKey of the same name.
+    QString DatabasePath;     // the asset database, "" when the program has none
+    int PingTimeoutMs = 2300; // per echo
+    int PingCount = 4;        // echoes at most
+    QStringList Communities;  // tried in order; secrets, never shown
+    bool DontConnect = false; // no service is connected to
 };
 
 // Reads the settings; a missing or unreadable key keeps its default. Time-outs are kept within
@@ -25,8 +26,7 @@ ProbeSettings ReadProbeSettings(const KeyedCollection* settings);
 // The settings collection a call carries as a value (nullptr when it carries none).
 const KeyedCollection* SettingsOf(const Value& value);
 
-// The sweep's record of the host: slots 0 address, 1 pingable, 2 ICMP status, 3 reply ms, 4 TTL,
-// 5 MAC, 6 date found, 7 found, 8 MAC vendor, 9 vendor date, 10 tries. A presence check of an
+// The sweep's record of the host (its slots are ProbeProtocol::SweepField). A presence check of an
 // address that stayed silent carries only its status.
 struct DiscoveryInput {
     QString Address;

@@ -58,6 +58,68 @@ inline const QString TTL = QStringLiteral("PingTTL");
 inline const QString Hops = QStringLiteral("PingHops");
 } // namespace PingKey
 
+// The task settings every probe carries, by key. The engine writes them all; the scanner reads the
+// asset database, the echo parameters, the SNMP communities and the no-connect switch.
+namespace SettingKey {
+inline const QString LocalPCName = QStringLiteral("LocalPCName");
+inline const QString LocalIP = QStringLiteral("LocalIP");
+inline const QString DontConnect = QStringLiteral("DontConnect");
+inline const QString Database = QStringLiteral("DBConn");
+inline const QString Icmp = QStringLiteral("hIcmp");
+inline const QString DeepLevel = QStringLiteral("DeepLevel");
+inline const QString PingTimeout = QStringLiteral("PingTimeout");
+inline const QString PingCount = QStringLiteral("PingCount");
+inline const QString Communities = QStringLiteral("SNMPComStrng");
+inline const QString ScanSpeed = QStringLiteral("ScanSpeed");
+} // namespace SettingKey
+
+// The fields of a data row of the scanner's sweep table (the replies of a "Ping" sub-case, the
+// silent addresses of "PSRangeDone"). The discovery record a probe task carries is an array of the
+// same 11 slots, so a row and a record read alike.
+namespace SweepField {
+enum Field : int {
+    Address = 0,       // dotted text
+    Pingable = 1,      // Boolean
+    IcmpStatus = 2,    // the echo's status
+    ReplyMs = 3,       // first reply time in ms
+    ReplyTTL = 4,      // TTL of the reply
+    MAC = 5,           // "AA-BB-CC-DD-EE-FF"
+    FoundDate = 6,     // date and time found
+    Found = 7,         // Boolean
+    MACVendor = 8,     // vendor (brand) of the MAC
+    MACVendorDate = 9,
+    Tries = 10,        // number of echo tries
+};
+inline constexpr int Count = 11;
+} // namespace SweepField
+
+// The fields of the sweep table's summary row (its last row): of a "Ping" sub-case, the percent of
+// the sweep done; of "PSRangeDone", the sweep's duration and what the neighbour table held for the
+// network (entries that never learned a hardware address, and learned ones).
+namespace SweepSummary {
+enum Field : int {
+    DurationMs = 0,
+    Percent = 3,
+    InvalidEntries = 4,
+    LearnedEntries = 10,
+};
+} // namespace SweepSummary
+
+// A "ProbeNewDev" name list: each data row names a kind of name (field Kind) and the name (field
+// Name). The kind is SubCase::DevName for the device's own name or ReverseDNS for the name the
+// address resolves to.
+namespace NameListField {
+enum Field : int {
+    Kind = 4,
+    Name = 5,
+};
+} // namespace NameListField
+inline const QString ReverseDNS = QStringLiteral("rDNSName");
+
+// A progress step whose sub-case begins with this word counts the device's open connections, and
+// carries their number in sCaseName.
+inline const QString FingerStep = QStringLiteral("Finger");
+
 } // namespace ProbeProtocol
 
 // A ScanStatEnv whose lPercent is DatabaseReport::Percent reports on the asset database instead of

@@ -212,7 +212,7 @@ bool clsScanner::NeighbourStep(const ProbeCall& call, DeviceFacts& facts)
         if (Record.Address == call.Target && !Record.MacVendor.isEmpty() && Record.Mac == facts.Mac) {
             facts.MacVendor = Record.MacVendor;
         } else if (!Settings.DatabasePath.isEmpty() && Store.Open(Settings.DatabasePath)) {
-            facts.MacVendor = Store.VendorOf(facts.Mac).Name;
+            facts.MacVendor = Store.VendorOf(facts.Mac).Brand;
         }
     }
     return live;
@@ -381,6 +381,8 @@ WorkerCallResult clsScanner::ProbeDev(WorkerArgs& args)
 
 WorkerCallResult clsScanner::AsyncPing(WorkerArgs& args)
 {
+    namespace Field = ProbeProtocol::SweepField;
+    namespace Summary = ProbeProtocol::SweepSummary;
     const std::optional<ProbeProtocol::ProbeCall> request = ProbeProtocol::ReadAsyncPing(args);
     if (!request)
         return WrongArgs(ProbeProtocol::AsyncPing);
@@ -401,7 +403,7 @@ WorkerCallResult clsScanner::AsyncPing(WorkerArgs& args)
     if (!settings.DatabasePath.isEmpty())
         Store.Open(settings.DatabasePath);
     const auto vendorOf = [&](const QString& mac) {
-        return mac.isEmpty() || !Store.IsOpen() ? QString() : Store.VendorOf(mac).Name;
+        return mac.isEmpty() || !Store.IsOpen() ? QString() : Store.VendorOf(mac).Brand;
     };
     std::vector<NeighbourTable::Entry> entries;
     const auto macOf = [&](std::uint32_t address) {
@@ -419,20 +421,20 @@ WorkerCallResult clsScanner::AsyncPing(WorkerArgs& args)
             for (const ScannerSweep::Reply& r : replies) {
                 ResultTable::Row row;
                 const QString mac = macOf(r.Address);
-                row[0] = Value(NeighbourTable::Ipv4Text(r.Address));
-                row[1] = Value(true);
-                row[2] = Value(std::int32_t{r.Status});
-                row[3] = Value(std::int32_t{r.RoundTripMs});
-                row[4] = Value(std::int32_t{r.Ttl});
-                row[5] = Value(mac);
-                row[6] = now;
-                row[7] = Value(true);
-                row[8] = Value(vendorOf(mac));
-                row[10] = Value(std::int32_t{r.Tries});
+                row[Field::Address] = Value(NeighbourTable::Ipv4Text(r.Address));
+                row[Field::Pingable] = Value(true);
+                row[Field::IcmpStatus] = Value(std::int32_t{r.Status});
+                row[Field::ReplyMs] = Value(std::int32_t{r.RoundTripMs});
+                row[Field::ReplyTTL] = Value(std::int32_t{r.Ttl});
+                row[Field::MAC] = Value(mac);
+                row[Field::FoundDate] = now;
+                row[Field::Found] = Value(true);
+                row[Field::MACVendor] = Value(vendorOf(mac));
+                row[Field::Tries] = Value(std::int32_t{r.Tries});
                 rows.push_back(std::move(row));
             }
             ResultTable::Row summary;
-            summary[3] = Value(std::int32_t{percent});
+            summary[Summary::Percent] = Value(std::int32_t{percent});
             WSendEvent ping;
             ping.sSubName = ProbeProtocol::AsyncPing;
             ping.sSubCase = ProbeProtocol::SubCase::Ping;
@@ -462,16 +464,16 @@ WorkerCallResult clsScanner::AsyncPing(WorkerArgs& args)
     for (std::uint32_t address : outcome.Stopped ? std::vector<std::uint32_t>{} : outcome.Silent) {
         ResultTable::Row row;
         const QString mac = macOf(address);
-        row[0] = Value(NeighbourTable::Ipv4Text(address));
-        row[5] = Value(mac);
-        row[6] = now;
-        row[8] = Value(vendorOf(mac));
+        row[Field::Address] = Value(NeighbourTable::Ipv4Text(address));
+        row[Field::MAC] = Value(mac);
+        row[Field::FoundDate] = now;
+        row[Field::MACVendor] = Value(vendorOf(mac));
         silent.push_back(std::move(row));
     }
     ResultTable::Row summary;
-    summary[0] = Value(static_cast<std::int32_t>(outcome.DurationMs));
-    summary[4] = Value(std::int32_t{invalidCount});
-    summary[10] = Value(std::int32_t{arpCount});
+    summary[Summary::DurationMs] = Value(static_cast<std::int32_t>(outcome.DurationMs));
+    summary[Summary::InvalidEntries] = Value(std::int32_t{invalidCount});
+    summary[Summary::LearnedEntries] = Value(std::int32_t{arpCount});
     WSendEvent done;
     done.sSubName = ProbeProtocol::RangeDone;
     done.sCaseName = group;

@@ -16,6 +16,7 @@
 #include "engine/clsImplTestDLLEvents.h"
 #include "platform/grid/Grid.h"
 #include "platform/worker/WorkerRegistry.h"
+#include "scanner/ProbeProtocol.h"
 #include "support/ScriptedScanner.h"
 #include "support/StallWatch.h"
 #include "engine/EngineTestAccess.h"
@@ -114,9 +115,9 @@ QString Prefix(int group)
 
 Value Record(const QString& address)
 {
-    ValueArray record = ValueArray::Sized(0, 10);
-    record.Items[0] = Value(address);
-    record.Items[1] = Value(true);
+    ValueArray record = ValueArray::Sized(0, ProbeProtocol::SweepField::Count - 1);
+    record.Items[ProbeProtocol::SweepField::Address] = Value(address);
+    record.Items[ProbeProtocol::SweepField::Pingable] = Value(true);
     return Value(std::move(record));
 }
 

@@ -31,6 +31,7 @@
 #include "browser/StatusIcons.h"
 #include "platform/grid/Grid.h"
 #include "platform/imagelist/KeyedImageList.h"
+#include "scanner/ProbeProtocol.h"
 
 #include <QBrush>
 #include <QDateTime>
@@ -462,13 +463,13 @@ struct BrowserShape {
             const QString mac = QStringLiteral("00-1B-21-0A-%1-%2").arg(d / 16, 2, 16, QLatin1Char('0')).arg(d % 16, 2, 16, QLatin1Char('0')).toUpper();
             const QString& vendor = vendors[d % 4];
             const QDateTime date = found.addSecs(d);
-            ValueArray a = ValueArray::Sized(0, 10);
-            a.Items[3] = Value(std::int32_t(d % 40));
-            a.Items[4] = Value(std::int32_t(d % 2 ? 64 : 128));
-            a.Items[5] = Value(mac);
-            a.Items[6] = Value(OleDate::FromDateTime(date).value_or(OleDate()));
-            a.Items[8] = Value(vendor);
-            a.Items[10] = Value(std::int16_t(1));
+            ValueArray a = ValueArray::Sized(0, ProbeProtocol::SweepField::Count - 1);
+            a.Items[ProbeProtocol::SweepField::ReplyMs] = Value(std::int32_t(d % 40));
+            a.Items[ProbeProtocol::SweepField::ReplyTTL] = Value(std::int32_t(d % 2 ? 64 : 128));
+            a.Items[ProbeProtocol::SweepField::MAC] = Value(mac);
+            a.Items[ProbeProtocol::SweepField::FoundDate] = Value(OleDate::FromDateTime(date).value_or(OleDate()));
+            a.Items[ProbeProtocol::SweepField::MACVendor] = Value(vendor);
+            a.Items[ProbeProtocol::SweepField::Tries] = Value(std::int16_t(1));
             Records.emplace_back(std::move(a));
             Variants.push_back(Facts{d % 40, 1, d % 2 ? 64 : 128, date, mac, vendor, vendor});
         }

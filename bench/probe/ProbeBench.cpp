@@ -83,19 +83,19 @@ enum class Discovery { Answering, ArpOnly, PresenceCheck };
 // found through ARP only; a presence check carries only the silent status.
 Value DiscoveryRecord(std::uint32_t address, Discovery how)
 {
-    ValueArray items = ValueArray::Sized(0, 10);
+    ValueArray items = ValueArray::Sized(0, ProbeProtocol::SweepField::Count - 1);
     if (how == Discovery::PresenceCheck) {
-        items.Items[2] = Value(std::int32_t{11010});
+        items.Items[ProbeProtocol::SweepField::IcmpStatus] = Value(std::int32_t{11010});
         return Value(std::move(items));
     }
     const bool pingable = how == Discovery::Answering;
-    items.Items[0] = Value(Ipv4(address));
-    items.Items[1] = Value(pingable);
-    items.Items[2] = Value(std::int32_t{pingable ? 0 : 11010});
-    items.Items[3] = Value(std::int32_t{pingable ? 1 : -1});
-    items.Items[4] = Value(std::int32_t{pingable ? 64 : 0});
-    items.Items[7] = Value(true);
-    items.Items[10] = Value(std::int32_t{1});
+    items.Items[ProbeProtocol::SweepField::Address] = Value(Ipv4(address));
+    items.Items[ProbeProtocol::SweepField::Pingable] = Value(pingable);
+    items.Items[ProbeProtocol::SweepField::IcmpStatus] = Value(std::int32_t{pingable ? 0 : 11010});
+    items.Items[ProbeProtocol::SweepField::ReplyMs] = Value(std::int32_t{pingable ? 1 : -1});
+    items.Items[ProbeProtocol::SweepField::ReplyTTL] = Value(std::int32_t{pingable ? 64 : 0});
+    items.Items[ProbeProtocol::SweepField::Found] = Value(true);
+    items.Items[ProbeProtocol::SweepField::Tries] = Value(std::int32_t{1});
     return Value(std::move(items));
 }
 
@@ -113,9 +113,9 @@ struct BenchSettings {
         DbPath = Dir.filePath(QStringLiteral("QuarvelinDetect.db"));
         Ready = Dir.isValid() && QFile::copy(QStringLiteral(QUARVELIN_ASSET_DB), DbPath);
         QFile::setPermissions(DbPath, QFile::ReadOwner | QFile::WriteOwner);
-        Settings->Add(Value(DbPath), QStringLiteral("DBConn"));
+        Settings->Add(Value(DbPath), ProbeProtocol::SettingKey::Database);
         Settings->Add(Value(QStringLiteral("public|") + QString::fromLatin1(Lab::SnmpCommunity)),
-                      QStringLiteral("SNMPComStrng"));
+                      ProbeProtocol::SettingKey::Communities);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/netinfo/NeighbourTable.h"
 
+#include "core/MACText.h"
 #include "platform/netinfo/RtNetlink.h"
 
 #include <linux/neighbour.h>
@@ -42,16 +43,7 @@ QString Ipv4Text(std::uint32_t address)
 
 QString HardwareText(std::span<const std::uint8_t> bytes)
 {
-    static const char Digits[] = "0123456789ABCDEF";
-    QString text;
-    text.reserve(int(bytes.size()) * 3);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i > 0)
-            text += QLatin1Char('-');
-        text += QLatin1Char(Digits[bytes[i] >> 4]);
-        text += QLatin1Char(Digits[bytes[i] & 0x0F]);
-    }
-    return text;
+    return MACText::BytesToText(bytes);
 }
 
 bool Read(std::vector<Entry>& entries)

@@ -4,11 +4,14 @@
 #include "platform/grid/Grid.h"
 #include "platform/imagelist/KeyedImageList.h"
 #include "support/PlainPictures.h"
+#include "scanner/ProbeProtocol.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
+
+namespace Field = ProbeProtocol::SweepField;
 
 class AddIPTest : public ::testing::Test {
 protected:
@@ -19,12 +22,12 @@ protected:
     }
     static Value Record(const QString& vendor)
     {
-        ValueArray a = ValueArray::Sized(0, 10);
-        a.Items[3] = Value(std::int32_t{2});
-        a.Items[4] = Value(std::int32_t{64});
-        a.Items[5] = Value(u"00-1B-21-0A-0B-0C"_qs);
-        a.Items[8] = Value(vendor);
-        a.Items[10] = Value(std::int16_t{1});
+        ValueArray a = ValueArray::Sized(0, Field::Count - 1);
+        a.Items[Field::ReplyMs] = Value(std::int32_t{2});
+        a.Items[Field::ReplyTTL] = Value(std::int32_t{64});
+        a.Items[Field::MAC] = Value(u"00-1B-21-0A-0B-0C"_qs);
+        a.Items[Field::MACVendor] = Value(vendor);
+        a.Items[Field::Tries] = Value(std::int16_t{1});
         return Value(a);
     }
     QString Text(const QString& row, const QString& col) { return Browser.CellText(row, col).value_or(u"<none>"_qs); }

@@ -135,7 +135,7 @@ TEST(DiscoveryRecord, FromValueTakesOnlyElevenSlotsFromZero)
     EXPECT_FALSE(R::FromValue(Value(ValueArray::Sized(0, 9))));
     EXPECT_FALSE(R::FromValue(Value(ValueArray::Sized(1, 11))));
     EXPECT_FALSE(R::FromValue(Value(ValueArray{})));
-    EXPECT_TRUE(R::FromValue(Value(ValueArray::Sized(0, 10))));
+    EXPECT_TRUE(R::FromValue(Value(ValueArray::Sized(0, R::SlotCount - 1))));
 }
 
 } // namespace

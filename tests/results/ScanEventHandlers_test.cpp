@@ -36,6 +36,9 @@
 
 namespace {
 
+namespace Field = ProbeProtocol::SweepField;
+namespace Summary = ProbeProtocol::SweepSummary;
+
 const QString Group = u"192.168.1."_qs;
 
 // A probe event as the scanner raises it for worker 5 probing `ip`.
@@ -76,24 +79,24 @@ std::shared_ptr<const KeyedCollection> Collection(std::initializer_list<std::pai
 ResultTable::Row ReplyRow(const QString& ip, std::int32_t ms, const QString& mac)
 {
     ResultTable::Row r;
-    r[0] = Value(ip);
-    r[1] = Value(true);
-    r[2] = Value(std::int32_t{0});
-    r[3] = Value(ms);
-    r[4] = Value(std::int32_t{64});
-    r[5] = Value(mac);
-    r[6] = Value(OleDate(46000.25));
-    r[7] = Value(true);
-    r[8] = Value(mac.isEmpty() ? QString() : u"Example Networks"_qs);
-    r[10] = Value(std::int32_t{1});
+    r[Field::Address] = Value(ip);
+    r[Field::Pingable] = Value(true);
+    r[Field::IcmpStatus] = Value(std::int32_t{0});
+    r[Field::ReplyMs] = Value(ms);
+    r[Field::ReplyTTL] = Value(std::int32_t{64});
+    r[Field::MAC] = Value(mac);
+    r[Field::FoundDate] = Value(OleDate(46000.25));
+    r[Field::Found] = Value(true);
+    r[Field::MACVendor] = Value(mac.isEmpty() ? QString() : u"Example Networks"_qs);
+    r[Field::Tries] = Value(std::int32_t{1});
     return r;
 }
 ResultTable::Row SilentRow(const QString& ip, const QString& mac)
 {
     ResultTable::Row r;
-    r[0] = Value(ip);
-    r[5] = Value(mac);
-    r[6] = Value(OleDate(46000.25));
+    r[Field::Address] = Value(ip);
+    r[Field::MAC] = Value(mac);
+    r[Field::FoundDate] = Value(OleDate(46000.25));
     return r;
 }
 WSendEvent SweepEvent(const char* subName, const char* subCase, const Value& table)
@@ -109,15 +112,15 @@ WSendEvent SweepEvent(const char* subName, const char* subCase, const Value& tab
 WSendEvent SweepPing(const std::vector<ResultTable::Row>& rows, int percent)
 {
     ResultTable::Row summary;
-    summary[3] = Value(std::int32_t{percent});
+    summary[Summary::Percent] = Value(std::int32_t{percent});
     return SweepEvent("AsyncPing", "Ping", ResultTable::Make(rows, summary));
 }
 WSendEvent RangeDone(const std::vector<ResultTable::Row>& rows, std::int32_t ms, std::int32_t invalid, std::int32_t arp)
 {
     ResultTable::Row summary;
-    summary[0] = Value(ms);
-    summary[4] = Value(invalid);
-    summary[10] = Value(arp);
+    summary[Summary::DurationMs] = Value(ms);
+    summary[Summary::InvalidEntries] = Value(invalid);
+    summary[Summary::LearnedEntries] = Value(arp);
     return SweepEvent("PSRangeDone", "", ResultTable::Make(rows, summary));
 }
 
@@ -150,8 +153,8 @@ protected:
         Grid& tw = EngineTestAccess::TWGrid(Rig.Engine);
         const int row = tw.AddRow(u"5"_qs, tw.RowIndex(EngineTables::LiveScans));
         ValueArray record = ValueArray::Sized(0, 1);
-        record.Items[0] = Value(ip);
-        record.Items[1] = pingable;
+        record.Items[Field::Address] = Value(ip);
+        record.Items[Field::Pingable] = pingable;
         tw.SetCellValue(row, EngineTables::TWArgs, Value(std::move(record)));
         tw.SetCellValue(row, EngineTables::TWNBKey, Value(u'*' + ip));
         tw.SetCellValue(row, EngineTables::TWCRC, Value(EngineTables::ProbeDev + Group + ip));
@@ -355,6 +358,7 @@ TEST_F(ScanEventHandlersTest, TheRateLegendShowsEventsPerRealSecondAndKeepsThePe
     e.sSubName = u"SomethingElse"_qs;
     Handlers.WSend(e); // closes the empty first window
     EXPECT_EQ(Label(EngineLook::EventRate).Caption, u"0 events per sec, peak: 0"_qs);
+    EXPECT_EQ(Handlers.EventsPeak(), 0);
     for (int i = 0; i < 39; ++i) {
         Rig.Clock.Advance(25);
         Handlers.WSend(e);
@@ -366,6 +370,7 @@ TEST_F(ScanEventHandlersTest, TheRateLegendShowsEventsPerRealSecondAndKeepsThePe
     Rig.Clock.Advance(4000); // one event over four seconds
     Handlers.WSend(e);
     EXPECT_EQ(Label(EngineLook::EventRate).Caption, u"0 events per sec, peak: 20"_qs);
+    EXPECT_EQ(Handlers.EventsPeak(), 20) << "a quieter window keeps the peak";
     EXPECT_EQ(State().EventWindowStart, Rig.Clock.NowMs());
 }
 

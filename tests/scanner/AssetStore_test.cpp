@@ -178,8 +178,8 @@ TEST_F(AssetStoreTest, VendorOfAMacIsTheRegistrantOfItsFirstThreeBytes)
     };
     ASSERT_TRUE(Store.Open(Path));
     for (const Case& c : cases) {
-        const AssetStore::Vendor vendor = Store.VendorOf(QString::fromUtf8(c.Mac));
-        EXPECT_EQ(vendor.Name, QString::fromUtf8(c.Name)) << c.Mac;
+        const MACVendor vendor = Store.VendorOf(QString::fromUtf8(c.Mac));
+        EXPECT_EQ(vendor.Brand, QString::fromUtf8(c.Name)) << c.Mac;
         EXPECT_EQ(vendor.Country, QString::fromUtf8(c.Country)) << c.Mac;
     }
 }
@@ -405,7 +405,7 @@ TEST_F(AssetStoreTest, AWriteProtectedDatabaseServesLookUpsButRefusesWrites)
         AssetStore store;
         QString error;
         ASSERT_TRUE(store.Open(path, &error)) << journal << ": " << error.toStdString();
-        EXPECT_EQ(store.VendorOf(u"00-00-0C-12-34-56"_qs).Name, u"Example Networks") << journal;
+        EXPECT_EQ(store.VendorOf(u"00-00-0C-12-34-56"_qs).Brand, u"Example Networks") << journal;
         EXPECT_FALSE(store.Write(DeviceRow(u"198.51.100.7"_qs), &error)) << journal;
         EXPECT_TRUE(error.contains(u"readonly")) << journal << ": " << error.toStdString();
         store.Close();
@@ -430,7 +430,7 @@ TEST_F(AssetStoreTest, AnotherPathOpensAnotherFileAndCloseEndsEverything)
 
     Store.Close();
     EXPECT_FALSE(Store.IsOpen());
-    EXPECT_EQ(Store.VendorOf(u"00-00-0C-12-34-56"_qs).Name, QString());
+    EXPECT_EQ(Store.VendorOf(u"00-00-0C-12-34-56"_qs).Brand, QString());
     QString error;
     EXPECT_FALSE(Store.Write(DeviceRow(u"198.51.100.9"_qs), &error));
     EXPECT_FALSE(error.isEmpty());
@@ -495,7 +495,7 @@ TEST_F(AssetStoreTest, TwoWorkersWriteAtTheSameTime)
                 AssetStore::AssetRow row;
                 row.IPAddress = QStringLiteral("10.%1.0.%2").arg(worker).arg(device);
                 row.IPs = {row.IPAddress};
-                row.MACVendor = store.VendorOf(u"00-00-0C-00-00-01"_qs).Name;
+                row.MACVendor = store.VendorOf(u"00-00-0C-00-00-01"_qs).Brand;
                 if (!store.Write(row, &error))
                     failures[std::size_t(worker)].append(error);
             }

@@ -6,10 +6,14 @@
 
 #include "scanner/ProbeInputs.h"
 #include "scanner/ResultTable.h"
+#include "scanner/ProbeProtocol.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+namespace Field = ProbeProtocol::SweepField;
+namespace Summary = ProbeProtocol::SweepSummary;
 
 // The record in its keyed form, where every key the row reads can be looked at by name.
 std::shared_ptr<KeyedCollection> Keyed(const DeviceRecord& record)
@@ -258,15 +262,15 @@ TEST(ProbeInputs, SettingsAreReadWithinBounds)
 
 TEST(ProbeInputs, TheSweepsRecordOfAHost)
 {
-    ValueArray cells = ValueArray::Sized(0, 10);
-    cells.Items[0] = Value(u"198.51.100.10"_qs);
-    cells.Items[1] = Value(true);
-    cells.Items[2] = Value(std::int32_t{0});
-    cells.Items[3] = Value(std::int32_t{3});
-    cells.Items[4] = Value(std::int32_t{64});
-    cells.Items[5] = Value(u"02-00-00-00-00-0A"_qs);
-    cells.Items[7] = Value(true);
-    cells.Items[10] = Value(std::int16_t{2});
+    ValueArray cells = ValueArray::Sized(0, Field::Count - 1);
+    cells.Items[Field::Address] = Value(u"198.51.100.10"_qs);
+    cells.Items[Field::Pingable] = Value(true);
+    cells.Items[Field::IcmpStatus] = Value(std::int32_t{0});
+    cells.Items[Field::ReplyMs] = Value(std::int32_t{3});
+    cells.Items[Field::ReplyTTL] = Value(std::int32_t{64});
+    cells.Items[Field::MAC] = Value(u"02-00-00-00-00-0A"_qs);
+    cells.Items[Field::Found] = Value(true);
+    cells.Items[Field::Tries] = Value(std::int16_t{2});
     const DiscoveryInput swept = ReadDiscoveryInput(Value(cells));
     EXPECT_EQ(swept.Address, u"198.51.100.10");
     EXPECT_TRUE(swept.Pingable);
@@ -276,10 +280,10 @@ TEST(ProbeInputs, TheSweepsRecordOfAHost)
     EXPECT_FALSE(swept.PresenceCheck());
 
     // A presence check carries nothing but the status; a malformed address is not taken.
-    ValueArray presence = ValueArray::Sized(0, 10);
-    presence.Items[2] = Value(std::int32_t{11010});
+    ValueArray presence = ValueArray::Sized(0, Field::Count - 1);
+    presence.Items[Field::IcmpStatus] = Value(std::int32_t{11010});
     EXPECT_TRUE(ReadDiscoveryInput(Value(presence)).PresenceCheck());
-    presence.Items[0] = Value(u"198.51.100.10; rm -rf /"_qs);
+    presence.Items[Field::Address] = Value(u"198.51.100.10; rm -rf /"_qs);
     EXPECT_TRUE(ReadDiscoveryInput(Value(presence)).Address.isEmpty());
     EXPECT_TRUE(ReadDiscoveryInput(Value()).PresenceCheck());
 }
@@ -287,17 +291,17 @@ TEST(ProbeInputs, TheSweepsRecordOfAHost)
 TEST(ResultTable, FieldsByRowsWithASummaryRow)
 {
     ResultTable::Row a, b, summary;
-    a[0] = Value(u"198.51.100.10"_qs);
-    b[0] = Value(u"198.51.100.11"_qs);
-    b[4] = Value(std::int32_t{64});
-    summary[3] = Value(std::int32_t{50});
+    a[Field::Address] = Value(u"198.51.100.10"_qs);
+    b[Field::Address] = Value(u"198.51.100.11"_qs);
+    b[Field::ReplyTTL] = Value(std::int32_t{64});
+    summary[Summary::Percent] = Value(std::int32_t{50});
     const Value table = ResultTable::Make({a, b}, summary);
     EXPECT_EQ(ResultTable::DataRows(table), 2);
-    EXPECT_EQ(ResultTable::Cell(table, 0, 1).ToText(), u"198.51.100.11");
-    EXPECT_EQ(ResultTable::Cell(table, 4, 1).TryInt32(), 64);
-    EXPECT_EQ(ResultTable::Cell(table, 3, 2).TryInt32(), 50);
-    EXPECT_TRUE(ResultTable::Cell(table, 11, 0).IsEmpty());
-    EXPECT_TRUE(ResultTable::Cell(table, 0, 3).IsEmpty());
+    EXPECT_EQ(ResultTable::Cell(table, Field::Address, 1).ToText(), u"198.51.100.11");
+    EXPECT_EQ(ResultTable::Cell(table, Field::ReplyTTL, 1).TryInt32(), 64);
+    EXPECT_EQ(ResultTable::Cell(table, Summary::Percent, 2).TryInt32(), 50);
+    EXPECT_TRUE(ResultTable::Cell(table, Field::Count, 0).IsEmpty());
+    EXPECT_TRUE(ResultTable::Cell(table, Field::Address, 3).IsEmpty());
     EXPECT_EQ(ResultTable::DataRows(ResultTable::Make({}, summary)), 0);
     EXPECT_EQ(ResultTable::DataRows(Value(u"not a table"_qs)), -1);
 }

@@ -11,6 +11,7 @@
 #include "support/EventLoopWait.h"
 #include "support/Lab.h"
 #include "support/LabChanges.h"
+#include "scanner/ProbeProtocol.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +20,9 @@
 #include <sqlite3.h>
 
 namespace {
+
+namespace Field = ProbeProtocol::SweepField;
+namespace Summary = ProbeProtocol::SweepSummary;
 
 struct Events {
     std::vector<WSendEvent> WSend;
@@ -68,30 +72,30 @@ public:
     // The sweep's record of a host: answering (pingable) or found through ARP only.
     static Value SweptRecord(std::uint32_t address, bool pingable)
     {
-        ValueArray cells = ValueArray::Sized(0, 10);
-        cells.Items[0] = Value(Ipv4(address));
-        cells.Items[1] = Value(pingable);
-        cells.Items[2] = Value(std::int32_t{pingable ? 0 : 11010});
-        cells.Items[3] = Value(std::int32_t{pingable ? 1 : -1});
-        cells.Items[4] = Value(std::int32_t{pingable ? 64 : 0});
-        cells.Items[7] = Value(true);
-        cells.Items[10] = Value(std::int32_t{1});
+        ValueArray cells = ValueArray::Sized(0, Field::Count - 1);
+        cells.Items[Field::Address] = Value(Ipv4(address));
+        cells.Items[Field::Pingable] = Value(pingable);
+        cells.Items[Field::IcmpStatus] = Value(std::int32_t{pingable ? 0 : 11010});
+        cells.Items[Field::ReplyMs] = Value(std::int32_t{pingable ? 1 : -1});
+        cells.Items[Field::ReplyTTL] = Value(std::int32_t{pingable ? 64 : 0});
+        cells.Items[Field::Found] = Value(true);
+        cells.Items[Field::Tries] = Value(std::int32_t{1});
         return Value(std::move(cells));
     }
     // An address the scanner's own sweep reported silent, without a MAC, as the intake hands it on.
     static Value SilentRecord(std::uint32_t address)
     {
-        ValueArray cells = ValueArray::Sized(0, 10);
-        cells.Items[0] = Value(Ipv4(address));
-        cells.Items[1] = Value(false);
-        cells.Items[2] = Value(std::int16_t{11010});
-        cells.Items[7] = Value(true);
+        ValueArray cells = ValueArray::Sized(0, Field::Count - 1);
+        cells.Items[Field::Address] = Value(Ipv4(address));
+        cells.Items[Field::Pingable] = Value(false);
+        cells.Items[Field::IcmpStatus] = Value(std::int16_t{11010});
+        cells.Items[Field::Found] = Value(true);
         return Value(std::move(cells));
     }
     static Value PresenceRecord()
     {
-        ValueArray cells = ValueArray::Sized(0, 10);
-        cells.Items[2] = Value(std::int32_t{11010});
+        ValueArray cells = ValueArray::Sized(0, Field::Count - 1);
+        cells.Items[Field::IcmpStatus] = Value(std::int32_t{11010});
         return Value(std::move(cells));
     }
     static QString Ipv4(std::uint32_t a)
@@ -249,7 +253,7 @@ TEST(ScannerLab, WhatTheSweepHeardDecidesBetweenAPhantomAndNothing)
     // The sweep found it in the neighbour table; nothing is at the address now.
     const std::uint32_t gone = Lab::Net(120);
     Value heard = ScannerRig::SweptRecord(gone, false);
-    heard.MutableArray()->Items[5] = Value(QStringLiteral("02-00-00-00-00-78"));
+    heard.MutableArray()->Items[Field::MAC] = Value(QStringLiteral("02-00-00-00-00-78"));
     const auto phantom = rig.Probe(gone, heard);
     ASSERT_TRUE(phantom);
     ASSERT_EQ(rig.Seen.Terminal().size(), 1u);
@@ -302,7 +306,7 @@ TEST(ScannerLab, TheScannersOwnSweepReportsRepliesAndSilence)
             continue;
         EXPECT_EQ(e.sCaseName, u"198.51.100.");
         for (int row = 0; row < ResultTable::DataRows(e.vOut); ++row)
-            replied << ResultTable::Cell(e.vOut, 0, row).ToText();
+            replied << ResultTable::Cell(e.vOut, Field::Address, row).ToText();
     }
     const WSendEvent& done = rig.Seen.WSend.back();
     ASSERT_EQ(done.sSubName, u"PSRangeDone");
@@ -310,8 +314,8 @@ TEST(ScannerLab, TheScannersOwnSweepReportsRepliesAndSilence)
     QStringList silentWithMac;
     const int silentRows = ResultTable::DataRows(done.vOut);
     for (int row = 0; row < silentRows; ++row)
-        if (!ResultTable::Cell(done.vOut, 5, row).ToText().isEmpty())
-            silentWithMac << ResultTable::Cell(done.vOut, 0, row).ToText();
+        if (!ResultTable::Cell(done.vOut, Field::MAC, row).ToText().isEmpty())
+            silentWithMac << ResultTable::Cell(done.vOut, Field::Address, row).ToText();
     // Every answering host replied once, the ones that drop pings are silent with a MAC, and
     // every address is reported exactly once.
     for (int host = Lab::FirstAnswering; host <= Lab::LastAnswering; ++host)
@@ -343,11 +347,11 @@ TEST(ScannerLab, NeighbourEntriesLeftFromWhenTheNetworkWasDirectTellNothing)
     ASSERT_EQ(done.sSubName, u"PSRangeDone");
     const int silentRows = ResultTable::DataRows(done.vOut);
     EXPECT_EQ(silentRows, 254);
-    EXPECT_EQ(ResultTable::Cell(done.vOut, 4, silentRows).ToText().toStdString(), "0") << "invalid entries counted";
-    EXPECT_EQ(ResultTable::Cell(done.vOut, 10, silentRows).ToText().toStdString(), "0") << "learned entries counted";
+    EXPECT_EQ(ResultTable::Cell(done.vOut, Summary::InvalidEntries, silentRows).ToText().toStdString(), "0") << "invalid entries counted";
+    EXPECT_EQ(ResultTable::Cell(done.vOut, Summary::LearnedEntries, silentRows).ToText().toStdString(), "0") << "learned entries counted";
     for (int row = 0; row < silentRows; ++row)
-        EXPECT_EQ(ResultTable::Cell(done.vOut, 5, row).ToText().toStdString(), "")
-            << ResultTable::Cell(done.vOut, 0, row).ToText().toStdString();
+        EXPECT_EQ(ResultTable::Cell(done.vOut, Field::MAC, row).ToText().toStdString(), "")
+            << ResultTable::Cell(done.vOut, Field::Address, row).ToText().toStdString();
 
     EXPECT_FALSE(rig.Probe(Lab::Empty(254), ScannerRig::PresenceRecord())) << "a device of a leftover entry";
     EXPECT_EQ(rig.Finish()[12].TryBool(), false);

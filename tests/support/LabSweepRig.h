@@ -7,11 +7,11 @@
 #include "browser/NetBrowserColumns.h"
 #include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
-#include "ping/MACVendorLookup.h"
 #include "ping/NeighbourSource.h"
 #include "ping/PingSweep.h"
 #include "ping/StatusCellGrids.h"
 #include "platform/icmp/IcmpService.h"
+#include "scanner/MACVendorLookup.h"
 #include "support/EngineFixture.h"
 
 #include <sqlite3.h>

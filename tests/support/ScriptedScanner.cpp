@@ -19,8 +19,9 @@
 
 namespace {
 
-constexpr int DefineValuesArgs = 4;
-constexpr int AsyncPingArgs = 5;
+namespace Field = ProbeProtocol::SweepField;
+namespace Summary = ProbeProtocol::SweepSummary;
+
 constexpr int WrongArgsCode = 450;
 // How often a call that waits for a release looks at the abort flag too.
 constexpr auto AbortLookInterval = std::chrono::milliseconds(2);
@@ -35,11 +36,11 @@ WorkerCallResult WrongArgs(const QString& method)
     return WorkerCallResult::Failed(WrongArgsCode, SourceName(), QStringLiteral("Wrong number of arguments for ") + method);
 }
 
-// The address a discovery record names: its first field.
+// The address a discovery record names.
 QString RecordTarget(const Value& record)
 {
-    if (const ValueArray* array = record.Array(); array && !array->Items.empty())
-        return array->Items.front().ToText();
+    if (const ValueArray* array = record.Array(); array && array->Items.size() > std::size_t(Field::Address))
+        return array->Items[std::size_t(Field::Address)].ToText();
     return record.ToText();
 }
 
@@ -331,12 +332,13 @@ WorkerCallResult ScriptedScanner::Call(const QString& name, WorkerArgs& args)
 
 WorkerCallResult ScriptedScanner::DefineValues(WorkerArgs& args)
 {
-    if (args.size() != DefineValuesArgs)
-        return WrongArgs(QStringLiteral("DefineValues"));
-    const QString target = RecordTarget(args[0]);
+    const std::optional<ProbeProtocol::Definition> definition = ProbeProtocol::ReadDefineValues(args);
+    if (!definition)
+        return WrongArgs(ProbeProtocol::DefineValues);
+    const QString target = RecordTarget(definition->Discovery);
     std::lock_guard lock(Script->Mutex);
-    Script->DefineValues.push_back({args[0], args[1], args[2], args[3]});
-    Script->Calls.push_back({QStringLiteral("DefineValues"), target, args[2]});
+    Script->DefineValues.push_back({definition->Discovery, definition->Settings, Value(definition->FirstProbe)});
+    Script->Calls.push_back({ProbeProtocol::DefineValues, target, definition->Settings});
     bool fail = Script->Behaviours.value(target, Script->Default) == ScannerScript::Behaviour::FailDefineValues;
     if (Script->DefineValuesFailsLeft > 0) {
         --Script->DefineValuesFailsLeft;
@@ -352,7 +354,7 @@ WorkerCallResult ScriptedScanner::ProbeDev(WorkerArgs& args)
 {
     const std::optional<ProbeProtocol::ProbeCall> call = ProbeProtocol::ReadProbeDev(args);
     if (!call)
-        return WrongArgs(QStringLiteral("ProbeDev"));
+        return WrongArgs(ProbeProtocol::ProbeDev);
     const QString prefix = call->Request.Group;
     const QString target = call->Request.Target;
     const QString masterKey = call->Request.AssetKey;
@@ -362,12 +364,12 @@ WorkerCallResult ScriptedScanner::ProbeDev(WorkerArgs& args)
         std::lock_guard lock(Script->Mutex);
         ++Script->Probes[target];
         ++Script->ProbesTotal;
-        Script->Calls.push_back({QStringLiteral("ProbeDev"), target, call->Settings});
+        Script->Calls.push_back({ProbeProtocol::ProbeDev, target, call->Settings});
         behaviour = Script->TakeBehaviour(target);
     }
 
     WSendEvent base;
-    base.sSubName = QStringLiteral("ProbeDev");
+    base.sSubName = ProbeProtocol::ProbeDev;
     base.sCaseName = prefix;
     base.sTarget = target;
     base.sKey = u'*' + target;
@@ -435,23 +437,24 @@ void ScriptedScanner::SendFound(const WSendEvent& base)
 
 WorkerCallResult ScriptedScanner::AsyncPing(WorkerArgs& args)
 {
-    if (args.size() != AsyncPingArgs)
-        return WrongArgs(QStringLiteral("AsyncPing"));
-    const QString prefix = args[0].ToText();
+    const std::optional<ProbeProtocol::ProbeCall> call = ProbeProtocol::ReadAsyncPing(args);
+    if (!call)
+        return WrongArgs(ProbeProtocol::AsyncPing);
+    const QString prefix = call->Request.Group;
     QStringList live;
     {
         std::lock_guard lock(Script->Mutex);
-        Script->Calls.push_back({QStringLiteral("AsyncPing"), prefix, args[4]});
+        Script->Calls.push_back({ProbeProtocol::AsyncPing, prefix, call->Settings});
         for (const QString& host : Script->LiveHosts)
             if (host.startsWith(prefix))
                 live.push_back(host);
     }
 
     WSendEvent base;
-    base.sSubName = QStringLiteral("AsyncPing");
+    base.sSubName = ProbeProtocol::AsyncPing;
     base.sCaseName = prefix;
     base.sMastKey = prefix;
-    base.sTarget = args[1].ToText();
+    base.sTarget = call->Request.Target;
 
     WSendEvent start = base;
     start.sSubCase = QStringLiteral("Start");
@@ -464,15 +467,15 @@ WorkerCallResult ScriptedScanner::AsyncPing(WorkerArgs& args)
             break;
         const QString& host = live[n];
         ResultTable::Row reply;
-        reply[0] = Value(host);
-        reply[1] = Value(true);
-        reply[2] = Value(std::int32_t{0});
-        reply[3] = Value(std::int32_t{1});
-        reply[4] = Value(std::int32_t{64});
-        reply[7] = Value(true);
-        reply[10] = Value(std::int32_t{1});
+        reply[Field::Address] = Value(host);
+        reply[Field::Pingable] = Value(true);
+        reply[Field::IcmpStatus] = Value(std::int32_t{0});
+        reply[Field::ReplyMs] = Value(std::int32_t{1});
+        reply[Field::ReplyTTL] = Value(std::int32_t{64});
+        reply[Field::Found] = Value(true);
+        reply[Field::Tries] = Value(std::int32_t{1});
         ResultTable::Row summary;
-        summary[3] = Value(std::int32_t((n + 1) * 100 / live.size()));
+        summary[Summary::Percent] = Value(std::int32_t((n + 1) * 100 / live.size()));
         WSendEvent ping = base;
         ping.sSubCase = QStringLiteral("Ping");
         ping.sTarget = host;
@@ -490,15 +493,15 @@ WorkerCallResult ScriptedScanner::AsyncPing(WorkerArgs& args)
         if (live.contains(address))
             continue;
         ResultTable::Row row;
-        row[0] = Value(address);
+        row[Field::Address] = Value(address);
         silent.push_back(std::move(row));
     }
     ResultTable::Row summary;
-    summary[0] = Value(std::int32_t{0});
-    summary[4] = Value(std::int32_t{0});
-    summary[10] = Value(std::int32_t(live.size()));
+    summary[Summary::DurationMs] = Value(std::int32_t{0});
+    summary[Summary::InvalidEntries] = Value(std::int32_t{0});
+    summary[Summary::LearnedEntries] = Value(std::int32_t(live.size()));
     WSendEvent done = base;
-    done.sSubName = QStringLiteral("PSRangeDone");
+    done.sSubName = ProbeProtocol::RangeDone;
     done.vOut = ResultTable::Make(silent, summary);
     emit WSend(done);
     return {};

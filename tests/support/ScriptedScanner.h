@@ -39,7 +39,6 @@ public:
     // What one DefineValues call received.
     struct DefineValuesCall {
         Value Record;
-        Value Flag;
         Value Settings;
         Value FirstProbe;
     };

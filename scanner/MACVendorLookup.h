@@ -1,7 +1,8 @@
 #pragma once
 // The vendor (brand) and its country of a MAC address, from the MAC vendor table
-// "tbl_MACAddresses" of the asset database. The neighbour-table reader asks through the small
-// interface, so it is tested with a table of its own and never needs a database.
+// "tbl_MACAddresses" of the asset database: the one look-up, used by the window's connection and
+// by each scanner's own store. The neighbour-table reader asks through the small interface, so it
+// is tested with a table of its own and never needs a database.
 
 #include <QString>
 
@@ -35,6 +36,9 @@ public:
     // Closing the connection it uses must wait for Close().
     void Open(sqlite3* db);
     void Close() { Open(nullptr); }
+    // Prepares the query on the connection now; false when there is no connection or the database
+    // has no vendor table (then it is not tried again until the next Open).
+    bool Prepare();
     // Only a text that normalises to a six-byte MAC reaches the table, by its first three bytes.
     MACVendor Lookup(const QString& mac) override;
 

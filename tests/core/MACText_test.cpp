@@ -1,6 +1,6 @@
 // MAC texts: one spelling for every hardware address, nothing guessed from other texts.
 
-#include "ping/MACText.h"
+#include "core/MACText.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +47,33 @@ TEST(MACText, ZeroAndBroadcastAreNoHostsAddress)
     EXPECT_FALSE(MACText::IsHostAddress(QStringLiteral("00-00-00-00-00-00")));
     EXPECT_FALSE(MACText::IsHostAddress(QStringLiteral("FF-FF-FF-FF-FF-FF")));
     EXPECT_FALSE(MACText::IsHostAddress(QString()));
+}
+
+
+TEST(MACText, TypedTextsGiveTheirTwelveDigitsAmongSeparators)
+{
+    struct Case {
+        const char* text;
+        const char* expected; // "" = refused
+    };
+    const Case cases[] = {
+        {"00:1a:2B-3c.4D 5e", "00-1A-2B-3C-4D-5E"},
+        {"  001A.2B3C.4D5E  ", "00-1A-2B-3C-4D-5E"},
+        {"0 0 1 A 2 B 3 C 4 D 5 E", "00-1A-2B-3C-4D-5E"},
+        {"001A2B3C4D5E", "00-1A-2B-3C-4D-5E"},
+        {"00-1A-2B-3C-4D", ""},            // ten digits
+        {"00-1A-2B-3C-4D-5E-6F", ""},      // fourteen
+        {"00_1A_2B_3C_4D_5E", ""},         // not a separator
+        {"00-1A-2B-3C-4D-5G", ""},
+        {"00\t1A2B3C4D5E", ""},            // blanks inside are spaces only
+        {"   ", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const std::optional<MACText::Bytes> bytes = MACText::ParseLoose(QString::fromLatin1(c.text));
+        EXPECT_EQ(bytes ? MACText::BytesToText(*bytes) : QString(), QLatin1String(c.expected)) << c.text;
+    }
+    EXPECT_FALSE(MACText::Parse(u"00:1a:2B-3c.4D 5e")) << "the strict reading takes only plain MACs";
 }
 
 } // namespace

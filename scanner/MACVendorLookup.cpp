@@ -1,6 +1,6 @@
-#include "ping/MACVendorLookup.h"
+#include "scanner/MACVendorLookup.h"
 
-#include "ping/MACText.h"
+#include "core/MACText.h"
 
 #include <sqlite3.h>
 
@@ -37,19 +37,24 @@ MACVendor MACVendorLookup::Lookup(const QString& mac)
     return LookupPrefix(normalised.left(MACText::VendorPrefixLength));
 }
 
-MACVendor MACVendorLookup::LookupPrefix(const QString& prefix)
+bool MACVendorLookup::Prepare()
 {
     if (!Db)
-        return {};
+        return false;
     // A database without the vendor table fails to prepare; it is not tried again on every host.
     if (!Select && !PrepareFailed) {
-        PrepareFailed = sqlite3_prepare_v2(Db,
+        PrepareFailed = sqlite3_prepare_v3(Db,
                                            "SELECT mac_MACAddressBrand, mac_MACAddressCountry FROM tbl_MACAddresses "
                                            "WHERE mac_MACAddress = ?1",
-                                           -1, &Select, nullptr)
+                                           -1, SQLITE_PREPARE_PERSISTENT, &Select, nullptr)
             != SQLITE_OK;
     }
-    if (!Select)
+    return Select != nullptr;
+}
+
+MACVendor MACVendorLookup::LookupPrefix(const QString& prefix)
+{
+    if (!Prepare())
         return {};
     MACVendor vendor;
     const QByteArray key = prefix.toUtf8();

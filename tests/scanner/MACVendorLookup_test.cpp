@@ -1,6 +1,6 @@
 // The MAC vendor look-up over a small asset database with the program's own schema.
 
-#include "ping/MACVendorLookup.h"
+#include "scanner/MACVendorLookup.h"
 
 #include "support/AssetDatabaseFiles.h"
 
