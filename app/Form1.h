@@ -52,7 +52,7 @@ public:
     // parked until then.
     GridView& AddSidePane(const QString& pane, const QString& caption, Grid& grid);
     void PaintPaneCaption(const QString& pane, bool focused);
-    // The start-up colouring of the dark status bar and the logo on it.
+    // Sets the status bar's colour (dark, with the logo on it), once, at start-up.
     void AnythingBtn_Click();
     void CloseWelcomePanel();
     void HideListGrid();

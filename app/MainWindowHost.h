@@ -13,6 +13,7 @@ public:
     virtual void EscapePressed() = 0;
     // The window was minimised, restored or maximised.
     virtual void WindowStateChanged(WindowState state) = 0;
+    // Opens the program's web site in the desktop browser (the blue logo was clicked).
     virtual void QuarvelinLogoBluePB_Click() = 0;
     virtual void CopyListGridBtn_Click() = 0;
     // A click on the window's own background, between the panes.

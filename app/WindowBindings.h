@@ -98,7 +98,8 @@ public:
     // The engine's debug view, with the sweep's test page once there is a sweep; hidden at first.
     void CreateDebugView();
     EngineDebugView& DebugView() { return *EngineTablesView; }
-    // Shows or hides the engine's debug view; hidden, its tables do not draw.
+    // Toggles the debug window (the engine's debug view): shows it when hidden, hides it when shown;
+    // hidden, its tables do not draw.
     void Command7_Click();
 
     // MainWindowHost

@@ -85,18 +85,6 @@ QString KeyedMenu::CaptionOf(int index) const
     return item ? item->Caption : QString();
 }
 
-int KeyedMenu::ParentOf(int index) const
-{
-    const Item* item = At(index);
-    return item ? item->Parent : 0;
-}
-
-bool KeyedMenu::IsSeparator(int index) const
-{
-    const Item* item = At(index);
-    return item && item->Action && item->Action->isSeparator();
-}
-
 void KeyedMenu::SetItemEnabled(int index, bool enabled)
 {
     const Item* item = At(index);
@@ -128,12 +116,6 @@ QMenu* KeyedMenu::MenuOf(int index) const
 {
     const Item* item = At(index);
     return item ? item->Opens : nullptr;
-}
-
-void KeyedMenu::Popup(int index, QPoint at)
-{
-    if (QMenu* menu = MenuHolding(index))
-        menu->popup(at);
 }
 
 std::vector<int> KeyedMenu::Children(int parentIndex) const

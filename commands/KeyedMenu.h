@@ -6,7 +6,6 @@
 #include "commands/CommandTarget.h"
 
 #include <QObject>
-#include <QPoint>
 #include <QString>
 #include <vector>
 
@@ -30,16 +29,12 @@ public:
     int IndexOf(const QString& key) const;
     QString KeyOf(int index) const;
     QString CaptionOf(int index) const;
-    int ParentOf(int index) const;
-    bool IsSeparator(int index) const;
     void SetItemEnabled(int index, bool enabled);
     bool IsItemEnabled(int index) const;
     // The menu that holds an item (the one it appears in); nullptr for a top-level title.
     QMenu* MenuHolding(int index) const;
     // The menu an item opens (a title's menu, or a submenu), nullptr when it opens none.
     QMenu* MenuOf(int index) const;
-    // Shows the menu that holds the item at a screen point.
-    void Popup(int index, QPoint at);
     // The items directly under a parent, in order (0: the top-level titles).
     std::vector<int> Children(int parentIndex) const;
 

@@ -217,11 +217,3 @@ void KeyedToolbar::SetDropDownMenu(QMenu* menu)
         }
     }
 }
-
-QPoint KeyedToolbar::DropDownPoint(int index) const
-{
-    if (index < 0 || index >= Count())
-        return QPoint();
-    const QWidget* widget = widgetForAction(Buttons[static_cast<std::size_t>(index)].Action);
-    return widget ? widget->mapToGlobal(widget->rect().bottomLeft()) : QPoint();
-}

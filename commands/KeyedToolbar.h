@@ -52,8 +52,6 @@ public:
     QString KeyAt(int index) const override { return Key(index); }
     // The menu that the drop-down buttons open under their arrow.
     void SetDropDownMenu(QMenu* menu);
-    // The screen point under a button's drop-down arrow.
-    QPoint DropDownPoint(int index) const;
     QAction* Action(const QString& key) const;
 
     // CommandTarget

@@ -1,7 +1,6 @@
 #pragma once
 // The free-worker set (`cTFGridColRep`): indexes of idle probe workers, each at most once, in the
-// order they became free. The dispatcher takes the first; an index it could not use goes back to
-// the front, so no worker is ever lost from the pool.
+// order they became free. The dispatcher takes the first.
 
 #include <algorithm>
 #include <deque>
@@ -13,11 +12,6 @@ public:
     {
         if (!Contains(index))
             Indexes.push_back(index);
-    }
-    void PutBackFirst(int index)
-    {
-        if (!Contains(index))
-            Indexes.push_front(index);
     }
     bool Remove(int index)
     {

@@ -126,8 +126,10 @@ private:
     const ProgramState& Program;
     std::map<int, Slot> Workers;
     Slot DWorkerSlot;
+    // The event relays of the probe workers, by worker index, and of the discovery worker.
     std::array<clsTestDLLWrapper, MaxWorkers + 1> WorkerWrappers;
     clsTestDLLWrapper DWorkerWrapper;
+    // The indexes of the idle probe workers.
     FreeWorkerSet cTFGridColRep;
     CellGrid* WorkerCells = nullptr;
     DiscoveryCall Call;

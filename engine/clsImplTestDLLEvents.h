@@ -5,6 +5,7 @@
 
 #include "platform/worker/ScannerEvents.h"
 
+// The receiver of the workers' scanner events (the result handlers implement it).
 class clsImplTestDLLEvents {
 public:
     virtual ~clsImplTestDLLEvents() = default;

@@ -9,6 +9,7 @@
 class AsyncControl;
 class clsImplTestDLLEvents;
 
+// The workers' event relay: passes one worker's scanner events on to the window's receiver.
 class clsTestDLLWrapper {
 public:
     clsTestDLLWrapper() = default;
@@ -16,8 +17,10 @@ public:
     clsTestDLLWrapper& operator=(const clsTestDLLWrapper&) = delete;
     ~clsTestDLLWrapper() { SetMyEvent(nullptr); }
 
+    // The worker whose events are relayed.
     void SetMyEvent(AsyncControl* worker);
     AsyncControl* MyEvent() const { return Source; }
+    // The receiver the events go to.
     void SetCallback(clsImplTestDLLEvents* receiver) { Receiver = receiver; }
     clsImplTestDLLEvents* Callback() const { return Receiver; }
 

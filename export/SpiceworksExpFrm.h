@@ -66,6 +66,7 @@ private:
     void RunFinished(const InventoryExportRun::Outcome& outcome);
     void ShowAnalysis();
     void ShowScores(const ScoreCounts& shown);
+    // Plays the score animation one step on (or blinks the result once it has ended).
     void ScoreTimer_Timer();
     void EndAnimation();
     void Blink();

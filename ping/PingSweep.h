@@ -88,7 +88,10 @@ public:
 
     // The steps, public for tests that run them by hand.
     void FirstPassPingStep();
+    // The sweep's periodic step: deferred neighbour-table reads, the send rate, the automatic speed
+    // and the re-ping queues.
     void RepingTimer_Timer();
+    // Flashes the next host cell waiting on the sweep's map.
     void PingFlashyTmr_Timer();
     // Takes in the completions that have arrived.
     void DrainCompletions();
@@ -102,12 +105,9 @@ public:
     void AddIPAssetSurrogate(const QString& address, const QString& mac, bool pingable);
 
     const SweepState& State() const { return Values; }
-    SweepState& MutableState() { return Values; }
     PingTables& Tables() { return Ping; }
     SweepPanel& Panel() { return Progress; }
     FlashDisplay& Flashes() { return FlashQueue; }
-    ArpTableReader& Arp() { return Reader; }
-    const QSet<QString>& LocalAddressSet() const { return LocalAddresses; }
     int PendingCompletions() const { return static_cast<int>(Pending.size()); }
 
 signals:

@@ -33,9 +33,9 @@ public:
     // The local sweep starts: its map goes dark.
     void LocalSweepStarting();
 
-    CellGrid ThrdStatGrid;
-    CellGrid MiniIPGrid;
-    CellGrid PingNewScanGrid;
-    CellGrid PingScanGrid;
+    CellGrid ThrdStatGrid;    // one cell per worker: its state
+    CellGrid MiniIPGrid;      // the IP map: one cell per host of the group shown
+    CellGrid PingNewScanGrid; // the local sweep's map
+    CellGrid PingScanGrid;    // the scanner sweep's map
     SweepLegend PingScanLegend;
 };

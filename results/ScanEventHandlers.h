@@ -77,12 +77,10 @@ public:
     void NewSend(const WSendEvent& e) override;
     void ScanStatEnv(const ScanStatEnvEvent& e) override;
 
-    // The events of the current rate window, the highest rate of any closed window (events per
-    // second) and how long the last WSend took (ms), which is where a reply to the scanner would
-    // come from.
+    // The events of the current rate window and the highest rate of any closed window (events per
+    // second).
     int EventsThisSecond() const { return EventCount; }
     int EventsPeak() const { return PeakRate; }
-    std::int64_t LastHandlingMs() const { return HandlingMs; }
 
 private:
     // What the entry steps learned about the event's target.
@@ -126,7 +124,6 @@ private:
     Links Link;
     int EventCount = 0;
     int PeakRate = 0;
-    std::int64_t HandlingMs = 0;
     // The scanner sweep's replies of this program's life, shown in the strip.
     int SweepRepliesCounted = 0;
     // Running tasks (by task key) whose end was counted already.

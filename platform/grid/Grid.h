@@ -266,7 +266,6 @@ public:
     bool HandleHidden(const GridRowData* row) const;
     bool HandleExpanded(const GridRowData* row) const;
     // Cells by handle and 1-based column, for painting; empty results for a missing column.
-    Value HandleCellValue(const GridRowData* row, int col) const;
     QString HandleCellText(const GridRowData* row, int col) const;
     GridCellStyle HandleCellStyle(const GridRowData* row, int col) const;
     // Sets the expanded state as the view reports it (raises AfterRowCollapseExpand).

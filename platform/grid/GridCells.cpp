@@ -255,14 +255,6 @@ bool Grid::DrawCell(const GridRef& row, const GridRef& col)
     return true;
 }
 
-Value Grid::HandleCellValue(const GridRowData* row, int col) const
-{
-    if (!row || col < 1 || col > ColCount())
-        return Value();
-    const GridCell* cell = row->FindCell(col - 1);
-    return cell ? cell->Data : Value();
-}
-
 QString Grid::HandleCellText(const GridRowData* row, int col) const
 {
     if (!row || col < 1 || col > ColCount())

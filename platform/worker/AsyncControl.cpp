@@ -209,11 +209,6 @@ void AsyncControl::SetTurnBudgetMs(std::int64_t ms)
     ThreadPacer().BudgetMs = ms < 0 ? Unlimited : ms;
 }
 
-std::int64_t AsyncControl::TurnBudgetMs()
-{
-    return ThreadPacer().BudgetMs;
-}
-
 AsyncControl::AsyncControl(QObject* parent) : QObject(parent), Pacing(ThreadPacer()) {}
 
 AsyncControl::~AsyncControl()

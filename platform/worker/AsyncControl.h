@@ -14,7 +14,7 @@
 // object and raises nothing more).
 //
 // Events are paced, so a flood from many workers cannot hold the UI thread: all controls of a
-// thread share a budget of time for raising events per turn of its event loop (TurnBudgetMs). While
+// thread share a budget of time for raising events per turn of its event loop (SetTurnBudgetMs). While
 // the budget lasts an event is raised as it arrives; once it is spent, arrivals are held, each
 // control's in order, and raised in a later turn, when a zero-interval timer fires and renews the
 // budget. A timer rather than a posted call, so that input and painting get their turn in between;
@@ -51,7 +51,6 @@ public:
     static constexpr std::int64_t Unlimited = -1;
     // For the controls of the calling thread.
     static void SetTurnBudgetMs(std::int64_t ms);
-    static std::int64_t TurnBudgetMs();
 
     explicit AsyncControl(QObject* parent = nullptr);
     // Closes the worker with a short bound when it is still open.
@@ -95,7 +94,6 @@ public:
     // While set, completions and events are held back; clearing it delivers them in order, from the
     // event loop and before anything that arrives later.
     void SetFreezeEvents(bool freeze);
-    bool FreezeEvents() const { return Frozen; }
 
     // Waits up to timeoutMs for the running call to end (a negative bound waits without limit);
     // true when no call runs any more. Events are not delivered meanwhile.

@@ -52,9 +52,8 @@ public:
     void ColumnsInserted() override;
     void RowChanged(const GridRowData* row) override;
     void ColumnChanged(int col) override;
+    // From then on the model is empty.
     void GridDestroyed() override;
-    // True once the grid is gone: the model is empty from then on.
-    bool IsDetached() const { return Detached; }
 
 private:
     struct ChangedRun {

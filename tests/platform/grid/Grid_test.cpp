@@ -9,6 +9,8 @@
 #include <deque>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -535,6 +537,30 @@ TEST(Grid, SelectionIsKeptInDisplayOrderAndRaisesItsEvent)
     grid.ClearSelection();
     EXPECT_EQ(grid.SelectedCount(), 0);
     EXPECT_TRUE(grid.SelectedRows().empty());
+}
+
+TEST(Grid, TheCurrentCellIsARowAndAColumnThatExist)
+{
+    Grid grid;
+    grid.AddCol(S("first"));
+    grid.AddCol(S("second"));
+    grid.AddRow(S("a"));
+    grid.AddRow(S("b"));
+    std::vector<std::pair<int, int>> changes;
+    QObject::connect(&grid, &Grid::AfterCurrentChange, [&changes](int row, int col) { changes.emplace_back(row, col); });
+    EXPECT_EQ(grid.CurRow(), 0);
+    EXPECT_EQ(grid.CurCol(), 0);
+    EXPECT_TRUE(grid.SetCurCol(S("second")));
+    EXPECT_EQ(grid.CurCol(), 2);
+    EXPECT_FALSE(grid.SetCurCol(S("missing")));
+    EXPECT_FALSE(grid.SetCurCol(3));
+    EXPECT_EQ(grid.CurCol(), 2) << "a column that does not exist leaves the current one";
+    EXPECT_TRUE(grid.SetCurRow(S("b")));
+    EXPECT_FALSE(grid.SetCurRow(S("missing")));
+    EXPECT_EQ(grid.CurRow(), 2);
+    EXPECT_TRUE(grid.SetCurCol(1));
+    EXPECT_EQ(grid.CurCol(), 1);
+    EXPECT_EQ(changes, (std::vector<std::pair<int, int>>{{2, 2}})) << "only a row change is an event";
 }
 
 TEST(Grid, ColumnsHaveWidthsPositionsAndMinimums)

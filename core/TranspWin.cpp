@@ -1,9 +1,0 @@
-#include "core/TranspWin.h"
-
-namespace TranspWin {
-
-void UnloadSplash()
-{
-}
-
-} // namespace TranspWin
