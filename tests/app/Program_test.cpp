@@ -28,6 +28,7 @@
 #include "support/ScriptedShell.h"
 #include "support/WriteBarriers.h"
 #include "engine/EngineTestAccess.h"
+#include "scanner/ProbeProtocol.h"
 
 #include <QAction>
 #include <QApplication>
@@ -435,7 +436,7 @@ TEST_F(ProgramTest, StartUpRunsInOrderAndLeavesTheProgramReady)
                                  "LoadConfig", "PresenceScansOn", "MasterTmr"});
     EXPECT_TRUE(P.Engine().MasterTmr().isActive());
     EXPECT_EQ(EngineTestAccess::TQGrid(P.Engine()).RowCount(), 3);
-    EXPECT_EQ(P.State().SettingsColPrv.Item(u"DBConn"_qs), Value(DatabasePath()));
+    EXPECT_EQ(P.State().SettingsColPrv.Item(ProbeProtocol::SettingKey::Database), Value(DatabasePath()));
     // The toolbar toggles switch their task settings on.
     for (const char16_t* key : {u"SetDetProg", u"ResuseSock", u"ShowOUs"})
         EXPECT_EQ(P.State().SettingsColPrv.Item(QString::fromUtf16(key)), Value(true)) << QString::fromUtf16(key).toStdString();

@@ -2,6 +2,7 @@
 #include "app/SettingsRules.h"
 #include "core/KeyedCollection.h"
 #include "support/ScriptedShell.h"
+#include "scanner/ProbeProtocol.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -55,8 +56,8 @@ struct DialogFixture : ::testing::Test {
 
 TEST_F(DialogFixture, OkAppliesTheFields)
 {
-    TaskSettings.Add(Value(u"public|private"), u"SNMPComStrng"_qs);
-    TaskSettings.Add(Value(std::int32_t{16}), u"ScanSpeed"_qs);
+    TaskSettings.Add(Value(u"public|private"), ProbeProtocol::SettingKey::Communities);
+    TaskSettings.Add(Value(std::int32_t{16}), ProbeProtocol::SettingKey::ScanSpeed);
     EXPECT_EQ(Form.SNMPStringTB->echoMode(), QLineEdit::Password);
     EXPECT_EQ(Form.ScanSpeedLB->text(), u"Scan Speed - 84% - (16)");
     Form.SNMPStringTB->setText(u"s3cret"_qs);
@@ -67,8 +68,8 @@ TEST_F(DialogFixture, OkAppliesTheFields)
     Form.show();
     Form.OkBtn->click();
     EXPECT_FALSE(Form.isVisible());
-    EXPECT_EQ(TaskSettings.Item(u"SNMPComStrng"_qs)->ToText(), u"s3cret|public|private");
-    EXPECT_EQ(TaskSettings.Item(u"ScanSpeed"_qs)->TryInt32(), 10);
+    EXPECT_EQ(TaskSettings.Item(ProbeProtocol::SettingKey::Communities)->ToText(), u"s3cret|public|private");
+    EXPECT_EQ(TaskSettings.Item(ProbeProtocol::SettingKey::ScanSpeed)->TryInt32(), 10);
     EXPECT_EQ(Live, 2);
     EXPECT_EQ(Presence, 120);
     EXPECT_TRUE(Shell.Messages.isEmpty());

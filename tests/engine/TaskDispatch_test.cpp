@@ -4,6 +4,7 @@
 #include "engine/TaskSettings.h"
 #include "engine/EngineTestAccess.h"
 #include "platform/cellgrid/CellGrids.h"
+#include "scanner/ProbeProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -189,10 +190,10 @@ TEST(TaskDispatch, ATaskGetsTheSettingsOfItsDispatch)
     r.Sweep.Hand(Ip(A, 21), ScanQueue::LiveScans);
     for (int n = 0; n < 3; ++n)
         r.Tick();
-    TaskSettings::SetTaskSetting(r.Program.SettingsColPrv, u"ScanSpeed"_qs, Value(std::int32_t{70}));
+    TaskSettings::SetTaskSetting(r.Program.SettingsColPrv, ProbeProtocol::SettingKey::ScanSpeed, Value(std::int32_t{70}));
     r.Program.LiveScanLimit = 32;
     ASSERT_TRUE(r.TickUntil([&] { return r.Script.ProbeCount() == 2 && r.Running() == 0; }));
-    TaskSettings::SetTaskSetting(r.Program.SettingsColPrv, u"ScanSpeed"_qs, Value(std::int32_t{10}));
+    TaskSettings::SetTaskSetting(r.Program.SettingsColPrv, ProbeProtocol::SettingKey::ScanSpeed, Value(std::int32_t{10}));
 
     const auto defined = r.Script.DefineValuesCalls();
     ASSERT_EQ(defined.size(), 2u);
@@ -201,7 +202,7 @@ TEST(TaskDispatch, ATaskGetsTheSettingsOfItsDispatch)
         const auto settings = SettingsOf(call.Settings);
         ASSERT_TRUE(settings);
         EXPECT_NE(settings.get(), &r.Program.SettingsColPrv);
-        EXPECT_EQ(settings->Item(u"ScanSpeed"_qs).value_or(Value()).ToText(), u"70");
+        EXPECT_EQ(settings->Item(ProbeProtocol::SettingKey::ScanSpeed).value_or(Value()).ToText(), u"70");
         first << call.FirstProbe.ToText();
     }
     // The two start in one tick, on two threads: whichever took its values first, one was first.
@@ -209,7 +210,7 @@ TEST(TaskDispatch, ATaskGetsTheSettingsOfItsDispatch)
     EXPECT_EQ(first, (QStringList{u"False"_qs, u"True"_qs}));
     for (const auto& call : r.Script.Calls()) {
         if (call.Method == u"ProbeDev") {
-            EXPECT_EQ(SettingsOf(call.Settings)->Item(u"ScanSpeed"_qs).value_or(Value()).ToText(), u"70");
+            EXPECT_EQ(SettingsOf(call.Settings)->Item(ProbeProtocol::SettingKey::ScanSpeed).value_or(Value()).ToText(), u"70");
         }
     }
 

@@ -245,9 +245,9 @@ TEST(ProbeInputs, SettingsAreReadWithinBounds)
 {
     KeyedCollection settings;
     settings.Add(Value(u"/tmp/assets.db"_qs), u"dbconn"_qs); // keys ignore case
-    settings.Add(Value(std::int16_t{20}), u"PingTimeout"_qs);
-    settings.Add(Value(std::int16_t{99}), u"PingCount"_qs);
-    settings.Add(Value(u"public||labcommunity|"_qs), u"SNMPComStrng"_qs);
+    settings.Add(Value(std::int16_t{20}), ProbeProtocol::SettingKey::PingTimeout);
+    settings.Add(Value(std::int16_t{99}), ProbeProtocol::SettingKey::PingCount);
+    settings.Add(Value(u"public||labcommunity|"_qs), ProbeProtocol::SettingKey::Communities);
     const ProbeSettings read = ReadProbeSettings(&settings);
     EXPECT_EQ(read.DatabasePath, u"/tmp/assets.db");
     EXPECT_EQ(read.PingTimeoutMs, 100);

@@ -55,11 +55,11 @@ public:
         DbPath = Dir.filePath(QStringLiteral("QuarvelinDetect.db"));
         QFile::copy(QStringLiteral(QUARVELIN_ASSET_DB), DbPath);
         QFile::setPermissions(DbPath, QFile::ReadOwner | QFile::WriteOwner);
-        Settings->Add(Value(DbPath), QStringLiteral("DBConn"));
-        Settings->Add(Value(std::int16_t{1000}), QStringLiteral("PingTimeout"));
-        Settings->Add(Value(std::int16_t{2}), QStringLiteral("PingCount"));
+        Settings->Add(Value(DbPath), ProbeProtocol::SettingKey::Database);
+        Settings->Add(Value(std::int16_t{1000}), ProbeProtocol::SettingKey::PingTimeout);
+        Settings->Add(Value(std::int16_t{2}), ProbeProtocol::SettingKey::PingCount);
         Settings->Add(Value(QStringLiteral("public|") + QString::fromLatin1(Lab::SnmpCommunity)),
-                      QStringLiteral("SNMPComStrng"));
+                      ProbeProtocol::SettingKey::Communities);
         QObject::connect(&Worker, &AsyncControl::WSend, [this](const WSendEvent& e) { Seen.WSend.push_back(e); });
         QObject::connect(&Worker, &AsyncControl::NewSend, [this](const WSendEvent& e) { Seen.NewSend.push_back(e); });
         QObject::connect(&Worker, &AsyncControl::ScanStatEnv,

@@ -15,6 +15,7 @@
 #include "engine/clsImplTestDLLEvents.h"
 #include "platform/grid/Grid.h"
 #include "platform/worker/AsyncControl.h"
+#include "scanner/ProbeProtocol.h"
 #include "support/FakeClock.h"
 #include "support/RecordingLog.h"
 #include "support/ScriptedScanner.h"
@@ -84,8 +85,8 @@ public:
     void Hand(const QString& ip, ScanQueue queue, bool pingable = true)
     {
         ValueArray record = ValueArray::Sized(0, 1);
-        record.Items[0] = Value(ip);
-        record.Items[1] = Value(pingable);
+        record.Items[ProbeProtocol::SweepField::Address] = Value(ip);
+        record.Items[ProbeProtocol::SweepField::Pingable] = Value(pingable);
         Engine.AddTask({EngineTables::ProbeDev, Current, ip, u'*' + ip, QString(), Value(std::move(record))},
                        TaskSettingsUse::Program, queue);
     }
@@ -179,8 +180,8 @@ struct EngineRig {
     void Queue(const QString& prefix, const QString& ip, ScanQueue queue)
     {
         ValueArray record = ValueArray::Sized(0, 1);
-        record.Items[0] = Value(ip);
-        record.Items[1] = Value(true);
+        record.Items[ProbeProtocol::SweepField::Address] = Value(ip);
+        record.Items[ProbeProtocol::SweepField::Pingable] = Value(true);
         Engine.AddTask({EngineTables::ProbeDev, prefix, ip, u'*' + ip, QString(), Value(std::move(record))},
                        TaskSettingsUse::Program, queue);
     }
