@@ -44,7 +44,7 @@ public:
     bool IsEmpty() const { return Entries.empty(); }
     int Size() const { return static_cast<int>(Entries.size()); }
 
-    // `PingFlashyTmr_Timer` at `now` (ms): takes the front entry, if any.
+    // One flash at `now` (ms): takes the front entry, if any, and says which cell to flash.
     Tick PingFlashyTmr_Timer(std::int64_t now);
 
     QColor LampColour(Lamp lamp) const;

@@ -96,8 +96,11 @@ public:
     // Takes in the completions that have arrived.
     void DrainCompletions();
 
+    // Pauses the running sweep, or resumes a paused one.
     void PausePingBtn_Click();
+    // Switches the automatic send speed on or off.
     void AutoCB_Click(bool ticked) { Values.AutoSpeedOn = ticked; }
+    // Switches whether the first pass takes in replies as they come.
     void Pass1RealtimeCB_Click(bool ticked) { Values.RealtimeFirstPass = ticked; }
 
     // `AddIPAssetSurrogate`: hands one host over; refused after an abort and for a host handed over
