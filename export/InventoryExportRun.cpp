@@ -60,7 +60,8 @@ QList<ScannedDevice> ScannedDevices(const Grid& netBrowser)
     return devices;
 }
 
-Outcome Run(const QString& source, const QList<ScannedDevice>& scanned, OleDate today, const QString& tempRoot)
+Outcome Run(const QString& source, const QList<ScannedDevice>& scanned, OleDate today, const QString& tempRoot,
+            const std::function<void(const QString& copyPath)>& backedUp)
 {
     Outcome outcome;
     // QTemporaryDir makes the folder with mkdtemp (mode 0700) and removes it, copy included, on return.
@@ -80,6 +81,8 @@ Outcome Run(const QString& source, const QList<ScannedDevice>& scanned, OleDate 
         return outcome;
     }
     outcome.Reached = Stage::Read;
+    if (backedUp)
+        backedUp(backup.CopyPath);
     InventoryDatabase::ReadResult read = InventoryDatabase::Read(backup.CopyPath);
     if (read.Failed != InventoryDatabase::Failure::None) {
         outcome.ErrorMessage = InventoryDatabase::FailurePrefix(read.Failed) + backup.CopyPath

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class Grid;
 
@@ -43,6 +44,8 @@ struct Outcome {
 QList<ScannedDevice> ScannedDevices(const Grid& netBrowser);
 
 // `tempRoot` is where the private folder is made ("" for the system's temporary folder).
-Outcome Run(const QString& source, const QList<ScannedDevice>& scanned, OleDate today, const QString& tempRoot = QString());
+// `backedUp`, when given, hears the copy's path once the copy is made, before it is read.
+Outcome Run(const QString& source, const QList<ScannedDevice>& scanned, OleDate today, const QString& tempRoot = QString(),
+            const std::function<void(const QString& copyPath)>& backedUp = {});
 
 } // namespace InventoryExportRun

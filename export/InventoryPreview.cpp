@@ -48,6 +48,9 @@ const std::array<Column, 10> Columns{{
 }};
 
 const QColor EnhancedText(50, 50, 50);
+// An enhanced device's row stands out: taller, in larger dark text.
+constexpr int EnhancedRowHeight = 22;
+constexpr qreal EnhancedPoints = 11;
 constexpr int CellIndent = 4;
 
 QString Key(const char* key)
@@ -88,8 +91,12 @@ void AddRow(Grid& preview, const PreviewRow& row, int index)
         preview.SetCellValue(at, Key(c.Key), Value(row.Device.*(c.Member)));
     preview.SetCellValue(at, QStringLiteral("DidItCol"), Value(row.Export));
     const bool touched = row.Enhanced || row.TagPlaced;
-    for (int col = 1; touched && col <= preview.ColCount(); ++col)
+    if (touched)
+        preview.SetRowHeight(at, EnhancedRowHeight);
+    for (int col = 1; touched && col <= preview.ColCount(); ++col) {
         preview.SetCellForeColor(at, col, EnhancedText);
+        preview.SetCellFontSize(at, col, EnhancedPoints);
+    }
     for (size_t i = 0; i < Fields.size(); ++i) {
         const FieldLook& f = Fields[i];
         preview.SetCellValue(at, Key(f.OrigKey), Value(row.Original[i]));
@@ -119,6 +126,11 @@ void Fill(Grid& preview, const QList<PreviewRow>& rows)
     preview.Clear();
     if (preview.ColCount() == 0)
         AddColumns(preview);
+    if (!preview.Look().RowHeightsVary) {
+        GridLook look = preview.Look();
+        look.RowHeightsVary = true;
+        preview.SetLook(look);
+    }
     preview.SetCustomSortHandler([](int, const QString&, const QString&, const Value& a, const Value& b) {
         return CompareAddresses(a.ToText(), b.ToText());
     });

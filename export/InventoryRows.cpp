@@ -32,9 +32,12 @@ void KeyRows(QList<InventoryDevice>& devices)
     for (InventoryDevice& device : devices) {
         device.Key.clear();
         if (!device.MacAddress.isEmpty()) {
-            const QString mac = NormalizedMac(device.MacAddress);
+            // A MAC of blanks keys the device by its own text, as any other text would.
+            QString mac = NormalizedMac(device.MacAddress);
+            if (mac.isEmpty())
+                mac = device.MacAddress;
             QString key = mac;
-            while (key.isEmpty() || taken.contains(Folded(key)))
+            while (taken.contains(Folded(key)))
                 key = mac + QString::number(++counter);
             device.Key = key;
         } else if (IP_Addresses::IsValidIP(device.IpAddress)) {

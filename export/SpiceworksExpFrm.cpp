@@ -5,6 +5,7 @@
 #include "core/Shell.h"
 #include "export/InventoryImportCsv.h"
 #include "export/InventoryPreview.h"
+#include "export/InventoryRunProgress.h"
 #include "platform/grid/GridRoutines.h"
 #include "platform/grid/view/GridView.h"
 
@@ -367,12 +368,23 @@ void SpiceworksExpFrm::BackupAndAnalyze()
     const QString tempRoot = Link.TempRoot;
     const OleDate today = OleDate::Now();
     auto outcome = std::make_shared<InventoryExportRun::Outcome>();
-    QThread* worker = QThread::create(
-        [outcome, source, scanned, today, tempRoot] { *outcome = InventoryExportRun::Run(source, scanned, today, tempRoot); });
+    auto* progress = new InventoryRunProgress;
+    QThread* worker = QThread::create([outcome, source, scanned, today, tempRoot, progress] {
+        *outcome = InventoryExportRun::Run(source, scanned, today, tempRoot,
+                                           [progress](const QString& copyPath) { emit progress->BackedUp(copyPath); });
+    });
     worker->setObjectName(QStringLiteral("InventoryExportRun"));
+    progress->setParent(worker);
+    connect(progress, &InventoryRunProgress::BackedUp, this, &SpiceworksExpFrm::ShowBackedUp);
     connect(worker, &QThread::finished, this, [this, outcome] { RunFinished(*outcome); });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
+}
+
+void SpiceworksExpFrm::ShowBackedUp(const QString& copyPath)
+{
+    SetStatus(SWStatGrid, "DBBackupStatRow", QStringLiteral("Database Backed Up"), QStringLiteral("Ok16"));
+    SetStatus(SWStatGrid, "DBBackupPathRow", copyPath);
 }
 
 void SpiceworksExpFrm::RunFinished(const InventoryExportRun::Outcome& outcome)
@@ -427,8 +439,10 @@ void SpiceworksExpFrm::ShowScores(const ScoreCounts& shown)
     ScoreLabels.value(QStringLiteral("TotalOSEnhLB"))->setText(QString::number(shown.OperatingSystems));
     ScoreLabels.value(QStringLiteral("TotalManuEnhLB"))->setText(QString::number(shown.Manufacturers));
     ScoreLabels.value(QStringLiteral("TotalEnhLB"))->setText(QString::number(shown.TotalEnhancements));
+    // The devices count reads "n of N" once it counts; until then it is a plain 0.
     ScoreLabels.value(QStringLiteral("TotalDevsEnhLB"))
-        ->setText(QStringLiteral("%1 of %2").arg(shown.DevicesEnhanced).arg(Last.DeviceCount));
+        ->setText(shown.DevicesEnhanced == 0 ? QStringLiteral("0")
+                                             : QStringLiteral("%1 of %2").arg(shown.DevicesEnhanced).arg(Last.DeviceCount));
 }
 
 void SpiceworksExpFrm::ScoreTimer_Timer()
@@ -467,7 +481,10 @@ void SpiceworksExpFrm::EndAnimation()
     }
     OnlyShowChangedCB->setChecked(enhanced);
     FilterEnhancedRows(enhanced);
-    GridRoutines::AutowidthGrid(PreviewGrid, true, false, false);
+    // The playback fits the columns as it reveals rows. The end fits them to the rows now shown
+    // only after no change (every device is shown then) or a single one.
+    if (Last.Analysis.Totals.TotalEnh <= 1)
+        GridRoutines::AutowidthGrid(PreviewGrid, true, false, false);
     SetPhase(enhanced ? InventoryPhase::ShownEnhanced : InventoryPhase::ShownUnchanged);
 }
 

@@ -63,6 +63,7 @@ private:
     bool SetDBPathBtn_Click();
     void ApplySizeRule();
     void BackupAndAnalyze();
+    void ShowBackedUp(const QString& copyPath);
     void RunFinished(const InventoryExportRun::Outcome& outcome);
     void ShowAnalysis();
     void ShowScores(const ScoreCounts& shown);

@@ -159,6 +159,11 @@ public:
     bool SetRowVisible(const GridRef& row, bool visible);
     // True when every ancestor of the row is expanded (the row is not folded away).
     bool RowVisibleAsChild(const GridRef& row) const;
+    // The row's height in pixels: its own when it has one, else the look's RowHeight; 0 for no such
+    // row. A height of 0 or less gives the row the look's height again. Heights of their own show
+    // only in a view whose look lets row heights vary.
+    int RowHeight(const GridRef& row) const;
+    bool SetRowHeight(const GridRef& row, int height);
     std::optional<Value> RowTag(const GridRef& row) const;
     bool SetRowTag(const GridRef& row, const Value& tag);
     // Asks the view to scroll the row into sight.
@@ -213,9 +218,12 @@ public:
     bool SetCellBackColor(const GridRef& row, const GridRef& col, const QColor& color);
     std::uint8_t CellFontFlags(const GridRef& row, const GridRef& col) const;
     bool SetCellFontFlags(const GridRef& row, const GridRef& col, std::uint8_t flags);
+    // The size of the cell's text in points; 0 gives it the grid's font size again.
+    bool SetCellFontSize(const GridRef& row, const GridRef& col, qreal points);
     GridCheck CellCheck(const GridRef& row, const GridRef& col) const;
     bool SetCellCheck(const GridRef& row, const GridRef& col, GridCheck check);
     bool SetCellAlignH(const GridRef& row, const GridRef& col, GridAlignH align);
+    bool SetCellElide(const GridRef& row, const GridRef& col, GridElide elide);
     // Asks the view to repaint a cell (after custom drawing state changed).
     bool DrawCell(const GridRef& row, const GridRef& col);
 
@@ -268,6 +276,7 @@ public:
     // Cells by handle and 1-based column, for painting; empty results for a missing column.
     QString HandleCellText(const GridRowData* row, int col) const;
     GridCellStyle HandleCellStyle(const GridRowData* row, int col) const;
+    int HandleRowHeight(const GridRowData* row) const;
     // Sets the expanded state as the view reports it (raises AfterRowCollapseExpand).
     bool SetHandleExpanded(const GridRowData* row, bool expanded);
 
@@ -300,6 +309,9 @@ private:
     // `col` is 0-based and must exist.
     int MeasureRow(const GridRowData* row, int col, int level, const class QFontMetrics* plain) const;
     int TextWidth(const QString& text, int fontFlags, const class QFontMetrics* plain) const;
+    // The advance of a text in the grid's font at another size; not remembered, as few cells
+    // have a size of their own.
+    int SizedTextWidth(const QString& text, int fontFlags, qreal points) const;
     // What a fit gives a column for its caption; `col` is 0-based and must exist.
     int CaptionWidth(int col) const;
     GridCellStyle StyleOf(const GridRowData* row, int col) const;
@@ -345,6 +357,8 @@ private:
     std::unique_ptr<GridCellArena> CellPool;
     std::unique_ptr<GridRowData> Root;
     GridKeyTable RowsByKey;
+    // The rows with a height of their own: few, so they are kept aside rather than in every row.
+    QHash<const GridRowData*, int> OwnRowHeights;
     std::vector<GridColumn> Columns;
     QHash<GridKey, int> ColsByKey;          // key -> 0-based column
     std::vector<int> ColsByPosition;        // display position - 1 -> 0-based column

@@ -33,7 +33,9 @@ int Grid::MeasureRow(const GridRowData* row, int col, int level, const QFontMetr
     const GridCellStyle style = StyleOf(row, col);
     const QString text = TextOf(row, col);
     // No fonts without a GUI application.
-    int width = (qGuiApp || Measurer) ? TextWidth(text, style.FontFlags, plain) : 7 * static_cast<int>(text.size());
+    int width = style.FontPoints > 0 ? SizedTextWidth(text, style.FontFlags, style.FontPoints)
+        : (qGuiApp || Measurer)     ? TextWidth(text, style.FontFlags, plain)
+                                    : 7 * static_cast<int>(text.size());
     // Advances are fractional and the view elides text that is a fraction wider than its room:
     // round up and keep a pixel to spare.
     width += 2;
@@ -72,6 +74,17 @@ int Grid::TextWidth(const QString& text, int fontFlags, const QFontMetrics* plai
         known.clear();
     known.insert(text, width);
     return width;
+}
+
+int Grid::SizedTextWidth(const QString& text, int fontFlags, qreal points) const
+{
+    if (!qGuiApp)
+        return static_cast<int>(text.size() * points * 7 / 9);
+    QFont font = LookSettings.Font;
+    font.setBold(fontFlags & GridFontBold);
+    font.setItalic(fontFlags & GridFontItalic);
+    font.setPointSizeF(points);
+    return QFontMetrics(font).horizontalAdvance(text);
 }
 
 int Grid::CaptionWidth(int col) const

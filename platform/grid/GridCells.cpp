@@ -108,10 +108,14 @@ GridCellStyle Grid::StyleOf(const GridRowData* row, int col) const
             style.BackColor = QColor::fromRgba(cell->Extras->BackColor);
         if (cell->Own & GridOwnFont)
             style.FontFlags = cell->Extras->FontFlags;
+        if (cell->Own & GridOwnFontSize)
+            style.FontPoints = cell->Extras->FontPoints;
         if (cell->Own & GridOwnCheck)
             style.Check = cell->Extras->Check;
         if (cell->Own & GridOwnAlign)
             style.AlignH = cell->Extras->AlignH;
+        if (cell->Own & GridOwnElide)
+            style.Elide = cell->Extras->Elide;
     }
     return style;
 }
@@ -234,6 +238,11 @@ bool Grid::SetCellFontFlags(const GridRef& row, const GridRef& col, std::uint8_t
     GRID_CELL_SETTER(cell.MutableExtras().FontFlags = flags; cell.Own |= GridOwnFont)
 }
 
+bool Grid::SetCellFontSize(const GridRef& row, const GridRef& col, qreal points)
+{
+    GRID_CELL_SETTER(if (points > 0) { cell.MutableExtras().FontPoints = static_cast<float>(points); cell.Own |= GridOwnFontSize; } else cell.Own &= static_cast<std::uint16_t>(~GridOwnFontSize))
+}
+
 bool Grid::SetCellCheck(const GridRef& row, const GridRef& col, GridCheck check)
 {
     GRID_CELL_SETTER(cell.MutableExtras().Check = check; cell.Own |= GridOwnCheck)
@@ -242,6 +251,11 @@ bool Grid::SetCellCheck(const GridRef& row, const GridRef& col, GridCheck check)
 bool Grid::SetCellAlignH(const GridRef& row, const GridRef& col, GridAlignH align)
 {
     GRID_CELL_SETTER(cell.MutableExtras().AlignH = align; cell.Own |= GridOwnAlign)
+}
+
+bool Grid::SetCellElide(const GridRef& row, const GridRef& col, GridElide elide)
+{
+    GRID_CELL_SETTER(cell.MutableExtras().Elide = elide; cell.Own |= GridOwnElide)
 }
 
 #undef GRID_CELL_SETTER

@@ -34,6 +34,8 @@ enum GridCellOwn : std::uint16_t {
     GridOwnCheck = 128,
     GridOwnAlign = 256,
     GridOwnText = 512,
+    GridOwnFontSize = 1024,
+    GridOwnElide = 2048,
 };
 
 struct GridCellExtras {
@@ -41,8 +43,10 @@ struct GridCellExtras {
     QRgb ForeColor = 0;
     QRgb BackColor = 0;
     std::uint8_t FontFlags = 0;
+    float FontPoints = 0;
     GridCheck Check = GridCheck::None;
     GridAlignH AlignH = GridAlignH::Left;
+    GridElide Elide = GridElide::Right;
 };
 
 struct GridCell {

@@ -16,6 +16,7 @@ void Grid::ForgetSubtree(GridRowData* row)
         --SelCount;
     if (Current == row)
         Current = nullptr;
+    OwnRowHeights.remove(row);
     if (row->Kids)
         for (auto& child : row->Kids->Rows)
             ForgetSubtree(child.get());
@@ -152,6 +153,7 @@ void Grid::Clear()
     Root->Kids.reset();
     Root->Size = 1;
     RowsByKey.Clear();
+    OwnRowHeights.clear();
     CellPool->Release(); // every cell array is gone with its row
     LastRow = RowCacheEntry{};
     SelCount = 0;
@@ -159,6 +161,30 @@ void Grid::Clear()
     Notify([](GridObserver* o) { o->Reset(); });
     if (hadSelection)
         emit AfterSelectionChange();
+}
+
+int Grid::RowHeight(const GridRef& row) const
+{
+    const GridRowData* r = Find(row);
+    return r ? HandleRowHeight(r) : 0;
+}
+
+bool Grid::SetRowHeight(const GridRef& row, int height)
+{
+    GridRowData* r = Find(row);
+    if (!r)
+        return false;
+    if (height > 0)
+        OwnRowHeights.insert(r, height);
+    else
+        OwnRowHeights.remove(r);
+    NotifyRowChanged(r);
+    return true;
+}
+
+int Grid::HandleRowHeight(const GridRowData* row) const
+{
+    return OwnRowHeights.value(row, LookSettings.RowHeight);
 }
 
 void Grid::ReserveRows(int count)

@@ -31,6 +31,9 @@ enum class GridCheck : std::uint8_t { None, Unchecked, Checked };
 
 enum class GridAlignH : std::uint8_t { Left, Center, Right };
 
+// Where a text too long for its cell loses characters for the ellipsis.
+enum class GridElide : std::uint8_t { Right, Middle };
+
 // Font flags of a cell, on top of the grid's font.
 enum GridFontFlag : std::uint8_t {
     GridFontBold = 1,
@@ -56,8 +59,10 @@ struct GridCellStyle {
     QColor ForeColor;
     QColor BackColor;
     std::uint8_t FontFlags = 0;
+    qreal FontPoints = 0;    // the text's size in points; 0 = the grid's font size
     GridCheck Check = GridCheck::None;
     GridAlignH AlignH = GridAlignH::Left;
+    GridElide Elide = GridElide::Right;
     int IndentLeft = -1;     // pixels; -1 = the grid's default
     int IndentRight = -1;
     // Number format for numeric values. The only form the program uses is "#,###;;0" followed by
@@ -114,6 +119,9 @@ struct GridLook {
     QFont Font;
     QFont HeaderFont;
     int RowHeight = 17;
+    // Rows may have heights of their own (Grid::SetRowHeight); a view then measures every row
+    // instead of taking the first row's height for all.
+    bool RowHeightsVary = false;
     QColor ForeColor = QColor(0, 0, 0);
     QColor BackColor = QColor(255, 255, 255);
     QColor BackColorOddRows;          // invalid = same as BackColor

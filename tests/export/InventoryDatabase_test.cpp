@@ -4,10 +4,12 @@
 #include "export/InventoryDatabase.h"
 
 #include "support/InventoryFixture.h"
+#include "support/WriteBarriers.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -144,6 +146,95 @@ TEST_F(InventoryDatabaseTest, NotADatabaseFailsTheBackup)
     EXPECT_FALSE(InventoryDatabase::Backup(Source(), CopyFolder()).Ok);
     EXPECT_FALSE(InventoryDatabase::Backup(dir.filePath(QStringLiteral("missing.db")), CopyFolder()).Ok);
     EXPECT_EQ(InventoryDatabase::Read(Source()).Failed, Failure::Company);
+}
+
+TEST_F(InventoryDatabaseTest, AnEmptyFileIsNotBackedUp)
+{
+    QFile file(Source());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const InventoryDatabase::BackupResult backup = InventoryDatabase::Backup(Source(), CopyFolder());
+    EXPECT_FALSE(backup.Ok);
+    EXPECT_EQ(backup.SourceBytes, 0);
+    EXPECT_TRUE(backup.Error.contains(QStringLiteral("empty"))) << backup.Error.toStdString();
+}
+
+TEST_F(InventoryDatabaseTest, ReadsOnlyTheColumnsTheExportUses)
+{
+    // Over the limit of one value, in columns the export never reads.
+    const int large = InventoryDatabase::MaxValueBytes + 100 * 1024;
+    struct Case {
+        const char* What;
+        QString Sql; // run on a fixture with one device "pc" and the company "Acme"
+        QStringList Device; // name, ip_address, mac_address, description as read
+    } cases[] = {
+        {"a large value beside the columns read",
+         QStringLiteral("ALTER TABLE devices ADD COLUMN photo BLOB; UPDATE devices SET photo = zeroblob(%1);"
+                        "ALTER TABLE company ADD COLUMN logo BLOB; UPDATE company SET logo = zeroblob(%1);")
+             .arg(large),
+         {"pc", "", "", ""}},
+        {"a devices table without some of the columns",
+         QStringLiteral("DROP TABLE devices; CREATE TABLE devices(notes BLOB, MAC_ADDRESS TEXT, Name TEXT);"
+                        "INSERT INTO devices VALUES(zeroblob(%1), '00:11:22:33:44:55', 'nas');")
+             .arg(large),
+         {"nas", "", "00:11:22:33:44:55", ""}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(InventoryFixture::Make(Source(), {T("Acme")}, {InventoryFixture::Named("pc")}, c.Sql)) << c.What;
+        const InventoryDatabase::ReadResult read = BackupAndRead();
+        ASSERT_EQ(read.Failed, Failure::None) << c.What << ": " << read.ErrorText.toStdString();
+        EXPECT_EQ(read.CompanyFileName, QStringLiteral("Acme")) << c.What;
+        ASSERT_EQ(read.Devices.size(), 1) << c.What;
+        const InventoryDevice& d = read.Devices[0];
+        EXPECT_EQ((QStringList{d.Name, d.IpAddress, d.MacAddress, d.Description}), c.Device) << c.What;
+    }
+}
+
+TEST_F(InventoryDatabaseTest, ReadsAWriteAheadLogDatabaseInAFolderTheUserCannotWrite)
+{
+    // The inventory program left its last device in the log, and no shared-memory file: reading
+    // the log needs one, and the folder takes no new file.
+    const QString folder = dir.filePath(QStringLiteral("inventory"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString source = QDir(folder).filePath(QStringLiteral("spiceworks_prod.db"));
+    ASSERT_TRUE(InventoryFixture::Make(source, {T("Acme")}, {InventoryFixture::Named("first")}));
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(source).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_db_config(writer, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+    ASSERT_TRUE(InventoryFixture::Exec(writer, QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                                                              "INSERT INTO devices(name) VALUES('second');")));
+    sqlite3_close(writer);
+    QFile::remove(source + QStringLiteral("-shm"));
+    ASSERT_GT(QFileInfo(source + QStringLiteral("-wal")).size(), 0);
+
+    const QStringList files = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    struct Original {
+        QString Path;
+        QByteArray Digest;
+        qint64 Modified;
+    };
+    std::vector<Original> originals;
+    for (const QString& name : files) {
+        const QString path = QDir(folder).filePath(name);
+        originals.push_back({path, Digest(path), QFileInfo(path).lastModified().toMSecsSinceEpoch()});
+    }
+
+    const WriteBarriers::ReadOnly barrier(source, true);
+    if (!barrier.Skip.isEmpty())
+        GTEST_SKIP() << "no read-only folder: " << barrier.Skip.toStdString();
+    const InventoryDatabase::BackupResult backup = InventoryDatabase::Backup(source, CopyFolder());
+    ASSERT_TRUE(backup.Ok) << backup.Error.toStdString();
+    const InventoryDatabase::ReadResult read = InventoryDatabase::Read(backup.CopyPath);
+    ASSERT_EQ(read.Failed, Failure::None) << read.ErrorText.toStdString();
+    ASSERT_EQ(read.Devices.size(), 2);
+    EXPECT_EQ(read.Devices[1].Name, QStringLiteral("second"));
+
+    // The user's files are as they were, and no file was added beside them.
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), files);
+    for (const Original& o : originals) {
+        EXPECT_EQ(Digest(o.Path), o.Digest) << o.Path.toStdString();
+        EXPECT_EQ(QFileInfo(o.Path).lastModified().toMSecsSinceEpoch(), o.Modified) << o.Path.toStdString();
+    }
 }
 
 TEST_F(InventoryDatabaseTest, HugeValueEndsInAnError)

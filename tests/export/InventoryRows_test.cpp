@@ -48,11 +48,14 @@ TEST(InventoryRows, KeysByMacThenAddressThenName)
         Read("broadcast", "255.255.255.255", ""),
         Read("", "", ""),
         Read("BROADCAST", "", ""),
+        // A MAC of blanks is a text like any other: it keys its device, and a repeat takes a number.
+        Read("blank", "10.0.0.7", "   "),
+        Read("blank-again", "10.0.0.8", "   "),
     };
     InventoryRows::KeyRows(devices);
     EXPECT_EQ(Keys(devices), (QStringList{"00-11-22-33-44-55", "00-11-22-33-44-551", "00-11-22-33-44-552",
                                           "AA-BB-CC-DD-EE-FF", "AA-BB-CC-DD-EE-FF3", "10.0.0.6", "", "broadcast", "",
-                                          ""}));
+                                          "", "   ", "   4"}));
 }
 
 TEST(InventoryRows, DeviceTypeMarks)

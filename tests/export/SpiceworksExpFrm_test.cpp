@@ -4,6 +4,7 @@
 
 #include "export/SpiceworksExpFrm.h"
 
+#include "platform/grid/GridObserver.h"
 #include "support/EventLoopWait.h"
 #include "support/InventoryFixture.h"
 #include "support/ScriptedShell.h"
@@ -12,6 +13,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -178,6 +181,11 @@ TEST_F(InventoryExportWindow, AFailedCopyOrReadingLeavesAWayOnAndAnotherTryWorks
          u"Database Not Read"_qs, u"Grid error: "_qs},
         {"file gone", [](const QString& path) { QFile::remove(path); }, u"Backup Failed"_qs,
          u"Error backing up: "_qs},
+        {"empty file", [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         },
+         u"Backup Failed"_qs, u"Error backing up: "_qs},
     };
     for (const Case& c : cases) {
         c.Spoil(Db());
@@ -233,6 +241,116 @@ TEST_F(InventoryExportWindow, AnalyzeWorksOnAFileTheUserChose)
     EXPECT_EQ(Frm->LastRun().DeviceCount, 4);
     EXPECT_EQ(Frm->LastRun().SourceBytes, QFileInfo(second).size());
     EXPECT_TRUE(Shell.Messages.isEmpty());
+}
+
+// Every text a status row showed, in order, each once in a row.
+class StatusRowLog final : public GridObserver {
+public:
+    StatusRowLog(const Grid& status, const char* row) : Status(status), Row(QString::fromLatin1(row)) {}
+    void RowChanged(const GridRowData*) override
+    {
+        const QString text = Status.CellText(Row, 1).value_or(QString());
+        if (Texts.isEmpty() || Texts.last() != text)
+            Texts.append(text);
+    }
+    const Grid& Status;
+    QString Row;
+    QStringList Texts;
+};
+
+TEST_F(InventoryExportWindow, TheStatusSaysTheDatabaseWasBackedUpBeforeItIsAnalyzed)
+{
+    Frm = std::make_unique<SpiceworksExpFrm>(
+        SpiceworksExpFrm::Links{Browser, Where, GridImageList(), Dir.filePath(QStringLiteral("tmp"))});
+    StatusRowLog backup(Frm->Status(), "DBBackupStatRow");
+    StatusRowLog path(Frm->Status(), "DBBackupPathRow");
+    auto& status = const_cast<Grid&>(Frm->Status());
+    status.AddObserver(&backup);
+    status.AddObserver(&path);
+    Frm->show();
+    Frm->Start();
+    ASSERT_TRUE(WaitFor(InventoryPhase::ShownEnhanced));
+    status.RemoveObserver(&backup);
+    status.RemoveObserver(&path);
+    EXPECT_EQ(backup.Texts.mid(backup.Texts.indexOf(u"Backing up Database"_qs)),
+              (QStringList{u"Backing up Database"_qs, u"Database Backed Up"_qs, u"Temp Backup Deleted"_qs}));
+    // The copy's path is shown once it is made: in the private folder, under the database's name.
+    ASSERT_FALSE(path.Texts.isEmpty());
+    EXPECT_EQ(QFileInfo(path.Texts.last()).fileName(), u"spiceworks_prod.db"_qs);
+    EXPECT_TRUE(path.Texts.last().startsWith(Dir.filePath(u"tmp/"_qs))) << path.Texts.last().toStdString();
+}
+
+TEST_F(InventoryExportWindow, ColumnsAreFittedAtTheEndOnlyAfterNoChangeOrASingleOne)
+{
+    // A device no scan touches, with a name wider than any other text of its column.
+    std::vector<Device> devices = Devices;
+    devices.push_back(InventoryFixture::Named("a-device-name-much-wider-than-any-other-name-here"));
+    ASSERT_TRUE(InventoryFixture::Make(Db(), {T("Acme")}, devices));
+    struct Case {
+        const char* What;
+        const char* Name; // the scan's name and type of the printer; its system "Linux" always changes
+        const char* Type;
+        int Changes;
+        bool FittedToTheShownRows; // the wide name is hidden after the run
+    } cases[] = {
+        {"three changes of one device", "printer-3", "Printer", 3, false},
+        {"a single change", "", "Unknown", 1, true},
+    };
+    for (const Case& c : cases) {
+        Browser.SetCellValue(1, "MachineNameNB", Value(QString::fromLatin1(c.Name)));
+        Browser.SetCellValue(1, "NBDevDispType", Value(QString::fromLatin1(c.Type)));
+        Open();
+        ASSERT_TRUE(WaitFor(InventoryPhase::ShownEnhanced)) << c.What;
+        ASSERT_EQ(Frm->LastRun().Analysis.Totals.TotalEnh, c.Changes) << c.What;
+        const Grid& preview = Frm->Preview();
+        const int wide = preview.RowIndex(u"a-device-name-much-wider-than-any-other-name-here"_qs);
+        ASSERT_GT(wide, 0) << c.What;
+        EXPECT_FALSE(preview.RowVisible(wide)) << c.What;
+        EXPECT_EQ(preview.ColWidth("name") < preview.MeasureCell(wide, "name"), c.FittedToTheShownRows) << c.What;
+    }
+}
+
+TEST_F(InventoryExportWindow, PathRowsReadSmallerAndEnhancedRowsLarger)
+{
+    Open();
+    ASSERT_TRUE(WaitFor(InventoryPhase::ShownEnhanced));
+    const Grid& status = Frm->Status();
+    struct Case {
+        const char* Row;
+        qreal Points; // 0: the status grid's own 12 points
+        bool Bold;
+    } cases[] = {
+        {"DBPathStatRow", 0, true},  {"DBPathRow", 7, false},       {"DBFileSizeRow", 8, false},
+        {"DBBackupStatRow", 0, true}, {"DBBackupPathRow", 8, false}, {"DBEnhStatusRow", 0, true},
+    };
+    for (const Case& c : cases) {
+        const std::optional<GridCellStyle> style = status.CellStyle(c.Row, 1);
+        ASSERT_TRUE(style) << c.Row;
+        EXPECT_EQ(style->FontPoints, c.Points) << c.Row;
+        EXPECT_EQ((style->FontFlags & GridFontBold) != 0, c.Bold) << c.Row;
+        // A long path loses characters in its middle, keeping the file name in sight.
+        const bool path = QByteArray(c.Row).endsWith("PathRow");
+        EXPECT_EQ(style->Elide, path ? GridElide::Middle : GridElide::Right) << c.Row;
+    }
+    EXPECT_EQ(status.Look().Font.pointSize(), 12);
+    // Each row holds one line of its own text: the small rows are lower than the others.
+    EXPECT_LE(status.RowHeight("DBPathRow"), status.RowHeight("DBFileSizeRow"));
+    EXPECT_EQ(status.RowHeight("DBFileSizeRow"), status.RowHeight("DBBackupPathRow"));
+    EXPECT_LT(status.RowHeight("DBFileSizeRow"), status.RowHeight("DBPathStatRow"));
+    EXPECT_GE(status.RowHeight("DBPathStatRow"), QFontMetrics(status.Look().Font).height());
+    EXPECT_TRUE(status.Look().RowHeightsVary);
+
+    // The enhanced printer's row is 22 pixels high in 11-point text; the switch keeps the grid's look.
+    const Grid& preview = Frm->Preview();
+    const int printer = preview.RowIndex(u"00-11-22-33-44-55"_qs);
+    const int other = preview.RowIndex(u"00-11-22-33-44-66"_qs);
+    EXPECT_EQ(preview.RowHeight(printer), 22);
+    EXPECT_EQ(preview.RowHeight(other), preview.Look().RowHeight);
+    for (const char* col : {"name", "ip_address", "description"}) {
+        EXPECT_EQ(preview.CellStyle(printer, col)->FontPoints, 11) << col;
+        EXPECT_EQ(preview.CellStyle(other, col)->FontPoints, 0) << col;
+    }
+    EXPECT_TRUE(preview.Look().RowHeightsVary);
 }
 
 TEST_F(InventoryExportWindow, TheDatabaseIsOnlyReadAndTheCsvHoldsTheEnhancedDevices)
@@ -295,6 +413,8 @@ TEST_F(InventoryExportWindow, NothingToChangeSaysSoAndEveryLabelIsPlainText)
     EXPECT_FALSE(Frm->findChild<QWidget*>(u"ForumsHelpBtn"_qs)->isHidden());
     EXPECT_EQ(Button("ProcessBtn")->text(), u"Process Again"_qs);
     EXPECT_EQ(Buttons(), (InventoryButtons{true, true, false, true, false}));
+    // No device counted: the count reads a plain 0.
+    EXPECT_EQ(Label("TotalDevsEnhLB"), u"0"_qs);
     // Every device is shown when none was enhanced.
     EXPECT_TRUE(Frm->Preview().RowVisible(1));
     EXPECT_TRUE(Frm->Preview().RowVisible(2));

@@ -22,7 +22,7 @@ FrozenColumnsView::FrozenColumnsView(GridView& view) : QTreeView(&view), Main(vi
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(view.verticalScrollMode());
-    setUniformRowHeights(true);
+    setUniformRowHeights(view.uniformRowHeights());
     setSelectionBehavior(view.selectionBehavior());
     setSelectionMode(view.selectionMode());
     setEditTriggers(QAbstractItemView::NoEditTriggers);

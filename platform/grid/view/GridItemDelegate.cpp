@@ -13,7 +13,7 @@ GridItemDelegate::GridItemDelegate(GridView& view) : QStyledItemDelegate(&view),
 QSize GridItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const Grid& grid = View.Source();
-    return QSize(grid.ColWidth(index.column() + 1), grid.Look().RowHeight);
+    return QSize(grid.ColWidth(index.column() + 1), grid.HandleRowHeight(View.Model().HandleOf(index)));
 }
 
 void GridItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -78,13 +78,16 @@ void GridItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         font.setItalic(style.FontFlags & GridFontItalic);
         font.setUnderline(style.FontFlags & GridFontUnderline);
         font.setStrikeOut(style.FontFlags & GridFontStrikeOut);
+        if (style.FontPoints > 0)
+            font.setPointSizeF(style.FontPoints);
         painter->setFont(font);
         painter->setPen(style.ForeColor.isValid() ? style.ForeColor : look.ForeColor);
         const Qt::Alignment align = Qt::AlignVCenter
             | (style.AlignH == GridAlignH::Center ? Qt::AlignHCenter
                    : style.AlignH == GridAlignH::Right ? Qt::AlignRight
                                                         : Qt::AlignLeft);
-        const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, content.width());
+        const Qt::TextElideMode elide = style.Elide == GridElide::Middle ? Qt::ElideMiddle : Qt::ElideRight;
+        const QString shown = QFontMetrics(font).elidedText(text, elide, content.width());
         painter->drawText(content, int(align) | Qt::TextSingleLine, shown);
     }
 

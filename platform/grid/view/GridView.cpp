@@ -216,6 +216,7 @@ void GridView::LookChanged()
     p.setColor(QPalette::Text, look.ForeColor);
     setPalette(p);
     setSelectionMode(look.MultiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    setUniformRowHeights(!look.RowHeightsVary);
     SyncColumns();
     scheduleDelayedItemsLayout();
     viewport()->update();

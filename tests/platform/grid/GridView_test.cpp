@@ -540,6 +540,39 @@ TEST_F(View, AHiddenGridHasNoView)
     EXPECT_EQ(grid.AddRow(S("after")), 6);
 }
 
+// A look whose row heights vary shows each row at its own height; otherwise every row takes the
+// look's height.
+TEST(ViewRowHeights, RowsOfTheirOwnHeightShowSoWhenTheLookLetsThemVary)
+{
+    Grid grid;
+    grid.AddCol(S("A"), S("a"), 80);
+    for (const char* key : {"r1", "r2", "r3"})
+        grid.AddRow(S(key));
+    grid.SetRowHeight(S("r2"), 30);
+    GridView view(grid);
+    view.resize(200, 200);
+    view.show();
+    const auto rectOf = [&](int row) {
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+        return view.visualRect(view.Model().IndexOfRow(row, 1));
+    };
+    const int standard = grid.Look().RowHeight;
+    EXPECT_EQ(rectOf(2).height(), standard);
+
+    GridLook look = grid.Look();
+    look.RowHeightsVary = true;
+    grid.SetLook(look);
+    EXPECT_EQ(rectOf(1).height(), standard);
+    EXPECT_EQ(rectOf(2).height(), 30);
+    EXPECT_EQ(rectOf(3).top(), rectOf(1).top() + standard + 30);
+    // A height given while the row is on screen shows too.
+    grid.SetRowHeight(S("r3"), 25);
+    EXPECT_EQ(rectOf(3).height(), 25);
+    grid.SetRowHeight(S("r2"), 0);
+    EXPECT_EQ(rectOf(3).top(), rectOf(1).top() + 2 * standard);
+}
+
 TEST(ViewLifetime, AViewOutlivingItsGridLetsGoOfIt)
 {
     auto grid = std::make_unique<Grid>();

@@ -615,6 +615,52 @@ TEST(Grid, AFitMeasuresInTheLooksFontAndTheCellsStyle)
     EXPECT_GT(fit(), plain);
 }
 
+// A cell's own font size and elision, and a row's own height until it is given back or the row is gone.
+TEST(Grid, CellsMayHaveTheirOwnFontSizeAndRowsTheirOwnHeight)
+{
+    Grid grid;
+    grid.AddCol(S("A"), S("a"), 10);
+    grid.AddRow(S("r"));
+    grid.AddRow(S("s"));
+    grid.SetCellValue(S("r"), 1, Value(S("a text in another size")));
+    const auto fit = [&grid] {
+        grid.AutoWidthCol(1);
+        return grid.ColWidth(1);
+    };
+    const int plain = fit();
+    const qreal points = grid.Look().Font.pointSizeF();
+    ASSERT_GT(points, 0);
+    ASSERT_TRUE(grid.SetCellFontSize(S("r"), 1, points * 2));
+    EXPECT_EQ(grid.CellStyle(S("r"), 1)->FontPoints, points * 2);
+    EXPECT_GT(fit(), plain);
+    ASSERT_TRUE(grid.SetCellFontSize(S("r"), 1, 0));
+    EXPECT_EQ(grid.CellStyle(S("r"), 1)->FontPoints, 0);
+    EXPECT_EQ(fit(), plain);
+    EXPECT_FALSE(grid.SetCellFontSize(S("missing"), 1, 11));
+    EXPECT_EQ(grid.CellStyle(S("r"), 1)->Elide, GridElide::Right);
+    ASSERT_TRUE(grid.SetCellElide(S("r"), 1, GridElide::Middle));
+    EXPECT_EQ(grid.CellStyle(S("r"), 1)->Elide, GridElide::Middle);
+    EXPECT_EQ(grid.CellStyle(S("s"), 1)->Elide, GridElide::Right);
+
+    const int standard = grid.Look().RowHeight;
+    EXPECT_EQ(grid.RowHeight(S("r")), standard);
+    ASSERT_TRUE(grid.SetRowHeight(S("r"), 22));
+    EXPECT_EQ(grid.RowHeight(S("r")), 22);
+    EXPECT_EQ(grid.RowHeight(S("s")), standard);
+    ASSERT_TRUE(grid.SetRowHeight(S("r"), 0));
+    EXPECT_EQ(grid.RowHeight(S("r")), standard);
+    EXPECT_EQ(grid.RowHeight(S("missing")), 0);
+    EXPECT_FALSE(grid.SetRowHeight(S("missing"), 22));
+    // A row added after another of that height was removed starts with the look's height.
+    grid.SetRowHeight(S("s"), 30);
+    grid.RemoveRow(S("s"));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(grid.RowHeight(grid.AddRow()), standard);
+    grid.SetRowHeight(1, 30);
+    grid.Clear();
+    EXPECT_EQ(grid.RowHeight(grid.AddRow()), standard);
+}
+
 // A fit of the rows on screen measures exactly those, inside groups that began above the screen
 // too, and none of the rows above or below it.
 TEST(Grid, AFitOfTheRowsOnScreenMeasuresOnlyThose)
