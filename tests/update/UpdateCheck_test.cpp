@@ -357,6 +357,7 @@ TEST(UpdateCheck, ADeflateBombNeverHoldsTheWindowForAFrame)
     EXPECT_EQ(rig.Run(), UpdateCheckOutcome::NoFeed);
     watch.Stop();
     // Measured in the window thread's own time, so a busy machine does not count.
+    ::testing::Test::RecordProperty("LongestWindowPassCpuMs", QString::number(watch.CpuTime().Longest(), 'f', 2).toStdString());
     EXPECT_LT(watch.CpuTime().Longest(), StallWatch::FrameMs);
     const QStringList texts = rig.MessageTexts();
     ASSERT_EQ(texts.size(), 2);
