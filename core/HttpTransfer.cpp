@@ -50,10 +50,12 @@ bool HttpTransfer::Start(const QString& url, const QString& referrer, const QStr
         return false;
     }
 
-    // A backstop in the library's own time should the program clock stand still (a test clock):
-    // a connection that moves less than a byte a second for a little longer than the time-out ends.
+    // Backstops in the library's own time should the program clock stand still (a test clock):
+    // a connection that moves less than a byte a second for a little longer than the time-out
+    // ends, and so does one that outlasts the whole transfer's deadline.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(timeoutMs / 1000 + 2));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(DeadlineMs()));
 
     curl_easy_setopt(easy, CURLOPT_URL, UrlBytes.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, AllowedProtocols);
@@ -74,7 +76,7 @@ bool HttpTransfer::Start(const QString& url, const QString& referrer, const QStr
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
 
     Curl.Begin();
-    LastActivityMs = Clock::Current().NowMs();
+    StartMs = LastActivityMs = Clock::Current().NowMs();
     return true;
 }
 
@@ -86,12 +88,18 @@ bool HttpTransfer::Step(int waitMs)
         Finish(*code);
         return true;
     }
-    if (Clock::Current().NowMs() - LastActivityMs > TimeoutMs) {
+    const std::int64_t now = Clock::Current().NowMs();
+    if (now - LastActivityMs > TimeoutMs || now - StartMs > DeadlineMs()) {
         Finish(int(CURLE_OPERATION_TIMEDOUT));
         return true;
     }
     Curl.Wait(waitMs);
     return false;
+}
+
+std::int64_t HttpTransfer::DeadlineMs() const
+{
+    return std::int64_t(DeadlineTimeouts) * TimeoutMs;
 }
 
 void HttpTransfer::Abort()

@@ -17,6 +17,9 @@ class HttpTransfer {
 public:
     // The largest body kept; a longer one fails the transfer rather than filling memory.
     static constexpr qsizetype MaxBodyBytes = 64 * 1024 * 1024;
+    // The whole transfer may take this many time-outs: one for the connection, one for the
+    // answer. A server that sends a byte now and then never keeps it going longer.
+    static constexpr int DeadlineTimeouts = 2;
 
     HttpTransfer();
     ~HttpTransfer();
@@ -24,7 +27,8 @@ public:
     HttpTransfer& operator=(const HttpTransfer&) = delete;
 
     // Sets the request up. timeoutMs bounds the connection set-up and every wait for more data
-    // (the time since the last byte arrived, measured with Clock). referrer, when not empty, is
+    // (the time since the last byte arrived, measured with Clock), and DeadlineTimeouts times it
+    // the whole transfer (measured with Clock too). referrer, when not empty, is
     // sent as the "Referer" header; agent as the user agent. False when the transfer could not
     // start; the result text then says why.
     bool Start(const QString& url, const QString& referrer, const QString& agent, int timeoutMs);
@@ -55,6 +59,7 @@ private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     void Finish(int curlCode);
     void Release();
+    std::int64_t DeadlineMs() const;
 
     CurlHandles Curl;
     QString Url;
@@ -64,6 +69,7 @@ private:
     bool TooLarge = false;
     bool Finished = false;
     int TimeoutMs = 0;
+    std::int64_t StartMs = 0;
     std::int64_t LastActivityMs = 0;
     QString Result;
 };

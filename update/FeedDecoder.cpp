@@ -54,14 +54,34 @@ std::optional<QByteArray> InflateRaw(QByteArrayView stream, qsizetype maxBytes)
     return out;
 }
 
-std::optional<QString> DecodeReply(const QByteArray& reply, FeedSource source)
+namespace {
+
+QByteArray Deciphered(const QByteArray& reply, FeedSource source)
 {
     QByteArray payload = source == FeedSource::Script ? CutTrailer(reply) : reply;
     FeedCipher::EncryptionAll(payload, FeedCipher::FeedKey(payload.size()));
-    const auto inflated = InflateRaw(payload);
+    return payload;
+}
+
+} // namespace
+
+std::optional<QString> DecodeReply(const QByteArray& reply, FeedSource source)
+{
+    const auto inflated = InflateRaw(Deciphered(reply, source));
     if (!inflated)
         return std::nullopt;
     return QString::fromUtf8(*inflated);
+}
+
+DecodedFeed DecodeFeed(const QByteArray& reply, FeedSource source)
+{
+    const QByteArray payload = Deciphered(reply, source);
+    const auto inflated = InflateRaw(payload);
+    DecodedFeed decoded;
+    decoded.HighestIndex = (inflated ? inflated->size() : payload.size()) - 1;
+    if (inflated)
+        decoded.Feed = ReadSections(QString::fromUtf8(*inflated));
+    return decoded;
 }
 
 QString FirstLine(const QString& text)

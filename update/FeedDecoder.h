@@ -29,8 +29,10 @@ namespace FeedDecoder {
 
 // The marker the update script's trailer begins with.
 inline constexpr char TrailerMarker[] = "-data-";
-// The largest feed text inflated; a payload that inflates to more is refused as no feed.
-inline constexpr qsizetype MaxFeedTextBytes = 4 * 1024 * 1024;
+// The largest feed text inflated; a payload that inflates to more is refused as no feed. A feed
+// is a few kilobytes; this leaves room for long release notes while keeping every use of the
+// text quick (reading its sections, the notes box, the welcome file).
+inline constexpr qsizetype MaxFeedTextBytes = 256 * 1024;
 
 // The reply without the trailer: everything from the last marker on is removed; a reply without
 // the marker comes back whole.
@@ -46,6 +48,15 @@ std::optional<QString> DecodeReply(const QByteArray& reply, FeedSource source);
 
 // The sections of a feed text (tag names in any case; one CR LF inside each end is dropped).
 FeedContent ReadSections(const QString& text);
+
+// A reply read whole: its sections, and the highest index of its bytes as decoding left them
+// (inflated, or only deciphered when they did not inflate), which a message about a reply
+// without a feed names.
+struct DecodedFeed {
+    FeedContent Feed;
+    qsizetype HighestIndex = -1;
+};
+DecodedFeed DecodeFeed(const QByteArray& reply, FeedSource source);
 
 // The text before the first line break of text (CR LF, LF or CR), without surrounding blanks.
 QString FirstLine(const QString& text);

@@ -39,6 +39,7 @@ void FeedExchange::Run(UpdateMode mode, const QString& pinnedAddress, std::funct
 void FeedExchange::Cancel()
 {
     Fetcher.Cancel();
+    Decoder.Cancel();
     WaitTimer.stop();
     AfterWait = nullptr;
     Done = nullptr;
@@ -76,6 +77,7 @@ void FeedExchange::OnReply(const FeedReply& reply)
         }
     } else {
         ReadReply(reply.Body);
+        return; // the stage ends once the reply is read
     }
     EndOfStage();
 }
@@ -94,8 +96,15 @@ void FeedExchange::AllAttemptsFailed()
 void FeedExchange::ReadReply(const QByteArray& body)
 {
     const FeedSource source = Stage == 1 ? FeedSource::Script : FeedSource::StaticFile;
-    const auto text = FeedDecoder::DecodeReply(body, source);
-    const FeedContent feed = text ? FeedDecoder::ReadSections(*text) : FeedContent();
+    Decoder.Decode(body, source, [this, body](const FeedDecoder::DecodedFeed& decoded) {
+        ActOnFeed(decoded, body);
+        EndOfStage();
+    });
+}
+
+void FeedExchange::ActOnFeed(const FeedDecoder::DecodedFeed& decoded, const QByteArray& body)
+{
+    const FeedContent& feed = decoded.Feed;
     if (Mode == UpdateMode::News) {
         const QUrl link(feed.NewsLink);
         if (UpdateUrls::IsAcceptedUrl(link, Endpoints.PlainHttpOnLoopback)) {
@@ -107,8 +116,7 @@ void FeedExchange::ReadReply(const QByteArray& body)
         }
         return;
     }
-    const qsizetype highestIndex = (text ? text->toUtf8().size() : FeedDecoder::CutTrailer(body).size()) - 1;
-    ReadUpdate(feed, body, highestIndex);
+    ReadUpdate(feed, body, decoded.HighestIndex);
 }
 
 void FeedExchange::ReadUpdate(const FeedContent& feed, const QByteArray& body, qsizetype highestIndex)

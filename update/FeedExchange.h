@@ -1,8 +1,11 @@
 #pragma once
 // One exchange with one host of the update service: the update script first, then the static feed
 // file, up to three attempts each, with the waits between them on a timer so the window keeps
-// running. It reads the feed and acts on it through UpdateCheckHost; messages go through Shell.
+// running. Any answer counts as a reply, an error page included; only a request that got none is
+// tried again. Each reply is decoded off the window's thread; the exchange then acts on the feed
+// through UpdateCheckHost; messages go through Shell.
 
+#include "update/BackgroundFeedDecoder.h"
 #include "update/FeedServices.h"
 #include "update/ProgramVersion.h"
 #include "update/UpdateEndpoints.h"
@@ -62,6 +65,7 @@ private:
     void OnReply(const FeedReply& reply);
     void AllAttemptsFailed();
     void ReadReply(const QByteArray& body);
+    void ActOnFeed(const FeedDecoder::DecodedFeed& decoded, const QByteArray& body);
     void ReadUpdate(const FeedContent& feed, const QByteArray& body, qsizetype highestIndex);
     void ShowFeedProblem(const QString& detail);
     void EndOfStage();
@@ -73,6 +77,7 @@ private:
     UpdateCheckHost& Host;
     ExchangeTiming Timing;
     ProgramVersion Installed = ProgramVersion::Installed();
+    BackgroundFeedDecoder Decoder;
     QTimer WaitTimer;
     std::function<void()> AfterWait;
     std::function<void(const ExchangeResult&)> Done;

@@ -13,17 +13,16 @@ namespace {
 
 // The feed is a few kilobytes; anything near this is no feed.
 constexpr std::int64_t MaxFeedReplyBytes = 4 * 1024 * 1024;
-constexpr int FeedTimeoutMs = 5000;
 
 class NetworkFeedFetcher final : public FeedFetcher {
 public:
-    explicit NetworkFeedFetcher(const UpdateEndpoints& endpoints) : Endpoints(endpoints)
+    NetworkFeedFetcher(const UpdateEndpoints& endpoints, const FeedTimeouts& timeouts) : Endpoints(endpoints), Timeouts(timeouts)
     {
         QObject::connect(&Transfer, &UpdateTransfer::Finished, &Transfer, [this](const TransferResult& result) {
             FeedReply reply;
-            reply.Received = result.Ok;
+            reply.Received = result.Answered;
             reply.ErrorText = result.ErrorText;
-            if (result.Ok)
+            if (result.Answered)
                 reply.Body = Body;
             Body.clear();
             if (auto done = std::exchange(Done, nullptr))
@@ -40,8 +39,9 @@ public:
         transfer.PinnedAddress = request.PinnedAddress;
         transfer.Agent = QStringLiteral("useragent");
         transfer.Referrer = QStringLiteral("referrer");
-        transfer.ConnectTimeoutMs = FeedTimeoutMs;
-        transfer.IdleTimeoutMs = FeedTimeoutMs;
+        transfer.ConnectTimeoutMs = Timeouts.ConnectMs;
+        transfer.IdleTimeoutMs = Timeouts.IdleMs;
+        transfer.DeadlineMs = Timeouts.DeadlineMs;
         transfer.CertificateAuthorityFile = Endpoints.CertificateAuthorityFile;
         transfer.PlainHttpOnLoopback = Endpoints.PlainHttpOnLoopback;
         transfer.MaxBytes = MaxFeedReplyBytes;
@@ -59,6 +59,7 @@ public:
 
 private:
     UpdateEndpoints Endpoints;
+    FeedTimeouts Timeouts;
     UpdateTransfer Transfer;
     QByteArray Body;
     std::function<void(const FeedReply&)> Done;
@@ -121,9 +122,9 @@ QString FeedResolver::FirstUsableAddress(const QString& answer)
     return QString();
 }
 
-std::unique_ptr<FeedFetcher> MakeNetworkFeedFetcher(const UpdateEndpoints& endpoints)
+std::unique_ptr<FeedFetcher> MakeNetworkFeedFetcher(const UpdateEndpoints& endpoints, const FeedTimeouts& timeouts)
 {
-    return std::make_unique<NetworkFeedFetcher>(endpoints);
+    return std::make_unique<NetworkFeedFetcher>(endpoints, timeouts);
 }
 
 std::unique_ptr<FeedResolver> MakeNetworkFeedResolver()

@@ -16,7 +16,9 @@ struct FeedRequest {
 };
 
 struct FeedReply {
-    bool Received = false; // the host answered with a 2xx status and the body came whole
+    // The host answered and the answer came whole. An error status (404, 500) is an answer too:
+    // the host is there, so its body is read like any other, and no other address is tried.
+    bool Received = false;
     QString ErrorText;     // when not received
     QByteArray Body;
 };
@@ -44,6 +46,15 @@ public:
 
 struct UpdateEndpoints;
 
+// The time limits of one feed request. The feed is a few kilobytes: on any live link it arrives
+// well within a second, so the whole request gets the connection's time-out once for the set-up
+// and once for the answer, and a host that only trickles counts as one that did not answer.
+struct FeedTimeouts {
+    int ConnectMs = 5000;
+    int IdleMs = 5000;
+    int DeadlineMs = 10000;
+};
+
 // The real ones: HTTPS over libcurl, and DNS queries run off the window's thread.
-std::unique_ptr<FeedFetcher> MakeNetworkFeedFetcher(const UpdateEndpoints& endpoints);
+std::unique_ptr<FeedFetcher> MakeNetworkFeedFetcher(const UpdateEndpoints& endpoints, const FeedTimeouts& timeouts = {});
 std::unique_ptr<FeedResolver> MakeNetworkFeedResolver();

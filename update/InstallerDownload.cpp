@@ -8,9 +8,23 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
+
 DownloadSettings::DownloadSettings()
     : PublicKeyPem(PackageSignature::MakerPublicKeyPem), Agent(ProgramVersion::Installed().ToText())
 {
+}
+
+int DownloadSettings::SignatureDeadlineMs() const
+{
+    return 2 * TimeoutMs;
+}
+
+int DownloadSettings::PackageDeadlineMs(std::int64_t signedBytes) const
+{
+    const std::int64_t atSlowestRate = std::max<std::int64_t>(0, signedBytes) * 1000 / std::max<std::int64_t>(1, SlowestRateBytesPerSecond);
+    return int(std::min<std::int64_t>(std::numeric_limits<int>::max(), std::int64_t(SignatureDeadlineMs()) + atSlowestRate));
 }
 
 InstallerDownload::InstallerDownload(const DownloadSettings& settings, QObject* parent)
@@ -22,9 +36,20 @@ InstallerDownload::InstallerDownload(const DownloadSettings& settings, QObject* 
         else if (Phase == 2)
             OnPackageFetched(result);
     });
-    connect(&Transfer, &UpdateTransfer::Progress, this, [this](std::int64_t received) {
+    connect(&Transfer, &UpdateTransfer::HeadersArrived, this, [this](long httpStatus) {
         if (Phase == 2)
-            emit Progress(Transfer.AnnouncedBytes().value_or(0), received);
+            OnPackageHeaders(httpStatus);
+    });
+    connect(&Transfer, &UpdateTransfer::Progress, this, [this](std::int64_t received) {
+        if (Phase != 2)
+            return;
+        emit Progress(Transfer.AnnouncedBytes().value_or(0), received);
+        // The first bytes are shown first, then the stage, which the progress texts overwrite
+        // at their next refresh.
+        if (Phase == 2 && !BytesArrived) {
+            BytesArrived = true;
+            emit StageChanged(QStringLiteral("Downloading..."));
+        }
     });
 }
 
@@ -54,6 +79,8 @@ bool InstallerDownload::Start(const QUrl& url)
     BaseName = DownloadName::FileNameFromUrl(url);
     SignatureFile.clear();
     Written = 0;
+    WriteError.clear();
+    BytesArrived = SizeShown = false;
     Package.reset();
     Folder.reset();
     if (!UpdateUrls::IsAcceptedUrl(url, Settings.PlainHttpOnLoopback)) {
@@ -62,23 +89,25 @@ bool InstallerDownload::Start(const QUrl& url)
                                   Qt::QueuedConnection);
         return true;
     }
-    emit StageChanged(QStringLiteral("Gathering file information..."));
+    emit StageChanged(QStringLiteral("Opening connection..."));
     Phase = 1;
     QUrl signatureUrl = url;
     signatureUrl.setPath(url.path() + QStringLiteral(".sig"));
-    Transfer.Start(RequestFor(signatureUrl, PackageSignature::MaxFileBytes), [this](const char* data, qsizetype size) {
-        SignatureFile.append(data, size);
-        return true;
-    });
+    Transfer.Start(RequestFor(signatureUrl, PackageSignature::MaxFileBytes, Settings.SignatureDeadlineMs()),
+                   [this](const char* data, qsizetype size) {
+                       SignatureFile.append(data, size);
+                       return true;
+                   });
     return true;
 }
 
-TransferRequest InstallerDownload::RequestFor(const QUrl& url, std::int64_t maxBytes) const
+TransferRequest InstallerDownload::RequestFor(const QUrl& url, std::int64_t maxBytes, int deadlineMs) const
 {
     TransferRequest request;
     request.Url = url;
     request.Agent = Settings.Agent;
     request.ConnectTimeoutMs = request.IdleTimeoutMs = Settings.TimeoutMs;
+    request.DeadlineMs = deadlineMs;
     request.CertificateAuthorityFile = Settings.CertificateAuthorityFile;
     request.PlainHttpOnLoopback = Settings.PlainHttpOnLoopback;
     request.MaxBytes = maxBytes;
@@ -87,6 +116,15 @@ TransferRequest InstallerDownload::RequestFor(const QUrl& url, std::int64_t maxB
 
 void InstallerDownload::OnSignatureFetched(const TransferResult& result)
 {
+    if (result.HttpStatus == 0) {
+        // No server answered: there is nothing to describe but the failure itself.
+        SeriousError(QString());
+        return;
+    }
+    if (result.TooLarge) {
+        Refuse(QStringLiteral("The signature file is too large."));
+        return;
+    }
     if (!result.Ok) {
         Fail(QStringLiteral("The download's signature could not be fetched: ") + result.ErrorText);
         return;
@@ -110,40 +148,77 @@ void InstallerDownload::StartPackage()
     // platform difference left more.
     if (!Folder->isValid()
         || !QFile::setPermissions(Folder->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-        Fail(QStringLiteral("No private folder could be made for the download."));
+        SeriousError(QStringLiteral("No private folder could be made for the download: ") + Folder->errorString());
         return;
     }
     Package = std::make_unique<QFile>(DownloadName::PathInFolder(Folder->path(), BaseName, QString::fromLatin1(PartialSuffix)));
     if (!Package->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        Fail(QStringLiteral("The download file could not be made: ") + Package->errorString());
+        SeriousError(QStringLiteral("The download file could not be made: ") + Package->errorString());
         return;
     }
     Digest = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
-    emit StageChanged(QStringLiteral("Downloading..."));
+    emit StageChanged(QStringLiteral("Gathering file information..."));
     Phase = 2;
     // More than the maker signed is never the maker's package.
-    Transfer.Start(RequestFor(Url, SignedSize), [this](const char* data, qsizetype size) {
-        if (Package->write(data, size) != size)
+    Transfer.Start(RequestFor(Url, SignedSize, Settings.PackageDeadlineMs(SignedSize)), [this](const char* data, qsizetype size) {
+        if (Package->write(data, size) != size) {
+            WriteError = Package->errorString();
             return false;
+        }
         Digest->addData(QByteArrayView(data, size));
         Written += size;
         return true;
     });
 }
 
+void InstallerDownload::OnPackageHeaders(long httpStatus)
+{
+    // A redirect's headers come before the package's; trailers after its body.
+    if (httpStatus < 200 || httpStatus > 299 || SizeShown)
+        return;
+    SizeShown = true;
+    emit StageChanged(QStringLiteral("Gathering file size information..."));
+    if (Phase == 2)
+        emit StageChanged(QStringLiteral("Waiting for download to start..."));
+}
+
 void InstallerDownload::OnPackageFetched(const TransferResult& result)
 {
     const bool flushed = Package->flush();
     Package->close();
+    const bool errorStatus = result.HttpStatus < 200 || result.HttpStatus > 299;
+    if (!WriteError.isEmpty() || !flushed) {
+        SeriousError(QStringLiteral("The download could not be saved: ")
+                     + (WriteError.isEmpty() ? Package->errorString() : WriteError));
+        return;
+    }
+    if (result.HttpStatus == 0) {
+        SeriousError(QString());
+        return;
+    }
+    // An error page is no package: the server may serve the package again later.
+    if (errorStatus) {
+        Fail(QStringLiteral("Download did not finish: ") + result.ErrorText);
+        return;
+    }
+    // A package of another size than the maker signed, sent or only announced, is not the maker's.
+    if (result.TooLarge) {
+        Refuse(QStringLiteral("The server sends more than the %1 bytes the maker signed.").arg(SignedSize));
+        return;
+    }
+    if (result.AnnouncedBytes && *result.AnnouncedBytes != SignedSize) {
+        Refuse(QStringLiteral("The server announces %1 bytes where the maker signed %2.").arg(*result.AnnouncedBytes).arg(SignedSize));
+        return;
+    }
     if (!result.Ok) {
         Fail(QStringLiteral("Download did not finish: ") + result.ErrorText);
         return;
     }
-    if (!flushed || Written != result.ReceivedBytes) {
-        Fail(QStringLiteral("The download could not be saved."));
+    if (Written != result.ReceivedBytes) {
+        SeriousError(QStringLiteral("The download could not be saved."));
         return;
     }
-    if (!result.AnnouncedBytes || *result.AnnouncedBytes != Written) {
+    if (!result.AnnouncedBytes) {
         Fail(QStringLiteral("Download did not finish: the server did not announce the size it sent."));
         return;
     }
@@ -152,8 +227,12 @@ void InstallerDownload::OnPackageFetched(const TransferResult& result)
         return;
     }
     const QString checked = DownloadName::PathInFolder(Folder->path(), BaseName, QString::fromLatin1(PackageSuffix));
-    if (QFileInfo::exists(checked) || !Package->rename(checked)) {
-        Fail(QStringLiteral("The downloaded file could not be renamed."));
+    if (QFileInfo::exists(checked)) {
+        SeriousError(QStringLiteral("The downloaded file could not be renamed: ") + checked + QStringLiteral(" exists."));
+        return;
+    }
+    if (!Package->rename(checked)) {
+        SeriousError(QStringLiteral("The downloaded file could not be renamed: ") + Package->errorString());
         return;
     }
     End({DownloadStatus::Verified, checked, QString()});
@@ -175,6 +254,11 @@ void InstallerDownload::Fail(const QString& reason)
 void InstallerDownload::Refuse(const QString& reason)
 {
     End({DownloadStatus::Refused, QString(), reason});
+}
+
+void InstallerDownload::SeriousError(const QString& description)
+{
+    End({DownloadStatus::SeriousError, QString(), description});
 }
 
 void InstallerDownload::End(const DownloadResult& result)

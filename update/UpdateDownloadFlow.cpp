@@ -98,11 +98,14 @@ void UpdateDownloadFlow::OnFinished(const DownloadResult& result)
     case DownloadStatus::Refused:
         // No retry and no download with the browser: either would bring the same package, and the
         // browser would skip the check that refused it.
-        Shell::Current().ShowMessage(QStringLiteral("The update was refused: it does not carry the maker's signature, so it "
+        Shell::Current().ShowMessage(QStringLiteral("The update was refused: it is not the package the maker signed, so it "
                                                     "was deleted and nothing was installed.")
                                          + Twice + result.Reason,
                                      MessageIcon::Warning, MessageButtons::Ok);
         View.CloseDialog();
+        return;
+    case DownloadStatus::SeriousError:
+        OfferBrowserAfterSeriousError(result.Reason);
         return;
     }
 }
@@ -132,8 +135,19 @@ void UpdateDownloadFlow::AskToRetry(const QString& reason)
         QTimer::singleShot(0, this, [this] { Start(Url); });
         return;
     }
+    OfferBrowser(QString());
+}
+
+void UpdateDownloadFlow::OfferBrowserAfterSeriousError(const QString& description)
+{
+    OfferBrowser(QStringLiteral("We're sorry, but there was a serious error downloading the file: ") + Twice
+                 + description.toUpper() + Twice);
+}
+
+void UpdateDownloadFlow::OfferBrowser(const QString& lead)
+{
     const MessageAnswer manual = Shell::Current().ShowMessage(
-        QStringLiteral("Would you like to try downloading this file manually using your web browser?") + Twice + Url.toString(),
+        lead + QStringLiteral("Would you like to try downloading this file manually using your web browser?") + Twice + Url.toString(),
         MessageIcon::Question, MessageButtons::YesNo);
     if (manual == MessageAnswer::Yes)
         Shell::Current().OpenLink(Url);

@@ -1,6 +1,7 @@
 #pragma once
 // The download dialog's work without its widgets: runs the download, refreshes the progress texts
-// every second, asks the questions at its end (install now, try again, download by hand) and hands
+// every second, asks the questions at its end (install now, try again, download by hand after a
+// transfer that did not finish or a serious error; nothing after a refused package) and hands
 // a checked package to the installer before the program shuts down. The dialog implements the
 // view; tests record it.
 
@@ -47,6 +48,10 @@ private:
     void ShowDownloadProgress();
     void AskToInstall(const QString& packagePath);
     void AskToRetry(const QString& reason);
+    void OfferBrowserAfterSeriousError(const QString& description);
+    // Asks whether to fetch the link with the web browser (lead, when not empty, heads the
+    // question), opens it on Yes, and closes the dialog.
+    void OfferBrowser(const QString& lead);
 
     DownloadSettings Settings;
     DownloadDialogView& View;

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -55,6 +56,7 @@ void UpdateTransfer::Start(const TransferRequest& request, Sink sink)
     Received = 0;
     TooLarge = false;
     SinkRefused = false;
+    HeadersEnded = false;
     if (!UpdateUrls::IsAcceptedUrl(request.Url, request.PlainHttpOnLoopback)) {
         FinishLater(QStringLiteral("Refused address: %1").arg(request.Url.toDisplayString()));
         return;
@@ -91,6 +93,7 @@ void UpdateTransfer::Start(const TransferRequest& request, Sink sink)
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request.ConnectTimeoutMs));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(std::max(1, request.IdleTimeoutMs / 1000)));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(std::max(1, request.DeadlineMs)));
     if (request.MaxBytes > 0)
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.MaxBytes));
     if (!AgentBytes.isEmpty())
@@ -109,6 +112,8 @@ void UpdateTransfer::Start(const TransferRequest& request, Sink sink)
     }
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &UpdateTransfer::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &UpdateTransfer::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     Curl.Begin();
     StepTimer.start();
 }
@@ -140,6 +145,15 @@ size_t UpdateTransfer::OnBody(char* data, size_t size, size_t count, void* self)
     return bytes;
 }
 
+size_t UpdateTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
+{
+    const size_t bytes = size * count;
+    // The blank line after the headers; a redirect's or an interim answer's come first.
+    if (QByteArrayView(data, qsizetype(bytes)).trimmed().isEmpty())
+        static_cast<UpdateTransfer*>(self)->HeadersEnded = true;
+    return bytes;
+}
+
 void UpdateTransfer::OnStep()
 {
     if (!Curl.Held())
@@ -147,6 +161,11 @@ void UpdateTransfer::OnStep()
     const std::int64_t before = Received;
     const quint64 generation = Generation;
     const std::optional<int> code = Curl.Step();
+    if (std::exchange(HeadersEnded, false)) {
+        emit HeadersArrived(Curl.ResponseCode());
+        if (generation != Generation)
+            return;
+    }
     if (Received != before)
         emit Progress(Received);
     // A receiver of the progress may have ended this transfer, or started another one.
@@ -167,9 +186,10 @@ void UpdateTransfer::Finish(int curlCode)
         result.ErrorText = QStringLiteral("More data arrived than expected.");
     else if (curlCode != CURLE_OK)
         result.ErrorText = QStringLiteral("%1 (%2)").arg(curlCode).arg(CurlHandles::Message(curlCode));
-    else if (result.HttpStatus < 200 || result.HttpStatus > 299)
+    result.Answered = result.ErrorText.isEmpty() && result.HttpStatus != 0;
+    if (result.Answered && (result.HttpStatus < 200 || result.HttpStatus > 299))
         result.ErrorText = QStringLiteral("HTTP status %1").arg(result.HttpStatus);
-    result.Ok = result.ErrorText.isEmpty();
+    result.Ok = result.Answered && result.ErrorText.isEmpty();
     Release();
     emit Finished(result);
 }

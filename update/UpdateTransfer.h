@@ -24,6 +24,9 @@ struct TransferRequest {
     int ConnectTimeoutMs = 5000;
     // A transfer that receives nothing for this long ends as failed.
     int IdleTimeoutMs = 5000;
+    // The whole transfer, from its start to its last byte, ends as failed once it has run this
+    // long: a server that sends a byte now and then never keeps it going past this.
+    int DeadlineMs = 10000;
     // A file of certificate authorities to trust instead of the system's; "" for the system's.
     QString CertificateAuthorityFile;
     bool PlainHttpOnLoopback = false;
@@ -32,7 +35,8 @@ struct TransferRequest {
 };
 
 struct TransferResult {
-    bool Ok = false;        // a 2xx answer received whole
+    bool Answered = false;  // an answer, of whatever status, received whole
+    bool Ok = false;        // Answered with a 2xx status
     QString ErrorText;      // why not, when not Ok
     long HttpStatus = 0;
     std::optional<std::int64_t> AnnouncedBytes; // the answer's Content-Length, when it had one
@@ -62,11 +66,14 @@ public:
 
 signals:
     void Finished(const TransferResult& result);
+    // The headers of an answer are in: its status and announced size can be read.
+    void HeadersArrived(long httpStatus);
     // Some bytes arrived (received so far, announced size when known).
     void Progress(std::int64_t receivedBytes);
 
 private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     void OnStep();
     void Finish(int curlCode);
     void FinishLater(const QString& error);
@@ -81,6 +88,9 @@ private:
     std::int64_t Received = 0;
     bool TooLarge = false;
     bool SinkRefused = false;
+    // Set by the header callback at the blank line that ends an answer's headers; reported
+    // after the library's step, never from inside it.
+    bool HeadersEnded = false;
     // Counts starts and aborts, so a failure reported later belongs to the transfer that had it.
     quint64 Generation = 0;
 };

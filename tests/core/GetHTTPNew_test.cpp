@@ -2,6 +2,7 @@
 #include "core/HttpFetch.h"
 
 #include "support/FakeClock.h"
+#include "support/OneShotServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -220,6 +221,49 @@ TEST(FetchURL, ASilentServerTimesOut)
     EXPECT_EQ(bytes, Earlier);
 }
 
+// One connection that announces 1000 bytes and sends one every 50 ms for three seconds, then
+// closes: no wait for data is ever long, but the body would take most of a minute.
+class TricklingServer {
+public:
+    TricklingServer()
+        : Server([](int fd) {
+              char buffer[4096];
+              QByteArray request;
+              while (!request.contains("\r\n\r\n")) {
+                  const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+                  if (n <= 0)
+                      return;
+                  request.append(buffer, int(n));
+              }
+              const QByteArray head("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n");
+              if (send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL) != head.size())
+                  return;
+              for (int i = 0; i < 60; ++i) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                  if (send(fd, "x", 1, MSG_NOSIGNAL) != 1)
+                      return;
+              }
+          })
+    {
+    }
+    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/feed").arg(Server.Port); }
+
+private:
+    OneShotServer Server;
+};
+
+TEST(FetchURL, AServerThatTricklesIsCutAtTwiceTheTimeOut)
+{
+    TricklingServer server;
+    QByteArray bytes = Earlier;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(FetchURL(server.Url(), bytes, QString(), QString(), 300), QStringLiteral("ReadFile error: 28"));
+    EXPECT_GE(timer.elapsed(), 2 * 300 - 50);
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(bytes, Earlier);
+}
+
 // What a fetch reported, in order.
 struct Reports {
     explicit Reports(HttpFetch& fetch)
@@ -270,6 +314,20 @@ TEST(HttpFetch, TimesOutByTheProgramClock)
     clock.Advance(60001);
     ASSERT_TRUE(ProcessEventsUntil([&] { return finished.count() > 0; }));
     EXPECT_EQ(finished.List[0].first, QStringLiteral("ERROR opening URL %1: 28 (Timeout was reached)").arg(server.Url()));
+    EXPECT_EQ(finished.List[0].second, QByteArray());
+}
+
+TEST(HttpFetch, AServerThatTricklesIsCutAtTwiceTheTimeOut)
+{
+    TricklingServer server;
+    HttpFetch fetch;
+    Reports finished(fetch);
+    QElapsedTimer timer;
+    timer.start();
+    fetch.Start(server.Url(), QString(), QString(), 300);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return finished.count() > 0; }));
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(finished.List[0].first, QStringLiteral("ReadFile error: 28"));
     EXPECT_EQ(finished.List[0].second, QByteArray());
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // An HTTP/1.1 server on 127.0.0.1 that answers each connection from a script and records what it
 // was sent: the request line, the headers and the body (read to its Content-Length). A script step
-// may answer with a status, reason and body, or stay silent until the client gives up. One request
-// per connection; the server closes it after answering.
+// may answer with a status, reason and body, trickle the body a byte at a time, or stay silent
+// until the client gives up. One request per connection; the server closes it after answering.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,6 +26,7 @@ public:
         QByteArray Reason = "OK";
         QByteArray Body;
         bool Silent = false; // never answer; hold the connection until the client closes it
+        int DripMs = 0;      // when not 0: the headers at once, then one byte of the body this often
     };
     struct Request {
         QByteArray RequestLine;
@@ -133,8 +134,18 @@ private:
                     return;
             return;
         }
-        const QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.Status) + ' ' + answer.Reason
-            + "\r\nContent-Length: " + QByteArray::number(answer.Body.size()) + "\r\nConnection: close\r\n\r\n" + answer.Body;
+        const QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.Status) + ' ' + answer.Reason
+            + "\r\nContent-Length: " + QByteArray::number(answer.Body.size()) + "\r\nConnection: close\r\n\r\n";
+        if (answer.DripMs > 0) {
+            // Until the body is out, the client closes the connection, or the server stops.
+            bool sending = ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL) == ssize_t(head.size());
+            for (qsizetype i = 0; sending && !Stop && i < answer.Body.size(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(answer.DripMs));
+                sending = ::send(fd, answer.Body.constData() + i, 1, MSG_NOSIGNAL) == 1;
+            }
+            return;
+        }
+        const QByteArray reply = head + answer.Body;
         ::send(fd, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
     }
 

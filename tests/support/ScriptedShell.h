@@ -5,6 +5,7 @@
 #include "core/Shell.h"
 
 #include <QList>
+#include <QStringList>
 #include <deque>
 
 class ScriptedShell final : public Shell {
@@ -61,6 +62,14 @@ public:
         return true;
     }
     QString ClipboardText() override { return Clipboard; }
+    // The texts of the messages shown so far, in order.
+    QStringList MessageTexts() const
+    {
+        QStringList texts;
+        for (const Message& m : Messages)
+            texts << m.Text;
+        return texts;
+    }
     bool SetClipboardImage(const QImage& image) override
     {
         ClipboardImage = image;

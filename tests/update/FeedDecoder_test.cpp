@@ -134,4 +134,32 @@ TEST(FeedDecoder, RefusesDamagedAndOversizedStreams)
     EXPECT_FALSE(FeedDecoder::DecodeReply("<html>Not here</html>", FeedSource::Script));
 }
 
+TEST(FeedDecoder, DecodeFeedNamesTheHighestIndexOfTheBytesItWasLeftWith)
+{
+    const QString text = FeedFixture::FeedText(QStringLiteral("2.1.35"), QStringLiteral("https://dl.quarvelin.invalid/q.deb"));
+    struct Case {
+        const char* What;
+        QByteArray Reply;
+        FeedSource Source;
+        bool Valid;
+        qsizetype HighestIndex;
+    };
+    const QByteArray encoded = FeedFixture::Encode(text);
+    const QByteArray tooLarge = FeedFixture::Encode(QString(FeedDecoder::MaxFeedTextBytes + 1, u'a'));
+    const Case cases[] = {
+        // Inflated: the index of the feed text's last byte.
+        {"script", encoded + "-data-tail", FeedSource::Script, true, text.toUtf8().size() - 1},
+        {"static file", encoded, FeedSource::StaticFile, true, text.toUtf8().size() - 1},
+        // Not inflated: of the deciphered payload, the script's trailer cut, the static file's kept.
+        {"no feed, script", "<html>Not here</html>-data-x", FeedSource::Script, false, 20},
+        {"no feed, static file", "<html>Not here</html>-data-x", FeedSource::StaticFile, false, 27},
+        {"too large", tooLarge, FeedSource::StaticFile, false, tooLarge.size() - 1},
+    };
+    for (const Case& c : cases) {
+        const FeedDecoder::DecodedFeed decoded = FeedDecoder::DecodeFeed(c.Reply, c.Source);
+        EXPECT_EQ(decoded.Feed.IsValid(), c.Valid) << c.What;
+        EXPECT_EQ(decoded.HighestIndex, c.HighestIndex) << c.What;
+    }
+}
+
 } // namespace

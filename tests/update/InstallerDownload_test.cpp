@@ -9,10 +9,16 @@
 #include "update/UpdateTransfer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <limits>
 #include <optional>
 #include <random>
 
@@ -106,7 +112,6 @@ TEST(InstallerDownload, EndsAsFailedOnEveryBrokenTransfer)
     };
     const Case cases[] = {
         {"nolength", "did not announce"},
-        {"extra", "Download did not finish"},
         {"cut", "Download did not finish"},
         {"nosig", "signature could not be fetched"},
     };
@@ -134,10 +139,10 @@ TEST(InstallerDownload, RefusesAPackageTheMakerDidNotSign)
         {"signed for a larger size",
          [](const TestPki& pki, const QByteArray& c) { return pki.SignatureFile(c, QStringLiteral("maker"), c.size() + 1); },
          refused},
-        // The transfer stops at the signed size, like a server that sends too much.
+        // The server announces more than the maker signed: the transfer stops at the headers.
         {"signed for a smaller size",
          [](const TestPki& pki, const QByteArray& c) { return pki.SignatureFile(c, QStringLiteral("maker"), c.size() - 1); },
-         DownloadStatus::Failed},
+         refused},
         {"no signature", [](const TestPki&, const QByteArray&) { return QByteArray("\n"); }, refused},
     };
     for (const Case& c : cases) {
@@ -150,6 +155,66 @@ TEST(InstallerDownload, RefusesAPackageTheMakerDidNotSign)
     }
 }
 
+TEST(InstallerDownload, RefusesAnyPackageLargerThanTheMakerSigned)
+{
+    struct Case {
+        const char* Mode;
+        std::int64_t SignedLess; // bytes the signature claims fewer than the package has
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"extra", 0, "more than the 200000 bytes"},     // sent and announced larger
+        {"plain", 1, "more than the 199999 bytes"},     // announced larger than signed
+        {"nolength", 1, "more than the 199999 bytes"},  // sent larger, never announced
+    };
+    for (const Case& c : cases) {
+        DownloadRig rig;
+        TestPki::WriteAll(rig.Served.filePath(PackageName + QStringLiteral(".sig")),
+                          rig.Pki.SignatureFile(rig.Content, QStringLiteral("maker"), rig.Content.size() - c.SignedLess));
+        const DownloadResult result = rig.Run(rig.Url(c.Mode));
+        EXPECT_EQ(result.Status, DownloadStatus::Refused) << c.Mode;
+        EXPECT_TRUE(result.Reason.contains(QString::fromLatin1(c.Reason))) << c.Mode << ": " << result.Reason.toStdString();
+        EXPECT_TRUE(rig.FilesLeft.isEmpty()) << c.Mode;
+    }
+}
+
+TEST(InstallerDownload, GivesTheWholeTransferTimeByTheSignedSize)
+{
+    DownloadSettings settings;
+    // The set-up and the answer get the time-out once each; the package its size at the slowest rate.
+    EXPECT_EQ(settings.SignatureDeadlineMs(), 60000);
+    EXPECT_EQ(settings.PackageDeadlineMs(0), 60000);
+    EXPECT_EQ(settings.PackageDeadlineMs(50 * 1000 * 1000), 60000 + 6250 * 1000);
+    EXPECT_EQ(settings.PackageDeadlineMs(std::int64_t(1) << 50), std::numeric_limits<int>::max());
+
+    // A link slower than the download's time allows is cut; a slow one within it is not.
+    struct Case {
+        const char* Mode;
+        std::int64_t SlowestRate;
+        DownloadStatus Expected;
+    };
+    const Case cases[] = {
+        // A byte every 0.1 s: 2.2 s allowed for 200000 bytes at a million bytes a second.
+        {"drip", 1000 * 1000, DownloadStatus::Failed},
+        // 200000 bytes in 2 s: 6 s allowed for them at 50000 bytes a second.
+        {"slow", 50 * 1000, DownloadStatus::Verified},
+    };
+    for (const Case& c : cases) {
+        DownloadRig rig;
+        rig.Settings.TimeoutMs = 1000;
+        rig.Settings.SlowestRateBytesPerSecond = c.SlowestRate;
+        QElapsedTimer clock;
+        clock.start();
+        const DownloadResult result = rig.Run(rig.Url(c.Mode));
+        EXPECT_EQ(result.Status, c.Expected) << c.Mode << ": " << result.Reason.toStdString();
+        EXPECT_LT(clock.elapsed(), 8000) << c.Mode;
+        if (c.Expected == DownloadStatus::Failed) {
+            EXPECT_TRUE(result.Reason.contains(QStringLiteral("28 (Timeout was reached)"))) << result.Reason.toStdString();
+            EXPECT_TRUE(rig.FilesLeft.isEmpty());
+        }
+    }
+}
+
 TEST(InstallerDownload, RefusesAddressesAndCertificatesItCannotTrust)
 {
     DownloadRig rig;
@@ -159,9 +224,10 @@ TEST(InstallerDownload, RefusesAddressesAndCertificatesItCannotTrust)
         EXPECT_EQ(result.Status, DownloadStatus::Failed) << url;
         EXPECT_TRUE(result.Reason.contains(QStringLiteral("not a secure web address"))) << url;
     }
-    // The server's certificate from an authority the program does not trust.
+    // The server's certificate from an authority the program does not trust: no answer is taken
+    // from it, which is the serious error (the web browser checks the server on its own).
     rig.Settings.CertificateAuthorityFile.clear();
-    EXPECT_EQ(rig.Run(rig.Url("plain")).Status, DownloadStatus::Failed);
+    EXPECT_EQ(rig.Run(rig.Url("plain")).Status, DownloadStatus::SeriousError);
 }
 
 TEST(UpdateTransfer, PinsTheAddressAndStillChecksTheHostName)
@@ -200,6 +266,33 @@ TEST(UpdateTransfer, PinsTheAddressAndStillChecksTheHostName)
             EXPECT_EQ(body, QByteArray("feed bytes"));
         }
     }
+}
+
+TEST(UpdateTransfer, EndsAtItsDeadlineWhateverTheServerStillSends)
+{
+    QTemporaryDir served;
+    TestPki::WriteAll(served.filePath(QStringLiteral("feed.dat")), QByteArray(300, 'f'));
+    LoopbackServer server({QStringLiteral("http"), served.path(), QStringLiteral("-"), QStringLiteral("-")});
+    ASSERT_NE(server.Port, 0);
+    UpdateTransfer transfer;
+    std::optional<TransferResult> result;
+    QObject::connect(&transfer, &UpdateTransfer::Finished, [&](const TransferResult& r) { result = r; });
+    TransferRequest request;
+    request.Url = QUrl(QStringLiteral("http://127.0.0.1:%1/drip/feed.dat").arg(server.Port));
+    request.PlainHttpOnLoopback = true;
+    request.DeadlineMs = 700;
+    QElapsedTimer clock;
+    clock.start();
+    transfer.Start(request, [](const char*, qsizetype) { return true; });
+    // At a byte every 0.1 s the server would take half a minute.
+    ASSERT_TRUE(RunEventsUntil([&] { return result.has_value(); }, 5000));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(result->Ok);
+    EXPECT_FALSE(result->Answered);
+    EXPECT_EQ(result->HttpStatus, 200);
+    EXPECT_EQ(result->ErrorText, QStringLiteral("28 (Timeout was reached)"));
+    EXPECT_GT(result->ReceivedBytes, 0);
+    EXPECT_LT(result->ReceivedBytes, 300);
 }
 
 TEST(UpdateTransfer, OpensPlainHttpOnlyOnLoopbackWhenAllowed)
@@ -330,6 +423,87 @@ TEST(UpdateDownloadFlow, APackageTheMakerDidNotSignIsRefusedWithoutARetryOrTheBr
         << rig.Shell.Messages[0].Text.toStdString();
     EXPECT_TRUE(rig.Shell.Messages[0].Text.contains(QStringLiteral("The signature is not the maker's.")));
     EXPECT_EQ(rig.Shell.Messages[0].Buttons, MessageButtons::Ok);
+}
+
+TEST(UpdateDownloadFlow, ShowsEachStageOfTheDownloadInOrder)
+{
+    FlowRig rig;
+    ASSERT_TRUE(rig.Flow.Start(rig.Url("plain")));
+    ASSERT_TRUE(rig.RunUntilDone());
+    EXPECT_EQ(rig.Dialog.Stages,
+              (QStringList{QStringLiteral("Opening connection..."), QStringLiteral("Gathering file information..."),
+                           QStringLiteral("Gathering file size information..."), QStringLiteral("Waiting for download to start..."),
+                           QStringLiteral("Downloading..."), QStringLiteral("Download complete...")}));
+}
+
+TEST(UpdateDownloadFlow, APackageLargerThanSignedIsRefusedWithoutARetryOrTheBrowser)
+{
+    for (const char* mode : {"extra", "plain"}) {
+        FlowRig rig;
+        const std::int64_t signedSize = rig.Content.size() - (QByteArray(mode) == "plain" ? 1 : 0);
+        TestPki::WriteAll(rig.Served.filePath(PackageName + QStringLiteral(".sig")),
+                          rig.Pki.SignatureFile(rig.Content, QStringLiteral("maker"), signedSize));
+        // Were a retry or the browser offered, these answers would take them.
+        rig.Shell.Answers = {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Yes};
+        ASSERT_TRUE(rig.Flow.Start(rig.Url(mode)));
+        ASSERT_TRUE(rig.RunUntilDone());
+        EXPECT_TRUE(rig.Dialog.Closed) << mode;
+        EXPECT_TRUE(rig.Events.isEmpty()) << mode;
+        EXPECT_TRUE(rig.Shell.OpenedLinks.isEmpty()) << mode;
+        ASSERT_EQ(rig.Shell.Messages.size(), 1) << mode << ": " << rig.Shell.MessageTexts().join(u'|').toStdString();
+        EXPECT_TRUE(rig.Shell.Messages[0].Text.startsWith(QStringLiteral("The update was refused"))) << mode;
+        EXPECT_EQ(rig.Shell.Messages[0].Buttons, MessageButtons::Ok) << mode;
+    }
+}
+
+TEST(UpdateDownloadFlow, ASeriousErrorOffersTheBrowserWithoutARetry)
+{
+    // A port nobody listens on: bound, then closed again.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    socklen_t length = sizeof at;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&at), &length);
+    ::close(probe);
+
+    struct Case {
+        const char* What;
+        bool Unreachable;      // the link's server is not there
+        bool NoPrivateFolder;  // the temporary folder cannot hold the download's folder
+        QString Description;   // as the message shows it
+    };
+    const Case cases[] = {
+        // No answer at all: the failure has no words of its own.
+        {"no server", true, false, QString()},
+        {"no folder", false, true, QStringLiteral("NO PRIVATE FOLDER COULD BE MADE FOR THE DOWNLOAD")},
+    };
+    for (const Case& c : cases) {
+        FlowRig rig;
+        if (c.NoPrivateFolder)
+            rig.Settings.TemporaryRoot = rig.Temporary.filePath(QStringLiteral("missing/folder"));
+        UpdateDownloadFlow flow(rig.Settings, rig.Dialog, rig.Launcher, [] {});
+        const QUrl url = c.Unreachable ? QUrl(QStringLiteral("https://127.0.0.1:%1/plain/%2").arg(ntohs(at.sin_port)).arg(PackageName))
+                                       : rig.Url("plain");
+        rig.Shell.Answers = {MessageAnswer::Yes};
+        ASSERT_TRUE(flow.Start(url));
+        ASSERT_TRUE(rig.RunUntilDone()) << c.What;
+        EXPECT_TRUE(rig.Events.isEmpty()) << c.What;
+        ASSERT_EQ(rig.Shell.Messages.size(), 1) << c.What << ": " << rig.Shell.MessageTexts().join(u'|').toStdString();
+        const QString expectedStart = QStringLiteral("We're sorry, but there was a serious error downloading the file: \r\n\r\n")
+            + c.Description;
+        const QString expectedEnd = QStringLiteral("\r\n\r\nWould you like to try downloading this file manually using your web browser?\r\n\r\n")
+            + url.toString();
+        EXPECT_TRUE(rig.Shell.Messages[0].Text.startsWith(expectedStart)) << c.What << ": " << rig.Shell.Messages[0].Text.toStdString();
+        EXPECT_TRUE(rig.Shell.Messages[0].Text.endsWith(expectedEnd)) << c.What << ": " << rig.Shell.Messages[0].Text.toStdString();
+        EXPECT_EQ(rig.Shell.Messages[0].Icon, MessageIcon::Question) << c.What;
+        EXPECT_EQ(rig.Shell.Messages[0].Buttons, MessageButtons::YesNo) << c.What;
+        EXPECT_EQ(rig.Shell.OpenedLinks, QList<QUrl>{url}) << c.What;
+        if (c.Unreachable) {
+            EXPECT_EQ(rig.Shell.Messages[0].Text, expectedStart + expectedEnd) << c.What;
+        }
+    }
 }
 
 TEST(UpdateDownloadFlow, CancelAsksFirstAndNamesTheCheckButtons)

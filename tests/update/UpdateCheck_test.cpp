@@ -2,7 +2,9 @@
 #include "support/FeedFixture.h"
 
 #include "support/EventLoopWait.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/ScriptedShell.h"
+#include "support/StallWatch.h"
 
 #include "update/UpdateCheck.h"
 
@@ -47,13 +49,7 @@ struct CheckRig {
         return Outcome.value_or(UpdateCheckOutcome::NoReply);
     }
 
-    QStringList MessageTexts() const
-    {
-        QStringList texts;
-        for (const auto& m : Shell.Messages)
-            texts << m.Text;
-        return texts;
-    }
+    QStringList MessageTexts() const { return Shell.MessageTexts(); }
 
     ScriptedShell Shell;
     UpdateEndpoints Endpoints = TestEndpoints();
@@ -251,6 +247,121 @@ TEST(UpdateCheck, TheWindowKeepsRunningThroughTheWaits)
     EXPECT_GE(clock.elapsed(), (6 * 250 + 2 * 500) * 9 / 10);
     // ...during which the window's timers kept running: no gap as long as even the shortest wait.
     EXPECT_LT(longestGap, 200);
+}
+
+// The check over the real fetcher against a loopback server, asking plain http of 127.0.0.1. The
+// fallback's lookups stay scripted: they answer nothing, so a fallback is seen as a lookup asked.
+struct NetworkCheckRig {
+    explicit NetworkCheckRig(std::deque<LoopbackHttpServer::Answer> script, const FeedTimeouts& timeouts = {})
+        : Server(std::move(script))
+    {
+        Endpoints.WebHost = QStringLiteral("127.0.0.1");
+        Endpoints.Port = Server.Port;
+        Endpoints.PlainHttpOnLoopback = true;
+        Fetcher = MakeNetworkFeedFetcher(Endpoints, timeouts);
+        Check = std::make_unique<UpdateCheck>(Endpoints, *Fetcher, Resolver, Host);
+        Check->Exchange().SetTiming({1, 2});
+        Check->Exchange().SetInstalledVersion({2, 1, 35});
+        QObject::connect(Check.get(), &UpdateCheck::Finished, [this](UpdateCheckOutcome outcome) { Outcome = outcome; });
+    }
+
+    bool Run(int limitMs)
+    {
+        EXPECT_TRUE(Check->CheckWebUpdate(UpdateMode::Update, true));
+        return RunEventsUntil([this] { return Outcome.has_value(); }, limitMs);
+    }
+    QStringList MessageTexts() const { return Shell.MessageTexts(); }
+
+    ScriptedShell Shell;
+    LoopbackHttpServer Server;
+    UpdateEndpoints Endpoints;
+    std::unique_ptr<FeedFetcher> Fetcher;
+    ScriptedResolver Resolver;
+    RecordingUpdateHost Host;
+    std::unique_ptr<UpdateCheck> Check;
+    std::optional<UpdateCheckOutcome> Outcome;
+};
+
+TEST(UpdateCheck, AHostThatOnlyTricklesIsCutAtTheDeadlineAndCountsAsNoReply)
+{
+    // Each answer would take a minute at this pace; the idle time-out never sees a pause.
+    LoopbackHttpServer::Answer trickle;
+    trickle.Body = QByteArray(1200, 'x');
+    trickle.DripMs = 50;
+    FeedTimeouts timeouts;
+    timeouts.DeadlineMs = 400;
+    NetworkCheckRig rig({trickle, trickle, trickle, trickle, trickle, trickle}, timeouts);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(rig.Run(15000));
+    EXPECT_LT(clock.elapsed(), 6 * 1500);
+    EXPECT_EQ(*rig.Outcome, UpdateCheckOutcome::NoReply);
+    // Three attempts at each address, then the fallback's lookup.
+    EXPECT_EQ(rig.Server.Requests().size(), 6);
+    ASSERT_EQ(rig.Resolver.Asked.size(), 1);
+    EXPECT_EQ(rig.Resolver.Asked[0].first, QStringLiteral("quarvelin.invalid"));
+    const QStringList texts = rig.MessageTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Error checking for updates: 28 (Timeout was reached)"))) << texts[0].toStdString();
+    EXPECT_EQ(texts[1], QStringLiteral("No new update found."));
+}
+
+TEST(UpdateCheck, AnErrorStatusIsAReplyThatEndsTheCheckWithoutRetriesOrLookups)
+{
+    struct Case {
+        int Status;
+        QByteArray Reason, Body;
+        QStringList Starts; // of the messages, in order
+    };
+    const QString problemWithFile = QStringLiteral("There was a problem with the web update file.  Please contact us if this error continues.\r\n\r\nError: b");
+    const QString problemAccessing = QStringLiteral("There was a problem accessing our web file.");
+    const QString nothingNew = QStringLiteral("No new update found.");
+    const Case cases[] = {
+        // The error page is read like any reply: it holds no feed, and each stage says so.
+        {404, "Not Found", "<html>Not Found</html>", {problemWithFile, problemWithFile, nothingNew}},
+        // An empty answer: silence after the script, the message after the static file.
+        {500, "Internal Server Error", QByteArray(), {problemAccessing, nothingNew}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Status);
+        NetworkCheckRig rig({{c.Status, c.Reason, c.Body}, {c.Status, c.Reason, c.Body}});
+        ASSERT_TRUE(rig.Run(10000));
+        EXPECT_EQ(*rig.Outcome, UpdateCheckOutcome::NoFeed);
+        ASSERT_EQ(rig.Server.Requests().size(), 2);
+        EXPECT_TRUE(rig.Server.Requests()[0].RequestLine.startsWith("GET /updates/quarvelinupdate.php/?ver=v2.1.35 "));
+        EXPECT_TRUE(rig.Server.Requests()[1].RequestLine.startsWith("GET /updates/quarvelinupdate.dat "));
+        EXPECT_TRUE(rig.Resolver.Asked.isEmpty());
+        const QStringList texts = rig.MessageTexts();
+        ASSERT_EQ(texts.size(), c.Starts.size()) << texts.join(u'|').toStdString();
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            EXPECT_TRUE(texts[i].startsWith(c.Starts[i])) << texts[i].toStdString();
+        if (!c.Body.isEmpty()) {
+            EXPECT_TRUE(texts[0].endsWith(QString::fromLatin1(c.Body))) << texts[0].toStdString();
+        }
+    }
+}
+
+TEST(UpdateCheck, ADeflateBombNeverHoldsTheWindowForAFrame)
+{
+    // As large a text as the reader takes, made of opening tags that each start a match of every
+    // section's name and never finish one: the slowest text there is to read.
+    QString text;
+    while (text.size() + 5 <= FeedDecoder::MaxFeedTextBytes)
+        text += QStringLiteral("<INIT");
+    const QByteArray bomb = FeedFixture::Encode(text);
+    ASSERT_LT(bomb.size(), 64 * 1024);
+    CheckRig rig;
+    rig.Fetcher.Replies = {ScriptedFetcher::Answer(bomb), ScriptedFetcher::Answer(bomb)};
+    StallWatch watch("feed bomb");
+    watch.Start();
+    EXPECT_EQ(rig.Run(), UpdateCheckOutcome::NoFeed);
+    watch.Stop();
+    // Measured in the window thread's own time, so a busy machine does not count.
+    ::testing::Test::RecordProperty("LongestWindowPassCpuMs", QString::number(watch.CpuTime().Longest(), 'f', 2).toStdString());
+    EXPECT_LT(watch.CpuTime().Longest(), StallWatch::FrameMs);
+    const QStringList texts = rig.MessageTexts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("Error: b%1").arg(text.size() - 1))) << texts[0].left(200).toStdString();
 }
 
 } // namespace

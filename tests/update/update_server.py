@@ -6,8 +6,9 @@
         when a certificate is given. The first part of the path picks the behaviour, the rest names
         the file: /plain/<f> whole with its length; /nolength/<f> without a Content-Length;
         /extra/<f> with 100 more bytes than the file (announced); /cut/<f> announcing the whole and
-        closing halfway. A path ending in ".sig" is served whole, except under /nosig/, where it is
-        missing.
+        closing halfway; /slow/<f> announcing the whole and sending it in 20 pieces 0.1 s apart;
+        /drip/<f> announcing the whole and sending one byte every 0.1 s. A path ending in ".sig" is
+        served whole, except under /nosig/, where it is missing.
     update_server.py dns <address> <answer>
         Answers every A query sent to <address>:53 with <answer>; prints "PORT 53" once listening.
 """
@@ -16,6 +17,7 @@ import socket
 import ssl
 import struct
 import sys
+import time
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -54,6 +56,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body[: len(body) // 2])
             self.wfile.flush()
             self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        if mode in ("slow", "drip"):
+            piece = max(1, -(-len(body) // 20)) if mode == "slow" else 1
+            try:
+                for at in range(0, len(body), piece):
+                    self.wfile.write(body[at:at + piece])
+                    self.wfile.flush()
+                    time.sleep(0.1)
+            except OSError:
+                pass  # the client gave up
             return
         self.wfile.write(body)
 
