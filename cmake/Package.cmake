@@ -1,8 +1,9 @@
 # The Debian package (scripts/package): the program under /usr/bin, its read-only data (the icon
 # lists and the asset database's template with the vendor table) under /usr/share/quarvelin, a
-# desktop entry and icon. The installed program copies that data into the user's data folder on
-# its first start (core/InstalledLayout). Its postinst gives the program the capabilities it needs
-# for raw ICMP and the neighbour table, so a desktop user runs it without root.
+# desktop entry and icon, and under /usr/share/doc/quarvelin NOTICE and the machine-readable
+# copyright file every Debian package carries. The installed program copies that data into the
+# user's data folder on its first start (core/InstalledLayout). Its postinst gives the program the
+# capabilities it needs for raw ICMP and the neighbour table, so a desktop user runs it without root.
 
 install(TARGETS quarvelin RUNTIME DESTINATION bin)
 foreach(file IL16.il IL24.il IL32.il QuarvelinDetect.db)
@@ -11,6 +12,8 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/quarvelin.desktop DESTINATION share/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/app/AAA.xpm DESTINATION share/pixmaps RENAME quarvelin.xpm)
 install(FILES ${PROJECT_SOURCE_DIR}/NOTICE DESTINATION share/doc/quarvelin OPTIONAL)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/quarvelin
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quarvelin)
