@@ -4,6 +4,13 @@
 set(QUARVELIN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
     -Woverloaded-virtual -Wimplicit-fallthrough -Werror)
 
+# In a unity build every source file is included into a batch file, so GCC takes it for a header
+# and warns of each test fixture in an anonymous namespace (-Wsubobject-linkage, meant for types
+# that headers share between files). The builds without unity batches keep the warning.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND QUARVELIN_WARNINGS -Wno-subobject-linkage)
+endif()
+
 set(QUARVELIN_INSTRUMENT_FLAGS "")
 if(QUARVELIN_SANITIZE)
   list(APPEND QUARVELIN_INSTRUMENT_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
@@ -28,6 +35,53 @@ if(QUARVELIN_FUZZ)
   list(APPEND QUARVELIN_INSTRUMENT_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
 endif()
 
+# Link with mold when it is installed and the compiler can drive it: it links the test executables
+# several times faster than the default linker. Without it the default linker is used.
+option(QUARVELIN_MOLD "Link with mold when it is installed" ON)
+if(QUARVELIN_MOLD)
+  find_program(QUARVELIN_MOLD_PROGRAM NAMES mold ld.mold)
+  if(QUARVELIN_MOLD_PROGRAM)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=mold QUARVELIN_LINKER_MOLD_WORKS)
+    if(QUARVELIN_LINKER_MOLD_WORKS)
+      add_link_options(-fuse-ld=mold)
+    endif()
+  endif()
+endif()
+
+# Precompiled headers: the standard, Qt and GoogleTest headers most files include are parsed once
+# per build tree instead of once per file. Each target of ours takes them from one of two host
+# targets (cmake/pch/Library.h for the program's code, cmake/pch/Tests.h for the tests), which
+# share our compile options; GCC refuses a precompiled header whose flags disagree (-Winvalid-pch,
+# an error here). The header's own dependencies are tracked like any source's, so changing a Qt
+# header, or one of the two lists, rebuilds it.
+option(QUARVELIN_PCH "Precompile the common standard, Qt and GoogleTest headers" ON)
+
+# Unity builds (CMAKE_UNITY_BUILD, off unless asked for; scripts/test turns it on) compile the files
+# of a target in batches. A file that cannot share a batch is marked SKIP_UNITY_BUILD_INCLUSION in
+# its folder's CMakeLists.txt, with the reason.
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Files per unity batch: small enough to keep errors readable")
+
+# quarvelin_pch_host(<host> <header> <library>...): the target that compiles <header> for the
+# targets whose code links <library>... (quarvelin_use_pch).
+function(quarvelin_pch_host host header)
+  if(NOT QUARVELIN_PCH)
+    return()
+  endif()
+  add_library(${host} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/Host.cpp)
+  set_target_properties(${host} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+  quarvelin_target_defaults(${host})
+  target_link_libraries(${host} PRIVATE ${ARGN})
+  target_precompile_headers(${host} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${header})
+endfunction()
+
+# quarvelin_use_pch(<target> <host>): <target> includes the header <host> precompiled.
+function(quarvelin_use_pch target host)
+  if(QUARVELIN_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${host})
+  endif()
+endfunction()
+
 function(quarvelin_target_defaults target)
   target_compile_options(${target} PRIVATE ${QUARVELIN_WARNINGS} ${QUARVELIN_INSTRUMENT_FLAGS})
   target_link_options(${target} PRIVATE ${QUARVELIN_INSTRUMENT_FLAGS})
@@ -51,4 +105,9 @@ function(quarvelin_folder_library target)
   quarvelin_target_defaults(${target})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
+  # The tests' folders (tests/CMakeLists.txt) set QUARVELIN_PCH_HOST to the tests' host.
+  if(NOT QUARVELIN_PCH_HOST)
+    set(QUARVELIN_PCH_HOST quarvelin_pch_library)
+  endif()
+  quarvelin_use_pch(${target} ${QUARVELIN_PCH_HOST})
 endfunction()
