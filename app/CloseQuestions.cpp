@@ -33,7 +33,7 @@ bool ConfirmClose(ProgramState& state, const std::function<int()>& countRunningT
     if (!state.Settings.WelcomeShowFlag)
         FileHelpers::KillFile(ConfigFile::WelcomePath());
     else if (!state.Settings.WelcomeText.isEmpty())
-        FileHelpers::WriteTextFile(ConfigFile::WelcomePath(), state.Settings.WelcomeText, false);
+        ConfigFile::SaveWelcomeText(state.Settings.WelcomeText);
     state.AppQuitting = true;
     return true;
 }

@@ -232,10 +232,13 @@ void CommandBinding::RepairDatabase()
     emit AssetDatabaseReopened();
 }
 
-void CommandBinding::AddScanSource(const QString& address, const QString& status)
+bool CommandBinding::AddScanSource(const QString& address, const QString& status)
 {
-    ScanSources::AddScanSource({Link.SourcesGrid, Link.NetBrowserGrid, Link.Program.BrowserGroupRows}, address, status);
-    ScanSources::FillLastColumn(Link.SourcesGrid, Link.Window.SourcesView().viewport()->width());
+    const bool added = ScanSources::AddScanSource({Link.SourcesGrid, Link.NetBrowserGrid, Link.Program.BrowserGroupRows},
+                                                  address, status);
+    if (added)
+        ScanSources::FillLastColumn(Link.SourcesGrid, Link.Window.SourcesView().viewport()->width());
+    return added;
 }
 
 void CommandBinding::AddSingleIP(const QString& address)

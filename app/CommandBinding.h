@@ -76,7 +76,7 @@ public:
     void EraseQ() override;
     void CloseWorkers() override;
     void RepairDatabase() override;
-    void AddScanSource(const QString& address, const QString& status) override;
+    bool AddScanSource(const QString& address, const QString& status) override;
     void AddSingleIP(const QString& address) override;
     void SetTaskSetting(const QString& key, bool value) override;
     int BrowserDeviceCount() const override;

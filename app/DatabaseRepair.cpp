@@ -1,6 +1,7 @@
 #include "app/DatabaseRepair.h"
 
 #include "app/AssetDatabase.h"
+#include "core/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace DatabaseRepair {
@@ -47,6 +50,43 @@ bool WriteCopy(const QString& path, const QString& copy, QString* error)
     if (!ok)
         *error = QString::fromUtf8(sqlite3_errmsg(raw));
     sqlite3_finalize(st);
+    return ok;
+}
+
+// The copy and the files SQLite keeps beside a database it writes: all of them go when the repair
+// ends, whatever the outcome, so no journal of an old attempt is ever applied to a new copy.
+const char* const CopyCompanions[] = {"", "-journal", "-wal", "-shm"};
+
+// Removes what is left of the copy. Only regular files go: a link or a folder of such a name was
+// put there by someone, and stays.
+void RemoveCopy(const QString& copy)
+{
+    for (const char* suffix : CopyCompanions)
+        SafeFile::Remove(copy + QLatin1String(suffix));
+}
+
+// Gives the copy the database's owner and mode before it takes the database's name: the database
+// the user made private stays private, and one the program repairs as root stays the user's.
+bool TakeOwnerAndMode(const QByteArray& file, const QByteArray& copyFile, QString* error)
+{
+    struct stat original {};
+    if (::stat(file.constData(), &original) != 0) {
+        *error = SystemError();
+        return false;
+    }
+    const int fd = ::open(copyFile.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        *error = SystemError();
+        return false;
+    }
+    struct stat copy {};
+    bool ok = ::fstat(fd, &copy) == 0;
+    if (ok && (copy.st_uid != original.st_uid || copy.st_gid != original.st_gid))
+        ok = ::fchown(fd, original.st_uid, original.st_gid) == 0;
+    ok = ok && ::fchmod(fd, original.st_mode & 07777) == 0;
+    if (!ok)
+        *error = QStringLiteral("the compact copy cannot take the database's owner and mode: ") + SystemError();
+    ::close(fd);
     return ok;
 }
 
@@ -89,32 +129,38 @@ Outcome Compact(const QString& path)
     // file, and they would be read into the copy that replaces it.
     if (QFileInfo::exists(path + QStringLiteral("-wal")))
         return Failed(outcome, QStringLiteral("the database is still in use"));
-    // A copy left by an earlier attempt is ours to replace; anything else there stops us.
-    if (QFileInfo(copy).isFile() && !QFileInfo(copy).isSymLink())
-        QFile::remove(copy);
+    // A copy left by an earlier attempt is ours to replace, its journal above all.
+    RemoveCopy(copy);
+    // Anything else of that name (a folder, a link) would be written into or through.
+    if (struct stat taken {}; ::lstat(copyFile.constData(), &taken) == 0)
+        return Failed(outcome, QStringLiteral("something other than a file has the compact copy's name ") + copy);
     if (!WriteCopy(path, copy, &error)) {
-        if (QFileInfo(copy).isFile())
-            QFile::remove(copy);
+        RemoveCopy(copy);
         return Failed(outcome, error);
     }
     if (!Opens(copy, &error)) {
-        QFile::remove(copy);
+        RemoveCopy(copy);
         return Failed(outcome, QStringLiteral("the compact copy does not open: ") + error);
+    }
+    if (!TakeOwnerAndMode(file, copyFile, &error)) {
+        RemoveCopy(copy);
+        return Failed(outcome, error);
     }
     // The backup is a second name of the original file, so the rename below replaces the
     // database in one step and the old content is still there if the new file fails to open.
     ::unlink(backupFile.constData());
     if (::link(file.constData(), backupFile.constData()) != 0) {
         const QString reason = SystemError();
-        QFile::remove(copy);
+        RemoveCopy(copy);
         return Failed(outcome, QStringLiteral("no backup could be made: ") + reason);
     }
     if (std::rename(copyFile.constData(), file.constData()) != 0) {
         const QString reason = SystemError();
-        QFile::remove(copy);
+        RemoveCopy(copy);
         ::unlink(backupFile.constData());
         return Failed(outcome, reason);
     }
+    RemoveCopy(copy);
     if (!Opens(path, &error)) {
         std::rename(backupFile.constData(), file.constData());
         return Failed(outcome, QStringLiteral("the compacted database does not open: ") + error);

@@ -3,7 +3,8 @@
 // copy replaces the file in one rename, and the old file stays as a backup until the new one
 // opens. Every failure leaves the original database in place and usable. The caller closes its
 // connections before and reopens them after; a write-ahead log still beside the file means some
-// connection is open, and the repair then refuses to touch it.
+// connection is open, and the repair then refuses to touch it. The repaired file keeps the
+// database's owner and mode, and no file of the copy (its journal included) outlives the repair.
 
 #include <QString>
 

@@ -4,7 +4,6 @@
 #include "app/Form1.h"
 
 #include "core/ConfigFile.h"
-#include "core/FileHelpers.h"
 #include "core/Shell.h"
 #include "update/FeedDecoder.h"
 #include "update/UpdateCheck.h"
@@ -78,10 +77,10 @@ OleDate ProgramUpdates::LastUpdateCheck() const
 void ProgramUpdates::FeedArrived(const FeedContent& feed)
 {
     Link.Settings.LastUpdateCheck = Link.Now();
-    Link.Settings.WelcomeText = feed.WelcomeText;
+    Link.Settings.WelcomeText = ConfigFile::BoundedWelcomeText(feed.WelcomeText);
     // An empty welcome text leaves the file as it was; the close settles it again.
     if (!feed.WelcomeText.isEmpty())
-        FileHelpers::WriteTextFile(ConfigFile::WelcomePath(), feed.WelcomeText, false);
+        ConfigFile::SaveWelcomeText(feed.WelcomeText);
 }
 
 void ProgramUpdates::OfferUpdate(const UpdateOffer& offer)

@@ -40,8 +40,9 @@ public:
     // Compacts the asset database with every connection closed and reports the outcome; refused
     // while anything of a scan runs or waits.
     virtual void RepairDatabase() = 0;
-    // Makes the address's /24 a scan source with `status` in its group row; nothing is queued.
-    virtual void AddScanSource(const QString& address, const QString& status) = 0;
+    // Makes the address's /24 a scan source with `status` in its group row; nothing is queued. True
+    // when the network was not a scan source before.
+    virtual bool AddScanSource(const QString& address, const QString& status) = 0;
     // Adds the device row of one address (and its group row) and queues its probe.
     virtual void AddSingleIP(const QString& address) = 0;
     virtual void SetTaskSetting(const QString& key, bool value) = 0;

@@ -4,28 +4,81 @@
 #include "core/IP_Addresses.h"
 #include "core/IP_Range.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
 namespace ImportIPList {
 
-QStringList ImportableAddresses(const QString& text)
+namespace {
+
+QString Counted(int count, const char* one, const char* many)
 {
-    QStringList accepted;
-    if (text.isEmpty())
-        return accepted;
-    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+}
+
+} // namespace
+
+QStringList SplitLines(const QString& text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\n|\\r"));
+    QStringList lines = text.split(lineEnd);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+ListLines ReadList(const QString& text)
+{
+    ListLines list;
+    for (const QString& line : SplitLines(text)) {
         // Only a plain dotted quad: the parser's short forms ("192.168.1") would name a network
         // other than the one the line seems to.
         if (IP_Addresses::ParseDottedQuad(line) && IP_Range::IsPrivateIP(line))
-            accepted << line;
+            list.Addresses << line;
+        else if (!line.isEmpty())
+            ++list.NotPrivate;
     }
-    return accepted;
+    return list;
 }
 
-int Import(const QString& path, const std::function<void(const QString& address, const QString& status)>& addScanSource)
+QStringList ImportableAddresses(const QString& text)
 {
-    const QStringList addresses = ImportableAddresses(FileHelpers::LoadTextFile(path));
-    for (const QString& address : addresses)
-        addScanSource(address, ImportedStatus);
-    return static_cast<int>(addresses.size());
+    return ReadList(text).Addresses;
+}
+
+Outcome Import(const QString& path, const AddScanSource& addScanSource)
+{
+    Outcome outcome;
+    const QString text = FileHelpers::LoadTextFile(path, FileLimit);
+    if (text.isEmpty())
+        return outcome;
+    outcome.Read = true;
+    const ListLines list = ReadList(text);
+    outcome.NotPrivate = list.NotPrivate;
+    // One address per /24 is enough: the scan sources absorb the others of the same network.
+    QSet<QString> networks;
+    for (const QString& address : list.Addresses) {
+        const QString prefix = IP_Addresses::IPPrefixOf(address);
+        if (networks.contains(prefix))
+            continue;
+        networks.insert(prefix);
+        if (addScanSource(address, ImportedStatus))
+            ++outcome.Added;
+        else
+            ++outcome.Known;
+    }
+    return outcome;
+}
+
+QString SummaryText(const Outcome& outcome)
+{
+    QString text = Counted(outcome.Added, "network was", "networks were") + QStringLiteral(" added to the scan sources");
+    if (outcome.Known > 0)
+        text += QStringLiteral("; ") + Counted(outcome.Known, "network of the list already was one",
+                                               "networks of the list already were ones");
+    text += QStringLiteral(".\r\n")
+        + Counted(outcome.NotPrivate, "line was not a private address.", "lines were not private addresses.");
+    return text;
 }
 
 } // namespace ImportIPList

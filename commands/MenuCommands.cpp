@@ -6,6 +6,7 @@
 #include "commands/KeyedMenu.h"
 #include "core/BuildInfo.h"
 #include "core/ProgramInfo.h"
+#include "core/modFileDialog.h"
 #include "core/Shell.h"
 
 void MenuCommands::Click(int index)
@@ -25,17 +26,18 @@ void MenuCommands::Click(int index)
 
 void MenuCommands::ImportIPRanges()
 {
-    FileDialogRequest request;
-    request.Filters = {QStringLiteral("Text File (*.txt)"), QStringLiteral("CSV File (*.csv)"),
-                       QStringLiteral("All Files (*)")};
-    request.Title = QStringLiteral("Import");
-    request.Open = true;
-    const QString path = Shell::Current().ShowFileDialog(request);
+    const QString path = modFileDialog::ShowFileDialog(
+        QString(), QStringLiteral("Text File (*.txt)|*.txt|CSV File (*.csv)|*.csv|All Files (*.*)|*.*"), 1,
+        QStringLiteral("Import"), true);
     if (path.isEmpty())
         return;
-    ImportIPList::Import(path, [this](const QString& address, const QString& status) {
-        Link.Scans.AddScanSource(address, status);
-    });
+    const ImportIPList::Outcome outcome =
+        ImportIPList::Import(path, [this](const QString& address, const QString& status) {
+            return Link.Scans.AddScanSource(address, status);
+        });
+    // A file that could not be read has been reported by the reader already.
+    if (outcome.Read)
+        Shell::Current().ShowMessage(ImportIPList::SummaryText(outcome), MessageIcon::Information, MessageButtons::Ok);
 }
 
 void MenuCommands::About()

@@ -135,6 +135,23 @@ QString WelcomePath()
     return ProgramInfo::ProgramFile(QStringLiteral("Welcome.dat"));
 }
 
+static_assert(WelcomeTextLimit * 4 + 2 <= WelcomeFileLimit, "a bounded welcome text must read back");
+
+QString BoundedWelcomeText(const QString& text)
+{
+    if (text.size() <= WelcomeTextLimit)
+        return text;
+    qsizetype cut = WelcomeTextLimit;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut);
+}
+
+void SaveWelcomeText(const QString& text)
+{
+    FileHelpers::WriteTextFile(WelcomePath(), BoundedWelcomeText(text), false);
+}
+
 bool SaveConfig(ConfigHost& host, ConfigValues& values, QString* reason)
 {
     // The check box decides the welcome screen; without a readable check box nothing is deleted.
@@ -212,7 +229,7 @@ LoadResult LoadConfig(ConfigHost& host, ConfigValues& values)
     }
 
     if (FileExistsAPIModule::FileExistsByFind(WelcomePath())) {
-        values.WelcomeText = FileHelpers::LoadTextFile(WelcomePath());
+        values.WelcomeText = FileHelpers::LoadTextFile(WelcomePath(), WelcomeFileLimit);
         if (!values.WelcomeText.isEmpty())
             values.WelcomeShowFlag = true;
     }

@@ -51,6 +51,20 @@ inline constexpr char16_t ColumnLockButton[] = u"ColLock16TBtn";
 QString ConfigPath();
 QString WelcomePath();
 
+// The welcome text is a few lines, but it comes from the update feed, which may send more. What the
+// program keeps and writes is cut to this many characters, so "Welcome.dat" stays far below the
+// size the next start reads (each character is at most 4 bytes in any system encoding).
+inline constexpr qsizetype WelcomeTextLimit = 64 * 1024;
+// What the start reads of "Welcome.dat": more than any bounded text makes, with its line end.
+inline constexpr qint64 WelcomeFileLimit = 1024 * 1024;
+
+// The text cut to WelcomeTextLimit characters (never inside a surrogate pair).
+QString BoundedWelcomeText(const QString& text);
+
+// Writes "Welcome.dat" with the bounded text; a refusal (a link in its place) is reported as for
+// every file of the program.
+void SaveWelcomeText(const QString& text);
+
 // Writes the whole file: a new file first, then renamed over the old one, so a crash or a full disk
 // never leaves half a file, and a link in its place is refused rather than written through.
 // Returns false when it could not be written (the old file stays); `reason` then says why.

@@ -24,7 +24,9 @@ Result Refused(const QString& reason)
 
 Result FailedWith(int error)
 {
-    return {Outcome::Failed, qt_error_string(error), {}};
+    // Every failing call sets errno; EIO stands in should one not, so no message ever says
+    // "Unknown error".
+    return {Outcome::Failed, qt_error_string(error != 0 ? error : EIO), {}};
 }
 
 Result Done()
@@ -207,6 +209,14 @@ Result Replace(const QString& path, const QByteArray& bytes)
     // into a link's target.
     if (::rename(temporary.constData(), name.constData()) != 0)
         return fail(errno);
+    // The new name is on disk only once the folder is: a crash right after the rename could
+    // otherwise bring the old file back. The bytes are already safe, and the old file is gone
+    // either way, so a folder that cannot be synced (some file systems refuse) fails nothing.
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
     return Done();
 }
 

@@ -4,8 +4,9 @@
 // instead of a file:
 // - reads take regular files only, up to a size fit for the file, and never wait on a FIFO or a
 //   device (the name is opened non-blocking and without following a link, then checked);
-// - whole files are written as a new private file beside the old one and renamed onto the name, so
-//   a link there would be replaced, never written through, and a crash never leaves half a file;
+// - whole files are written as a new private file beside the old one (every write checked, the
+//   file synced) and renamed onto the name, so a crash or a full disk never leaves half a file and
+//   the old file stays as it was until the new one is complete;
 // - appends open the name without following a link;
 // - a link or anything else that is not a regular file where a file should be is refused.
 
@@ -37,7 +38,10 @@ inline constexpr qint64 TextFileLimit = 1024 * 1024;
 // The file's bytes, when it is a regular file of at most `maxBytes` bytes.
 Result Read(const QString& path, qint64 maxBytes);
 
-// Replaces the file with `bytes` (a new file of mode 0600, renamed onto the name).
+// Replaces the file with `bytes` (a new file of mode 0600, renamed onto the name). The program's
+// own files and the exports the user saves both go through here. Failed: the earlier file is as
+// it was, no temporary file is left, and Reason is the system's description ("No space left on
+// device").
 Result Replace(const QString& path, const QByteArray& bytes);
 
 // Adds `bytes` to the end of the file, creating it with mode 0600 when missing.

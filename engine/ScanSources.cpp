@@ -84,17 +84,18 @@ void InitSourcesGrid(Grid& grid)
     grid.EndUpdate();
 }
 
-void AddScanSource(Targets targets, const QString& address, const QString& status)
+bool AddScanSource(Targets targets, const QString& address, const QString& status)
 {
     if (!IP_Addresses::IsValidIP(address))
-        return;
+        return false;
     const QString prefix = IP_Addresses::IPPrefixOf(address, 0);
     if (prefix.isEmpty() || prefix.left(8) == u"127.0.0.")
-        return;
+        return false;
 
     Grid& tree = targets.SourcesGrid;
     // A known network: the grid refuses the key again, and nothing of the existing tree changes.
-    if (tree.AddRow(prefix, 0, false) > 0) {
+    const bool added = tree.AddRow(prefix, 0, false) > 0;
+    if (added) {
         tree.SetRowTreeButton(prefix, GridTreeButton::Visible);
         tree.SetCellValue(prefix, TreeCol, Value(prefix + u'x'));
         tree.SetCellFontFlags(prefix, TreeCol, GridFontBold);
@@ -127,6 +128,7 @@ void AddScanSource(Targets targets, const QString& address, const QString& statu
 
     if (NetBrowserRows::AddScanSourceGroupRow(targets.NetBrowserGrid, prefix, status))
         ++targets.BrowserGroupRows;
+    return added;
 }
 
 bool IsGroupPrefix(const QString& text)

@@ -35,8 +35,9 @@ struct Targets {
 };
 
 // Adds the tree of the address's /24 and, when missing, the browser's group row with `status` in
-// its scan status cell. Invalid addresses, 127.0.0.x and networks already known add nothing.
-void AddScanSource(Targets targets, const QString& address, const QString& status);
+// its scan status cell. Invalid addresses, 127.0.0.x and networks already known add nothing. True
+// when the network became a scan source now.
+bool AddScanSource(Targets targets, const QString& address, const QString& status);
 
 // Whether a text names a /24 network the way a group is named: a dotted quad's first three numbers,
 // each followed by a dot ("192.168.1.").

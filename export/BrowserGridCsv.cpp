@@ -12,7 +12,7 @@ QStringList AppendixLines(const BrowserGridCsvInput& input)
 {
     QStringList lines{SummaryLine(input.Facts), StatisticsLine(input.Facts)};
     for (const QString& line : input.LogLines)
-        lines.append(CsvText::QuoteField(line));
+        lines.append(CsvText::QuoteField(CsvText::SpreadsheetText(line)));
     return lines;
 }
 
@@ -22,17 +22,17 @@ QStringList TableLines(const BrowserGridCsvInput& input)
 {
     QStringList lines;
     lines.reserve(1 + input.Browser.Rows.size() + input.ScanGroupRows.size());
-    lines.append(CsvText::QuotedLine(input.Browser.Captions));
+    lines.append(CsvText::QuotedSpreadsheetLine(input.Browser.Captions));
     for (const QStringList& row : input.Browser.Rows)
-        lines.append(CsvText::QuotedLine(row));
+        lines.append(CsvText::QuotedSpreadsheetLine(row));
     for (const QStringList& row : input.ScanGroupRows)
-        lines.append(CsvText::QuotedLine(row));
+        lines.append(CsvText::QuotedSpreadsheetLine(row));
     return lines;
 }
 
 QString SummaryLine(const GridCsvFacts& facts)
 {
-    return CsvText::QuotedLine({
+    return CsvText::QuotedSpreadsheetLine({
         QStringLiteral("v") + facts.Version,
         facts.DateTime,
         QStringLiteral("From: %1 (%2)").arg(facts.ComputerName, facts.OsName),
@@ -44,7 +44,7 @@ QString SummaryLine(const GridCsvFacts& facts)
 
 QString StatisticsLine(const GridCsvFacts& facts)
 {
-    return CsvText::QuotedLine({
+    return CsvText::QuotedSpreadsheetLine({
         QStringLiteral("Event count: %1").arg(facts.EventCount),
         QStringLiteral("Peak events/sec: %1").arg(facts.PeakEventsPerSec),
     });

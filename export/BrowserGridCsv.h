@@ -7,7 +7,9 @@
 //
 // Every field is quoted by RFC 4180, the log lines included (each one field), and every line
 // separates its fields with ",", so a standard CSV reader reads the file field for field whatever
-// the devices called themselves.
+// the devices called themselves. The file is made to be opened in a spreadsheet, and much of its
+// text comes from other machines: a cell a spreadsheet would run as a formula is written as text
+// (CsvText::SpreadsheetText).
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "export/ExportFile.h"
 
-#include <QSaveFile>
+#include "core/SafeFile.h"
 
 namespace ExportFile {
 
@@ -8,24 +8,15 @@ Outcome Save(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty())
         return {false, QStringLiteral("no file name")};
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {false, file.errorString()};
-    // Exports hold names and addresses of the user's network, so only the owner reads them.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return {false, reason};
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return {false, reason};
-    }
-    // commit() flushes, closes and renames; a full disk shows up here at the latest.
-    if (!file.commit())
-        return {false, file.errorString()};
-    return {true, QString()};
+    // The same writer as the program's own files: a new private file (exports hold names and
+    // addresses of the user's network, so only the owner reads them), every write checked,
+    // synced, then renamed onto the name.
+    const SafeFile::Result written = SafeFile::Replace(path, bytes);
+    if (written.Ok())
+        return {true, QString()};
+    if (written.Status == SafeFile::Outcome::Refused)
+        return {false, written.Reason + QStringLiteral(", and it is left as it is; please choose another name")};
+    return {false, written.Reason};
 }
 
 } // namespace ExportFile

@@ -35,7 +35,7 @@ public:
     // What the CSV is built from, read now.
     BrowserGridCsvInput Read(bool allCols) const;
 
-    // Writes the CSV to `path`; the outcome is the truth (QSaveFile, every write checked).
+    // Writes the CSV to `path`; the outcome is the truth (ExportFile: every write checked).
     ExportFile::Outcome SaveCsv(const QString& path, bool allCols) const;
 
     // Builds the CSV in memory and starts its upload; the uploader's Finished reports the outcome.

@@ -51,10 +51,17 @@ QString ShortName(const Identity& identity)
 }
 
 QString UploadFileName(const Identity& identity, const QDateTime& when, const QString& version,
-                       const QString& note)
+                       const QString& note, const QLocale& locale)
 {
-    QString name = ShortName(identity) + QLocale::c().toString(when, QStringLiteral("dMMMyy_HHmmss"))
-        + QLatin1Char('_') + version;
+    QString month;
+    for (const QChar c : locale.toString(when.date(), QStringLiteral("MMM"))) {
+        if (c.isLetterOrNumber())
+            month += c;
+    }
+    // Day, year and time in plain digits whatever the locale writes digits with.
+    const QLocale digits = QLocale::c();
+    QString name = ShortName(identity) + digits.toString(when, QStringLiteral("d")) + month
+        + digits.toString(when, QStringLiteral("yy_HHmmss")) + QLatin1Char('_') + version;
     const QString cleanNote = TextHelpers::AlphaNumericOnly(ProperCase(note));
     if (!cleanNote.isEmpty())
         name += QLatin1Char('_') + cleanNote;

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QUrl>
 
@@ -34,11 +35,12 @@ QString ProperCase(const QString& text);
 // made; at most 10 characters.
 QString ShortName(const Identity& identity);
 
-// Short name, the time as "dMMMyy_hhmmss" (English month abbreviation, so the name stays ASCII),
+// Short name, the time as "dMMMyy_hhmmss" with the month's abbreviation in `locale` (the user's),
 // "_", the version, "_" and the note in proper case reduced to letters and digits when that is not
-// empty, and ".csv".
+// empty, and ".csv". Of the month's name only letters and digits are kept ("déc." gives "déc"):
+// the name goes into a quoted header field and becomes a file name on the server.
 QString UploadFileName(const Identity& identity, const QDateTime& when, const QString& version,
-                       const QString& note);
+                       const QString& note, const QLocale& locale = QLocale::system());
 
 // The first four hex digits, in lower case, of the MD5 of the user's and the organisation's names
 // run together and reduced to letters and digits. The endpoint checks the same rule.

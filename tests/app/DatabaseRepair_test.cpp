@@ -1,6 +1,7 @@
 #include "app/DatabaseRepair.h"
 #include "app/AssetDatabase.h"
 #include "support/AssetDatabaseFiles.h"
+#include "support/WriteBarriers.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <functional>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace AssetDatabaseFiles;
 
@@ -107,5 +112,109 @@ TEST_F(DatabaseRepairTest, AFailingRepairLeavesTheDatabaseUsable)
         EXPECT_TRUE(Usable());
         EXPECT_TRUE(DatabaseRepair::Report(outcome).startsWith(
             u"There was an error compacting & repairing the database."));
+    }
+}
+
+namespace {
+
+struct stat StatOf(const QString& path)
+{
+    struct stat info {};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+// The database the user made private stays private, and one repaired by the program running as
+// root stays the user's: the compacted file takes over the original's mode and owner.
+TEST_F(DatabaseRepairTest, TheCompactedDatabaseKeepsItsModeAndOwner)
+{
+    struct Case {
+        const char* What;
+        mode_t Mode;
+        bool OtherOwner; // only root can give a file away
+    };
+    const Case cases[] = {
+        {"private", 0600, false},
+        {"group-readable", 0640, false},
+        {"private, another user's", 0600, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.OtherOwner && ::geteuid() != 0) {
+            std::printf("skipping \"%s\": giving a file to another user needs root\n", c.What);
+            continue;
+        }
+        Make(QString::fromLatin1(c.What));
+        ASSERT_EQ(::chmod(QFile::encodeName(Path).constData(), c.Mode), 0);
+        const uid_t owner = c.OtherOwner ? 4242 : ::geteuid();
+        const gid_t group = c.OtherOwner ? 4343 : ::getegid();
+        ASSERT_EQ(::chown(QFile::encodeName(Path).constData(), owner, group), 0);
+        const mode_t saved = ::umask(022);
+        const DatabaseRepair::Outcome outcome = DatabaseRepair::Compact(Path);
+        ::umask(saved);
+        ASSERT_TRUE(outcome.Succeeded) << outcome.Error.toStdString();
+        const struct stat after = StatOf(Path);
+        EXPECT_EQ(after.st_mode & 07777, c.Mode);
+        EXPECT_EQ(after.st_uid, owner);
+        EXPECT_EQ(after.st_gid, group);
+        EXPECT_TRUE(Usable());
+    }
+}
+
+// Whatever an attempt ends with, nothing of the compact copy stays beside the database: neither the
+// copy nor a journal, log or shared-memory file of it. A journal left by an earlier attempt would
+// otherwise be rolled back into the next copy.
+TEST_F(DatabaseRepairTest, NoFileOfTheCompactCopyOutlivesTheRepair)
+{
+    struct Case {
+        const char* What;
+        bool FullDisk;
+        bool Succeeds;
+    };
+    const Case cases[] = {
+        {"an earlier attempt's copy, journal, log and shared memory", false, true},
+        {"a disk that fills while the copy is written", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString folder = Dir.filePath(QString::fromLatin1(c.What));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        std::optional<WriteBarriers::SmallDisk> disk;
+        if (c.FullDisk) {
+            disk.emplace(folder, 8 * 1024 * 1024);
+            if (!disk->Skip.isEmpty()) {
+                std::printf("skipping \"%s\": %s\n", c.What, qPrintable(disk->Skip));
+                continue;
+            }
+        }
+        Make(QString::fromLatin1(c.What));
+        const QString copy = DatabaseRepair::CopyPath(Path);
+        if (c.FullDisk) {
+            ASSERT_TRUE(disk->Fill(16 * 1024));
+        } else {
+            for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+                QFile left(copy + QLatin1String(suffix));
+                ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+                left.write(QByteArray(2048, 'j'));
+            }
+        }
+        const qint64 before = QFileInfo(Path).size();
+        const DatabaseRepair::Outcome outcome = DatabaseRepair::Compact(Path);
+        EXPECT_EQ(outcome.Succeeded, c.Succeeds) << outcome.Error.toStdString();
+        const QStringList left = Entries(folder).filter(QFileInfo(copy).fileName());
+        EXPECT_EQ(left, QStringList()) << outcome.Error.toStdString();
+        if (!c.Succeeds) {
+            EXPECT_EQ(QFileInfo(Path).size(), before);
+        }
+        // Opening the database needs room for its log.
+        QFile::remove(QDir(folder).filePath(QStringLiteral("filler")));
+        EXPECT_TRUE(Usable());
     }
 }

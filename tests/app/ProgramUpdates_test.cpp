@@ -2,6 +2,7 @@
 
 #include "commands/UpdateQuestion.h"
 #include "core/ConfigFile.h"
+#include "core/SafeFile.h"
 #include "update/ProgramVersion.h"
 #include "update/UpdateCheck.h"
 #include "support/EventLoopWait.h"
@@ -124,6 +125,24 @@ TEST_F(ProgramUpdatesTest, TheCheckOnDemandSaysOnceWhenNothingIsNew)
         Shell.Messages.clear();
         Settings = ConfigValues();
     }
+}
+
+// A small feed can carry a large welcome text (it is compressed): the file written from it must
+// still be one the next start reads.
+TEST_F(ProgramUpdatesTest, AFeedsWelcomeTextNeverMakesAFileTheNextStartRefuses)
+{
+    const QString text = QStringLiteral("Welcome! ").repeated(230'000); // about 2 MB
+    auto updates = Make();
+    Fetcher->Replies.push_back(ScriptedFetcher::Answer(FeedFixture::Encode(
+        QStringLiteral("<INIT>%1|20260101</INIT><WELCOMESHORTTXT>%2</WELCOMESHORTTXT>")
+            .arg(ProgramVersion::Installed().ToText(), text))));
+    UpdateQuestion::CheckOnDemand(*updates, Now, false);
+    ASSERT_TRUE(RunEventsUntil([&] { return !updates->Check().IsRunning(); }));
+    ASSERT_TRUE(QFile::exists(ConfigFile::WelcomePath()));
+    const SafeFile::Result read = SafeFile::Read(ConfigFile::WelcomePath(), SafeFile::TextFileLimit);
+    EXPECT_TRUE(read.Ok()) << read.Reason.toStdString();
+    EXPECT_TRUE(text.startsWith(Settings.WelcomeText));
+    EXPECT_LE(Settings.WelcomeText.size(), ConfigFile::WelcomeTextLimit);
 }
 
 TEST_F(ProgramUpdatesTest, ASecondCheckWaitsForTheFirstAndTheNewsGoesToTheNewsPane)

@@ -2,13 +2,15 @@
 
 #include "commands/ImportIPList.h"
 
+#include "support/ScriptedShell.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(ImportIPList, TakesPrivateDottedQuadsOneLinePerAddressSplitAtCRLF)
+TEST(ImportIPList, TakesPrivateDottedQuadsOneLinePerAddress)
 {
     struct Case {
         const char* What;
@@ -21,7 +23,11 @@ TEST(ImportIPList, TakesPrivateDottedQuadsOneLinePerAddressSplitAtCRLF)
         {"the ends of the private blocks", u"172.31.255.255\r\n172.16.0.0\r\n192.168.255.254"_qs,
          {u"172.31.255.255"_qs, u"172.16.0.0"_qs, u"192.168.255.254"_qs}},
         {"public, empty, broadcast and short lines", u"8.8.8.8\r\n\r\n255.255.255.255\r\n1.2.3\r\n172.32.0.1"_qs, {}},
-        {"LF alone leaves one line", u"192.168.1.10\n192.168.1.20"_qs, {}},
+        {"LF alone ends a line", u"192.168.1.10\n192.168.1.20\n"_qs, {u"192.168.1.10"_qs, u"192.168.1.20"_qs}},
+        {"CR alone ends a line", u"192.168.1.10\r192.168.1.20\r"_qs, {u"192.168.1.10"_qs, u"192.168.1.20"_qs}},
+        {"all three in one file", u"10.0.0.1\r\n10.0.0.2\n10.0.0.3\r10.0.0.4"_qs,
+         {u"10.0.0.1"_qs, u"10.0.0.2"_qs, u"10.0.0.3"_qs, u"10.0.0.4"_qs}},
+        {"LF CR is two line ends", u"10.0.0.1\n\r10.0.0.2"_qs, {u"10.0.0.1"_qs, u"10.0.0.2"_qs}},
         {"a trailing CR LF adds an empty last line", u"10.1.2.3\r\n"_qs, {u"10.1.2.3"_qs}},
         {"lines are not trimmed", u" 10.1.2.3\r\n10.1.2.4 \r\n10.1.2.5"_qs, {u"10.1.2.5"_qs}},
         {"short and octal forms name other networks", u"192.168.1\r\n010.1.2.3\r\n0xa.1.2.3"_qs, {}},
@@ -33,24 +39,113 @@ TEST(ImportIPList, TakesPrivateDottedQuadsOneLinePerAddressSplitAtCRLF)
         EXPECT_EQ(ImportIPList::ImportableAddresses(c.Text), c.Accepted) << c.What;
 }
 
-TEST(ImportIPList, HandsEachAddressOfTheFileToTheScanSourcesAsImported)
+// Lines that name no private address are counted; empty lines (a last line end, blank lines
+// between blocks) are not lines of the list.
+TEST(ImportIPList, CountsTheLinesThatAreNotPrivateAddresses)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"list.txt"_qs);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("192.168.1.10\r\n8.8.8.8\r\n10.0.0.5\r\n");
-    file.close();
-    QStringList added;
-    const int count = ImportIPList::Import(path, [&added](const QString& address, const QString& status) {
-        added << address + u' ' + status;
-    });
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(added, (QStringList{u"192.168.1.10 Imported"_qs, u"10.0.0.5 Imported"_qs}));
-    EXPECT_EQ(ImportIPList::Import(dir.filePath(u"missing.txt"_qs), [](const QString&, const QString&) {
-        ADD_FAILURE();
-    }),
-              0);
+    struct Case {
+        const char* What;
+        QString Text;
+        int Addresses;
+        int NotPrivate;
+    };
+    const Case cases[] = {
+        {"a clean list", u"10.0.0.1\n10.0.0.2\n"_qs, 2, 0},
+        {"public, short and commented lines", u"8.8.8.8\r\n10.1\r\n# list\r\n10.0.0.1\r\n"_qs, 1, 3},
+        {"blank lines between blocks", u"10.0.0.1\n\n\n10.0.1.1\n\n"_qs, 2, 0},
+        {"a header", u"Address\n192.168.0.1\n"_qs, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const ImportIPList::ListLines list = ImportIPList::ReadList(c.Text);
+        EXPECT_EQ(list.Addresses.size(), c.Addresses) << c.What;
+        EXPECT_EQ(list.NotPrivate, c.NotPrivate) << c.What;
+    }
+}
+
+class ImportIPListFile : public ::testing::Test {
+protected:
+    QString Write(const QByteArray& bytes)
+    {
+        const QString path = Dir.filePath(u"list.txt"_qs);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return path;
+    }
+    // Records what the import hands over; a network is new the first time.
+    ImportIPList::Outcome Import(const QString& path)
+    {
+        return ImportIPList::Import(path, [this](const QString& address, const QString& status) {
+            Added << address + u' ' + status;
+            const QString network = address.left(address.lastIndexOf(u'.') + 1);
+            if (Known.contains(network))
+                return false;
+            Known << network;
+            return true;
+        });
+    }
+
+    QTemporaryDir Dir;
+    ScriptedShell Shell;
+    QStringList Added;
+    QStringList Known;
+};
+
+TEST_F(ImportIPListFile, HandsOneAddressOfEachNetworkToTheScanSourcesAsImported)
+{
+    Known << u"10.0.0."_qs; // already a scan source
+    const ImportIPList::Outcome outcome =
+        Import(Write("192.168.1.10\n8.8.8.8\n10.0.0.5\n192.168.1.20\n172.16.4.1\nnot an address\n"));
+    EXPECT_TRUE(outcome.Read);
+    EXPECT_EQ(Added, (QStringList{u"192.168.1.10 Imported"_qs, u"10.0.0.5 Imported"_qs, u"172.16.4.1 Imported"_qs}));
+    EXPECT_EQ(outcome.Added, 2);
+    EXPECT_EQ(outcome.Known, 1);
+    EXPECT_EQ(outcome.NotPrivate, 2);
+    EXPECT_EQ(ImportIPList::SummaryText(outcome),
+              u"2 networks were added to the scan sources; 1 network of the list already was one.\r\n"
+              "2 lines were not private addresses."_qs);
+    EXPECT_TRUE(Shell.Messages.isEmpty());
+
+    const ImportIPList::Outcome missing = Import(Dir.filePath(u"missing.txt"_qs));
+    EXPECT_FALSE(missing.Read);
+    EXPECT_EQ(missing.Added, 0);
+}
+
+// A list of 160,000 lines (2 MB) is read whole; the reader's limit for the program's own small
+// files would refuse it.
+TEST_F(ImportIPListFile, ReadsALongList)
+{
+    QByteArray bytes;
+    int lines = 0;
+    for (int b = 0; b < 625; ++b) {
+        for (int d = 1; d <= 256; ++d, ++lines)
+            bytes += "10." + QByteArray::number(b / 250) + '.' + QByteArray::number(b % 250) + '.'
+                + QByteArray::number(d) + "\r\n";
+    }
+    ASSERT_EQ(lines, 160'000);
+    ASSERT_GT(bytes.size(), 2'000'000);
+    const ImportIPList::Outcome outcome = Import(Write(bytes));
+    EXPECT_TRUE(Shell.Messages.isEmpty()) << Shell.Messages.value(0).Text.toStdString();
+    EXPECT_EQ(outcome.Added, 625);
+    EXPECT_EQ(outcome.NotPrivate, 625); // the .256 of each network is no address
+}
+
+// A file that is no list at all (a picture, a program) adds nothing and ends like any other import.
+TEST_F(ImportIPListFile, ABinaryFileImportsNothing)
+{
+    QByteArray bytes(256 * 1024, '\0');
+    quint32 state = 12345;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = char(state >> 24);
+    }
+    const ImportIPList::Outcome outcome = Import(Write(bytes));
+    EXPECT_TRUE(outcome.Read);
+    EXPECT_TRUE(Added.isEmpty());
+    EXPECT_EQ(outcome.Added, 0);
+    EXPECT_GT(outcome.NotPrivate, 0);
+    EXPECT_TRUE(Shell.Messages.isEmpty());
+    EXPECT_TRUE(ImportIPList::SummaryText(outcome).startsWith(u"0 networks were added"_qs));
 }
 
 } // namespace

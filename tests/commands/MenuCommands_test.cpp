@@ -32,7 +32,26 @@ TEST(MenuCommands, ImportAddsThePrivateNetworksOfTheChosenFile)
     ASSERT_EQ(r.Shell.Dialogs.size(), 1);
     EXPECT_TRUE(r.Shell.Dialogs[0].Open);
     EXPECT_EQ(r.Shell.Dialogs[0].Title, u"Import"_qs);
-    EXPECT_TRUE(r.Shell.Messages.isEmpty());
+    EXPECT_EQ(r.Shell.Dialogs[0].Filters,
+              (QStringList{u"Text File (*.txt)"_qs, u"CSV File (*.csv)"_qs, u"All Files (*)"_qs}));
+    EXPECT_EQ(r.Shell.Dialogs[0].SelectedFilter, 0);
+    // The import ends by saying what it did.
+    ASSERT_EQ(r.Shell.Messages.size(), 1);
+    EXPECT_EQ(r.Shell.Messages[0].Text,
+              u"2 networks were added to the scan sources.\r\n1 line was not a private address."_qs);
+    EXPECT_EQ(r.Shell.Messages[0].Icon, MessageIcon::Information);
+
+    // A list written on Linux (LF only) imports the same; a network imported before is not new.
+    file.remove();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("10.0.0.9\n10.9.9.9\n");
+    file.close();
+    r.Shell.DialogAnswers = {path};
+    r.Choose("MenuLoad");
+    EXPECT_EQ(r.Scans.Calls.mid(2), (QStringList{u"Source 10.0.0.9 Imported"_qs, u"Source 10.9.9.9 Imported"_qs}));
+    EXPECT_EQ(r.Shell.Messages.last().Text,
+              u"1 network was added to the scan sources; 1 network of the list already was one.\r\n"
+              "0 lines were not private addresses."_qs);
 }
 
 TEST(MenuCommands, EachItemByKey)

@@ -257,6 +257,38 @@ TEST_F(ConfigFileTest, TheLastLineOfAKeyWinsAsLineByLineWould)
     }
 }
 
+// The welcome text comes from the update feed, which may send any amount: what is written is cut
+// so that the next start reads it back without a word, whatever the characters.
+TEST_F(ConfigFileTest, AWelcomeTextOfAnySizeReadsBackAtTheNextStart)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units, four bytes
+    struct Case {
+        const char* What;
+        QString Text;
+        QString Kept;
+    };
+    const Case cases[] = {
+        {"a few words", u"Welcome back"_qs, u"Welcome back"_qs},
+        {"2 MB of letters", QString(2'000'000, u'x'), QString(ConfigFile::WelcomeTextLimit, u'x')},
+        {"1.2 MB of two-byte characters", QString(600'000, QChar(0xE9)), QString(ConfigFile::WelcomeTextLimit, QChar(0xE9))},
+        {"1.2 MB of four-byte characters", emoji.repeated(300'000), emoji.repeated(ConfigFile::WelcomeTextLimit / 2)},
+        {"a pair across the limit", QString(ConfigFile::WelcomeTextLimit - 1, u'a') + emoji,
+         QString(ConfigFile::WelcomeTextLimit - 1, u'a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ConfigFile::SaveWelcomeText(c.Text);
+        WriteRaw("QuarvelinConfig\r\n");
+        ConfigValues values;
+        ASSERT_EQ(ConfigFile::LoadConfig(Host, values), ConfigFile::LoadResult::Applied);
+        EXPECT_TRUE(Shell.Messages.isEmpty()) << Shell.Messages.value(0).Text.toStdString();
+        // The file's line end is read with it, as for any welcome file.
+        EXPECT_EQ(values.WelcomeText.size(), c.Kept.size() + 2);
+        EXPECT_TRUE(values.WelcomeText == c.Kept + u"\r\n"_qs);
+        Shell.Messages.clear();
+    }
+}
+
 TEST_F(ConfigFileTest, WelcomeTextOverridesTheSwitch)
 {
     // The header alone: one empty line, which still builds the welcome bars.

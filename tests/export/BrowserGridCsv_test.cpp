@@ -95,6 +95,48 @@ TEST(BrowserGridCsv, OutsideTextStaysOneFieldOfOneLine)
     }
 }
 
+// Names, banners and SNMP texts come from other machines, and the file is made to be opened in a
+// spreadsheet, which runs a cell starting with "=", "+", "-", "@", a tab or a CR as a formula. Such
+// a cell gets a leading apostrophe, in every part of the file and of the upload; a plain number
+// stays a number.
+TEST(BrowserGridCsv, CellsASpreadsheetWouldRunAsFormulasAreMadeText)
+{
+    struct Case {
+        QString Cell;
+        QByteArray Written;
+    } cases[] = {
+        {QStringLiteral("=HYPERLINK(\"http://x\",\"y\")"), "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {QStringLiteral("+cmd|' /C calc'!A0"), "\"'+cmd|' /C calc'!A0\""},
+        {QStringLiteral("-2+3"), "\"'-2+3\""},
+        {QStringLiteral("@SUM(A1)"), "\"'@SUM(A1)\""},
+        {QStringLiteral("\t=1"), "\"'\t=1\""},
+        {QStringLiteral("\r=1"), "\"'\r=1\""},
+        {QStringLiteral("-"), "\"'-\""},
+        {QStringLiteral("-12"), "\"-12\""},
+        {QStringLiteral("+3.5"), "\"+3.5\""},
+        {QStringLiteral("-0.25"), "\"-0.25\""},
+        {QStringLiteral("1e3"), "\"1e3\""},
+        {QStringLiteral("a=b"), "\"a=b\""},
+        {QStringLiteral(" =1"), "\" =1\""},
+        {QString(), "\"\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Written.constData());
+        BrowserGridCsvInput in = Input();
+        in.Browser.Captions = {c.Cell};
+        in.Browser.Rows = {{c.Cell}};
+        in.ScanGroupRows = {{c.Cell}};
+        in.LogLines = {c.Cell};
+        const QByteArray table = c.Written + "\r\n" + c.Written + "\r\n" + c.Written + "\r\n";
+        const QByteArray file = BrowserGridCsv::FileBytes(in);
+        EXPECT_TRUE(file.startsWith(table)) << file.constData();
+        EXPECT_TRUE(file.endsWith("\r\n" + c.Written + "\r\n")) << file.constData();
+        const QByteArray upload = BrowserGridCsv::UploadBytes(in);
+        EXPECT_TRUE(upload.startsWith(table)) << upload.constData();
+        EXPECT_TRUE(upload.endsWith("\r\n" + c.Written)) << upload.constData();
+    }
+}
+
 TEST(BrowserGridCsv, LogLinesAreQuotedToo)
 {
     BrowserGridCsvInput in = Input();

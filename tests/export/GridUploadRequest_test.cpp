@@ -6,6 +6,7 @@
 #include "core/TextHelpers.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -34,8 +35,36 @@ TEST(GridUploadRequest, FileNameRules)
         {{QStringLiteral("ann"), QStringLiteral("Acme \"Q\"\r\nX")}, QString(), QStringLiteral("AcmeQX5Mar14_090703_1.0.0.csv")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GridUploadRequest::UploadFileName(GridUploadRequest::Effective(c.Who), When, QStringLiteral("1.0.0"), c.Note),
+        EXPECT_EQ(GridUploadRequest::UploadFileName(GridUploadRequest::Effective(c.Who), When, QStringLiteral("1.0.0"), c.Note,
+                                                    QLocale(QLocale::English)),
                   c.Name);
+}
+
+// The month is named as the user's locale names it, letters and digits only; day, year and time
+// are plain digits in every locale.
+TEST(GridUploadRequest, FileNameTakesTheMonthOfTheUsersLocale)
+{
+    const QDateTime december(QDate(2026, 12, 5), QTime(9, 7, 3));
+    struct Case {
+        QLocale Locale;
+        QDateTime When;
+        QString Name;
+    } cases[] = {
+        {QLocale(QLocale::English), When, QStringLiteral("Org5Mar14_090703_1.0.0.csv")},
+        {QLocale(QLocale::German), When, QStringLiteral("Org5März14_090703_1.0.0.csv")},
+        {QLocale(QLocale::French), december, QStringLiteral("Org5déc26_090703_1.0.0.csv")},
+        {QLocale(QLocale::Russian), december, QStringLiteral("Org5дек26_090703_1.0.0.csv")},
+        {QLocale(QLocale::Arabic, QLocale::Egypt), december, QStringLiteral("Org5ديسمبر26_090703_1.0.0.csv")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Locale.name().toStdString());
+        EXPECT_EQ(GridUploadRequest::UploadFileName({QStringLiteral("ann"), QStringLiteral("Org")}, c.When,
+                                                    QStringLiteral("1.0.0"), QString(), c.Locale),
+                  c.Name);
+    }
+    // The name reaches the part header as UTF-8 between its quotes.
+    EXPECT_TRUE(GridUploadRequest::MultipartBody(cases[2].Name, "x").contains(
+        "filename=\"" + cases[2].Name.toUtf8() + "\"\r\n"));
 }
 
 TEST(GridUploadRequest, EmptyOrganisationUsesPlaceholders)

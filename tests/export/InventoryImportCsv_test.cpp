@@ -43,6 +43,17 @@ TEST(InventoryImportCsv, NoExportedRowGivesTheHeaderAlone)
     EXPECT_EQ(InventoryImportCsv::Bytes({Row(QStringLiteral("x"), false)}).size(), 86);
 }
 
+// The inventory program reads this file back into its database: its values stay as they are, also
+// those a spreadsheet would take for formulas.
+TEST(InventoryImportCsv, ValuesStayAsTheyAre)
+{
+    PreviewRow row = Row(QStringLiteral("=HYPERLINK(1)"), true);
+    row.Device.Description = QStringLiteral("-rack 2");
+    row.Device.SerialNumber = QStringLiteral("@SN");
+    EXPECT_TRUE(InventoryImportCsv::Bytes({row}).endsWith(
+        "\"=HYPERLINK(1)\",\"Printer\",\"Linux\",\"Acme, Inc.\",\"-rack 2\",\"@SN\"\r\n"));
+}
+
 TEST(InventoryImportCsv, CopiedScores)
 {
     InventoryImportCsv::ScoreCaptions c{QStringLiteral("137"), QStringLiteral("3"), QStringLiteral("4"),

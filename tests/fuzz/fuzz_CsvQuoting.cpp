@@ -61,5 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzInput::Require(back.has_value(), "the written line is valid CSV");
     FuzzInput::Require(*back == fields, "every field reads back as it was");
     FuzzInput::Require(CsvText::QuoteField(fields.value(0)).startsWith(QLatin1Char('"')), "every field is quoted");
+
+    // A spreadsheet's text: the field unchanged or behind one apostrophe, and starting with a
+    // formula character only as a plain number (digits, one point, an exponent).
+    const QString& first = fields.front();
+    const QString safe = CsvText::SpreadsheetText(first);
+    FuzzInput::Require(safe == first || safe == QLatin1Char('\'') + first, "only an apostrophe is added");
+    if (!safe.isEmpty() && QStringLiteral("=+-@\t\r").contains(safe.front())) {
+        for (const QChar c : safe.mid(1))
+            FuzzInput::Require(c.isDigit() || QStringLiteral(".eE+-").contains(c), "only a number starts so");
+    }
     return 0;
 }

@@ -34,9 +34,14 @@ public:
     void EraseQ() override { Calls << u"EraseQ"_qs; }
     void CloseWorkers() override { Calls << u"CloseWorkers"_qs; }
     void RepairDatabase() override { Calls << u"Repair"_qs; }
-    void AddScanSource(const QString& address, const QString& status) override
+    bool AddScanSource(const QString& address, const QString& status) override
     {
         Calls << u"Source "_qs + address + u" "_qs + status;
+        const QString network = address.left(address.lastIndexOf(u'.') + 1);
+        if (Networks.contains(network))
+            return false;
+        Networks << network;
+        return true;
     }
     void AddSingleIP(const QString& address) override { Calls << u"Probe "_qs + address; }
     void SetTaskSetting(const QString& key, bool value) override
@@ -62,6 +67,7 @@ public:
     QStringList Sources;
     QStringList Queued;
     QStringList Calls;
+    QStringList Networks; // the /24s AddScanSource made sources, as "10.0.0."
     int Devices = 0;
     int Global = 256;
     int Live = 32;

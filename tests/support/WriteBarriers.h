@@ -15,8 +15,10 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,8 +120,8 @@ public:
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
 
-    // Writes a filler file until the disk is full; true when it filled.
-    bool Fill()
+    // Writes a filler file until the disk is full, then gives `leaveBytes` back; true when it filled.
+    bool Fill(qint64 leaveBytes = 0)
     {
         const QByteArray filler = Dir + "/filler";
         const int fd = open(filler.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -136,6 +138,9 @@ public:
                 break;
             }
         }
+        const off_t filled = lseek(fd, 0, SEEK_END);
+        if (full && leaveBytes > 0)
+            full = ftruncate(fd, filled > leaveBytes ? filled - leaveBytes : 0) == 0;
         close(fd);
         return full;
     }
@@ -145,6 +150,45 @@ public:
 private:
     QByteArray Dir;
     bool Mounted = false;
+};
+
+// The largest file this process may write, lowered to `bytes` while it lives: a write past it
+// fails with EFBIG ("File too large") for any user, the way a full disk fails with ENOSPC. The
+// signal the kernel also sends is ignored meanwhile, as a program that checks its writes would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        if (getrlimit(RLIMIT_FSIZE, &Saved) != 0) {
+            Skip = SystemError("getrlimit");
+            return;
+        }
+        struct rlimit lowered = Saved;
+        lowered.rlim_cur = Saved.rlim_max == RLIM_INFINITY || bytes < Saved.rlim_max ? bytes : Saved.rlim_max;
+        SavedSignal = signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &lowered) != 0) {
+            Skip = SystemError("setrlimit");
+            signal(SIGXFSZ, SavedSignal);
+            return;
+        }
+        Lowered = true;
+    }
+    ~FileSizeLimit()
+    {
+        if (!Lowered)
+            return;
+        setrlimit(RLIMIT_FSIZE, &Saved);
+        signal(SIGXFSZ, SavedSignal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    QString Skip;
+
+private:
+    struct rlimit Saved {};
+    sighandler_t SavedSignal = SIG_DFL;
+    bool Lowered = false;
 };
 
 enum class Barrier { ReadOnlyFile, ReadOnlyFolder, FullDisk };

@@ -1,0 +1,41 @@
+// Fuzz target: reading an address list the user chose, which may be any file at all. Whatever it
+// holds, the list's lines hold no line end, every address taken is a private dotted quad that is
+// one whole line, and the counts never exceed the lines.
+
+#include "FuzzInput.h"
+
+#include "commands/ImportIPList.h"
+#include "core/IP_Addresses.h"
+#include "core/IP_Range.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+void Check(const QString& text)
+{
+    const QStringList lines = ImportIPList::SplitLines(text);
+    for (const QString& line : lines)
+        FuzzInput::Require(!line.contains(u'\r') && !line.contains(u'\n'), "no line end inside a line");
+    FuzzInput::Require(lines.isEmpty() || !lines.last().isEmpty(), "a last line end adds no empty line");
+
+    const ImportIPList::ListLines list = ImportIPList::ReadList(text);
+    FuzzInput::Require(list.NotPrivate >= 0, "a count");
+    FuzzInput::Require(list.Addresses.size() + list.NotPrivate <= lines.size(), "no line counted twice");
+    for (const QString& address : list.Addresses) {
+        FuzzInput::Require(lines.contains(address), "an address is a whole line");
+        FuzzInput::Require(IP_Addresses::ParseDottedQuad(address).has_value(), "a dotted quad");
+        FuzzInput::Require(IP_Range::IsPrivateIP(address), "a private address");
+        FuzzInput::Require(!IP_Addresses::IPPrefixOf(address).isEmpty(), "it names a /24");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Check(FuzzInput::AsLatin1(data, size));
+    Check(FuzzInput::AsUtf8(data, size));
+    return 0;
+}
