@@ -16,8 +16,10 @@
 #include "commands/UITrace.h"
 #include "commands/WelcomePanel.h"
 #include "core/ActivityLogger.h"
+#include "core/Clock.h"
 #include "core/FileHelpers.h"
 #include "core/IP_Addresses.h"
+#include "core/InstalledLayout.h"
 #include "core/ProgramInfo.h"
 #include "core/Shell.h"
 #include "engine/ScanEngine.h"
@@ -67,6 +69,14 @@ void CommandBinding::CreateToolbars()
         bars.MainToolbar32(), *this, *this, updates,
         [this] { CommandBarSet->CreateTopTBsReBar(!CommandBarSet->TopRowHasImage()); }});
     LinkBar = std::make_unique<LinkBarCommands>(LinkBarCommands::Links{bars.TopMenu16TB(), *this, updates});
+    // Every click is a user action, noted before its command runs: the browser's link handling
+    // measures from the last one.
+    for (KeyedToolbar* bar : {&bars.Browsers2_16TB(), &bars.Browsers20TB(), &bars.MainToolbar32(), &bars.TopMenu16TB()})
+        connect(bar, &KeyedToolbar::ButtonClick, this, [this] { NoteUserAction(); });
+    connect(&bars.Menu(), &KeyedMenu::Click, this, [this] { NoteUserAction(); });
+    for (const int title : bars.Menu().Children(0))
+        if (QMenu* menu = bars.Menu().MenuOf(title))
+            connect(menu, &QMenu::aboutToShow, this, [this] { NoteUserAction(); });
     connect(&bars.Browsers2_16TB(), &KeyedToolbar::ButtonClick, this,
             [this](int index) { Browser->Browsers2_16TB_ButtonClick(index); });
     connect(&bars.Browsers20TB(), &KeyedToolbar::ButtonClick, this,
@@ -81,6 +91,8 @@ void CommandBinding::CreateToolbars()
     Form1& w = Link.Window;
     w.setMenuWidget(&bars.TopRow());
     w.addToolBar(Qt::TopToolBarArea, &bars.MainToolbar32());
+    // The placeholder bar sits right of the main toolbar.
+    w.addToolBar(Qt::TopToolBarArea, &bars.AdBarTBar());
     w.addToolBarBreak(Qt::TopToolBarArea);
     auto* strip = new QToolBar(QStringLiteral("MiniToolbarPB"), &w);
     strip->setObjectName(QStringLiteral("MiniToolbarPB"));
@@ -90,6 +102,12 @@ void CommandBinding::CreateToolbars()
     w.addToolBar(Qt::TopToolBarArea, strip);
     BindGroupRowMenu();
     TraceMenus();
+}
+
+void CommandBinding::NoteUserAction()
+{
+    if (NetBrowserHandlers* browser = Link.Browser ? Link.Browser() : nullptr)
+        browser->LastBrowserActivityTick = Clock::Current().NowMs();
 }
 
 void CommandBinding::TraceMenus()
@@ -246,8 +264,9 @@ void CommandBinding::AddSingleIP(const QString& address)
     const QString key = NetBrowserRows::DeviceRowKey(address);
     const QString group = IP_Addresses::IPPrefixOf(address);
     NetBrowserRows::AddIP(Link.NetBrowserGrid, key, group, address, true, std::nullopt);
+    // Asked for by the user: an abort under way does not drop it, the probe starts once it is over.
     Link.Engine.AddTask({ProbeProtocol::ProbeDev, group, address, key, QString(), Value()}, TaskSettingsUse::Program,
-                        ScanQueue::LiveScans);
+                        ScanQueue::LiveScans, QString(), TaskOrigin::User);
 }
 
 void CommandBinding::SetTaskSetting(const QString& key, bool value)
@@ -404,7 +423,11 @@ std::vector<SelectedRow> CommandBinding::ActiveGridSelection() const
     const Grid* grid = ActiveGridTable();
     if (!grid)
         return rows;
-    for (int row : grid->SelectedRows()) {
+    // A row folded away under a collapsed group is not what the user sees selected.
+    GridRoutines::SavedSelection saved;
+    GridRoutines::SaveSelectedRows(*grid, true, saved);
+    for (int n = 1; n <= saved.SavedSelRowCount; ++n) {
+        const int row = saved.SavedSelRows[static_cast<std::size_t>(n)];
         const int parent = grid->RowParent(row);
         rows.push_back({grid->RowKey(row), parent > 0 ? grid->RowKey(parent) : QString()});
     }
@@ -433,10 +456,26 @@ void CommandBinding::NavigateWebPane(const QString& url)
     Link.Window.WebBrowser1().NavigateBrowserPane(url, false, QString());
 }
 
+QString CommandBinding::FindProgramTextFile(const QString& fileName, const QString& programFolder,
+                                            const QString& installedData)
+{
+    for (const QString& folder : {programFolder, installedData}) {
+        if (folder.isEmpty())
+            continue;
+        const QString path = folder + u'/' + fileName;
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return QString();
+}
+
 void CommandBinding::ShowProgramTextFile(const QString& fileName)
 {
-    const QString path = ProgramInfo::ProgramFile(fileName);
-    if (!QFileInfo(path).isFile())
+    // An installed program keeps these read-only beside its other installed data; they are not
+    // copied to the user's folder, so an upgrade shows its own notes.
+    const QString path =
+        FindProgramTextFile(fileName, ProgramInfo::ProgramFolder(), InstalledLayout::InstalledDataFolder());
+    if (path.isEmpty())
         return;
     // Shown as the plain text it is, in the program's own window: no other program is started.
     auto* dialog = new QDialog(&Link.Window);

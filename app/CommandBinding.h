@@ -113,6 +113,10 @@ public:
     void NavigateWebPane(const QString& url) override;
     void ToggleSchemaGrid() override;
     void ShowProgramTextFile(const QString& fileName) override;
+    // Where a text file the program shows lies: the program folder, else the installation's data
+    // folder; "" when neither holds it as a regular file.
+    static QString FindProgramTextFile(const QString& fileName, const QString& programFolder,
+                                       const QString& installedData);
     void ShowAssetList(bool shown) override { emit AssetListToggled(shown); }
     bool IsMinimised() const override;
     void ShowMaximised() override;
@@ -133,6 +137,8 @@ private:
     // Whether a scan runs, sweeps or waits in a queue.
     bool ScanActivity() const;
     void BindGroupRowMenu();
+    // A click on a toolbar or a menu: the time of the user's last action.
+    void NoteUserAction();
     void TraceMenus();
 
     Links Link;

@@ -1,12 +1,13 @@
 # The Debian package (scripts/package): the program under /usr/bin, its read-only data (the icon
-# lists and the asset database's template with the vendor table) under /usr/share/quarvelin, a
-# desktop entry and icon, and under /usr/share/doc/quarvelin NOTICE and the machine-readable
-# copyright file every Debian package carries. The installed program copies that data into the
-# user's data folder on its first start (core/InstalledLayout). Its postinst gives the program the
+# lists, the asset database's template with the vendor table, the release notes and history) under
+# /usr/share/quarvelin, a desktop entry and icon, and under /usr/share/doc/quarvelin NOTICE and the
+# machine-readable copyright file every Debian package carries. The installed program copies the
+# lists and the database into the user's data folder on its first start (core/InstalledLayout); it
+# shows the notes and history from where they are installed. Its postinst gives the program the
 # capabilities it needs for raw ICMP and the neighbour table, so a desktop user runs it without root.
 
 install(TARGETS quarvelin RUNTIME DESTINATION bin)
-foreach(file IL16.il IL24.il IL32.il QuarvelinDetect.db)
+foreach(file IL16.il IL24.il IL32.il QuarvelinDetect.db Quarvelin_Changes.txt QuarvelinReleaseHistory.txt)
   install(FILES ${PROJECT_BINARY_DIR}/${file} DESTINATION share/quarvelin PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/quarvelin.desktop DESTINATION share/applications)

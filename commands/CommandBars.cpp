@@ -116,7 +116,6 @@ void CommandBars::CreateToolbars(const Options& options)
                                 false, false);
     CreateMenus(options.InventoryPresent);
     Main32 = NewBar(ToolbarTables::MainToolbar, Icons.IL32, ToolbarTables::MainToolbar32(), options);
-    Main32->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     // The drop-down arrows open the Help menu.
     Main32->SetDropDownMenu(Menus->MenuOf(Menus->IndexOf(QStringLiteral("mnuHelpTOP"))));
     AdBar = NewBar(ToolbarTables::AdBar, Icons.IL16, ToolbarTables::AdBarButtons(), options);

@@ -1,5 +1,9 @@
 #include "commands/ToolbarTables.h"
 
+#include "core/ProgramInfo.h"
+
+#include <QUrl>
+
 namespace ToolbarTables {
 
 namespace {
@@ -12,6 +16,12 @@ ButtonEntry Separator()
 const QString UploadTooltip = QStringLiteral(
     "Upload a CSV of the Network Browser grid (w/optional note) directly to us in just two clicks!");
 const QString ScreenshotTooltip = QStringLiteral("Take a screenshot of Quarvelin to your clipboard");
+
+// Names the site the button opens, by the host of the same address.
+QString SiteTooltip()
+{
+    return u"Visit our web site, %1, with your default web browser"_qs.arg(QUrl(ProgramInfo::WebSite()).host());
+}
 
 } // namespace
 
@@ -54,8 +64,7 @@ const std::vector<ButtonEntry>& MainToolbar32()
 const std::vector<ButtonEntry>& TopMenu16()
 {
     static const std::vector<ButtonEntry> table{
-        {u"TopMenu16TB.Site"_qs, u"Varkel Labs"_qs, u"Visit our web site with your default web browser"_qs,
-         u"Globe16"_qs},
+        {u"TopMenu16TB.Site"_qs, u"Varkel Labs"_qs, SiteTooltip(), u"Globe16"_qs},
         {u"TopMenu16TB.Community"_qs, u"Forums"_qs, u"Visit our online community forums"_qs, u"Chat16"_qs},
         Separator(),
         {u"TopMenu16TB.Spiceworks"_qs, {}, u"Share us on Spiceworks! (opens browser)"_qs, u"Spiceworks16"_qs,

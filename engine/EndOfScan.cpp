@@ -49,15 +49,20 @@ void RunControl::EndRun(const QString& status)
     // presence checks were queued, so no group completion wrote its row: the run's end does.
     DeviceRows::EndScanningGroups(Link.NetBrowserGrid, status);
     Link.Host.AutowidthNetBrowser();
-    if (v.SpiceworksPresent)
-        Link.Host.SetCommandEnabled(QStringLiteral("Spiceworks16TBtn"), true);
     v.TotalTasksDone = v.TotalTasksQueued = v.TotalTasksFailed = 0;
     v.TotalIPsQueued = v.TotalIPsSwept = 0;
-    Link.Host.SetCommandEnabled(QStringLiteral("ScanRange16TB"), true);
-    Link.Host.SetCommandEnabled(QStringLiteral("ScanAll16TB"), true);
+    EnableScanCommands();
     GroupTable.Clear();
     v.RunAborted = false;
     emit RunEnded(status);
+}
+
+void RunControl::EnableScanCommands()
+{
+    if (Values.SpiceworksPresent)
+        Link.Host.SetCommandEnabled(QStringLiteral("Spiceworks16TBtn"), true);
+    Link.Host.SetCommandEnabled(QStringLiteral("ScanRange16TB"), true);
+    Link.Host.SetCommandEnabled(QStringLiteral("ScanAll16TB"), true);
 }
 
 void RunControl::FinishAbort()
@@ -69,6 +74,12 @@ void RunControl::FinishAbort()
     LegendStrip.SetFore(EngineLook::EngineCaption, EngineLook::StripText);
     LegendStrip.SetCaption(EngineLook::EngineCaption, QStringLiteral("Scan Engine"));
     Link.Host.SetCommandEnabled(QStringLiteral("ScanAll16TB"), true);
+    // An abort outside any run (of probes the user asked for one address at a time) has no end of
+    // run to follow: the commands it disabled come back now, Abort as a finished run leaves it.
+    if (!Values.ScanRunning) {
+        EnableScanCommands();
+        Link.Host.SetCommandEnabled(QStringLiteral("AbortBtn"), true);
+    }
 }
 
 bool RunControl::CanAbort() const

@@ -101,6 +101,8 @@ private:
     void ShowFatalState();
     void FinishScan();
     void FinishAbort();
+    // What the end of a run gives back: the scan commands and the inventory export.
+    void EnableScanCommands();
     void EndRun(const QString& status);
 
     EngineLinks Link;

@@ -175,11 +175,11 @@ public:
 
     // ---- The task queue ----
     // Queues the request on `queue`, under `key` or, when that is empty, under its kind, group and
-    // target joined.
+    // target joined. During an abort only a user's request is queued; it starts after the abort.
     void AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue,
-                 const QString& key = QString())
+                 const QString& key = QString(), TaskOrigin origin = TaskOrigin::Scan)
     {
-        Dispatcher.AddTask(request, settings, queue, key);
+        Dispatcher.AddTask(request, settings, queue, key, origin);
     }
     void QueueScanGroup(const QString& group) { Dispatcher.QueueScanGroup(group); }
     void RefreshScanGroup(const QString& group, bool clearRows) { Dispatcher.RefreshScanGroup(group, clearRows); }

@@ -24,6 +24,9 @@ class WorkerPool;
 
 // Which settings a queued task carries: the program's task settings (copied when it starts) or none.
 enum class TaskSettingsUse { None, Program };
+// Who asks for a task: the scan itself (its sweeps and their results), or the user by a command.
+// An abort refuses the scan's new tasks; a user's waits and starts once the abort is over.
+enum class TaskOrigin { Scan, User };
 
 class TaskDispatcher final : public TaskWork {
 public:
@@ -37,7 +40,8 @@ public:
     TaskDispatcher(const EngineParts& parts, ScanSourceCounts& sourceTallies, RunControl& run);
 
     // ---- Queueing ----
-    void AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue, const QString& key);
+    void AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue, const QString& key,
+                 TaskOrigin origin = TaskOrigin::Scan);
     void QueueScanGroup(const QString& group);
     void RefreshScanGroup(const QString& group, bool clearRows);
     // Every queue emptied.

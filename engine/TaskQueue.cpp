@@ -24,7 +24,7 @@
 using namespace EngineTables;
 
 void TaskDispatcher::AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queueId,
-                             const QString& key)
+                             const QString& key, TaskOrigin origin)
 {
     Grid& waiting = Tasks.Waiting();
     const QString& queue = QueueName(queueId);
@@ -37,8 +37,9 @@ void TaskDispatcher::AddTask(const ProbeRequest& request, TaskSettingsUse settin
     const QString taskKey = key.isEmpty() ? kind + group + target : key;
     if (Tasks.Holds(taskKey))
         return;
-    // Nothing new waits while an abort empties the queues: it would run once the abort is over.
-    if (Run.AbortRequested())
+    // Nothing of the scan waits while an abort empties the queues: it would run once the abort is
+    // over. The user's own request is what the user wants next, so it waits for that.
+    if (Run.AbortRequested() && origin != TaskOrigin::User)
         return;
 
     const int header = waiting.RowIndex(queue);

@@ -28,9 +28,14 @@
 #include "support/ScriptedShell.h"
 #include "support/WriteBarriers.h"
 #include "engine/EngineTestAccess.h"
+#include "browser/NetBrowserHandlers.h"
+#include "browser/NetBrowserRows.h"
+#include "core/BuildInfo.h"
 #include "scanner/ProbeProtocol.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QPlainTextEdit>
 #include <QApplication>
 #include <QTreeView>
 #include <QTcpSocket>
@@ -1013,6 +1018,219 @@ TEST_F(ProgramTest, StartUpPutsTheToolbarsInTheWindowAndTheirCommandsReachThePro
     // The detail toggle writes the task setting the probes read.
     bar20->Action(u"DetProgBtn"_qs)->trigger();
     EXPECT_EQ(P.State().SettingsColPrv.Item(u"SetDetProg"_qs), Value(false));
+}
+
+namespace {
+
+// Ticks the program's engine, its clock moved past the back-offs each time, until `done`, letting
+// the workers' completions in; false when it did not come within the bound.
+bool TickProgramUntil(Program& program, FakeClock& clock, const std::function<bool()>& done)
+{
+    return RunEventsUntil(
+        [&] {
+            clock.Advance(101);
+            program.Engine().MasterTmr_Timer();
+            return done();
+        },
+        20000);
+}
+
+QString ScanStatus(Program& program, const QString& address)
+{
+    return program.NetBrowserGrid.CellText(NetBrowserRows::DeviceRowKey(address), NetBrowserColumns::Key::ScanStatus)
+        .value_or(QString());
+}
+
+} // namespace
+
+// An address asked for by "Add Single IP & Scan" while an abort is carried out ("Dashboard & Alerts"
+// asks through the same call) waits for the abort's end and is probed then: its row never keeps
+// saying "Queued to scan" with nothing behind it. Twice, so the first abort's end leaves no trace.
+TEST_F(ProgramTest, AnAddressAskedForDuringAnAbortIsProbedOnceTheAbortIsOver)
+{
+    ScannerScript script;
+    script.Register(ScanEngine::ScannerProgID);
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    CommandBars& bars = *P.CommandLinksOf()->Bars();
+    const struct Case {
+        const char* Command;
+        QString Busy;  // its probe runs when the abort comes, and ends only after it
+        QString Asked; // asked for during the abort
+    } cases[] = {
+        {"AddOneIP20Btn", u"192.168.1.20"_qs, u"192.168.1.21"_qs},
+        {"AddOneIP20Btn again", u"192.168.1.22"_qs, u"192.168.1.23"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Command);
+        script.Set(c.Busy, ScannerScript::Behaviour::IgnoreAbort);
+        Shell.InputAnswers = {c.Busy};
+        bars.Browsers20TB().Press(u"AddOneIP20Btn"_qs);
+        ASSERT_TRUE(TickProgramUntil(P, Clock, [&] { return script.Running() == 1; }));
+        ASSERT_TRUE(P.CommandLinksOf()->Abort());
+
+        Shell.InputAnswers = {c.Asked};
+        bars.Browsers20TB().Press(u"AddOneIP20Btn"_qs);
+        ASSERT_TRUE(P.Engine().AbortRequested());
+        EXPECT_EQ(ScanStatus(P, c.Asked), u"Queued to scan");
+
+        script.Release(c.Busy);
+        EXPECT_TRUE(TickProgramUntil(P, Clock, [&] {
+            return script.ProbeCount(c.Asked) == 1 && !P.Engine().AbortRequested() && P.Engine().RunningTaskCount() == 0;
+        })) << "probes of the address asked for: " << script.ProbeCount(c.Asked);
+        EXPECT_NE(ScanStatus(P, c.Asked), u"Queued to scan");
+    }
+}
+
+// Aborting a probe that runs outside any scan run (one address added on its own) gives back every
+// command the abort disabled, as the end of a run does.
+TEST_F(ProgramTest, AnAbortOutsideARunGivesEveryScanCommandBack)
+{
+    ScannerScript script;
+    script.Register(ScanEngine::ScannerProgID);
+    script.Set(u"192.168.1.30"_qs, ScannerScript::Behaviour::HangUntilAbort);
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    CommandBars& bars = *P.CommandLinksOf()->Bars();
+    KeyedToolbar& bar16 = bars.Browsers2_16TB();
+    // Abort as a finished run leaves it.
+    P.Commands().SetCommandEnabled(u"AbortBtn"_qs, true);
+    Shell.InputAnswers = {u"192.168.1.30"_qs};
+    bars.Browsers20TB().Press(u"AddOneIP20Btn"_qs);
+    ASSERT_TRUE(TickProgramUntil(P, Clock, [&] { return script.Running() == 1; }));
+    ASSERT_FALSE(EngineTestAccess::State(P.Engine()).ScanRunning);
+
+    const QStringList commands{u"ScanAll16TB"_qs, u"ScanRange16TB"_qs, u"AbortBtn"_qs};
+    bar16.Press(u"AbortBtn"_qs);
+    for (const QString& key : commands)
+        EXPECT_FALSE(bar16.IsEnabled(key)) << key.toStdString() << " while aborting";
+    ASSERT_TRUE(TickProgramUntil(P, Clock, [&] { return !P.Engine().AbortRequested(); }));
+    for (const QString& key : commands)
+        EXPECT_TRUE(bar16.IsEnabled(key)) << key.toStdString() << " after the abort";
+}
+
+// The selection commands take the selected rows the user sees: a row folded away under a collapsed
+// group is left out.
+TEST_F(ProgramTest, TheSelectionCommandsTakeOnlySelectedRowsInSight)
+{
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    Grid& browser = P.NetBrowserGrid;
+    const QString shown = u"192.168.1.5"_qs;
+    const QString folded = u"192.168.2.5"_qs;
+    for (const QString& address : {shown, folded})
+        NetBrowserRows::AddIP(browser, NetBrowserRows::DeviceRowKey(address), address.left(address.lastIndexOf(u'.') + 1),
+                              address, false, std::nullopt);
+    browser.SetRowExpanded(u"192.168.2."_qs, false);
+    browser.ClearSelection();
+    for (const QString& address : {folded, shown})
+        browser.SetRowSelected(NetBrowserRows::DeviceRowKey(address), true);
+    ASSERT_EQ(browser.SelectedCount(), 2);
+
+    const std::vector<SelectedRow> rows = P.CommandLinksOf()->ActiveGridSelection();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Key, NetBrowserRows::DeviceRowKey(shown));
+    EXPECT_EQ(rows[0].ParentKey, u"192.168.1.");
+}
+
+// Every toolbar click, a separator's included, and every menu opened from the menu bar is a user
+// action that the browser's link handling measures from; the placeholder bar stands right of the
+// main toolbar.
+TEST_F(ProgramTest, ToolbarClicksAndMenuTitlesNoteTheUsersLastAction)
+{
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    CommandBars& bars = *P.CommandLinksOf()->Bars();
+    const NetBrowserHandlers* browser = P.Bindings().BrowserHandlers();
+    ASSERT_NE(browser, nullptr);
+    for (KeyedToolbar* bar : {&bars.Browsers2_16TB(), &bars.Browsers20TB(), &bars.MainToolbar32(), &bars.TopMenu16TB()}) {
+        SCOPED_TRACE(bar->objectName().toStdString());
+        int separator = 0;
+        while (separator < bar->Count() && !bar->Key(separator).isEmpty())
+            ++separator;
+        ASSERT_LT(separator, bar->Count());
+        Clock.Advance(1000);
+        bar->RaiseClick(separator);
+        EXPECT_EQ(browser->LastBrowserActivityTick, Clock.NowMs());
+    }
+    QMenu* file = bars.Menu().MenuOf(bars.Menu().IndexOf(u"mnuFileTOP"_qs));
+    ASSERT_NE(file, nullptr);
+    Clock.Advance(1000);
+    emit file->aboutToShow();
+    EXPECT_EQ(browser->LastBrowserActivityTick, Clock.NowMs());
+
+    auto* adBar = Window.findChild<KeyedToolbar*>(u"AdBarTBar"_qs);
+    ASSERT_NE(adBar, nullptr);
+    EXPECT_EQ(Window.toolBarArea(adBar), Qt::TopToolBarArea);
+    EXPECT_FALSE(Window.toolBarBreak(adBar)) << "on the main toolbar's row";
+    EXPECT_TRUE(adBar->isVisibleTo(&Window));
+}
+
+// "Release Notes" on the main toolbar and "Release History" on the link bar show the files the
+// build writes beside the program, of this version. An installed program finds them among its
+// installed data when the program folder (the user's data folder) holds none.
+TEST_F(ProgramTest, ReleaseNotesAndHistoryShowTheFilesOfThisVersion)
+{
+    const QString notes = u"Quarvelin_Changes.txt"_qs;
+    const QString history = u"QuarvelinReleaseHistory.txt"_qs;
+    for (const QString& name : {notes, history})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUARVELIN_ICON_LISTS_DIR "/") + name, Home.filePath(name)))
+            << "the build wrote no " << name.toStdString();
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    CommandBars& bars = *P.CommandLinksOf()->Bars();
+    const QString version =
+        u"%1.%2.%3"_qs.arg(BuildInfo::VersionMajor).arg(BuildInfo::VersionMinor).arg(BuildInfo::VersionRevision);
+    const struct Case {
+        KeyedToolbar& Bar;
+        QString Key;
+        QString File;
+    } cases[] = {
+        {bars.MainToolbar32(), u"ReleaseTBBtn"_qs, notes},
+        {bars.TopMenu16TB(), u"TopMenu16TB.Release"_qs, history},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Key.toStdString());
+        const QList<QDialog*> before = Window.findChildren<QDialog*>();
+        c.Bar.Press(c.Key);
+        QDialog* shown = nullptr;
+        for (QDialog* dialog : Window.findChildren<QDialog*>())
+            if (!before.contains(dialog))
+                shown = dialog;
+        ASSERT_NE(shown, nullptr) << "nothing was shown";
+        EXPECT_EQ(shown->windowTitle(), c.File);
+        const auto* text = shown->findChild<QPlainTextEdit*>();
+        ASSERT_NE(text, nullptr);
+        QFile file(Home.filePath(c.File));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString content = QString::fromUtf8(file.readAll());
+        EXPECT_EQ(text->toPlainText(), content);
+        EXPECT_TRUE(content.contains(version)) << content.toStdString();
+        delete shown;
+    }
+}
+
+// An installed program keeps the notes among its read-only installed data, not in the user's data
+// folder (its program folder): it shows them from there, and a copy in the program folder first.
+TEST(ProgramTextFiles, TheProgramFolderFirstThenTheInstalledData)
+{
+    const QString notes = u"Quarvelin_Changes.txt"_qs;
+    QTemporaryDir installed;
+    QTemporaryDir userData;
+    QTemporaryDir programFolder;
+    for (const QTemporaryDir* dir : {&installed, &programFolder}) {
+        QFile file(dir->filePath(notes));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(CommandBinding::FindProgramTextFile(notes, userData.path(), installed.path()), installed.filePath(notes));
+    EXPECT_EQ(CommandBinding::FindProgramTextFile(notes, programFolder.path(), installed.path()),
+              programFolder.filePath(notes));
+    ASSERT_TRUE(QDir(userData.path()).mkdir(notes)); // a folder of that name is no text file
+    EXPECT_EQ(CommandBinding::FindProgramTextFile(notes, userData.path(), installed.path()), installed.filePath(notes));
+    EXPECT_EQ(CommandBinding::FindProgramTextFile(notes, userData.path(), QString()), QString());
+    EXPECT_EQ(CommandBinding::FindProgramTextFile(u"QuarvelinReleaseHistory.txt"_qs, programFolder.path(),
+                                                  installed.path()),
+              QString());
 }
 
 TEST_F(ProgramTest, StartUpChecksForUpdatesOnceADayAfterReadingTheSettings)

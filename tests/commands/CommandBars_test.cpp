@@ -4,6 +4,7 @@
 
 #include "commands/CommandBars.h"
 #include "commands/CommandState.h"
+#include "commands/LinkBarCommands.h"
 #include "commands/ToolbarTables.h"
 #include "platform/imagelist/KeyedImageList.h"
 
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,6 +136,20 @@ TEST(CommandBars, WhatAUserSeesAfterTheBuild)
     EXPECT_TRUE(developer.Bars.Browsers2_16TB().HasKey(u"Spiceworks16TBtn"_qs));
     EXPECT_TRUE(developer.Bars.TopMenu16TB().HasKey(u"TopMenu16TB.Spiceworks"_qs));
     EXPECT_TRUE(developer.Bars.MainToolbar32().IsVisible(u"DBRepairTBbtn"_qs));
+}
+
+// Captions stand right of the icons on every bar, the main toolbar's too; the site button's tip
+// names the site that button opens.
+TEST(CommandBars, CaptionsBesideTheIconsAndTheSiteButtonNamesItsSite)
+{
+    Built b({false, false, 256});
+    for (const KeyedToolbar* bar : {&b.Bars.MainToolbar32(), &b.Bars.TopMenu16TB(), &b.Bars.Browsers20TB(),
+                                    &b.Bars.Browsers2_16TB()})
+        EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << bar->objectName().toStdString();
+    const QString site = QUrl(LinkBarCommands::PageOf(u"TopMenu16TB.Site"_qs)).host();
+    ASSERT_FALSE(site.isEmpty());
+    const QString tip = b.Bars.TopMenu16TB().ToolTip(u"TopMenu16TB.Site"_qs);
+    EXPECT_TRUE(tip.contains(site)) << tip.toStdString();
 }
 
 TEST(CommandBars, AMissingIconGivesAButtonWithoutOneAndOneLogLine)
