@@ -10,3 +10,6 @@ enum class ScanQueue {
     // Presence checks of addresses that did not answer the sweep.
     StealthCheck,
 };
+
+// Which settings a queued task carries: the program's task settings (copied when it starts) or none.
+enum class TaskSettingsUse { None, Program };

@@ -15,15 +15,11 @@
 #include <QString>
 #include <cstdint>
 
-class Grid;
 class RunControl;
 class ScanGroupTable;
 class ScanSourceCounts;
 class TaskQueue;
 class WorkerPool;
-
-// Which settings a queued task carries: the program's task settings (copied when it starts) or none.
-enum class TaskSettingsUse { None, Program };
 
 class TaskDispatcher final : public TaskWork {
 public:
@@ -66,7 +62,9 @@ private:
 
     // Queueing.
     void RequeueTask(int runningRow);
-    void ClearQueueGroup(Grid& grid, const QString& parentKey, const QString& status = QString());
+    // Drops the waiting tasks of the queue `parentKey`; with `status`, every running probe's device
+    // row shows it.
+    void ClearQueueGroup(const QString& parentKey, const QString& status = QString());
 
     // Dispatch.
     void DispatchFailed(const QString& taskKey, int index, bool loaded, const QString& why);

@@ -9,18 +9,13 @@
 // separates its fields with ",", so a standard CSV reader reads the file field for field whatever
 // the devices called themselves.
 
+#include "browser/GridSnapshots.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-
-// A table as the export reads it: the captions of the columns in display order, and per row the
-// cells in that same order.
-struct GridSnapshot {
-    QStringList Captions;
-    QList<QStringList> Rows;
-};
 
 // The program and engine facts of the summary and statistics lines.
 struct GridCsvFacts {

@@ -12,7 +12,7 @@
 #include <QString>
 #include <cstdint>
 
-class Grid;
+class NetBrowser;
 
 namespace InventoryExportRun {
 
@@ -40,7 +40,7 @@ struct Outcome {
 };
 
 // The scan's devices as the network browser holds them: every row, in row order.
-QList<ScannedDevice> ScannedDevices(const Grid& netBrowser);
+QList<ScannedDevice> ScannedDevices(const NetBrowser& browser);
 
 // `tempRoot` is where the private folder is made ("" for the system's temporary folder).
 Outcome Run(const QString& source, const QList<ScannedDevice>& scanned, OleDate today, const QString& tempRoot = QString());
