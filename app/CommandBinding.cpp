@@ -137,7 +137,7 @@ void CommandBinding::BindGroupRowMenu()
     view.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&view, &QWidget::customContextMenuRequested, this, [this, &view](const QPoint& at) {
         const int row = view.RowAt(at);
-        const QString group = row > 0 ? Link.NetBrowserGrid.RowKey(row) : QString();
+        const QString group = row > 0 ? Link.Browser.KeyOf(row) : QString();
         if (!ScanSources::IsGroupPrefix(group))
             return;
         QMenu menu(&view);
@@ -252,8 +252,7 @@ void CommandBinding::RepairDatabase()
 
 bool CommandBinding::AddScanSource(const QString& address, const QString& status)
 {
-    const bool added = ScanSources::AddScanSource({Link.SourcesGrid, Link.NetBrowserGrid, Link.Program.BrowserGroupRows},
-                                                  address, status);
+    const bool added = ScanSources::AddScanSource({Link.SourcesGrid, Link.Browser}, address, status);
     if (added)
         ScanSources::FillLastColumn(Link.SourcesGrid, Link.Window.SourcesView().viewport()->width());
     return added;
@@ -263,7 +262,7 @@ void CommandBinding::AddSingleIP(const QString& address)
 {
     const QString key = NetBrowserRows::DeviceRowKey(address);
     const QString group = IP_Addresses::IPPrefixOf(address);
-    NetBrowserRows::AddIP(Link.NetBrowserGrid, key, group, address, true, std::nullopt);
+    Link.Browser.AddDevice(key, group, address, true, std::nullopt);
     // Asked for by the user: an abort under way does not drop it, the probe starts once it is over.
     Link.Engine.AddTask({ProbeProtocol::ProbeDev, group, address, key, QString(), Value()}, TaskSettingsUse::Program,
                         ScanQueue::LiveScans, QString(), TaskOrigin::User);
@@ -277,12 +276,7 @@ void CommandBinding::SetTaskSetting(const QString& key, bool value)
 
 int CommandBinding::BrowserDeviceCount() const
 {
-    int devices = 0;
-    const Grid& browser = Link.NetBrowserGrid;
-    for (int row = 1; row <= browser.RowCount(); ++row)
-        if (NetBrowserRows::IsDeviceRowKey(browser.RowKey(row)))
-            ++devices;
-    return devices;
+    return Link.Browser.DeviceCount();
 }
 
 bool CommandBinding::PauseScanners()
@@ -325,12 +319,12 @@ void CommandBinding::OpenSettings()
 
 void CommandBinding::AutowidthBrowser()
 {
-    GridRoutines::AutowidthGrid(Link.NetBrowserGrid, true, false, false);
+    GridRoutines::AutowidthGrid(Link.Browser.ViewModel(), true, false, false);
 }
 
 void CommandBinding::SetDefaultColumns()
 {
-    NetBrowserColumns::SetDefaultCols(Link.NetBrowserGrid, true);
+    NetBrowserColumns::SetDefaultCols(Link.Browser.ViewModel(), true);
 }
 
 int CommandBinding::FrozenColumns() const
@@ -366,34 +360,33 @@ void CommandBinding::ToggleSchemaGrid()
 
 int CommandBinding::AddressColumnIndex() const
 {
-    return Link.NetBrowserGrid.ColIndex(NetBrowserColumns::Key::IP);
+    return Link.Browser.ViewModel().ColIndex(NetBrowserColumns::Key::IP);
 }
 
 void CommandBinding::SetGridInfoTips(bool on)
 {
     Link.Program.Settings.GridInfoTipsOn = on;
-    ColumnLayout::SetHeaderTextColors(Link.NetBrowserGrid, on);
+    ColumnLayout::SetHeaderTextColors(Link.Browser.ViewModel(), on);
 }
 
 bool CommandBinding::HasBrowserRow(const QString& key) const
 {
-    return Link.NetBrowserGrid.RowIndex(key) > 0;
+    return Link.Browser.HasRow(key);
 }
 
 void CommandBinding::SelectBrowserRow(const QString& key)
 {
-    Link.NetBrowserGrid.SetCurRow(key);
-    Link.NetBrowserGrid.EnsureVisibleRow(key);
+    Link.Browser.Select(key);
 }
 
 void CommandBinding::ClearBrowserSelection()
 {
-    Link.NetBrowserGrid.ClearSelection();
+    Link.Browser.ClearSelection();
 }
 
 ActiveGridKind CommandBinding::ActiveGrid() const
 {
-    const NetBrowserHandlers* browser = Link.Browser ? Link.Browser() : nullptr;
+    const NetBrowserHandlers* browser = Link.BrowserHandlers ? Link.BrowserHandlers() : nullptr;
     return browser ? browser->ActiveGrid : ActiveGridKind::NetBrowser;
 }
 
@@ -401,7 +394,7 @@ Grid* CommandBinding::ActiveGridTable() const
 {
     switch (ActiveGrid()) {
     case ActiveGridKind::NetBrowser:
-        return &Link.NetBrowserGrid;
+        return &Link.Browser.ViewModel();
     case ActiveGridKind::Sources:
         return &Link.SourcesGrid;
     case ActiveGridKind::MiniIPMap:
@@ -415,7 +408,7 @@ std::vector<SelectedRow> CommandBinding::ActiveGridSelection() const
     std::vector<SelectedRow> rows;
     if (ActiveGrid() == ActiveGridKind::MiniIPMap) {
         // The IP map stands for the /24 it shows.
-        const NetBrowserHandlers* browser = Link.Browser ? Link.Browser() : nullptr;
+        const NetBrowserHandlers* browser = Link.BrowserHandlers ? Link.BrowserHandlers() : nullptr;
         if (browser && !browser->IPMapGroup.isEmpty())
             rows.push_back({browser->IPMapGroup, QString()});
         return rows;
@@ -442,8 +435,8 @@ void CommandBinding::ClearActiveGridSelection()
 
 void CommandBinding::SetScanStatus(const QString& rowKey, const QString& text)
 {
-    if (Link.NetBrowserGrid.RowIndex(rowKey) > 0)
-        Link.NetBrowserGrid.SetCellValue(rowKey, NetBrowserColumns::Key::ScanStatus, Value(text));
+    if (Link.Browser.HasRow(rowKey))
+        Link.Browser.SetScanStatus(rowKey, text);
 }
 
 void CommandBinding::CloseWindow()

@@ -4,6 +4,7 @@
 // The grid export is bound by the program (BindExports); the update commands reach the program's
 // update check.
 
+#include "browser/NetBrowser.h"
 #include "commands/BrowserCommands.h"
 #include "commands/CommandBars.h"
 #include "commands/CommandServices.h"
@@ -33,14 +34,14 @@ public:
         Form1& Window;
         ScanEngine& Engine;
         Grid& SourcesGrid;
-        Grid& NetBrowserGrid;
+        NetBrowser& Browser;
         ProgramState& Program;
         ActivityLogger& Log;
         CommandState& State;
         const KeyedImageList& IL16;
         const KeyedImageList& IL32;
         // The browser's handlers (they say which grid is active); null before they exist.
-        std::function<NetBrowserHandlers*()> Browser;
+        std::function<NetBrowserHandlers*()> BrowserHandlers;
         std::function<void()> OpenSettings;
         // The update check; null leaves the update and news buttons doing nothing.
         UpdateService* Updates = nullptr;

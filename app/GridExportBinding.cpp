@@ -21,10 +21,10 @@ GridExportBinding::GridExportBinding(Links links, QObject* parent) : QObject(par
     });
 }
 
-GridExportBinding::GridExportBinding(const Grid& netBrowserGrid, const ScanEngine& engine, const Grid& listGrid,
+GridExportBinding::GridExportBinding(const NetBrowser& browser, const ScanEngine& engine, const Grid& listGrid,
                                      const QString& computerName, ProgramState* program, QWidget* owner,
                                      GridImageList icons16)
-    : GridExportBinding(Links{netBrowserGrid, [&engine] { return engine.ScanGroupRows(); }, listGrid, computerName,
+    : GridExportBinding(Links{browser, [&engine] { return engine.ScanGroupRows(); }, listGrid, computerName,
                               [&engine] {
                                   GridCsvFacts facts;
                                   facts.RunningTasks = engine.RunningTaskCount();
@@ -83,7 +83,7 @@ void GridExportBinding::ShowInventoryExport()
     where.Verified = s.SpiceworksDbFound;
     where.Folder = s.SpiceworksDbFolder;
     where.FileName = s.SpiceworksDbName;
-    SpiceworksExpFrm window({Link.NetBrowserGrid, where, Link.Icons16, QString()}, Link.Owner);
+    SpiceworksExpFrm window({Link.Browser, where, Link.Icons16, QString()}, Link.Owner);
     // Covers the screen also where no window manager maximises it.
     if (const QScreen* screen = Link.Owner ? Link.Owner->screen() : QGuiApplication::primaryScreen())
         window.setGeometry(screen->availableGeometry());

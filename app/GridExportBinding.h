@@ -6,6 +6,7 @@
 // window with start-up's findings about the inventory database, and keeps the file the user
 // picks for the rest of the run.
 
+#include "browser/NetBrowser.h"
 #include "commands/CommandServices.h"
 #include "core/ProgramState.h"
 #include "platform/grid/GridTypes.h"
@@ -23,7 +24,7 @@ class GridExportBinding final : public QObject, public GridExportSource, public 
     Q_OBJECT
 public:
     struct Links {
-        const Grid& NetBrowserGrid;
+        const NetBrowser& Browser;
         // The scan groups' stored values at the moment of the export.
         std::function<QList<QStringList>()> ScanGroupRows;
         const Grid& ListGrid;
@@ -39,7 +40,7 @@ public:
 
     explicit GridExportBinding(Links links, QObject* parent = nullptr);
     // The export of the program's own browser, scan groups and log, with the engine's figures.
-    GridExportBinding(const Grid& netBrowserGrid, const ScanEngine& engine, const Grid& listGrid,
+    GridExportBinding(const NetBrowser& browser, const ScanEngine& engine, const Grid& listGrid,
                       const QString& computerName, ProgramState* program = nullptr, QWidget* owner = nullptr,
                       GridImageList icons16 = {});
 
@@ -48,7 +49,7 @@ public:
     const GridUploader& Uploader() const { return Sender; }
 
     // GridExportSource
-    const Grid& NetBrowserGrid() const override { return Link.NetBrowserGrid; }
+    const NetBrowser& Browser() const override { return Link.Browser; }
     QList<QStringList> ScanGroupRows() const override
     {
         return Link.ScanGroupRows ? Link.ScanGroupRows() : QList<QStringList>();

@@ -62,22 +62,22 @@ Program::Program()
     WorkerObject::SetProgramEnding(false);
     Calls.EndProcess = [] { modKillProcess::KillOwnProcess(); };
     for (auto [grid, name] : {std::pair{&ListGrid, "ListGrid"}, {&SourcesGrid, "SourcesGrid"},
-                              {&NetBrowserGrid, "NetBrowserGrid"}, {&DetailGrid, "DetailGrid"},
+                              {&Browser.ViewModel(), "NetBrowserGrid"}, {&DetailGrid, "DetailGrid"},
                               {&DiscGrid, "DiscGrid"}, {&DeadIPGrid, "DeadIPGrid"}})
         grid->setObjectName(QString::fromLatin1(name));
     Glue = std::make_unique<WindowBindings>(WindowBindings::Links{
-        ListGrid, SourcesGrid, NetBrowserGrid, DetailGrid, DiscGrid, DeadIPGrid, Values, System, vbaIL16,
+        ListGrid, SourcesGrid, Browser, DetailGrid, DiscGrid, DeadIPGrid, Values, System, vbaIL16,
         [this] { return CloseRequested(); }, [this] { Calls.AbortCommand(); },
         [this](const QString& key, bool enabled) { CommandStates.SetCommandEnabled(key, enabled); },
         [this](const QString& key) { return CommandStates.ToolbarButtonChecked(key); },
         [this](const QString& key, bool checked) { CommandStates.SetToolbarButtonChecked(key, checked); }});
-    MainWindow = std::make_unique<Form1>(*Glue, Form1::Grids{ListGrid, SourcesGrid, NetBrowserGrid, DetailGrid});
+    MainWindow = std::make_unique<Form1>(*Glue, Form1::Grids{ListGrid, SourcesGrid, Browser.ViewModel(), DetailGrid});
     // The log takes lines from the first step on, so its table is set up before start-up runs.
     MainWindowGrids::InitListGrid(ListGrid);
     ActivityLogPane = std::make_unique<ActivityLog>(
         ListGrid, [this] { return MainWindow->Layout().RightPaneWidth == 0; }, [this] { MainWindow->OpenLogPane(); });
     Scans = std::make_unique<ScanEngine>(
-        ScanEngine::Links{SourcesGrid, NetBrowserGrid, Values, *ActivityLogPane, *Glue}, this);
+        ScanEngine::Links{SourcesGrid, Browser, Values, *ActivityLogPane, *Glue}, this);
     Cells = std::make_unique<StatusCellGrids>();
     Scans->BindWorkerCells(&Cells->ThrdStatGrid);
     Glue->Attach({*MainWindow, *ActivityLogPane, *Scans, *Cells});
@@ -224,10 +224,10 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
                                          : StepStatus::Failed(QStringLiteral("the scanner could not be created"));
     });
     steps.Add(QStringLiteral("InitDetailGrid"),
-              [this] { DetailPane::InitDetailGrid(NetBrowserGrid, DetailGrid, GridImagesOf(vbaIL16)); });
+              [this] { DetailPane::InitDetailGrid(Browser.ViewModel(), DetailGrid, GridImagesOf(vbaIL16)); });
     steps.Add(QStringLiteral("SetDefaultCols"), [this, &s] {
         if (!s.DeveloperMode)
-            NetBrowserColumns::SetDefaultCols(NetBrowserGrid, false);
+            NetBrowserColumns::SetDefaultCols(Browser.ViewModel(), false);
     });
     steps.Add(QStringLiteral("LoadConfig"), [this, &s] {
         // A file that is there but was not read stays byte for byte: it is not written back.
@@ -241,7 +241,7 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     steps.Add(QStringLiteral("CurrentRow"), [this] {
         if (NetBrowserHandlers* handlers = Glue->BrowserHandlers())
             handlers->ActiveGrid = ActiveGridKind::NetBrowser;
-        NetBrowserGrid.SetCurRow(1);
+        Browser.ViewModel().SetCurRow(1);
     });
     steps.Add(QStringLiteral("SetHeaderTextColors"), [this] { Glue->SetHeaderTextColors(); });
     steps.Add(QStringLiteral("CloseWelcomePanel"), [this, &w, &s] {
@@ -253,15 +253,15 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
         w.Layout().PlaceLeftSizer(w.Layout().LeftSizerStart);
     });
     steps.Add(QStringLiteral("ShowNetBrowser"), [this] {
-        GridRoutines::AutowidthGrid(NetBrowserGrid, true, false, false);
-        GridRoutines::BalanceGridRedraw(true, NetBrowserGrid, true);
+        GridRoutines::AutowidthGrid(Browser.ViewModel(), true, false, false);
+        GridRoutines::BalanceGridRedraw(true, Browser.ViewModel(), true);
     });
     steps.Add(QStringLiteral("FormLoaded"), [&s] { s.FormLoading = false; });
     steps.Add(QStringLiteral("Show"), [this, &w] {
         w.ShowMaximised();
         // Fitting measures the rows on screen, and there are none until the shown window has been
         // laid out: fit once more to the rows there are (at start only the group rows).
-        GridRoutines::AutowidthGrid(NetBrowserGrid, true, false, true);
+        GridRoutines::AutowidthGrid(Browser.ViewModel(), true, false, true);
     });
     steps.Add(QStringLiteral("DeveloperTestGroups"), [this, &s] {
         if (s.DeveloperMode)
@@ -304,14 +304,14 @@ void Program::AddGridSteps(StepSequence& steps)
         ProgramResources::LoadImageList(vbaIL17, QStringLiteral("vbaIL17"));
         ProgramResources::LoadImageList(PingIml16x11Flags, QStringLiteral("PingIml16x11Flags"));
         NetBrowserColumns::InitNetBrowserGrid(
-            NetBrowserGrid, Values.DeveloperMode,
+            Browser.ViewModel(), Values.DeveloperMode,
             NetBrowserColumns::NetBrowserImageLists{GridImagesOf(vbaIL16), GridImagesOf(vbaIL17),
                                                     GridImagesOf(PingIml16x11Flags)});
         Glue->CreateBrowserHandlers();
     });
     // Showing the browser ends the redraw suspension its set-up left open.
     steps.Add(QStringLiteral("CreateGrids:ShowNetBrowser"),
-              [this] { GridRoutines::BalanceGridRedraw(true, NetBrowserGrid, true); });
+              [this] { GridRoutines::BalanceGridRedraw(true, Browser.ViewModel(), true); });
     steps.Add(QStringLiteral("CreateGrids:EngineTables"), [this] {
         Scans->CreateGrids();
         Scans->BindStripView([this](EngineStrip& strip, Grid& stats) {
@@ -333,7 +333,7 @@ void Program::AddGridSteps(StepSequence& steps)
 void Program::InitPingSubsystem()
 {
     AssetDb->BindVendors();
-    LocalSweep = std::make_unique<PingSweep>(PingSweep::Links{*Scans, SourcesGrid, NetBrowserGrid, ListGrid, *Cells,
+    LocalSweep = std::make_unique<PingSweep>(PingSweep::Links{*Scans, Browser, ListGrid, *Cells,
                                                               *Neighbours, *Vendors},
                                              System.PingIcmpHandle());
     Scans->BindSweep(LocalSweep.get());
@@ -352,11 +352,11 @@ void Program::InitPingSubsystem()
 void Program::InitResultHandlers()
 {
     Records = std::make_unique<RecordIntake>(
-        RecordIntake::Links{NetBrowserGrid, Scans->SourceCounts(), Cells->MiniIPGrid, *Glue, *ActivityLogPane});
+        RecordIntake::Links{Browser, Scans->SourceCounts(), Cells->MiniIPGrid, *Glue, *ActivityLogPane});
     ScannerSweepIntake = std::make_unique<DiscoveryIntake>(
-        DiscoveryIntake::Links{DiscGrid, DeadIPGrid, NetBrowserGrid, *Scans, *Cells});
+        DiscoveryIntake::Links{DiscGrid, DeadIPGrid, Browser, *Scans, *Cells});
     ScanEvents = std::make_unique<ScanEventHandlers>(ScanEventHandlers::Links{
-        NetBrowserGrid, SourcesGrid, *ScannerSweepIntake, *Scans, *Cells, *Records, *Glue});
+        Browser, *ScannerSweepIntake, *Scans, *Cells, *Records, *Glue});
     Scans->BindEvents(ScanEvents.get());
     Scans->BindIntake(ScannerSweepIntake.get());
 }
@@ -373,10 +373,10 @@ void Program::CreateToolbars()
 {
     WebUpdates = std::make_unique<ProgramUpdates>(Values.Settings, *MainWindow, [this] { Form_Unload(); },
                                                   MakeUpdateNetwork());
-    GridExports = std::make_unique<GridExportBinding>(NetBrowserGrid, *Scans, ListGrid, Values.LocalComputerName,
+    GridExports = std::make_unique<GridExportBinding>(Browser, *Scans, ListGrid, Values.LocalComputerName,
                                                       &Values, MainWindow.get(), GridImagesOf(vbaIL16));
     CommandLinks = std::make_unique<CommandBinding>(CommandBinding::Links{
-        *MainWindow, *Scans, SourcesGrid, NetBrowserGrid, Values, *ActivityLogPane, CommandStates, vbaIL16, vbaIL32,
+        *MainWindow, *Scans, SourcesGrid, Browser, Values, *ActivityLogPane, CommandStates, vbaIL16, vbaIL32,
         [this] { return Glue->BrowserHandlers(); },
         [this] {
             if (SettingsDialog)

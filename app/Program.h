@@ -6,6 +6,7 @@
 
 #include "app/ProgramUpdates.h"
 #include "app/SystemHandles.h"
+#include "browser/NetBrowser.h"
 #include "commands/CommandState.h"
 #include "core/ProgramState.h"
 #include "core/StepSequence.h"
@@ -84,7 +85,8 @@ public:
 
     Grid ListGrid;
     Grid SourcesGrid;
-    Grid NetBrowserGrid;
+    // The network browser's rows, behind their owner; the window binds its view to the model.
+    NetBrowser Browser;
     Grid DetailGrid;
     // Holding tables of the scanner's own sweep results; only the engine's debug view shows them.
     Grid DiscGrid;

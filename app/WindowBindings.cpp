@@ -122,7 +122,7 @@ void WindowBindings::BindSourcesView()
 void WindowBindings::AddScanSources(const QStringList& addresses, const QString& status)
 {
     for (const QString& address : addresses)
-        ScanSources::AddScanSource({Link.SourcesGrid, Link.NetBrowserGrid, Link.State.BrowserGroupRows}, address,
+        ScanSources::AddScanSource({Link.SourcesGrid, Link.Browser}, address,
                                    status);
     ScanSources::FillLastColumn(Link.SourcesGrid, Built->Window.SourcesView().viewport()->width());
 }
@@ -142,7 +142,7 @@ void WindowBindings::CreateBrowserHandlers()
     ScanEngine& engine = Built->Engine;
     NetBrowserHandlers::Hooks hooks;
     hooks.FillDetailGrid = [this](int row) {
-        DetailPane::FillDetailGrid(Link.NetBrowserGrid, Link.DetailGrid, row,
+        DetailPane::FillDetailGrid(Link.Browser.ViewModel(), Link.DetailGrid, row,
                                    Link.vbaIL16.Position(QStringLiteral("Blank16")));
     };
     hooks.SetToolbarButtonEnabled = Link.SetCommandEnabled;
@@ -166,7 +166,7 @@ void WindowBindings::CreateBrowserHandlers()
     };
     ProgramState& s = Link.State;
     Handlers = std::make_unique<NetBrowserHandlers>(
-        Link.NetBrowserGrid, Link.vbaIL16,
+        Link.Browser.ViewModel(), Link.vbaIL16,
         NetBrowserHandlers::WindowState{s.FormLoading, s.Settings.GridInfoTipsOn, window.Layout().RightPaneWidth},
         std::move(hooks));
     BindNetBrowserView(*Handlers, window.NetBrowserView());
@@ -185,19 +185,15 @@ void WindowBindings::IPMapHostClicked(int host)
     if (!Handlers)
         return;
     Handlers->ActiveGrid = ActiveGridKind::MiniIPMap;
-    Grid& browser = Link.NetBrowserGrid;
+    NetBrowser& browser = Link.Browser;
     const QString group = Handlers->IPMapGroup;
     const QString key = NetBrowserRows::DeviceRowKey(group + QString::number(host));
-    const int row = group.isEmpty() ? 0 : browser.RowIndex(key);
+    const int row = group.isEmpty() ? 0 : browser.RowOf(key);
     if (row == 0)
         return;
-    browser.ClearSelection();
-    browser.SetCellSelected(row, NetBrowserColumns::Key::DeviceName, true);
-    browser.SetCurRow(row);
-    browser.EnsureVisibleRow(row);
+    browser.SelectDevice(row);
     if (SweepPanels)
-        SweepPanels->ShowHostLine(QStringLiteral("IP ")
-                                  + browser.CellValue(row, NetBrowserColumns::Key::IP).value_or(Value()).ToText());
+        SweepPanels->ShowHostLine(QStringLiteral("IP ") + browser.AddressOf(row));
     Built->Window.NetBrowserView().setFocus();
 }
 
@@ -262,7 +258,7 @@ void WindowBindings::WindowStateChanged(WindowState state)
 {
     // A minimised window draws nothing: its grids stop drawing until it comes back.
     std::vector<Grid*> visible;
-    for (Grid* grid : {&Link.ListGrid, &Link.SourcesGrid, &Link.NetBrowserGrid, &Link.DetailGrid})
+    for (Grid* grid : {&Link.ListGrid, &Link.SourcesGrid, &Link.Browser.ViewModel(), &Link.DetailGrid})
         if (grid->Visible())
             visible.push_back(grid);
     GridRoutines::BalanceAllGridsRedraw(state != WindowState::Minimised, false, visible);
@@ -304,7 +300,7 @@ void WindowBindings::BackgroundClicked()
 void WindowBindings::LockBrowserColumns()
 {
     if (Built)
-        Built->Window.NetBrowserView().SetFrozenColumns(Link.NetBrowserGrid.ColIndex(NetBrowserColumns::Key::IP));
+        Built->Window.NetBrowserView().SetFrozenColumns(Link.Browser.ViewModel().ColIndex(NetBrowserColumns::Key::IP));
 }
 
 // ---- ResultsHost ----
@@ -314,7 +310,7 @@ void WindowBindings::AddAutoDetectedGroups(const QStringList& addresses, const Q
     ValueArray list = ValueArray::Sized(0, static_cast<int>(addresses.size()) - 1);
     for (qsizetype i = 0; i < addresses.size(); ++i)
         list.Items[static_cast<std::size_t>(i)] = Value(addresses[i]);
-    ScanSources::AddAutoDetectedGroups({Link.SourcesGrid, Link.NetBrowserGrid, Link.State.BrowserGroupRows},
+    ScanSources::AddAutoDetectedGroups({Link.SourcesGrid, Link.Browser},
                                        Value(std::move(list)), source);
 }
 
@@ -325,12 +321,12 @@ QString WindowBindings::IPMapPrefix() const
 
 void WindowBindings::AutowidthNetBrowser()
 {
-    GridRoutines::AutowidthGrid(Link.NetBrowserGrid, true, false, false);
+    GridRoutines::AutowidthGrid(Link.Browser.ViewModel(), true, false, false);
 }
 
 void WindowBindings::FitNetBrowserColumn(const QString& columnKey)
 {
-    Link.NetBrowserGrid.AutoWidthCol(columnKey);
+    Link.Browser.ViewModel().AutoWidthCol(columnKey);
 }
 
 void WindowBindings::SetStatusPanel(const QString& panelKey, const QString& text, const QString& iconKey)
@@ -356,22 +352,22 @@ void WindowBindings::AddLogLine(const QString& text)
 QString WindowBindings::GetColPosFromList()
 {
     QString layout;
-    return ColumnLayout::GetColPosFromList(Link.NetBrowserGrid, layout);
+    return ColumnLayout::GetColPosFromList(Link.Browser.ViewModel(), layout);
 }
 
 void WindowBindings::SetColPosFromList(const QString& layout)
 {
-    ColumnLayout::SetColPosFromList(Link.NetBrowserGrid, layout);
+    ColumnLayout::SetColPosFromList(Link.Browser.ViewModel(), layout);
 }
 
 void WindowBindings::SetDefaultCols(bool restoreOrder)
 {
-    NetBrowserColumns::SetDefaultCols(Link.NetBrowserGrid, restoreOrder);
+    NetBrowserColumns::SetDefaultCols(Link.Browser.ViewModel(), restoreOrder);
 }
 
 void WindowBindings::SetHeaderTextColors()
 {
-    ColumnLayout::SetHeaderTextColors(Link.NetBrowserGrid, Link.State.Settings.GridInfoTipsOn);
+    ColumnLayout::SetHeaderTextColors(Link.Browser.ViewModel(), Link.State.Settings.GridInfoTipsOn);
 }
 
 std::optional<bool> WindowBindings::WelcomeCheckBoxTicked()

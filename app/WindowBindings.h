@@ -8,6 +8,7 @@
 // The window takes this as its host when it is built, so the window and the parts built after it
 // come in through Attach; the sweep comes later still, with the ping set-up.
 
+#include "browser/NetBrowser.h"
 #include "app/EngineDebugView.h"
 #include "app/MainWindowHost.h"
 #include "core/ConfigFile.h"
@@ -47,7 +48,7 @@ public:
     struct Links {
         Grid& ListGrid;
         Grid& SourcesGrid;
-        Grid& NetBrowserGrid;
+        NetBrowser& Browser;
         Grid& DetailGrid;
         Grid& DiscGrid;
         Grid& DeadIPGrid;

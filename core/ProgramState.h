@@ -37,8 +37,6 @@ struct ProgramState {
     int PresenceScanLimit = 0;
     int GlobalThreadLimit = 0;
     int DiscoveryWorkerIndex = 0;
-    // The network browser's group rows made for scan sources; the rest of its rows are devices.
-    int BrowserGroupRows = 0;
 
     ConfigValues Settings;
     // The task settings every probe task carries ("SNMPComStrng", "ScanSpeed", "TraceRTSet", ...).

@@ -2,7 +2,7 @@
 
 #include "engine/RunControl.h"
 
-#include "browser/DeviceRows.h"
+#include "browser/NetBrowser.h"
 #include "core/ActivityLogger.h"
 #include "core/Clock.h"
 #include "core/ProgramState.h"
@@ -47,7 +47,7 @@ void RunControl::EndRun(const QString& status)
     LegendStrip.SetCaption(EngineLook::RunStatus, status);
     // Nothing scans any more. A network whose sweep found nobody lost its scan group when its
     // presence checks were queued, so no group completion wrote its row: the run's end does.
-    DeviceRows::EndScanningGroups(Link.NetBrowserGrid, status);
+    Link.Browser.EndScanningGroups(status);
     Link.Host.AutowidthNetBrowser();
     v.TotalTasksDone = v.TotalTasksQueued = v.TotalTasksFailed = 0;
     v.TotalIPsQueued = v.TotalIPsSwept = 0;

@@ -6,6 +6,7 @@ class ActivityLogger;
 class DiscoveryIntakeLink;
 class EngineHost;
 class Grid;
+class NetBrowser;
 class PingSweepLink;
 class ScanGroupTable;
 class TaskQueue;
@@ -14,7 +15,7 @@ struct ProgramState;
 
 struct EngineLinks {
     Grid& SourcesGrid;
-    Grid& NetBrowserGrid;
+    NetBrowser& Browser;
     // The user's limits and switches, the task settings (a task gets a copy of them when it
     // starts), this computer's addresses and developer mode.
     ProgramState& Program;

@@ -3,6 +3,7 @@
 #include "engine/RunControl.h"
 
 #include "core/Clock.h"
+#include "browser/NetBrowser.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineLook.h"
 #include "engine/EngineTables.h"
@@ -35,7 +36,7 @@ void RunControl::UpdateEngineStats()
 {
     EngineState& v = Values;
     if (v.ScanRunning) {
-        v.DeviceCount = Link.NetBrowserGrid.RowCount() - Link.Program.BrowserGroupRows;
+        v.DeviceCount = Link.Browser.DeviceCount();
         const EngineStrip::Label& counter = LegendStrip.LegendLabel(EngineLook::DeviceCounter);
         const int shown = static_cast<int>(QString(counter.Caption).remove(u',').toLongLong());
         if (shown != v.DeviceCount && counter.Fore != EngineLook::CounterLit) {

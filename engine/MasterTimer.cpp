@@ -2,7 +2,7 @@
 
 #include "engine/RunControl.h"
 
-#include "browser/DeviceRows.h"
+#include "browser/NetBrowser.h"
 #include "core/ActivityLogger.h"
 #include "core/Clock.h"
 #include "core/ProgramState.h"
@@ -280,7 +280,7 @@ bool RunControl::GroupRotation(bool& intervalPinned)
             v.CurrentGroupPrefix = prefix;
             Peers.Sweep->RefreshIPMap();
         }
-        DeviceRows::ExpandEmptyGroup(Link.NetBrowserGrid, prefix);
+        Link.Browser.ExpandEmptyGroup(prefix);
         // The run starts with its first sweep, so a sweep that ends at once still belongs to it.
         if (!v.ScanRunning)
             StartRun();

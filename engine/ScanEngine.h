@@ -25,10 +25,12 @@
 #include "core/Value.h"
 #include "engine/EngineLinks.h"
 #include "engine/EngineStrip.h"
+#include "engine/ResultsEngine.h"
 #include "engine/RunControl.h"
 #include "engine/ScanGroupTable.h"
 #include "engine/ScanQueue.h"
 #include "engine/ScanSourceCounts.h"
+#include "engine/SweepEngine.h"
 #include "engine/TaskDispatcher.h"
 #include "engine/TaskQueue.h"
 #include "engine/WorkerPool.h"
@@ -55,7 +57,7 @@ class EngineHost;
 class PingSweepLink;
 class clsImplTestDLLEvents;
 
-class ScanEngine final : public QObject {
+class ScanEngine final : public QObject, public SweepEngine, public ResultsEngine {
     Q_OBJECT
 public:
     static inline const QString& ScannerProgID = WorkerPool::ScannerProgID;
@@ -83,11 +85,11 @@ public:
 
     // The engine's tables and state are its own; the sweeps, the result handlers and the window
     // reach them only through the typed operations and queries below.
-    EngineStrip& Strip() { return Run.Strip(); }
+    EngineStrip& Strip() override { return Run.Strip(); }
     QTimer& MasterTmr() { return Run.Timer(); }
     // The counts the sources tree shows per group; the sweeps and the result handlers change them
     // through its operations.
-    ScanSourceCounts& SourceCounts() { return SourceTallies; }
+    ScanSourceCounts& SourceCounts() override { return SourceTallies; }
     const ScanSourceCounts& SourceCounts() const { return SourceTallies; }
     // The models the window's views bind to: the strip with its statistics table, and each
     // working table with its caption for the engine's debug window. Nothing but a view may use them.
@@ -101,48 +103,39 @@ public:
 
     // ---- What the sweeps and the result handlers tell the engine, and ask of it ----
     // Whether the user's Abort is being carried out.
-    bool AbortRequested() const { return Run.AbortRequested(); }
+    bool AbortRequested() const override { return Run.AbortRequested(); }
     // The group the IP map shows ("" for none); the window changes it when the user picks another.
-    const QString& IPMapGroup() const { return Run.IPMapGroup(); }
+    const QString& IPMapGroup() const override { return Run.IPMapGroup(); }
     void ShowGroupOnIPMap(const QString& group) { Run.ShowGroupOnIPMap(group); }
     // Whether the group is queued or being scanned (it has its counter row).
-    bool HasScanGroup(const QString& group) const;
+    bool HasScanGroup(const QString& group) const override;
     // Whether the group has had a probe task queued.
-    bool GroupQueuedProbes(const QString& group) const;
+    bool GroupQueuedProbes(const QString& group) const override;
     // A group whose sweep found nothing and queued nothing is dropped.
-    void DropScanGroup(const QString& group);
+    void DropScanGroup(const QString& group) override;
     // A sweep of the group started, or ended, at `at` (local time); `tick` is the Clock's now, the
     // last sign of discovery.
-    void MarkGroupSweepStarted(const QString& group, const OleDate& at, std::int64_t tick);
-    void MarkGroupSweepEnded(const QString& group, const OleDate& at);
+    void MarkGroupSweepStarted(const QString& group, const OleDate& at, std::int64_t tick) override;
+    void MarkGroupSweepEnded(const QString& group, const OleDate& at) override;
     // When the group's sweep started; nullopt when it has no start stamp.
-    std::optional<OleDate> GroupSweepStartedAt(const QString& group) const;
+    std::optional<OleDate> GroupSweepStartedAt(const QString& group) const override;
     // `hosts` more addresses of the group were swept (its counter and the run's), at `tick`.
-    void CountSweptHosts(const QString& group, int hosts, std::int64_t tick);
+    void CountSweptHosts(const QString& group, int hosts, std::int64_t tick) override;
     // The group's sweep is over with `hosts` addresses swept.
-    void SetGroupSweptHosts(const QString& group, int hosts);
+    void SetGroupSweptHosts(const QString& group, int hosts) override;
     // What the sweep found in the neighbour (ARP) table for the group: entries, and entries
     // without hardware address. Nullopt for a group without counter row (its sweep is over).
-    struct ArpCounts {
-        int Entries = 0;
-        int Invalid = 0;
-    };
-    void SetGroupArpCounts(const QString& group, ArpCounts counts);
-    std::optional<ArpCounts> GroupArpCounts(const QString& group) const;
+    using ArpCounts = ResultsEngine::ArpCounts;
+    void SetGroupArpCounts(const QString& group, ArpCounts counts) override;
+    std::optional<ArpCounts> GroupArpCounts(const QString& group) const override;
     // A presence check of the group timed out: the group's timeout count after it, 0 when the
     // group has no counter row.
-    int CountPresenceTimeout(const QString& group);
+    int CountPresenceTimeout(const QString& group) override;
     // The task a worker runs, as its events need it; nullopt when the worker runs none.
-    struct RunningTask {
-        QString TaskKey;
-        QString BrowserKey;
-        // The sweep heard the host answer a ping: the task was counted as pingable, not as
-        // detecting, when it started.
-        bool CountedPingable = false;
-    };
-    std::optional<RunningTask> RunningTaskOf(int worker) const;
+    using RunningTask = ResultsEngine::RunningTask;
+    std::optional<RunningTask> RunningTaskOf(int worker) const override;
     // The targets of the group's running tasks from one queue, in table order.
-    QStringList RunningTargets(const QString& group, ScanQueue queue) const;
+    QStringList RunningTargets(const QString& group, ScanQueue queue) const override;
     // The running tasks, the scanner's own sweep included.
     int RunningTaskCount() const;
     // Whether the tasks are at rest with the redraw of the working tables suspended.
@@ -152,10 +145,10 @@ public:
     int QueuedTaskCount() const { return Tasks.Waiting().RowCount(); }
     // The browser's columns are fitted at most once per `everyMs` (the master timer shares the
     // time stamp): true, and the stamp moved to `now`, when a fit is due.
-    bool TakeAutowidthTurn(std::int64_t now, std::int64_t everyMs) { return Run.TakeAutowidthTurn(now, everyMs); }
+    bool TakeAutowidthTurn(std::int64_t now, std::int64_t everyMs) override { return Run.TakeAutowidthTurn(now, everyMs); }
     // The scanner's event rate is measured over windows; the engine backs off while one is young.
-    std::int64_t EventWindowStart() const { return Run.EventWindowStart(); }
-    void OpenEventWindow(std::int64_t at) { Run.OpenEventWindow(at); }
+    std::int64_t EventWindowStart() const override { return Run.EventWindowStart(); }
+    void OpenEventWindow(std::int64_t at) override { Run.OpenEventWindow(at); }
 
     // ---- Start-up and shutdown ----
     void CreateGrids();
@@ -177,7 +170,12 @@ public:
     // Queues the request on `queue`, under `key` or, when that is empty, under its kind, group and
     // target joined. During an abort only a user's request is queued; it starts after the abort.
     void AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue,
-                 const QString& key = QString(), TaskOrigin origin = TaskOrigin::Scan)
+                 const QString& key = QString()) override
+    {
+        Dispatcher.AddTask(request, settings, queue, key, TaskOrigin::Scan);
+    }
+    void AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue, const QString& key,
+                 TaskOrigin origin)
     {
         Dispatcher.AddTask(request, settings, queue, key, origin);
     }
@@ -185,7 +183,7 @@ public:
     void RefreshScanGroup(const QString& group, bool clearRows) { Dispatcher.RefreshScanGroup(group, clearRows); }
     // The group-row commands that sweep a group again ("RefreshMnu", "Refresh2Mnu"): off while a
     // sweep runs, on again once nothing of it is left to end.
-    void SetRefreshCommandsEnabled(bool enabled);
+    void SetRefreshCommandsEnabled(bool enabled) override;
     // "EraseQ": empties the three queues.
     void EraseQ();
 
@@ -197,7 +195,7 @@ public:
     bool CanAbort() const { return Run.CanAbort(); }
     // The sweep reports that a group's discovery has ended: a group with nothing left to do
     // completes now.
-    void DiscoveryEnded(const QString& group) { Dispatcher.CompleteGroupIfDone(group); }
+    void DiscoveryEnded(const QString& group) override { Dispatcher.CompleteGroupIfDone(group); }
 
     // ---- Dispatch and completion (the workers' signals reach them; tests call them) ----
     void StartThread(ScanQueue queue) { Dispatcher.StartThread(queue); }

@@ -10,3 +10,9 @@ enum class ScanQueue {
     // Presence checks of addresses that did not answer the sweep.
     StealthCheck,
 };
+
+// Which settings a queued task carries: the program's task settings (copied when it starts) or none.
+enum class TaskSettingsUse { None, Program };
+// Who asks for a task: the scan itself (its sweeps and their results), or the user by a command.
+// An abort refuses the scan's new tasks; a user's waits and starts once the abort is over.
+enum class TaskOrigin { Scan, User };

@@ -121,6 +121,20 @@ void ScanSourceCounts::ShowGroupStatus(const QString& group, const QString& stat
     SourcesGrid.SetCellValue(group, ScanSources::Column2SG, Value(status));
 }
 
+void ScanSourceCounts::ShowSweepStarting(const QString& group)
+{
+    if (!HasRow(group, QString()))
+        return;
+    ShowGroupStatus(group, QString());
+    SourcesGrid.SetCellValue(group, ScanSources::StatusSG, Value(QString()));
+}
+
+void ScanSourceCounts::ShowSweepEnded(const QString& group)
+{
+    GridStyle::SetIconByKey(SourcesGrid, group + ScanSources::SGPingSweep, ScanSources::TreeColSG,
+                            GridStyle::IconSlot::ExtraIcon, QStringLiteral("Broom16"));
+}
+
 int ScanSourceCounts::ProbesDone(const QString& group) const
 {
     const auto it = Groups.constFind(group);

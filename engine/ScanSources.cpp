@@ -1,7 +1,7 @@
 #include "engine/ScanSources.h"
 
 #include "browser/GridStyle.h"
-#include "browser/NetBrowserRows.h"
+#include "browser/NetBrowser.h"
 #include "core/IP_Addresses.h"
 #include "core/IP_Range.h"
 #include "platform/grid/Grid.h"
@@ -126,8 +126,7 @@ bool AddScanSource(Targets targets, const QString& address, const QString& statu
         FitColumns(tree);
     }
 
-    if (NetBrowserRows::AddScanSourceGroupRow(targets.NetBrowserGrid, prefix, status))
-        ++targets.BrowserGroupRows;
+    targets.Browser.AddScanSourceGroup(prefix, status);
     return added;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 class Grid;
+class NetBrowser;
 
 namespace ScanSources {
 
@@ -30,8 +31,7 @@ void InitSourcesGrid(Grid& sourcesGrid);
 
 struct Targets {
     Grid& SourcesGrid;
-    Grid& NetBrowserGrid;
-    int& BrowserGroupRows; // group rows this routine added to the browser
+    NetBrowser& Browser;
 };
 
 // Adds the tree of the address's /24 and, when missing, the browser's group row with `status` in

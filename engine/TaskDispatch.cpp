@@ -2,7 +2,7 @@
 
 #include "engine/TaskDispatcher.h"
 
-#include "browser/DeviceRows.h"
+#include "browser/NetBrowser.h"
 #include "core/ActivityLogger.h"
 #include "core/Clock.h"
 #include "core/IP_Addresses.h"
@@ -145,8 +145,7 @@ void TaskDispatcher::StartThread(ScanQueue queueId)
     running.SetRowTag(twRow, tag);
     Tasks.MarkRunning(taskKey);
 
-    Grid& browser = Link.NetBrowserGrid;
-    const int deviceRow = browser.RowIndex(browserKey);
+    const int deviceRow = Link.Browser.RowOf(browserKey);
     const QString sMastKey = deviceRow > 0 ? browserKey : QString();
 
     // The scanner takes the task's values on its own thread right before the probe: the UI thread
@@ -173,7 +172,7 @@ void TaskDispatcher::StartThread(ScanQueue queueId)
     slot.AbortPostedAt = 0;
 
     if (deviceRow > 0)
-        DeviceRows::ShowWorkerStarted(browser, deviceRow, index, Value(OleDate::Now()));
+        Link.Browser.ShowWorkerStarted(deviceRow, index, Value(OleDate::Now()));
 
     // The group's started-task counters in the sources tree.
     SourceTallies.ProbeStarted(group, CountsAsPingable(record));
@@ -181,7 +180,7 @@ void TaskDispatcher::StartThread(ScanQueue queueId)
     GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1);
     // A group's completion or the run's end writes its row back; a probe outside any run (one
     // device added after it) has neither, so it leaves the row as it is.
-    if ((Run.ScanRunning() || GroupTable.Has(group)) && DeviceRows::ShowGroupScanning(browser, group, target))
+    if ((Run.ScanRunning() || GroupTable.Has(group)) && Link.Browser.ShowGroupScanning(group, target))
         ScanStatusFitDue = true;
     SourceTallies.ThreadStarted(group);
 

@@ -15,18 +15,11 @@
 #include <QString>
 #include <cstdint>
 
-class Grid;
 class RunControl;
 class ScanGroupTable;
 class ScanSourceCounts;
 class TaskQueue;
 class WorkerPool;
-
-// Which settings a queued task carries: the program's task settings (copied when it starts) or none.
-enum class TaskSettingsUse { None, Program };
-// Who asks for a task: the scan itself (its sweeps and their results), or the user by a command.
-// An abort refuses the scan's new tasks; a user's waits and starts once the abort is over.
-enum class TaskOrigin { Scan, User };
 
 class TaskDispatcher final : public TaskWork {
 public:
@@ -70,7 +63,9 @@ private:
 
     // Queueing.
     void RequeueTask(int runningRow);
-    void ClearQueueGroup(Grid& grid, const QString& parentKey, const QString& status = QString());
+    // Drops the waiting tasks of the queue `parentKey`; with `status`, every running probe's device
+    // row shows it.
+    void ClearQueueGroup(const QString& parentKey, const QString& status = QString());
 
     // Dispatch.
     void DispatchFailed(const QString& taskKey, int index, bool loaded, const QString& why);

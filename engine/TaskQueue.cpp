@@ -2,7 +2,7 @@
 
 #include "engine/TaskDispatcher.h"
 
-#include "browser/DeviceRows.h"
+#include "browser/NetBrowser.h"
 #include "core/ActivityLogger.h"
 #include "core/IP_Addresses.h"
 #include "core/OleDate.h"
@@ -103,11 +103,10 @@ void TaskDispatcher::RequeueTask(int runningRow)
     Pool.PaintCell(index, EngineLook::WorkerFree);
 }
 
-void TaskDispatcher::ClearQueueGroup(Grid& grid, const QString& parentKey, const QString& status)
+void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& status)
 {
-    Grid& waiting = Tasks.Waiting();
+    Grid& grid = Tasks.Waiting();
     Grid& running = Tasks.Running();
-    const bool isTaskTable = &grid == &waiting;
     const bool suspended = grid.BeginUpdateCount() == 0;
     if (suspended)
         grid.BeginUpdate();
@@ -117,25 +116,23 @@ void TaskDispatcher::ClearQueueGroup(Grid& grid, const QString& parentKey, const
     if (parent > 0) {
         for (int n = grid.RowChildCount(parent); n >= 1; --n) {
             const int child = grid.RowChild(parent, n);
-            if (isTaskTable) {
-                const QString taskKey = grid.CellText(child, TQCRC).value_or(QString());
-                Tasks.MarkNotRunning(taskKey);
-                Tasks.ForgetFailures(taskKey);
-                // A waiting probe that will never run leaves its group's count of waiting tasks.
-                const QString group = grid.CellText(child, TQCase).value_or(QString());
-                if (grid.CellText(child, TQSub).value_or(QString()) == ProbeDev
-                    && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1)) {
-                    Run.CountTasksQueued(-1);
-                    groups.insert(group);
-                }
+            const QString taskKey = grid.CellText(child, TQCRC).value_or(QString());
+            Tasks.MarkNotRunning(taskKey);
+            Tasks.ForgetFailures(taskKey);
+            // A waiting probe that will never run leaves its group's count of waiting tasks.
+            const QString group = grid.CellText(child, TQCase).value_or(QString());
+            if (grid.CellText(child, TQSub).value_or(QString()) == ProbeDev
+                && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1)) {
+                Run.CountTasksQueued(-1);
+                groups.insert(group);
             }
             grid.RemoveRow(child);
         }
     }
 
     if (!status.isEmpty()) {
-        Grid& browser = Link.NetBrowserGrid;
-        const bool browserSuspended = browser.BeginUpdateCount() == 0;
+        NetBrowser& browser = Link.Browser;
+        const bool browserSuspended = !browser.InUpdate();
         if (browserSuspended)
             browser.BeginUpdate();
         for (int row = 1; row <= running.RowCount(); ++row) {
@@ -143,8 +140,8 @@ void TaskDispatcher::ClearQueueGroup(Grid& grid, const QString& parentKey, const
             if (index <= 0 || Pool.Tag(index) == WorkerPool::AbortTag)
                 continue;
             const QString browserKey = running.CellText(row, TWNBKey).value_or(QString());
-            if (browser.RowIndex(browserKey) > 0)
-                DeviceRows::SetScanStatus(browser, browserKey, status);
+            if (browser.HasRow(browserKey))
+                browser.SetScanStatus(browserKey, status);
         }
         if (browserSuspended)
             browser.EndUpdate();
@@ -169,7 +166,7 @@ void TaskDispatcher::QueueScanGroup(const QString& group)
         return;
     }
     SourceTallies.ShowGroupStatus(group, QStringLiteral("Queued"));
-    if (DeviceRows::ShowGroupQueued(Link.NetBrowserGrid, group))
+    if (Link.Browser.ShowGroupQueued(group))
         ScanStatusFitDue = true;
     if (GroupTable.Add(group))
         Run.CountIPsQueued(254);
@@ -185,7 +182,7 @@ void TaskDispatcher::RefreshScanGroup(const QString& group, bool clearRows)
     if (!GroupTable.Has(group))
         QueueScanGroup(group);
     if (clearRows)
-        ClearQueueGroup(Link.NetBrowserGrid, group);
+        Link.Browser.RemoveGroupDevices(group);
     Link.Host.SetRefreshCommandsEnabled(false);
 
     Grid& sources = Link.SourcesGrid;
@@ -203,10 +200,10 @@ void TaskDispatcher::RefreshScanGroup(const QString& group, bool clearRows)
 void TaskDispatcher::EraseQueues()
 {
     for (const QString& queue : Queues)
-        ClearQueueGroup(Tasks.Waiting(), queue);
+        ClearQueueGroup(queue);
 }
 
 void TaskDispatcher::DropWaiting(ScanQueue queue, const QString& status)
 {
-    ClearQueueGroup(Tasks.Waiting(), QueueName(queue), status);
+    ClearQueueGroup(QueueName(queue), status);
 }

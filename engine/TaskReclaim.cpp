@@ -2,7 +2,7 @@
 
 #include "engine/TaskDispatcher.h"
 
-#include "browser/DeviceRows.h"
+#include "browser/NetBrowser.h"
 #include "core/Clock.h"
 #include "core/ProgramState.h"
 #include "core/IP_Addresses.h"
@@ -46,7 +46,7 @@ void TaskDispatcher::ReclaimThread(int index, const QString& target, bool failed
     const QString browserKey = row > 0 ? running.CellText(row, TWNBKey).value_or(QString()) : QString();
     const QString taskKey = row > 0 ? running.CellText(row, TWCRC).value_or(QString()) : QString();
     const bool probe = row > 0 && running.CellText(row, TWSub).value_or(QString()) == ProbeDev;
-    Grid& browser = Link.NetBrowserGrid;
+    NetBrowser& browser = Link.Browser;
 
     // Group bookkeeping: a task that failed for good ends its part of the group without being done.
     if (probe && GroupTable.Has(group)) {
@@ -71,8 +71,8 @@ void TaskDispatcher::ReclaimThread(int index, const QString& target, bool failed
         if (const int host = IP_Addresses::LastOctetOf(target); host > 0)
             Peers.Sweep->MarkIPMapHost(host, false);
     }
-    if (!browserKey.isEmpty() && browser.RowIndex(browserKey) > 0) {
-        DeviceRows::ClearWorkerMark(browser, browserKey);
+    if (!browserKey.isEmpty() && browser.HasRow(browserKey)) {
+        browser.ClearWorkerMark(browserKey);
         if (failed && probe)
             MarkTaskFailed(browserKey);
     }
@@ -84,7 +84,7 @@ void TaskDispatcher::ReclaimThread(int index, const QString& target, bool failed
 
     // The average run time of presence checks that found no device, on the engine's clock: the
     // local date may jump (a clock set, a change of summer time) while a check runs.
-    if (row > 0 && queue == StealthCheck && browser.RowIndex(browserKey) == 0 && startedAt > 0) {
+    if (row > 0 && queue == StealthCheck && !browser.HasRow(browserKey) && startedAt > 0) {
         Run.NotePresenceCheckTime(static_cast<int>((Clock::Current().NowMs() - startedAt) / 1000));
     }
 
@@ -97,10 +97,9 @@ void TaskDispatcher::ReclaimThread(int index, const QString& target, bool failed
 
 void TaskDispatcher::MarkTaskFailed(const QString& browserKey)
 {
-    Grid& browser = Link.NetBrowserGrid;
-    if (browserKey.isEmpty() || browser.RowIndex(browserKey) == 0)
+    if (browserKey.isEmpty() || !Link.Browser.HasRow(browserKey))
         return;
-    DeviceRows::ShowScanFailed(browser, browserKey);
+    Link.Browser.ShowScanFailed(browserKey);
 }
 
 bool TaskDispatcher::GroupDiscoveryEnded(const QString& group) const
@@ -155,8 +154,7 @@ void TaskDispatcher::CompleteGroup(const QString& group)
     GroupTable.Remove(group);
     if (group == Run.IPMapGroup())
         Peers.Sweep->GreyUnsetIPMapCells();
-    Grid& browser = Link.NetBrowserGrid;
-    if (DeviceRows::ShowGroupComplete(browser, group, Value(now)))
+    if (Link.Browser.ShowGroupComplete(group, Value(now)))
         ScanStatusFitDue = true;
 }
 

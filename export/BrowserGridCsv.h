@@ -11,18 +11,13 @@
 // text comes from other machines: a cell a spreadsheet would run as a formula is written as text
 // (CsvText::SpreadsheetText).
 
+#include "browser/GridSnapshots.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-
-// A table as the export reads it: the captions of the columns in display order, and per row the
-// cells in that same order.
-struct GridSnapshot {
-    QStringList Captions;
-    QList<QStringList> Rows;
-};
 
 // The program and engine facts of the summary and statistics lines.
 struct GridCsvFacts {

@@ -1,13 +1,13 @@
 #include "export/GridExport.h"
 
-#include "export/GridSnapshots.h"
+#include "browser/NetBrowser.h"
 
 #include <QDateTime>
 
 BrowserGridCsvInput GridExport::Read(bool allCols) const
 {
     BrowserGridCsvInput input;
-    input.Browser = GridSnapshots::Displayed(Source.NetBrowserGrid(), allCols);
+    input.Browser = Source.Browser().Snapshot(allCols);
     input.ScanGroupRows = Source.ScanGroupRows();
     input.Facts = Source.CsvFacts();
     input.LogLines = Source.ActivityLogLines();

@@ -10,13 +10,13 @@
 #include <QString>
 #include <QStringList>
 
-class Grid;
+class NetBrowser;
 
 // What the grid export reads of the running program.
 class GridExportSource {
 public:
     virtual ~GridExportSource() = default;
-    virtual const Grid& NetBrowserGrid() const = 0;
+    virtual const NetBrowser& Browser() const = 0;
     // Each scan group's stored values as text, every column in display order.
     virtual QList<QStringList> ScanGroupRows() const = 0;
     // Version, time, computer, task and event counts, as they are now.

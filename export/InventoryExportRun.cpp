@@ -3,7 +3,7 @@
 #include "core/ProgramInfo.h"
 #include "export/InventoryDatabase.h"
 #include "export/InventoryRows.h"
-#include "platform/grid/Grid.h"
+#include "browser/NetBrowser.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -17,11 +17,6 @@ constexpr std::int64_t BytesPerMB = 1'000'000;
 QString ContactLine()
 {
     return QStringLiteral("Please contact %1 for help").arg(ProgramInfo::SupportAddress());
-}
-
-QString CellOf(const Grid& grid, int row, const char* key)
-{
-    return grid.CellValue(row, key).value_or(Value()).ToText();
 }
 
 } // namespace
@@ -49,14 +44,13 @@ QString WithDbSuffix(const QString& path)
     return path.endsWith(QLatin1String(".db"), Qt::CaseSensitive) ? path : path + QStringLiteral(".db");
 }
 
-QList<ScannedDevice> ScannedDevices(const Grid& netBrowser)
+QList<ScannedDevice> ScannedDevices(const NetBrowser& browser)
 {
     QList<ScannedDevice> devices;
-    devices.reserve(netBrowser.RowCount());
-    for (int row = 1; row <= netBrowser.RowCount(); ++row)
-        devices.append({CellOf(netBrowser, row, "NBMac"), CellOf(netBrowser, row, "NBIP"),
-                        CellOf(netBrowser, row, "MachineNameNB"), CellOf(netBrowser, row, "NBDevDispType"),
-                        CellOf(netBrowser, row, "NBOSNew"), CellOf(netBrowser, row, "NBBrand")});
+    const QList<NetBrowser::InventoryFacts> rows = browser.InventoryRows();
+    devices.reserve(rows.size());
+    for (const NetBrowser::InventoryFacts& row : rows)
+        devices.append({row.MAC, row.IP, row.Name, row.Type, row.OS, row.Brand});
     return devices;
 }
 

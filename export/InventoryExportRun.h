@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <functional>
 
-class Grid;
+class NetBrowser;
 
 namespace InventoryExportRun {
 
@@ -41,7 +41,7 @@ struct Outcome {
 };
 
 // The scan's devices as the network browser holds them: every row, in row order.
-QList<ScannedDevice> ScannedDevices(const Grid& netBrowser);
+QList<ScannedDevice> ScannedDevices(const NetBrowser& browser);
 
 // `tempRoot` is where the private folder is made ("" for the system's temporary folder).
 // `backedUp`, when given, hears the copy's path once the copy is made, before it is read.

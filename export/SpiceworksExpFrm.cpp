@@ -364,7 +364,7 @@ void SpiceworksExpFrm::BackupAndAnalyze()
 
     // The scan's rows are read here, on the window's thread; the copy, the reading and the matching
     // run on a thread of their own and hand back one outcome.
-    const QList<ScannedDevice> scanned = InventoryExportRun::ScannedDevices(Link.NetBrowserGrid);
+    const QList<ScannedDevice> scanned = InventoryExportRun::ScannedDevices(Link.Browser);
     const QString tempRoot = Link.TempRoot;
     const OleDate today = OleDate::Now();
     auto outcome = std::make_shared<InventoryExportRun::Outcome>();

@@ -5,6 +5,7 @@
 // itself is only ever read: the copy comes from it opened read-only, and the CSV may not be saved
 // over it. A failed copy or reading always leaves Set DB Path, Analyze and Exit working.
 
+#include "browser/NetBrowser.h"
 #include "export/InventoryExportRun.h"
 #include "export/InventoryLocator.h"
 #include "export/InventoryWindowState.h"
@@ -18,6 +19,7 @@
 #include <cstdint>
 
 class GridView;
+class NetBrowser;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -28,7 +30,7 @@ class SpiceworksExpFrm final : public QDialog {
     Q_OBJECT
 public:
     struct Links {
-        const Grid& NetBrowserGrid;
+        const NetBrowser& Browser;
         // Where start-up found the database; the window changes it when the user picks a file.
         InventoryLocation& Location;
         GridImageList Icons16;

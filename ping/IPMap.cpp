@@ -1,10 +1,9 @@
 #include "ping/IPMap.h"
 
-#include "browser/NetBrowserColumns.h"
+#include "browser/NetBrowser.h"
 #include "browser/NetBrowserRows.h"
 #include "core/IP_Addresses.h"
 #include "platform/cellgrid/CellGrids.h"
-#include "platform/grid/Grid.h"
 
 #include <array>
 
@@ -52,7 +51,7 @@ QString Caption(const QString& prefix)
     return prefix + QLatin1Char('x');
 }
 
-void RefreshIPMap(CellGrid& map, const QString& prefix, const Grid& netBrowserGrid,
+void RefreshIPMap(CellGrid& map, const QString& prefix, const NetBrowser& browser,
                   const QStringList& presenceTargets, bool groupKnown)
 {
     map.SetCaption(Caption(prefix));
@@ -66,10 +65,10 @@ void RefreshIPMap(CellGrid& map, const QString& prefix, const Grid& netBrowserGr
     }
 
     for (int host = 1; host <= LastHost; ++host) {
-        const int row = netBrowserGrid.RowIndex(NetBrowserRows::DeviceRowKey(prefix + QString::number(host)));
+        const int row = browser.RowOf(NetBrowserRows::DeviceRowKey(prefix + QString::number(host)));
         if (row == 0)
             continue;
-        PaintIPMapHost(map, host, PresenceColour(netBrowserGrid.CellValue(row, NetBrowserColumns::Key::Presence).value_or(Value())));
+        PaintIPMapHost(map, host, PresenceColour(browser.PresenceOf(row)));
     }
 
     for (const QString& target : presenceTargets)

@@ -12,7 +12,7 @@
 
 #include <span>
 
-class Grid;
+class NetBrowser;
 
 namespace IPMap {
 
@@ -57,7 +57,7 @@ QString Caption(const QString& prefix);
 // presence check (`presenceTargets`, the addresses) in DiscoverScan, whatever its row says; and,
 // when the group is neither queued nor being scanned (`groupKnown` false), every cell still open
 // turns Unset.
-void RefreshIPMap(CellGrid& map, const QString& prefix, const Grid& netBrowserGrid,
+void RefreshIPMap(CellGrid& map, const QString& prefix, const NetBrowser& browser,
                   const QStringList& presenceTargets, bool groupKnown);
 
 // Every cell still open turns Unset and loses its mark; other cells stay. Redrawn once.

@@ -3,14 +3,14 @@
 
 #include "ping/PingSweep.h"
 
-#include "browser/GridStyle.h"
-#include "browser/NetBrowserColumns.h"
 #include "browser/NetBrowserRows.h"
-#include "browser/NetBrowserSort.h"
+#include "browser/NetBrowser.h"
 #include "core/Conversions.h"
 #include "core/IP_Addresses.h"
 #include "core/OleDate.h"
-#include "engine/ScanEngine.h"
+#include "engine/EngineStrip.h"
+#include "engine/SweepEngine.h"
+#include "engine/ScanSourceCounts.h"
 #include "engine/ScanSources.h"
 #include "ping/DiscoveryRecord.h"
 #include "ping/IPMap.h"
@@ -336,7 +336,7 @@ void PingSweep::AddIPAssetSurrogate(const QString& address, const QString& mac, 
 
     const QString rowKey = NetBrowserRows::DeviceRowKey(address);
     const Value facts = record->ToValue();
-    const int row = NetBrowserRows::AddIP(Link.NetBrowserGrid, rowKey, prefix, address, true, facts);
+    const int row = Link.Browser.AddDevice(rowKey, prefix, address, true, facts);
     // Queued even when the row could not be made: the writer of the probe's result adds the row of
     // a device it reports that has none.
     Link.Engine.AddTask({ProbeProtocol::ProbeDev, prefix, address, rowKey, QString(), facts}, TaskSettingsUse::Program,
@@ -348,10 +348,7 @@ void PingSweep::AddIPAssetSurrogate(const QString& address, const QString& mac, 
     // The IP map shows the new device as a repaint would: queued for its probe.
     if (prefix == Link.Engine.IPMapGroup())
         IPMap::PaintIPMapHost(Link.Cells.MiniIPGrid, hostNumber, IPMap::LiveScan);
-    if (hostNumber > 0 && hostNumber < 256 && !Countries[std::size_t(hostNumber)].isEmpty()) {
-        Link.NetBrowserGrid.SetCellExtraIconList(row, NetBrowserColumns::Key::Brand, GridStyle::FlagList16x11);
-        Link.NetBrowserGrid.SetCellExtraIcon(row, NetBrowserColumns::Key::Brand, Countries[std::size_t(hostNumber)]);
-    }
-    Link.NetBrowserGrid.SortRowChildNodes(prefix);
-    NetBrowserSort::IPPipes(Link.NetBrowserGrid, prefix, false);
+    if (hostNumber > 0 && hostNumber < 256 && !Countries[std::size_t(hostNumber)].isEmpty())
+        Link.Browser.ShowCountryFlag(row, Countries[std::size_t(hostNumber)]);
+    Link.Browser.SortGroup(prefix, false);
 }

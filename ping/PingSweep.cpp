@@ -1,11 +1,14 @@
 #include "ping/PingSweep.h"
 
+#include "browser/NetBrowser.h"
 #include "browser/NetBrowserRows.h"
 #include "core/Clock.h"
 #include "core/IP_Addresses.h"
 #include "core/NumberHelpers.h"
 #include "core/OleDate.h"
-#include "engine/ScanEngine.h"
+#include "engine/EngineStrip.h"
+#include "engine/SweepEngine.h"
+#include "engine/ScanSourceCounts.h"
 #include "engine/ScanSources.h"
 #include "ping/DiscoveryRecord.h"
 #include "ping/IPMap.h"
@@ -109,10 +112,7 @@ void PingSweep::StartPingSweep(const QString& prefix, bool, bool)
     const std::int64_t now = Now();
 
     Link.Engine.SetRefreshCommandsEnabled(false);
-    if (Link.SourcesGrid.RowIndex(prefix) > 0) {
-        Link.Engine.SourceCounts().ShowGroupStatus(prefix, QString());
-        Link.SourcesGrid.SetCellValue(prefix, ScanSources::StatusSG, Value(QString()));
-    }
+    Link.Engine.SourceCounts().ShowSweepStarting(prefix);
     Link.Engine.MarkGroupSweepStarted(prefix, OleDate::Now(), now);
     if (Link.ListGrid.RowCount() > 0)
         Link.ListGrid.Clear();
@@ -414,7 +414,7 @@ void PingSweep::AdjustSpeed()
 void PingSweep::RefreshIPMap()
 {
     const QString& group = Link.Engine.IPMapGroup();
-    IPMap::RefreshIPMap(Link.Cells.MiniIPGrid, group, Link.NetBrowserGrid,
+    IPMap::RefreshIPMap(Link.Cells.MiniIPGrid, group, Link.Browser,
                         Link.Engine.RunningTargets(group, ScanQueue::StealthCheck), Link.Engine.HasScanGroup(group));
 }
 

@@ -32,9 +32,10 @@
 #include <functional>
 
 class Grid;
+class NetBrowser;
 class IcmpEchoSender;
 class QTimer;
-class ScanEngine;
+class SweepEngine;
 class StatusCellGrids;
 
 class PingSweep final : public QObject, public PingSweepLink {
@@ -50,9 +51,8 @@ public:
     static inline const QColor PassColours[3] = {{68, 111, 169}, {59, 96, 145}, {52, 84, 127}};
 
     struct Links {
-        ScanEngine& Engine;
-        Grid& SourcesGrid;
-        Grid& NetBrowserGrid;
+        SweepEngine& Engine;
+        NetBrowser& Browser;
         Grid& ListGrid;
         StatusCellGrids& Cells;
         NeighbourSource& Neighbours;

@@ -1,12 +1,10 @@
 #include "results/DeviceRowSteps.h"
 
 #include "browser/DeviceRecordRow.h"
-#include "browser/DeviceRows.h"
-#include "browser/NetBrowserSort.h"
 #include "core/IP_Addresses.h"
 #include "engine/ScanSourceCounts.h"
 #include "ping/IPMap.h"
-#include "platform/grid/Grid.h"
+#include "browser/NetBrowser.h"
 #include "results/DerivedValues.h"
 
 namespace DeviceRowSteps {
@@ -25,7 +23,7 @@ void PaintMap(const DeviceRow& d, const QColor& colour)
 // A device found alive without answering pings: from a presence check, or without a TTL.
 void MarkAliveWithoutPing(const DeviceRow& d, NBOnState state)
 {
-    DeviceRecordRow::ShowPresence(d.Browser, d.Row, state);
+    d.Browser.ShowPresence(d.Row, state);
     PaintMap(d, IPMap::Hidden);
 }
 
@@ -47,26 +45,26 @@ WorkingValues WorkingValuesOf(const DeviceRecord& record, bool alive)
 void ApplyOfflineState(const DeviceRow& d)
 {
     PaintMap(d, IPMap::Offline);
-    DeviceRecordRow::ShowUnanswered(d.Browser, d.Row);
+    d.Browser.ShowUnanswered(d.Row);
 }
 
 void WriteOSLine(const DeviceRow& d, const DeviceRecord& r)
 {
-    if (DeviceRecordRow::HasOSLine(d.Browser, d.Row) && DerivedValues::IsGenericWindows(r.LongOS))
+    if (d.Browser.HasOSLine(d.Row) && DerivedValues::IsGenericWindows(r.LongOS))
         return;
-    DeviceRecordRow::ShowOSLine(d.Browser, d.Row, r.LongOS, r.OSAlias);
+    d.Browser.ShowOSLine(d.Row, r.LongOS, r.OSAlias);
 }
 
 void WriteOSSummary(const DeviceRow& d, const DeviceRecord& r)
 {
-    DeviceRecordRow::ShowOSSummary(d.Browser, d.Row, r.OSAlias, r.OSBits,
+    d.Browser.ShowOSSummary(d.Row, r.OSAlias, r.OSBits,
                                    DerivedValues::OSCombinedText(r.LongOS, r.OSEdition, r.ServicePack, r.OSBits));
 }
 
 void ApplyPresenceState(const DeviceRow& d, const DeviceRecord& r, bool phantom)
 {
     if (phantom) {
-        DeviceRecordRow::ShowPresence(d.Browser, d.Row, NBOnState::Phantom);
+        d.Browser.ShowPresence(d.Row, NBOnState::Phantom);
         return;
     }
     if (r.FoundMaybe) {
@@ -75,9 +73,9 @@ void ApplyPresenceState(const DeviceRow& d, const DeviceRecord& r, bool phantom)
     }
     if (r.PingTTL > 0) {
         PaintMap(d, IPMap::Online);
-        DeviceRecordRow::ShowPresence(d.Browser, d.Row, NBOnState::Online);
+        d.Browser.ShowPresence(d.Row, NBOnState::Online);
         if (const std::optional<std::int32_t> hops = DerivedValues::EstimatedHops(r.PingTTL))
-            DeviceRecordRow::ShowFact(d.Browser, d.Row, DeviceRecordRow::Fact::EstimatedHops, Value(*hops));
+            d.Browser.ShowFact(d.Row, DeviceRecordRow::Fact::EstimatedHops, Value(*hops));
         return;
     }
     MarkAliveWithoutPing(d, NBOnState::PresenceFoundNoTTL);
@@ -85,20 +83,20 @@ void ApplyPresenceState(const DeviceRow& d, const DeviceRecord& r, bool phantom)
 
 void WriteDiscoveryMethod(const DeviceRow& d, const DeviceRecord& r)
 {
-    const QString pingMs = DeviceRecordRow::PingTimeText(d.Browser, d.Row);
-    DeviceRecordRow::ShowDiscoveryMethod(d.Browser, d.Row, DerivedValues::DiscoveryMethodText(r.FirstFoundBy, pingMs),
+    const QString pingMs = d.Browser.PingTimeText(d.Row);
+    d.Browser.ShowDiscoveryMethod(d.Row, DerivedValues::DiscoveryMethodText(r.FirstFoundBy, pingMs),
                                          DerivedValues::DiscoveryMethodIconKey(r.FirstFoundBy));
 }
 
 void WriteAgeHint(const DeviceRow& d, const DeviceRecord& r)
 {
     const DerivedValues::AgeHint hint = DerivedValues::AgeHintOf(r.MACDate, r.EstDateMadeAcc);
-    DeviceRecordRow::ShowAgeHint(d.Browser, d.Row, hint.IconKey, hint.Accuracy, hint.MacDate);
+    d.Browser.ShowAgeHint(d.Row, hint.IconKey, hint.Accuracy, hint.MacDate);
 }
 
 void WriteBrand(const DeviceRow& d, const DeviceRecord& r)
 {
-    DeviceRecordRow::ShowBrand(d.Browser, d.Row, r.Brand);
+    d.Browser.ShowBrand(d.Row, r.Brand);
 }
 
 void WriteDeviceType(const DeviceRow& d, const DeviceRecord& r, const WorkingValues& w)
@@ -111,60 +109,60 @@ void WriteDeviceType(const DeviceRow& d, const DeviceRecord& r, const WorkingVal
     facts.Accuracy = w.Accuracy;
     facts.VMType = r.VMType;
     facts.IsWinPC = r.IsWinPC;
-    DeviceRecordRow::ShowDeviceType(d.Browser, d.Row, facts);
+    d.Browser.ShowDeviceType(d.Row, facts);
 }
 
 void WriteFirewallMarks(const DeviceRow& d, const DeviceRecord& r)
 {
     if (r.IsFirewalled)
-        DeviceRecordRow::ShowFirewalled(d.Browser, d.Row);
+        d.Browser.ShowFirewalled(d.Row);
 }
 
 void WriteDomainOrWorkgroup(const DeviceRow& d, const DeviceRecord& r)
 {
     if (!r.NBGroup.isEmpty())
-        DeviceRecordRow::ShowDomainOrWorkgroup(d.Browser, d.Row, r.NBGroup, r.NBIsDomain);
+        d.Browser.ShowDomainOrWorkgroup(d.Row, r.NBGroup, r.NBIsDomain);
 }
 
 void WriteWebMarks(const DeviceRow& d)
 {
-    const DerivedValues::WebMarks marks = DerivedValues::WebMarksOf(DeviceRecordRow::OpenPortsText(d.Browser, d.Row));
-    DeviceRecordRow::ShowWebMarks(d.Browser, d.Row, marks.MentionsHttp,
+    const DerivedValues::WebMarks marks = DerivedValues::WebMarksOf(d.Browser.OpenPortsText(d.Row));
+    d.Browser.ShowWebMarks(d.Row, marks.MentionsHttp,
                                   marks.MentionsHttp ? DerivedValues::WebIconKey(marks) : QString());
 }
 
 void FinishDeviceRow(const DeviceRow& d, const DeviceRecord& r, bool phantom, OleDate now)
 {
-    Grid& b = d.Browser;
-    DeviceRecordRow::ShowRecordDone(b, d.Row, r.DoneStat, now);
+    NetBrowser& b = d.Browser;
+    b.ShowRecordDone(d.Row, r.DoneStat, now);
     if (r.Aborted)
-        DeviceRecordRow::ShowAborted(b, d.Row);
-    DeviceRecordRow::ClearConnectionMark(b, d.Row);
+        b.ShowAborted(d.Row);
+    b.ClearConnectionMark(d.Row);
 
     if (phantom) {
-        DeviceRecordRow::ShowPhantom(b, d.Row);
+        b.ShowPhantom(d.Row);
         PaintMap(d, IPMap::Phantom);
     } else if (!r.Aborted) {
-        const bool unpingable = DeviceRecordRow::IsUnpingable(b, d.Row);
-        const QString status = DeviceRecordRow::ScanStatusText(b, d.Row);
+        const bool unpingable = b.IsUnpingable(d.Row);
+        const QString status = b.ScanStatusText(d.Row);
         const QString marked = DerivedValues::WithUnpingableMark(status, unpingable);
         if (marked != status)
-            DeviceRows::SetScanStatus(b, d.Row, marked);
+            b.SetScanStatus(d.Row, marked);
     }
 
-    const int group = b.RowParent(d.Row);
+    const int group = b.GroupRowOf(d.Row);
     if (group > 0) {
         RecountGroup(b, group, d.Counts, d.Group);
-        NetBrowserSort::ResortGroup(b, group);
+        b.ResortGroup(group);
     }
 }
 
-void RecountGroup(Grid& browser, int groupRow, ScanSourceCounts& counts, const QString& group)
+void RecountGroup(NetBrowser& browser, int groupRow, ScanSourceCounts& counts, const QString& group)
 {
-    const int unpingable = DeviceRecordRow::CountUnpingable(browser, groupRow);
+    const int unpingable = browser.CountUnpingable(groupRow);
     // Devices that do not answer pings are what the tree calls hidden.
     counts.SetHidden(group, unpingable);
-    DeviceRows::ShowGroupUnpingable(browser, groupRow, unpingable);
+    browser.ShowGroupUnpingable(groupRow, unpingable);
 }
 
 } // namespace DeviceRowSteps

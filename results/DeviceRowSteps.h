@@ -11,14 +11,14 @@
 #include <cstdint>
 
 class CellGrid;
-class Grid;
+class NetBrowser;
 class ScanSourceCounts;
 
 namespace DeviceRowSteps {
 
 // The device's row and where its facts show.
 struct DeviceRow {
-    Grid& Browser;
+    NetBrowser& Browser;
     ScanSourceCounts& Counts; // the scan-sources tree's counts, for the group's hidden devices
     int Row;          // the device row of the browser
     QString Target;   // the device's address
@@ -76,6 +76,6 @@ void FinishDeviceRow(const DeviceRow& d, const DeviceRecord& r, bool phantom, Ol
 // The group's counts from its device rows as they stand: the group row's unpingable count and its
 // caption, and the hidden-device count of the sources tree. A count is written only when it
 // changed, so a group without such devices keeps empty cells.
-void RecountGroup(Grid& browser, int groupRow, ScanSourceCounts& counts, const QString& group);
+void RecountGroup(NetBrowser& browser, int groupRow, ScanSourceCounts& counts, const QString& group);
 
 } // namespace DeviceRowSteps

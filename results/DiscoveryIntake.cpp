@@ -1,13 +1,15 @@
 #include "results/DiscoveryIntake.h"
 
 #include "browser/NetBrowserRows.h"
-#include "browser/NetBrowserSort.h"
 #include "core/IP_Addresses.h"
 #include "core/MACText.h"
-#include "engine/ScanEngine.h"
+#include "engine/EngineStrip.h"
+#include "engine/ResultsEngine.h"
+#include "engine/ScanSourceCounts.h"
 #include "ping/IPMap.h"
 #include "ping/StatusCellGrids.h"
 #include "platform/cellgrid/CellGrids.h"
+#include "browser/NetBrowser.h"
 #include "platform/grid/Grid.h"
 #include "scanner/ResultTable.h"
 
@@ -209,7 +211,7 @@ void DiscoveryIntake::DrainReplies(bool bulk)
 
     CellGrid& ipMap = Link.Cells.MiniIPGrid;
     CellGrid& sweepMap = Link.Cells.PingScanGrid;
-    Link.NetBrowserGrid.BeginUpdate();
+    Link.Browser.BeginUpdate();
     ipMap.BeginUpdate();
     sweepMap.BeginUpdate();
     QString lastGroup;
@@ -223,7 +225,7 @@ void DiscoveryIntake::DrainReplies(bool bulk)
     sweepMap.EndUpdate();
     if (!lastGroup.isEmpty())
         ResortGroup(lastGroup, true);
-    Link.NetBrowserGrid.EndUpdate();
+    Link.Browser.EndUpdate();
 
     table.Clear();
     DiscRowsWaiting = false;
@@ -290,10 +292,10 @@ void DiscoveryIntake::TakeSilent(const ScannerRow& silent)
 
 bool DiscoveryIntake::PresenceCheckWanted(const ScannerRow& silent) const
 {
-    if (Link.NetBrowserGrid.RowIndex(NetBrowserRows::DeviceRowKey(silent.Address)) > 0)
+    if (Link.Browser.HasRow(NetBrowserRows::DeviceRowKey(silent.Address)))
         return true;
     // Without its counter row the group's sweep is over or aborted, and its counts are gone.
-    const std::optional<ScanEngine::ArpCounts> arp = Link.Engine.GroupArpCounts(silent.Group);
+    const std::optional<ResultsEngine::ArpCounts> arp = Link.Engine.GroupArpCounts(silent.Group);
     return arp && arp->Entries == 0 && arp->Invalid == 0;
 }
 
@@ -301,8 +303,8 @@ bool DiscoveryIntake::PresenceCheckWanted(const ScannerRow& silent) const
 
 void DiscoveryIntake::AddDevice(const ScannerRow& row)
 {
-    NetBrowserRows::AddIP(Link.NetBrowserGrid, NetBrowserRows::DeviceRowKey(row.Address), row.Group, row.Address, true,
-                          row.Record.ToValue());
+    Link.Browser.AddDevice(NetBrowserRows::DeviceRowKey(row.Address), row.Group, row.Address, true,
+                           row.Record.ToValue());
     // Queued even when the row could not be made: the writer of the probe's result adds the row of
     // a device it reports that has none.
     QueueProbe(row, ScanQueue::LiveScans);
@@ -326,10 +328,7 @@ void DiscoveryIntake::PaintSweepCell(const QString& address, const QColor& colou
 
 void DiscoveryIntake::ResortGroup(const QString& group, bool browserLocked)
 {
-    Grid& browser = Link.NetBrowserGrid;
-    if (!browser.SortRowChildNodes(group))
-        return;
-    NetBrowserSort::IPPipes(browser, group, !browserLocked);
+    Link.Browser.SortGroup(group, !browserLocked);
 }
 
 void DiscoveryIntake::RecomputeFlags()

@@ -19,8 +19,9 @@
 #include <optional>
 
 class Grid;
+class NetBrowser;
 class Value;
-class ScanEngine;
+class ResultsEngine;
 class StatusCellGrids;
 
 class DiscoveryIntake final : public DiscoveryIntakeLink {
@@ -28,9 +29,9 @@ public:
     struct Links {
         Grid& DiscGrid;
         Grid& DeadIPGrid;
-        Grid& NetBrowserGrid;
+        NetBrowser& Browser;
         // Whether an abort runs, the IP map's group, the scan groups' ARP counts and the task queue.
-        ScanEngine& Engine;
+        ResultsEngine& Engine;
         // The sweep's map, the IP map and the sweep legend.
         StatusCellGrids& Cells;
     };

@@ -3,7 +3,7 @@
 #include "browser/DeviceRecordRow.h"
 #include "core/ActivityLogger.h"
 #include "core/IP_Addresses.h"
-#include "platform/grid/Grid.h"
+#include "browser/NetBrowser.h"
 #include "results/DerivedValues.h"
 #include "results/DeviceRowSteps.h"
 #include "results/ResultsHost.h"
@@ -93,14 +93,14 @@ template <class T, std::size_t N>
 void CopyAll(const DeviceRow& d, const DeviceRecord& r, const Copy<T> (&copies)[N])
 {
     for (const Copy<T>& c : copies)
-        DeviceRecordRow::ShowFact(d.Browser, d.Row, c.Shows, Value(r.*c.Field));
+        d.Browser.ShowFact(d.Row, c.Shows, Value(r.*c.Field));
 }
 
 // A text the row shows only when the record has one.
 void ShowWhenGiven(const DeviceRow& d, Fact fact, const QString& text)
 {
     if (!text.isEmpty())
-        DeviceRecordRow::ShowFact(d.Browser, d.Row, fact, Value(text));
+        d.Browser.ShowFact(d.Row, fact, Value(text));
 }
 
 // Steps 3 and 6-7: the asset key, the system facts, access and management facts.
@@ -123,7 +123,7 @@ void WriteHostFacts(const DeviceRow& d, const DeviceRecord& r)
     CopyAll(d, r, TraceFlags);
     CopyAll(d, r, TraceNumbers);
     if (!r.DeviceClock.IsZero())
-        DeviceRecordRow::ShowFact(d.Browser, d.Row, Fact::DeviceClock, Value(r.DeviceClock));
+        d.Browser.ShowFact(d.Row, Fact::DeviceClock, Value(r.DeviceClock));
     CopyAll(d, r, ClockDiffCopy);
     CopyAll(d, r, BootDateCopy);
     CopyAll(d, r, TimeAndNameCopies);
@@ -137,7 +137,7 @@ void WriteShareFacts(const DeviceRow& d, const DeviceRecord& r)
     CopyAll(d, r, RenewalCopy);
     CopyAll(d, r, ShareCopies);
     CopyAll(d, r, ShareTimeCopy);
-    DeviceRecordRow::ShowFact(d.Browser, d.Row, Fact::ShareGBTotal,
+    d.Browser.ShowFact(d.Row, Fact::ShareGBTotal,
                               r.ShrGBTotal > 0 ? Value(r.ShrGBTotal) : Value(QString()));
     CopyAll(d, r, NoteCopies);
 }
@@ -147,7 +147,7 @@ void WriteShareFacts(const DeviceRow& d, const DeviceRecord& r)
 void RecordIntake::WSendDone(int row, const QString& target, const DeviceRecord& r, const Value& alive,
                              const QString& groupPrefix)
 {
-    Grid& b = Link.NetBrowserGrid;
+    NetBrowser& b = Link.Browser;
     if (row < 1 || row > b.RowCount())
         return;
 
@@ -189,12 +189,12 @@ void RecordIntake::WSendDone(int row, const QString& target, const DeviceRecord&
     WriteShareFacts(d, r);
 
     // 21-22. The device's other addresses, and the networks they reveal.
-    DeviceRecordRow::ShowFact(b, row, Fact::IPList, Value(DerivedValues::IPListText(r.IPs)));
+    b.ShowFact(row, Fact::IPList, Value(DerivedValues::IPListText(r.IPs)));
     const QStringList addresses = DerivedValues::NonEmpty(r.IPs);
     if (!addresses.isEmpty())
         Link.Host.AddAutoDetectedGroups(addresses, QStringLiteral("Auto-detected from ") + target);
 
     // 23-24.
-    DeviceRecordRow::MarkWorkerFinished(b, row);
+    b.MarkWorkerFinished(row);
     DeviceRowSteps::FinishDeviceRow(d, r, w.Phantom, Link.Host.LocalNow());
 }

@@ -12,14 +12,14 @@
 
 class ActivityLogger;
 class CellGrid;
-class Grid;
+class NetBrowser;
 class ResultsHost;
 class ScanSourceCounts;
 
 class RecordIntake {
 public:
     struct Links {
-        Grid& NetBrowserGrid;
+        NetBrowser& Browser;
         // The sources tree's counts, for the group's hidden devices.
         ScanSourceCounts& SourceCounts;
         CellGrid& MiniIPGrid;

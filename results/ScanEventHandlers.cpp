@@ -1,19 +1,19 @@
 #include "results/ScanEventHandlers.h"
 
 #include "browser/DeviceRecordRow.h"
-#include "browser/DeviceRows.h"
 #include "browser/NetBrowserRows.h"
-#include "browser/NetBrowserSort.h"
 #include "core/Clock.h"
 #include "core/Conversions.h"
 #include "core/IP_Addresses.h"
 #include "engine/EngineLook.h"
-#include "engine/ScanEngine.h"
+#include "engine/EngineStrip.h"
+#include "engine/ResultsEngine.h"
+#include "engine/ScanSourceCounts.h"
 #include "engine/ScanSources.h"
 #include "ping/IPMap.h"
 #include "ping/StatusCellGrids.h"
 #include "platform/cellgrid/CellGrids.h"
-#include "platform/grid/Grid.h"
+#include "browser/NetBrowser.h"
 #include "results/RecordIntake.h"
 #include "results/ResultsHost.h"
 #include "scanner/ProbeProtocol.h"
@@ -115,7 +115,7 @@ void ScanEventHandlers::ProbeDev(const WSendEvent& e, const Target& t)
         break;
     }
     const bool found = e.Index == Status::Found;
-    const int row = found ? DeviceFound(e) : Link.NetBrowserGrid.RowIndex(e.sKey);
+    const int row = found ? DeviceFound(e) : Link.Browser.RowOf(e.sKey);
     if (e.sSubCase == SubCase::Ping)
         PingValues(e, row);
     else if (e.sSubCase == SubCase::MaybeOnline)
@@ -126,7 +126,7 @@ void ScanEventHandlers::ProbeDev(const WSendEvent& e, const Target& t)
 
 void ScanEventHandlers::ProbeStarted(const WSendEvent& e, const Target& t)
 {
-    DeviceRows::ShowProbeStarted(Link.NetBrowserGrid, e.sKey, e.sSubCase);
+    Link.Browser.ShowProbeStarted(e.sKey, e.sSubCase);
     MarkMap(t, QString());
     // A probe without group is a presence check of a bare address.
     const bool probe = !e.sCaseName.isEmpty();
@@ -134,7 +134,7 @@ void ScanEventHandlers::ProbeStarted(const WSendEvent& e, const Target& t)
     PaintMap(t, probe ? ProbeStartedMapCell : PresenceStartedMapCell);
 
     // A task starting again on this worker ends again later.
-    if (const std::optional<ScanEngine::RunningTask> task = Link.Engine.RunningTaskOf(e.iThrdInd))
+    if (const std::optional<ResultsEngine::RunningTask> task = Link.Engine.RunningTaskOf(e.iThrdInd))
         EndCounted.remove(task->TaskKey);
 }
 
@@ -144,8 +144,8 @@ void ScanEventHandlers::NoDeviceFound(const WSendEvent& e, const Target& t)
     MarkMap(t, IPMap::ProbeMarkKey);
     PaintMap(t, NotFoundMapCell);
 
-    if (Link.NetBrowserGrid.RowIndex(e.sKey) > 0) {
-        DeviceRows::ShowOffline(Link.NetBrowserGrid, e.sKey);
+    if (Link.Browser.RowOf(e.sKey) > 0) {
+        Link.Browser.ShowOffline(e.sKey);
         if (!e.sMastKey.isEmpty())
             Link.Host.ShowAssetProbeEnded(e.sMastKey, QStringLiteral("Offline"));
     } else if (e.vOut == Value(true)) {
@@ -159,8 +159,8 @@ void ScanEventHandlers::NoDeviceFound(const WSendEvent& e, const Target& t)
 
 void ScanEventHandlers::ProgressStep(const WSendEvent& e, const Target& t)
 {
-    Grid& b = Link.NetBrowserGrid;
-    const int row = b.RowIndex(e.sKey);
+    NetBrowser& b = Link.Browser;
+    const int row = b.RowOf(e.sKey);
     if (row == 0) {
         // A probe without row yet: its cells blink while it works.
         PaintWorker(e.iThrdInd, QColor(), true);
@@ -168,21 +168,21 @@ void ScanEventHandlers::ProgressStep(const WSendEvent& e, const Target& t)
         return;
     }
     // A figure without its picture keeps the picture shown.
-    DeviceRows::ShowProgress(b, row, e.vOut.ToText(), e.sSubCase);
+    b.ShowProgress(row, e.vOut.ToText(), e.sSubCase);
     if (e.sSubCase.startsWith(ProbeProtocol::FingerStep))
-        DeviceRows::SetConnectionMark(b, row, std::round(Conv::Val(e.sCaseName)));
+        b.SetConnectionMark(row, std::round(Conv::Val(e.sCaseName)));
 }
 
 int ScanEventHandlers::DeviceFound(const WSendEvent& e)
 {
-    Grid& b = Link.NetBrowserGrid;
-    int row = b.RowIndex(e.sKey);
+    NetBrowser& b = Link.Browser;
+    int row = b.RowOf(e.sKey);
     if (row == 0)
-        row = NetBrowserRows::AddIP(b, e.sKey, e.sCaseName, e.sTarget, false, std::nullopt);
+        row = b.AddDevice(e.sKey, e.sCaseName, e.sTarget, false, std::nullopt);
     if (row == 0)
         return 0;
-    DeviceRows::ShowFound(b, row);
-    NetBrowserSort::IPPipes(b, IP_Addresses::IPPrefixOf(e.sTarget), false);
+    b.ShowFound(row);
+    b.RedrawAddressPipes(IP_Addresses::IPPrefixOf(e.sTarget), false);
     return row;
 }
 
@@ -192,18 +192,18 @@ void ScanEventHandlers::PingValues(const WSendEvent& e, int row)
         return;
     for (const PingValue& v : PingFacts)
         if (const std::optional<Value> value = e.cOut->Item(v.Key))
-            DeviceRecordRow::ShowFact(Link.NetBrowserGrid, row, v.Shows, *value);
+            Link.Browser.ShowFact(row, v.Shows, *value);
 }
 
 void ScanEventHandlers::MaybeOnline(const WSendEvent& e, int row, bool rowFromFound)
 {
-    Grid& b = Link.NetBrowserGrid;
+    NetBrowser& b = Link.Browser;
     if (row == 0)
         return;
-    DeviceRows::MarkAliveWithoutPing(b, row);
+    b.MarkAliveWithoutPing(row);
     Q_UNUSED(e);
     if (rowFromFound)
-        NetBrowserSort::ResortGroup(b, b.RowParent(row));
+        b.ResortGroup(b.GroupRowOf(row));
 }
 
 void ScanEventHandlers::DeviceDone(const WSendEvent& e, const Target& t, int row)
@@ -222,7 +222,7 @@ void ScanEventHandlers::LowerStartedCounter(const WSendEvent& e)
 {
     // Only the running task of this worker for this device raised a counter; an event that names
     // no such task (its start came from elsewhere, or it ended already) lowers nothing.
-    const std::optional<ScanEngine::RunningTask> task = Link.Engine.RunningTaskOf(e.iThrdInd);
+    const std::optional<ResultsEngine::RunningTask> task = Link.Engine.RunningTaskOf(e.iThrdInd);
     if (!task || task->BrowserKey != e.sKey)
         return;
     if (EndCounted.contains(task->TaskKey))
@@ -237,17 +237,17 @@ void ScanEventHandlers::ProbeNewDev(const WSendEvent& e)
     PaintWorker(e.iThrdInd, WorkerDoneCell);
     if (e.Index != Status::NameList)
         return;
-    Grid& b = Link.NetBrowserGrid;
-    const int row = b.RowIndex(e.sKey);
+    NetBrowser& b = Link.Browser;
+    const int row = b.RowOf(e.sKey);
     const int n = ResultTable::DataRows(e.vOut);
     if (row == 0 || n <= 0)
         return;
     for (int i = 0; i < n; ++i) {
         const QString kind = ResultTable::Cell(e.vOut, NameListField::Kind, i).ToText();
         if (kind == ProbeProtocol::ReverseDNS)
-            DeviceRecordRow::ShowFact(b, row, Fact::ReverseDNS, ResultTable::Cell(e.vOut, NameListField::Name, i));
+            b.ShowFact(row, Fact::ReverseDNS, ResultTable::Cell(e.vOut, NameListField::Name, i));
         else if (kind == SubCase::DevName)
-            DeviceRecordRow::ShowFact(b, row, Fact::DeviceName, ResultTable::Cell(e.vOut, NameListField::Name, i));
+            b.ShowFact(row, Fact::DeviceName, ResultTable::Cell(e.vOut, NameListField::Name, i));
     }
 }
 
@@ -256,17 +256,17 @@ void ScanEventHandlers::ProbeNewDev(const WSendEvent& e)
 void ScanEventHandlers::NewSend(const WSendEvent& e)
 {
     LightEventShape();
-    Grid& b = Link.NetBrowserGrid;
-    const int row = b.RowIndex(e.sKey);
+    NetBrowser& b = Link.Browser;
+    const int row = b.RowOf(e.sKey);
     if (row == 0)
         return;
     // Anything but a name or a system line is not ours to show.
     const std::optional<Fact> fact = e.sSubCase == SubCase::DevName  ? std::optional(Fact::DeviceName)
                                      : e.sSubCase == SubCase::LongOS ? std::optional(Fact::OSCombined)
                                                                      : std::nullopt;
-    if (!fact || !DeviceRecordRow::ShowFact(b, row, *fact, e.vOut))
+    if (!fact || !b.ShowFact(row, *fact, e.vOut))
         return;
-    DeviceRecordRow::ShowCertainty(b, row, *fact, e.lTest >= CertainAt);
+    b.ShowCertainty(row, *fact, e.lTest >= CertainAt);
 }
 
 void ScanEventHandlers::ScanStatEnv(const ScanStatEnvEvent& e)
@@ -285,7 +285,7 @@ void ScanEventHandlers::ScanStatEnv(const ScanStatEnvEvent& e)
     }
     if (!e.sMastKey.isEmpty())
         Link.Host.ShowAssetProgress(e.sMastKey, e.lPercent);
-    DeviceRows::ShowScanPercent(Link.NetBrowserGrid, e.sNBKey, e.lPercent);
+    Link.Browser.ShowScanPercent(e.sNBKey, e.lPercent);
 }
 
 // ---- Cells ----

@@ -25,22 +25,21 @@
 
 class CellGrid;
 class DiscoveryIntake;
-class Grid;
+class NetBrowser;
 class RecordIntake;
 class ResultsHost;
-class ScanEngine;
+class ResultsEngine;
 class StatusCellGrids;
 
 class ScanEventHandlers final : public clsImplTestDLLEvents {
 public:
     struct Links {
-        Grid& NetBrowserGrid;
-        Grid& SourcesGrid;
+        NetBrowser& Browser;
         // Holds the scanner sweep's replies and silent addresses.
         DiscoveryIntake& Intake;
         // The engine's operations on its scan groups and running tasks, and the strip's labels and
         // lights.
-        ScanEngine& Engine;
+        ResultsEngine& Engine;
         // The worker cells, the IP map and the scanner sweep's legend.
         StatusCellGrids& Cells;
         RecordIntake& Records;

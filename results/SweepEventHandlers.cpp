@@ -6,13 +6,14 @@
 #include "results/ScanEventHandlers.h"
 
 #include "browser/GridStyle.h"
-#include "browser/DeviceRows.h"
 #include "core/OleDate.h"
 #include "results/DiscoveryIntake.h"
-#include "engine/ScanEngine.h"
+#include "engine/EngineStrip.h"
+#include "engine/ResultsEngine.h"
+#include "engine/ScanSourceCounts.h"
 #include "engine/ScanSources.h"
 #include "ping/StatusCellGrids.h"
-#include "platform/grid/Grid.h"
+#include "browser/NetBrowser.h"
 #include "results/ResultsHost.h"
 #include "scanner/ProbeProtocol.h"
 #include "scanner/ResultTable.h"
@@ -81,16 +82,13 @@ void ScanEventHandlers::SweepRangeDone(const WSendEvent& e, const Target& t)
     if (legend.Value(SweepLegend::Count::PingReplies) == 0)
         legend.ShowCount(SweepLegend::Count::PingReplies);
 
-    Grid& sources = Link.SourcesGrid;
-    const QString sweepRow = g + ScanSources::SGPingSweep;
-    GridStyle::SetIconByKey(sources, sweepRow, ScanSources::TreeColSG, GridStyle::IconSlot::ExtraIcon,
-                            QStringLiteral("Broom16"));
+    Link.Engine.SourceCounts().ShowSweepEnded(g);
     Link.Engine.SourceCounts().SetSweptSilent(g, n);
 
     Link.Engine.CountSweptHosts(g, n, t.T0);
     Link.Engine.SetGroupArpCounts(g, {static_cast<int>(Number(arpCount)), static_cast<int>(Number(invalidCount))});
 
-    DeviceRows::ShowArpCounts(Link.NetBrowserGrid, g, arpCount, invalidCount, Number(invalidCount) > 0);
+    Link.Browser.ShowArpCounts(g, arpCount, invalidCount, Number(invalidCount) > 0);
 
     Link.Engine.MarkGroupSweepEnded(g, now);
 }

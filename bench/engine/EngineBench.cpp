@@ -7,6 +7,7 @@
 // same probes run on a bare QThreadPool in the same run, as the ratio of its CPU per task to ours.
 // bench/engine/run runs it idle, pinned to a few cores, or beside a load on every core.
 
+#include "browser/NetBrowser.h"
 #include "core/ActivityLogger.h"
 #include "core/ProgramState.h"
 #include "engine/EngineHost.h"
@@ -144,10 +145,11 @@ EngineFigures RunEngine(TimedApplication& app)
     script.Register(ScanEngine::ScannerProgID);
     script.SetDefault(ScannerScript::Behaviour::Found);
 
-    Grid sources, browser;
+    Grid sources;
+    NetBrowser browser;
     ScanSources::InitSourcesGrid(sources);
     for (const char* col : {"MachineNameNB", "NBScanStat", "NBIP", "NBOn", "NBThrdID", "NBStartTime", "NBRefreshTime"})
-        browser.AddCol(QString::fromLatin1(col));
+        browser.ViewModel().AddCol(QString::fromLatin1(col));
     ProgramState state;
     state.GlobalThreadLimit = Workers;
     state.LiveScanLimit = Workers;
@@ -164,7 +166,7 @@ EngineFigures RunEngine(TimedApplication& app)
     engine.BindEvents(&events);
     for (int g = 0; g < Groups; ++g) {
         const QString prefix = Prefix(g);
-        ScanSources::AddScanSource({sources, browser, state.BrowserGroupRows}, prefix + QStringLiteral("1"),
+        ScanSources::AddScanSource({sources, browser}, prefix + QStringLiteral("1"),
                                    QStringLiteral("Bench"));
         engine.QueueScanGroup(prefix);
         // Swept already: the run is all probes.

@@ -215,7 +215,7 @@ int Record(const QString& path)
         std::fprintf(stderr, "record: %s\n", qPrintable(failure));
         return 1;
     }
-    Grid& browser = program->NetBrowserGrid;
+    Grid& browser = program->Browser.ViewModel();
     QObject::connect(&program->Sweep(), &PingSweep::HostHandedOver, [&](const QString& address, bool pingable) {
         const QString mac = browser.CellText(u'*' + address, QStringLiteral("NBMac")).value_or(QString());
         recording.Add(RecordedEvents::Line(HandOver{address, mac, pingable}));
@@ -340,7 +340,7 @@ Figures Replay(const std::shared_ptr<const Plan>& plan, std::int64_t budgetMs)
         program->Sweep().AddIPAssetSurrogate(host.Address, host.MAC, host.Pingable);
     QCoreApplication::processEvents();
     f.SetupSeconds = double(setup.nsecsElapsed()) / 1e9;
-    f.Rows = std::size_t(program->NetBrowserGrid.RowCount());
+    f.Rows = std::size_t(program->Browser.ViewModel().RowCount());
 
     std::vector<std::unique_ptr<AsyncControl>> workers;
     std::vector<std::unique_ptr<clsTestDLLWrapper>> relays;

@@ -138,7 +138,7 @@ public:
         TapNewWorkers();
         for (auto& [address, host] : Hosts)
             host.Present = false;
-        Grid& browser = P.NetBrowserGrid;
+        Grid& browser = P.Browser.ViewModel();
         for (const QString& prefix : {NetPrefix, EmptyPrefix}) {
             const int group = browser.RowIndex(prefix);
             if (group <= 0)
@@ -227,7 +227,7 @@ OurScan RunOurScan()
         scan.Failure = QStringLiteral("start-up ended the program");
         return scan;
     }
-    Grid& browser = program.NetBrowserGrid;
+    Grid& browser = program.Browser.ViewModel();
     for (const QString& prefix : {NetPrefix, EmptyPrefix})
         if (browser.RowIndex(prefix) <= 0) {
             scan.Failure = QStringLiteral("the browser has no group %1 (is this the lab?)").arg(prefix);

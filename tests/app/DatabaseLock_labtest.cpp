@@ -118,10 +118,10 @@ TEST(DatabaseLockLab, EveryDeviceIsStoredOnceAnotherProgramLetsGoOfTheLock)
     ASSERT_TRUE(WriteLocked(database)) << "the other program holds no lock";
 
     const QString group = QStringLiteral("198.51.100.");
-    const int groupRow = program.NetBrowserGrid.RowIndex(group);
+    const int groupRow = program.Browser.ViewModel().RowIndex(group);
     ASSERT_GT(groupRow, 0);
     bool doDefault = true;
-    emit program.NetBrowserGrid.BeforeRowCollapseExpand(groupRow, false, &doDefault);
+    emit program.Browser.ViewModel().BeforeRowCollapseExpand(groupRow, false, &doDefault);
     const auto runStatus = [&] {
         return program.Engine().Strip().LegendLabel(EngineLook::RunStatus).Caption;
     };
@@ -145,11 +145,11 @@ TEST(DatabaseLockLab, EveryDeviceIsStoredOnceAnotherProgramLetsGoOfTheLock)
     EXPECT_FALSE(logged(QStringLiteral("was not stored")));
     const QStringList stored = StoredAddresses(database);
     // Sorting moves rows: the group is looked up again.
-    const int groupNow = program.NetBrowserGrid.RowIndex(group);
-    const int rows = program.NetBrowserGrid.RowChildCount(groupNow);
+    const int groupNow = program.Browser.ViewModel().RowIndex(group);
+    const int rows = program.Browser.ViewModel().RowChildCount(groupNow);
     EXPECT_GE(rows, Lab::LastAnswering - Lab::FirstAnswering + 1);
     for (int child = 1; child <= rows; ++child) {
-        const QString key = program.NetBrowserGrid.RowKey(program.NetBrowserGrid.RowChild(groupNow, child));
+        const QString key = program.Browser.ViewModel().RowKey(program.Browser.ViewModel().RowChild(groupNow, child));
         EXPECT_TRUE(stored.contains(key.mid(1))) << key.toStdString() << " is not in the database";
     }
     EXPECT_EQ(program.Engine().CountBusyWorkers(), 0);

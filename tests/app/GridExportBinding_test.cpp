@@ -1,6 +1,7 @@
 // The program's grid export service: the Upload Grid command's note reaches the upload, and the
 // user sees exactly one message with its real outcome.
 
+#include "browser/NetBrowser.h"
 #include "app/GridExportBinding.h"
 
 #include "commands/GridCommands.h"
@@ -13,13 +14,14 @@
 
 TEST(GridExportBinding, UploadGridShowsOneMessageWithTheOutcome)
 {
-    Grid browser;
+    NetBrowser owner;
+    Grid& browser = owner.ViewModel();
     browser.AddCol(QStringLiteral("NBIP"), QStringLiteral("IP Address"));
     browser.SetCellValue(browser.AddRow(), 1, Value(QStringLiteral("10.0.0.1")));
     Grid log;
     log.AddCol(QStringLiteral("Line"), QStringLiteral("Line"));
     ScriptedShell shell;
-    GridExportBinding exports(GridExportBinding::Links{browser, {}, log, QStringLiteral("lab-pc"), {}});
+    GridExportBinding exports(GridExportBinding::Links{owner, {}, log, QStringLiteral("lab-pc"), {}});
 
     const struct {
         const char* Name;

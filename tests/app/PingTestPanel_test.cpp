@@ -31,7 +31,7 @@ TEST(PingTestPanel, AKeyInTheHostListFindsTheHostsMACCacheRowByItsAddress)
     StatusCellGrids cells;
     NoNeighbours neighbours;
     NoVendors vendors;
-    PingSweep sweep({rig.Engine, rig.Sources, rig.Browser, listGrid, cells, neighbours, vendors},
+    PingSweep sweep({rig.Engine, rig.BrowserRows, listGrid, cells, neighbours, vendors},
                     nullptr, false);
     sweep.InitPingSubsystem(QString(), {});
     Grid& cache = sweep.Tables().MACacheGrid;

@@ -446,8 +446,8 @@ TEST_F(ProgramTest, StartUpRunsInOrderAndLeavesTheProgramReady)
     for (const char16_t* key : {u"SetDetProg", u"ResuseSock", u"ShowOUs"})
         EXPECT_EQ(P.State().SettingsColPrv.Item(QString::fromUtf16(key)), Value(true)) << QString::fromUtf16(key).toStdString();
     // Every grid is set up, and the browser draws although its own set-up left it suspended.
-    EXPECT_EQ(P.NetBrowserGrid.BeginUpdateCount(), 0);
-    EXPECT_TRUE(P.NetBrowserGrid.Visible());
+    EXPECT_EQ(P.Browser.ViewModel().BeginUpdateCount(), 0);
+    EXPECT_TRUE(P.Browser.ViewModel().Visible());
     EXPECT_EQ(P.ListGrid.ColCount(), 1);
     EXPECT_EQ(P.DiscGrid.ColCount(), 11);
     EXPECT_EQ(P.DeadIPGrid.ColCount(), 6);
@@ -472,7 +472,7 @@ TEST_F(ProgramTest, ADeveloperMarkerSwitchesDeveloperModeOn)
     // The test networks appear in the sources tree and the browser, after the window is shown.
     for (const char* prefix : {"10.18.10.", "10.18.11.", "10.18.12.", "10.18.29.", "10.18.28.", "10.18.185."}) {
         EXPECT_GT(P.SourcesGrid.RowIndex(QString::fromLatin1(prefix)), 0) << prefix;
-        EXPECT_GT(P.NetBrowserGrid.RowIndex(QString::fromLatin1(prefix)), 0) << prefix;
+        EXPECT_GT(P.Browser.ViewModel().RowIndex(QString::fromLatin1(prefix)), 0) << prefix;
     }
 }
 
@@ -688,7 +688,7 @@ TEST_F(ProgramTest, ColumnLockFreezesTheColumnsUpToTheAddressWhileTheBrowserScro
     GridView& browser = Window.NetBrowserView();
     auto* bar16 = Window.findChild<KeyedToolbar*>(u"Browsers2_16TB"_qs);
     ASSERT_NE(bar16, nullptr);
-    const int address = P.NetBrowserGrid.ColIndex(NetBrowserColumns::Key::IP);
+    const int address = P.Browser.ViewModel().ColIndex(NetBrowserColumns::Key::IP);
     // Locked from the settings file: the columns up to the address stay at the left edge.
     EXPECT_TRUE(bar16->IsChecked(u"ColLock16TBtn"_qs));
     browser.horizontalScrollBar()->setValue(browser.horizontalScrollBar()->maximum());
@@ -925,14 +925,14 @@ TEST_F(ProgramTest, ExpandingAGroupQueuesItAndTheNextTickStartsItsSweep)
     ASSERT_TRUE(P.Form_Load({}));
     P.Engine().StopMasterTimer();
     const QString prefix = u"198.51.100."_qs;
-    ScanSources::AddScanSource({P.SourcesGrid, P.NetBrowserGrid, P.State().BrowserGroupRows}, prefix + u"1"_qs,
+    ScanSources::AddScanSource({P.SourcesGrid, P.Browser}, prefix + u"1"_qs,
                                u"User-added range"_qs);
-    const int row = P.NetBrowserGrid.RowIndex(prefix);
+    const int row = P.Browser.ViewModel().RowIndex(prefix);
     ASSERT_GT(row, 0);
     // The user opens the group's row: the engine queues it and runs a tick at once; once the
     // quiet time since the last discovery has passed, a tick starts the group's sweep.
     bool doDefault = true;
-    emit P.NetBrowserGrid.BeforeRowCollapseExpand(row, false, &doDefault);
+    emit P.Browser.ViewModel().BeforeRowCollapseExpand(row, false, &doDefault);
     EXPECT_EQ(EngineTestAccess::ScanGroupQGrid(P.Engine()).RowIndex(prefix), 1);
     for (int tick = 0; tick < 40 && !P.Sweep().PingSweepRunning(); ++tick) {
         Clock.Advance(200);
@@ -1014,7 +1014,7 @@ TEST_F(ProgramTest, StartUpPutsTheToolbarsInTheWindowAndTheirCommandsReachThePro
     Shell.InputAnswers = {u"10.10.5.7"_qs};
     bar16->Press(u"AddIPRange20Btn"_qs);
     EXPECT_GT(P.SourcesGrid.RowIndex(u"10.10.5."_qs), 0);
-    EXPECT_GT(P.NetBrowserGrid.RowIndex(u"10.10.5."_qs), 0);
+    EXPECT_GT(P.Browser.ViewModel().RowIndex(u"10.10.5."_qs), 0);
     // The detail toggle writes the task setting the probes read.
     bar20->Action(u"DetProgBtn"_qs)->trigger();
     EXPECT_EQ(P.State().SettingsColPrv.Item(u"SetDetProg"_qs), Value(false));
@@ -1282,7 +1282,7 @@ TEST_F(ProgramTest, SaveGridWritesTheBrowserAsCsvOneRowPerGridRowAndAFailedSaveS
     Window.findChild<KeyedToolbar*>(u"Browsers2_16TB"_qs)->Press(u"AddIPRange20Btn"_qs);
     // Names come from other machines: quotes, commas and line breaks must survive the round trip.
     const QString names[] = {u"plain"_qs, u"evil\",\"injected"_qs, u"two\r\nlines, \"quoted\""_qs};
-    Grid& grid = P.NetBrowserGrid;
+    Grid& grid = P.Browser.ViewModel();
     const int nameCol = grid.ColIndex(u"MachineNameNB"_qs);
     for (int i = 0; i < 3; ++i) {
         const int row = grid.AddRow(u"10.10.5.%1"_qs.arg(i + 1), u"10.10.5."_qs);
@@ -1335,7 +1335,7 @@ TEST_F(ProgramTest, TheDatabaseRepairCompactsWithEveryConnectionClosedAndOpensTh
     // Refused while a scan waits: the database and its connection stay as they were.
     P.Engine().StopMasterTimer();
     const QString prefix = u"198.51.100."_qs;
-    ScanSources::AddScanSource({P.SourcesGrid, P.NetBrowserGrid, P.State().BrowserGroupRows}, prefix + u"1"_qs,
+    ScanSources::AddScanSource({P.SourcesGrid, P.Browser}, prefix + u"1"_qs,
                                u"User-added range"_qs);
     P.Engine().QueueScanGroup(prefix);
     Shell.Messages.clear();

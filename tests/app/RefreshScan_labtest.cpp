@@ -80,7 +80,7 @@ TEST_F(RefreshScanLab, ARefreshedNetworkIsProbedWithinItsGroupAndRunsToScanCompl
     }
     EXPECT_EQ(Cell(u'*' + Net(Lab::NmbdHost), "MachineNameNB"), QString::fromLatin1(Lab::NmbdName));
     // Addresses where nobody is stay without a row.
-    EXPECT_EQ(P->NetBrowserGrid.RowIndex(u'*' + Net(120)), 0);
+    EXPECT_EQ(P->Browser.ViewModel().RowIndex(u'*' + Net(120)), 0);
     EXPECT_EQ(engine.CountBusyWorkers(), 0);
     EXPECT_FALSE(engine.ScannerSweepRunning());
 }
@@ -115,7 +115,7 @@ TEST_F(RefreshScanLab, ARefreshedEmptyNetworkChecksEveryAddressAndShowsNobody)
     const QSet<QString> checked = queued.Within(group);
     EXPECT_EQ(checked.size(), 254) << "a presence check of every address";
     EXPECT_FALSE(outside);
-    EXPECT_EQ(P->NetBrowserGrid.RowChildCount(P->NetBrowserGrid.RowIndex(group)), 0) << "nobody is there";
+    EXPECT_EQ(P->Browser.ViewModel().RowChildCount(P->Browser.ViewModel().RowIndex(group)), 0) << "nobody is there";
     EXPECT_EQ(Cell(group, "NBScanStat"), u"Scan Complete");
     EXPECT_TRUE(P->SourcesGrid.CellText(group, ScanSources::Column2SG).value_or(QString()).startsWith(u"Done in "));
     EXPECT_EQ(engine.CountBusyWorkers(), 0);

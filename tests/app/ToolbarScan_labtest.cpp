@@ -38,7 +38,7 @@ protected:
     QSet<QString> DeviceRows(const QString& group) const
     {
         QSet<QString> keys;
-        const Grid& browser = P->NetBrowserGrid;
+        const Grid& browser = P->Browser.ViewModel();
         const int row = browser.RowIndex(group);
         for (int child = 1; row > 0 && child <= browser.RowChildCount(row); ++child)
             keys.insert(browser.RowKey(browser.RowChild(row, child)));
@@ -95,7 +95,7 @@ TEST_F(ToolbarScanLab, RefreshOfAScannedGroupSweepsItAgainWithTheSameDevices)
     ASSERT_TRUE(RunsTo("Scan Complete", 240000)) << RunStatus().toStdString();
     const QSet<QString> before = DeviceRows(Lab1);
     ASSERT_FALSE(before.isEmpty());
-    const int rowsBefore = P->NetBrowserGrid.RowCount();
+    const int rowsBefore = P->Browser.ViewModel().RowCount();
 
     GroupRowCommands::Run(QStringLiteral("RefreshMnu"), Lab1, *P->CommandLinksOf());
     bool swept = false;
@@ -112,7 +112,7 @@ TEST_F(ToolbarScanLab, RefreshOfAScannedGroupSweepsItAgainWithTheSameDevices)
     EXPECT_EQ(RunStatus(), u"Scan Complete");
     EXPECT_EQ(Cell(Lab1, "NBScanStat"), u"Scan Complete");
     EXPECT_EQ(DeviceRows(Lab1), before);
-    EXPECT_EQ(P->NetBrowserGrid.RowCount(), rowsBefore) << "no extra rows";
+    EXPECT_EQ(P->Browser.ViewModel().RowCount(), rowsBefore) << "no extra rows";
     ExpectNothingRunning();
 }
 
@@ -127,7 +127,7 @@ TEST_F(ToolbarScanLab, AddSingleIPFillsTheRowOfTheHost)
     Shell.InputAnswers.push_back(host);
     Press20("AddOneIP20Btn");
     ASSERT_EQ(Shell.InputBoxes.size(), 1);
-    ASSERT_GT(P->NetBrowserGrid.RowIndex(u'*' + host), 0) << "the row comes at once";
+    ASSERT_GT(P->Browser.ViewModel().RowIndex(u'*' + host), 0) << "the row comes at once";
     ASSERT_TRUE(RunEventsUntil(
         [&] {
             return Cell(u'*' + host, "NBScanStat").startsWith(u"Scan Complete") && P->Engine().CountBusyWorkers() == 0;

@@ -24,10 +24,10 @@ protected:
     // The user opens a network's group row.
     void Expand(const QString& prefix)
     {
-        const int row = P->NetBrowserGrid.RowIndex(prefix);
+        const int row = P->Browser.ViewModel().RowIndex(prefix);
         ASSERT_GT(row, 0) << prefix.toStdString();
         bool doDefault = true;
-        emit P->NetBrowserGrid.BeforeRowCollapseExpand(row, false, &doDefault);
+        emit P->Browser.ViewModel().BeforeRowCollapseExpand(row, false, &doDefault);
     }
     // A cell of a device's row.
     QString Cell(const QString& ip, const char* column) const { return ProgramLabTest::Cell(u'*' + ip, column); }
@@ -74,9 +74,9 @@ TEST_F(WholeScanLab, BothNetworksRunToScanCompleteWithTheirFacts)
     EXPECT_TRUE(Cell(Net(Lab::WebHost), "NBPorts").contains(u"80-HTTP"));
     EXPECT_TRUE(Cell(Net(Lab::SshHost), "NBOS").contains(u"Linux")) << Cell(Net(Lab::SshHost), "NBOS").toStdString();
     // The other network holds nobody but the computer itself.
-    const int other = P->NetBrowserGrid.RowIndex(QStringLiteral("203.0.113."));
-    ASSERT_EQ(P->NetBrowserGrid.RowChildCount(other), 1);
-    EXPECT_EQ(P->NetBrowserGrid.RowKey(P->NetBrowserGrid.RowChild(other, 1)), u"*203.0.113.1");
+    const int other = P->Browser.ViewModel().RowIndex(QStringLiteral("203.0.113."));
+    ASSERT_EQ(P->Browser.ViewModel().RowChildCount(other), 1);
+    EXPECT_EQ(P->Browser.ViewModel().RowKey(P->Browser.ViewModel().RowChild(other, 1)), u"*203.0.113.1");
     EXPECT_EQ(P->Engine().CountBusyWorkers(), 0);
     EXPECT_GE(AssetRows(), (Lab::LastAnswering - Lab::FirstAnswering + 1) + (Lab::LastSilent - Lab::FirstSilent + 1));
 }
@@ -96,10 +96,10 @@ TEST_F(WholeScanLab, AnEmptyNetworkEndsInPresenceChecksAndCompletes)
     ASSERT_TRUE(RunEventsUntil([&] { return RunStatus() == u"Scan Complete"; }, 240000)) << RunStatus().toStdString();
     const QSet<QString> targets = queued.Within(QStringLiteral("203.0.113."));
     EXPECT_EQ(targets.size(), 254) << "a presence check of every address";
-    const int group = P->NetBrowserGrid.RowIndex(QStringLiteral("203.0.113."));
+    const int group = P->Browser.ViewModel().RowIndex(QStringLiteral("203.0.113."));
     ASSERT_GT(group, 0);
-    EXPECT_EQ(P->NetBrowserGrid.RowChildCount(group), 0);
-    EXPECT_EQ(P->NetBrowserGrid.CellText(QStringLiteral("203.0.113."), QStringLiteral("NBScanStat")).value_or(QString()),
+    EXPECT_EQ(P->Browser.ViewModel().RowChildCount(group), 0);
+    EXPECT_EQ(P->Browser.ViewModel().CellText(QStringLiteral("203.0.113."), QStringLiteral("NBScanStat")).value_or(QString()),
               u"Scan Complete");
     EXPECT_EQ(P->Engine().CountBusyWorkers(), 0);
 }

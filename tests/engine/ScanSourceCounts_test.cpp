@@ -1,3 +1,4 @@
+#include "browser/NetBrowser.h"
 #include "engine/ScanSourceCounts.h"
 #include "engine/ScanSources.h"
 #include "platform/grid/Grid.h"
@@ -16,11 +17,10 @@ struct Tree {
     Tree()
     {
         ScanSources::InitSourcesGrid(Sources);
-        int groupRows = 0;
-        Grid browser;
-        browser.AddCol(QStringLiteral("MachineNameNB"));
-        browser.AddCol(QStringLiteral("NBScanStat"));
-        ScanSources::AddScanSource({Sources, browser, groupRows}, G + u'1', QString());
+        NetBrowser browser;
+        browser.ViewModel().AddCol(QStringLiteral("MachineNameNB"));
+        browser.ViewModel().AddCol(QStringLiteral("NBScanStat"));
+        ScanSources::AddScanSource({Sources, browser}, G + u'1', QString());
     }
     QString Text(const QString& row, const QString& col) const
     {

@@ -1,3 +1,4 @@
+#include "browser/NetBrowser.h"
 #include "engine/ScanSources.h"
 #include "platform/grid/Grid.h"
 #include "platform/imagelist/KeyedImageList.h"
@@ -20,13 +21,13 @@ protected:
         Browser.AddCol(u"NBScanStat"_qs);
         Browser.SetImageList(ScanSources::IconList16, GridImagesOf(Icons));
     }
-    ScanSources::Targets Targets() { return {Sources, Browser, GroupRows}; }
+    ScanSources::Targets Targets() { return {Sources, BrowserRows}; }
     QString Text(Grid& g, const QString& row, const QString& col) { return g.CellText(row, col).value_or(u"<none>"_qs); }
 
     KeyedImageList Icons{QSize(16, 16)};
     Grid Sources;
-    Grid Browser;
-    int GroupRows = 0;
+    NetBrowser BrowserRows;
+    Grid& Browser = BrowserRows.ViewModel();
 };
 
 } // namespace
@@ -51,7 +52,7 @@ TEST_F(ScanSourcesTest, AnAddressBecomesItsNetworksTreeAndBrowserGroup)
     EXPECT_EQ(Sources.RowParent(p + u"SGThreads"_qs), 1);
 
     ASSERT_EQ(Browser.RowCount(), 1);
-    EXPECT_EQ(GroupRows, 1);
+    EXPECT_EQ(BrowserRows.DeviceCount(), 0) << "a group row is no device";
     EXPECT_FALSE(Browser.RowExpanded(p));
     EXPECT_TRUE(Browser.RowHasChildren(p)); // the expander shows before any device row exists
     EXPECT_EQ(Text(Browser, p, u"MachineNameNB"_qs), u"192.168.1.x");
@@ -76,7 +77,7 @@ TEST_F(ScanSourcesTest, WhatIsIgnored)
         ScanSources::AddScanSource(Targets(), QString::fromUtf16(c.Address), u"User-added range"_qs);
         EXPECT_EQ(Sources.RowCount(), c.SourceRows) << QString::fromUtf16(c.Address).toStdString();
     }
-    EXPECT_EQ(GroupRows, 1);
+    EXPECT_EQ(Browser.RowCount(), 1) << "one group row";
 }
 
 TEST_F(ScanSourcesTest, AnExistingBrowserGroupKeepsItsStatusAndCount)
@@ -84,7 +85,7 @@ TEST_F(ScanSourcesTest, AnExistingBrowserGroupKeepsItsStatusAndCount)
     Browser.AddRow(u"10.0.0."_qs);
     ScanSources::AddScanSource(Targets(), u"10.0.0.5"_qs, u"Expand to Scan"_qs);
     EXPECT_EQ(Sources.RowCount(), 7);
-    EXPECT_EQ(GroupRows, 0);
+    EXPECT_EQ(Browser.RowCount(), 1) << "no second group row";
     EXPECT_EQ(Text(Browser, u"10.0.0."_qs, u"NBScanStat"_qs), u"");
     ScanSources::AddScanSource(Targets(), u"10.0.1.5"_qs, QString());
     EXPECT_EQ(Text(Browser, u"10.0.1."_qs, u"NBScanStat"_qs), u""); // an empty status writes nothing

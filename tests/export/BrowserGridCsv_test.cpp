@@ -2,7 +2,7 @@
 // stored value, quoting of outside text, and the appendix lines of the file and of the upload.
 
 #include "export/BrowserGridCsv.h"
-#include "export/GridSnapshots.h"
+#include "browser/GridSnapshots.h"
 #include "platform/grid/Grid.h"
 #include "platform/grid/GridRoutines.h"
 

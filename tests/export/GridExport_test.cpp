@@ -1,6 +1,7 @@
 // The grid export's entry points over real grids: the saved file reads back with Python's csv
 // module, one row per grid row, every field as the grid shows it.
 
+#include "browser/NetBrowser.h"
 #include "export/GridExport.h"
 
 #include "platform/grid/Grid.h"
@@ -23,8 +24,8 @@ class FakeSource : public GridExportSource {
 public:
     FakeSource()
     {
-        Browser.AddCol(QStringLiteral("NBIP"), QStringLiteral("IP Address"));
-        Browser.AddCol(QStringLiteral("MachineNameNB"), QStringLiteral("Name, \"as seen\""));
+        Rows.AddCol(QStringLiteral("NBIP"), QStringLiteral("IP Address"));
+        Rows.AddCol(QStringLiteral("MachineNameNB"), QStringLiteral("Name, \"as seen\""));
         Groups.AddCol(QStringLiteral("SGQKey"), QStringLiteral("Group"));
         Groups.SetCellValue(Groups.AddRow(QStringLiteral("10.0.0.")), 1, Value(QStringLiteral("10.0.0.")));
         const struct {
@@ -34,12 +35,12 @@ public:
                     {"10.0.0.2", QStringLiteral("evil\",\"injected")},
                     {"10.0.0.3", QStringLiteral("two\r\nlines, \"quoted\"")}};
         for (const auto& r : rows) {
-            const int row = Browser.AddRow();
-            Browser.SetCellValue(row, 1, Value(QString::fromLatin1(r.Ip)));
-            Browser.SetCellValue(row, 2, Value(r.Name));
+            const int row = Rows.AddRow();
+            Rows.SetCellValue(row, 1, Value(QString::fromLatin1(r.Ip)));
+            Rows.SetCellValue(row, 2, Value(r.Name));
         }
     }
-    const Grid& NetBrowserGrid() const override { return Browser; }
+    const NetBrowser& Browser() const override { return BrowserRows; }
     QList<QStringList> ScanGroupRows() const override { return GridRoutines::StoredRows(Groups); }
     GridCsvFacts CsvFacts() const override
     {
@@ -50,7 +51,8 @@ public:
     }
     QStringList ActivityLogLines() const override { return {QStringLiteral("Name \"x\" from 10.0.0.2")}; }
 
-    Grid Browser;
+    NetBrowser BrowserRows;
+    Grid& Rows = BrowserRows.ViewModel();
     Grid Groups;
 };
 
@@ -71,7 +73,7 @@ TEST(GridExport, SavedCsvReadsBackWithPythonsCsvModule)
     for (int i = 0; i < 3; ++i) {
         const QJsonArray row = rows[1 + i].toArray();
         ASSERT_EQ(row.size(), 2);
-        EXPECT_EQ(row.at(1).toString(), source.Browser.CellText(i + 1, 2).value());
+        EXPECT_EQ(row.at(1).toString(), source.Rows.CellText(i + 1, 2).value());
     }
     EXPECT_EQ(rows[7].toArray().at(0).toString(), QStringLiteral("Name \"x\" from 10.0.0.2"));
 }

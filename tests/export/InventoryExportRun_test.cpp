@@ -1,6 +1,7 @@
 // One whole enhancement run over a fixture database: rules of the window's start, the private copy
 // that never outlives the run, and the proposal.
 
+#include "browser/NetBrowser.h"
 #include "export/InventoryExportRun.h"
 
 #include "platform/grid/Grid.h"
@@ -30,14 +31,15 @@ TEST(InventoryExportRun, SizeRules)
 
 TEST(InventoryExportRun, BrowserRowsBecomeScannedDevices)
 {
-    Grid browser;
+    NetBrowser owner;
+    Grid& browser = owner.ViewModel();
     for (const char* key : {"NBIP", "NBMac", "MachineNameNB", "NBDevDispType", "NBOSNew", "NBBrand"})
         browser.AddCol(QString::fromLatin1(key));
     const int row = browser.AddRow(QStringLiteral("*10.0.0.1"));
     browser.SetCellValue(row, "NBIP", Value(QStringLiteral("10.0.0.1")));
     browser.SetCellValue(row, "NBMac", Value(QStringLiteral("00-11-22-33-44-55")));
     browser.SetCellValue(row, "MachineNameNB", Value(QStringLiteral("nas")));
-    const QList<ScannedDevice> devices = InventoryExportRun::ScannedDevices(browser);
+    const QList<ScannedDevice> devices = InventoryExportRun::ScannedDevices(owner);
     ASSERT_EQ(devices.size(), 1);
     EXPECT_EQ(devices[0].Mac, QStringLiteral("00-11-22-33-44-55"));
     EXPECT_EQ(devices[0].Address, QStringLiteral("10.0.0.1"));

@@ -2,6 +2,7 @@
 // a run, failures that leave the user a way on, a file chosen by the user, the preview and the
 // scores, and a database that is only ever read.
 
+#include "browser/NetBrowser.h"
 #include "export/SpiceworksExpFrm.h"
 
 #include "platform/grid/GridObserver.h"
@@ -65,7 +66,7 @@ protected:
     SpiceworksExpFrm& Open()
     {
         Frm = std::make_unique<SpiceworksExpFrm>(
-            SpiceworksExpFrm::Links{Browser, Where, GridImageList(), Dir.filePath(QStringLiteral("tmp"))});
+            SpiceworksExpFrm::Links{BrowserRows, Where, GridImageList(), Dir.filePath(QStringLiteral("tmp"))});
         Frm->show();
         Frm->Start();
         return *Frm;
@@ -91,7 +92,8 @@ protected:
     void Click(const char* name) const { Button(name)->click(); }
 
     QTemporaryDir Dir;
-    Grid Browser;
+    NetBrowser BrowserRows;
+    Grid& Browser = BrowserRows.ViewModel();
     InventoryLocation Where;
     ScriptedShell Shell;
     std::unique_ptr<SpiceworksExpFrm> Frm;

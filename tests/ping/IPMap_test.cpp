@@ -1,3 +1,4 @@
+#include "browser/NetBrowser.h"
 #include "ping/IPMap.h"
 
 #include "browser/NetBrowserColumns.h"
@@ -63,11 +64,12 @@ protected:
 
     void Refresh()
     {
-        IPMap::RefreshIPMap(Map, Prefix, Browser, EngineTables::RunningTargets(TWGrid, Prefix, EngineTables::StealthCheck),
+        IPMap::RefreshIPMap(Map, Prefix, BrowserRows, EngineTables::RunningTargets(TWGrid, Prefix, EngineTables::StealthCheck),
                             ScanGroupQGrid.RowIndex(Prefix) > 0);
     }
 
-    Grid Browser;
+    NetBrowser BrowserRows;
+    Grid& Browser = BrowserRows.ViewModel();
     Grid TWGrid;
     Grid ScanGroupQGrid;
     CellGrid Map{QStringLiteral("MiniIPGrid")};

@@ -79,7 +79,7 @@ struct SweepRig {
     // With `driveTimers` the sweep has its timers; nothing here fires them, so they only show
     // whether the sweep left them running.
     explicit SweepRig(bool driveTimers = false)
-        : Sweep(PingSweep::Links{Rig.Engine, Rig.Sources, Rig.Browser, ListGrid, Cells, Table,
+        : Sweep(PingSweep::Links{Rig.Engine, Rig.BrowserRows, ListGrid, Cells, Table,
                                  VendorTable},
                 &Icmp, driveTimers)
     {

@@ -79,7 +79,7 @@ struct Harness {
     EngineRig Rig;
     Grid DeadIPGrid;
     StatusCellGrids Cells;
-    DiscoveryIntake Intake{{Rig.Disc, DeadIPGrid, Rig.Browser, Rig.Engine, Cells}};
+    DiscoveryIntake Intake{{Rig.Disc, DeadIPGrid, Rig.BrowserRows, Rig.Engine, Cells}};
 
     Harness()
     {

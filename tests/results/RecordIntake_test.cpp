@@ -2,6 +2,7 @@
 // record applied over an earlier one, the presence states with their marks, map cells and counts,
 // the type and web marks in the row, the finishing steps and the group's re-sort.
 
+#include "browser/NetBrowser.h"
 #include "results/RecordIntake.h"
 
 #include "browser/NetBrowserColumns.h"
@@ -137,8 +138,7 @@ protected:
         NetBrowserSort::InstallCustomSort(Browser);
         ScanSources::InitSourcesGrid(Sources);
         Sources.SetImageList(ScanSources::IconList16, GridImagesOf(IL16));
-        int groupRows = 0;
-        ScanSources::AddScanSource({Sources, Browser, groupRows}, Group + u'1', QString());
+        ScanSources::AddScanSource({Sources, BrowserRows}, Group + u'1', QString());
         Cells.LayOutAtStartUp();
     }
 
@@ -192,13 +192,14 @@ protected:
 
     KeyedImageList IL16{QSize(16, 16)};
     KeyedImageList IL17{QSize(9, 17)};
-    Grid Browser;
+    NetBrowser BrowserRows;
+    Grid& Browser = BrowserRows.ViewModel();
     Grid Sources;
     StatusCellGrids Cells;
     RecordingResultsHost Host{Group};
     RecordingLog Log;
     ScanSourceCounts Counts{Sources};
-    RecordIntake Intake{{Browser, Counts, Cells.MiniIPGrid, Host, Log}};
+    RecordIntake Intake{{BrowserRows, Counts, Cells.MiniIPGrid, Host, Log}};
 };
 
 // ---- The two paths ----

@@ -32,9 +32,9 @@ struct RefreshRig {
     StatusCellGrids Cells;
     RecordingResultsHost Host{A};
     RecordingLog Log;
-    RecordIntake Records{{Rig.Browser, Rig.Engine.SourceCounts(), Cells.MiniIPGrid, Host, Log}};
-    DiscoveryIntake Intake{{Rig.Disc, DeadIPGrid, Rig.Browser, Rig.Engine, Cells}};
-    ScanEventHandlers Handlers{{Rig.Browser, Rig.Sources, Intake, Rig.Engine, Cells, Records, Host}};
+    RecordIntake Records{{Rig.BrowserRows, Rig.Engine.SourceCounts(), Cells.MiniIPGrid, Host, Log}};
+    DiscoveryIntake Intake{{Rig.Disc, DeadIPGrid, Rig.BrowserRows, Rig.Engine, Cells}};
+    ScanEventHandlers Handlers{{Rig.BrowserRows, Intake, Rig.Engine, Cells, Records, Host}};
 
     RefreshRig()
     {
@@ -149,7 +149,7 @@ TEST(RefreshPath, ARefreshOfAGroupThatIsNotQueuedRunsItToScanCompleteWithTheSame
             ASSERT_TRUE(r.Rig.TickUntil([&] { return ended.size() == 1; }));
             ASSERT_EQ(r.Browser(A, Key::ScanStatus), u"Scan Complete");
         } else {
-            ScanSources::AddScanSource({r.Rig.Sources, r.Rig.Browser, r.Rig.Program.BrowserGroupRows}, Ip(1),
+            ScanSources::AddScanSource({r.Rig.Sources, r.Rig.BrowserRows}, Ip(1),
                                        QStringLiteral("Imported"));
         }
         const int runsBefore = static_cast<int>(ended.size());

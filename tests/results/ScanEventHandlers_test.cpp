@@ -3,6 +3,7 @@
 // the event rate, names and percent, the database failure, and the scanner's sweep filling the
 // holding tables that the discovery intake then drains.
 
+#include "browser/NetBrowser.h"
 #include "results/ScanEventHandlers.h"
 
 #include "browser/MainWindowGrids.h"
@@ -134,8 +135,7 @@ protected:
         NetBrowserColumns::InitNetBrowserGrid(Browser, false, {GridImagesOf(IL16), GridImagesOf(IL17), {}});
         NetBrowserSort::InstallCustomSort(Browser);
         Sources.SetImageList(ScanSources::IconList16, GridImagesOf(IL16));
-        int groupRows = 0;
-        ScanSources::AddScanSource({Sources, Browser, groupRows}, Group + u'1', QString());
+        ScanSources::AddScanSource({Sources, BrowserRows}, Group + u'1', QString());
         MainWindowGrids::InitDiscGrid(Rig.Disc);
         MainWindowGrids::InitDeadIPGrid(DeadIPGrid);
         Cells.LayOutAtStartUp();
@@ -203,16 +203,17 @@ protected:
     EngineRig Rig;
     KeyedImageList IL16{QSize(16, 16)};
     KeyedImageList IL17{QSize(9, 17)};
-    Grid Browser;
+    NetBrowser BrowserRows;
+    Grid& Browser = BrowserRows.ViewModel();
     // The engine's sources tree: the engine keeps its counts.
     Grid& Sources = Rig.Sources;
     Grid DeadIPGrid;
     StatusCellGrids Cells;
     RecordingResultsHost Host{Group};
     RecordingLog Log;
-    RecordIntake Records{{Browser, Rig.Engine.SourceCounts(), Cells.MiniIPGrid, Host, Log}};
-    DiscoveryIntake Intake{{Rig.Disc, DeadIPGrid, Browser, Rig.Engine, Cells}};
-    ScanEventHandlers Handlers{{Browser, Sources, Intake, Rig.Engine, Cells, Records, Host}};
+    RecordIntake Records{{BrowserRows, Rig.Engine.SourceCounts(), Cells.MiniIPGrid, Host, Log}};
+    DiscoveryIntake Intake{{Rig.Disc, DeadIPGrid, BrowserRows, Rig.Engine, Cells}};
+    ScanEventHandlers Handlers{{BrowserRows, Intake, Rig.Engine, Cells, Records, Host}};
 };
 
 // ---- A probe from start to end ----
@@ -449,7 +450,7 @@ TEST_F(ScanEventHandlersTest, DatabaseFailureIsAlwaysShownAndOpensTheLogOnce)
 
     RecordingResultsHost shown{Group};
     shown.LogShown = true;
-    ScanEventHandlers other{{Browser, Sources, Intake, Rig.Engine, Cells, Records, shown}};
+    ScanEventHandlers other{{BrowserRows, Intake, Rig.Engine, Cells, Records, shown}};
     other.ScanStatEnv(bad);
     EXPECT_EQ(shown.Panels.size(), 1) << "shown even while the log pane is open";
     EXPECT_EQ(shown.LogOpened, 0);
@@ -472,7 +473,7 @@ TEST_F(ScanEventHandlersTest, EachDatabaseReportIsLoggedAndOnlyFailuresMarkTheDa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Word.toStdString());
         RecordingResultsHost host{Group};
-        ScanEventHandlers handlers{{Browser, Sources, Intake, Rig.Engine, Cells, Records, host}};
+        ScanEventHandlers handlers{{BrowserRows, Intake, Rig.Engine, Cells, Records, host}};
         ScanStatEnvEvent report;
         report.lPercent = DatabaseReport::Percent;
         report.sMsgShort = c.Word;

@@ -5,6 +5,7 @@
 // the scanner's events. The master timer never runs by itself: Tick() moves the clock past the
 // back-offs, runs one tick and lets the completions it caused arrive.
 
+#include "browser/NetBrowser.h"
 #include "core/ProgramState.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineLook.h"
@@ -121,7 +122,8 @@ struct EngineRig {
     ScannerScript Script;
     RecordingLog Log;
     Grid Sources;
-    Grid Browser;
+    NetBrowser BrowserRows;
+    Grid& Browser = BrowserRows.ViewModel();
     // The scanner sweep's replies, held by a test's intake.
     Grid Disc;
     ProgramState Program;
@@ -160,13 +162,13 @@ struct EngineRig {
         rig.Program.PresenceScansOn = true;
         rig.Program.LocalAddresses = {QStringLiteral("192.168.1.10")};
         return std::make_unique<ScanEngine>(
-            ScanEngine::Links{rig.Sources, rig.Browser, rig.Program, rig.Log, rig.Host});
+            ScanEngine::Links{rig.Sources, rig.BrowserRows, rig.Program, rig.Log, rig.Host});
     }
 
     // A /24 in the sources tree and the browser, queued for a scan.
     void QueueGroup(const QString& prefix)
     {
-        ScanSources::AddScanSource({Sources, Browser, Program.BrowserGroupRows}, prefix + u'1', QStringLiteral("Queued"));
+        ScanSources::AddScanSource({Sources, BrowserRows}, prefix + u'1', QStringLiteral("Queued"));
         Engine.QueueScanGroup(prefix);
     }
     // A device row of the browser under its group, keyed as the sweep keys it.

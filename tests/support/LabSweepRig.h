@@ -4,6 +4,7 @@
 // clock whose master timer does not run and which has no workers, so handed-over hosts' probe
 // tasks only queue. Users link quarvelin_ping and SQLite.
 
+#include "browser/NetBrowser.h"
 #include "browser/NetBrowserColumns.h"
 #include "engine/ScanEngine.h"
 #include "engine/ScanSources.h"
@@ -18,12 +19,13 @@
 
 struct LabSweepRig {
     Grid Sources;
-    Grid Browser;
+    NetBrowser BrowserRows;
+    Grid& Browser = BrowserRows.ViewModel();
     Grid ListGrid;
     ProgramState Program;
     RecordingLog Log;
     RecordingHost Host;
-    ScanEngine Engine{ScanEngine::Links{Sources, Browser, Program, Log, Host}};
+    ScanEngine Engine{ScanEngine::Links{Sources, BrowserRows, Program, Log, Host}};
     StatusCellGrids Cells;
     SystemNeighbourSource Neighbours;
     sqlite3* Db = nullptr;
@@ -34,7 +36,7 @@ struct LabSweepRig {
     // `assetDatabase`: the vendor table's file, opened read-only when it can be.
     LabSweepRig(IcmpService::Preference preference, const char* assetDatabase, const QStringList& localAddresses)
         : Icmp(preference),
-          Sweep(PingSweep::Links{Engine, Sources, Browser, ListGrid, Cells, Neighbours, Vendors}, &Icmp)
+          Sweep(PingSweep::Links{Engine, BrowserRows, ListGrid, Cells, Neighbours, Vendors}, &Icmp)
     {
         ScanSources::InitSourcesGrid(Sources);
         NetBrowserColumns::InitNetBrowserGrid(Browser, false, {});
@@ -58,7 +60,7 @@ struct LabSweepRig {
     // A /24 in the sources tree and the browser, queued for a scan.
     void QueueGroup(const QString& prefix)
     {
-        ScanSources::AddScanSource({Sources, Browser, Program.BrowserGroupRows}, prefix + u'1', QStringLiteral("Queued"));
+        ScanSources::AddScanSource({Sources, BrowserRows}, prefix + u'1', QStringLiteral("Queued"));
         Engine.QueueScanGroup(prefix);
     }
 };

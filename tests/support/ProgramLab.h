@@ -43,7 +43,7 @@ protected:
     // A cell of a browser row by its key ("*" + address for a device, the prefix for a group).
     QString Cell(const QString& row, const char* column) const
     {
-        return P->NetBrowserGrid.CellText(row, QString::fromLatin1(column)).value_or(QStringLiteral("<no row>"));
+        return P->Browser.ViewModel().CellText(row, QString::fromLatin1(column)).value_or(QStringLiteral("<no row>"));
     }
     static QString Net(int host) { return QString::fromStdString(Lab::Address(host)); }
 

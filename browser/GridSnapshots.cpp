@@ -1,4 +1,4 @@
-#include "export/GridSnapshots.h"
+#include "browser/GridSnapshots.h"
 
 #include "platform/grid/Grid.h"
 
