@@ -1,209 +1,65 @@
-// Putting work into the task tables: scan groups, tasks, requeued tasks, and clearing.
-
-#include "engine/TaskDispatcher.h"
-
-#include "browser/NetBrowser.h"
-#include "core/ActivityLogger.h"
-#include "core/IP_Addresses.h"
-#include "core/OleDate.h"
-#include "engine/EngineHost.h"
-#include "engine/EngineLook.h"
-#include "engine/EngineTables.h"
-#include "engine/RunControl.h"
-#include "engine/ScanGroupTable.h"
-#include "engine/ScanSourceCounts.h"
 #include "engine/TaskQueue.h"
-#include "engine/WorkerPool.h"
-#include "core/ProgramState.h"
-#include "engine/ScanSources.h"
-#include "platform/grid/GridRoutines.h"
-#include "platform/worker/AsyncControl.h"
 
-#include <QSet>
+#include "engine/EngineTables.h"
 
-using namespace EngineTables;
-
-void TaskDispatcher::AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queueId,
-                             const QString& key, TaskOrigin origin)
+TaskQueue::TaskQueue()
 {
-    Grid& waiting = Tasks.Waiting();
-    const QString& queue = QueueName(queueId);
-    const QString& kind = request.Kind;
-    const QString& group = request.Group;
-    const QString& target = request.Target;
-    const QString& browserKey = request.BrowserRowKey;
-    const QString& assetKey = request.AssetKey;
-    const Value& argument = request.Discovery;
-    const QString taskKey = key.isEmpty() ? kind + group + target : key;
-    if (Tasks.Holds(taskKey))
-        return;
-    // Nothing of the scan waits while an abort empties the queues: it would run once the abort is
-    // over. The user's own request is what the user wants next, so it waits for that.
-    if (Run.AbortRequested() && origin != TaskOrigin::User)
-        return;
-
-    const int header = waiting.RowIndex(queue);
-    const int row = header > 0 && !taskKey.isEmpty() ? waiting.AddRow(taskKey, header) : 0;
-    if (row == 0) {
-        Run.EnterFatalState(QStringLiteral("CRITICAL ERROR adding TQGrid row: ")
-                        + (header == 0 ? QStringLiteral("no queue named \"%1\"").arg(queue)
-                                       : QStringLiteral("task key \"%1\" refused").arg(taskKey)));
-        return;
-    }
-
-    if (kind == ProbeDev && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, 1)) {
-        Run.CountTasksQueued(1);
-        if (queue == LiveScans)
-            GroupTable.AddTo(group, ScanGroupTable::Count::LiveQueued, 1);
-        else if (queue == StealthCheck)
-            GroupTable.AddTo(group, ScanGroupTable::Count::PresQueued, 1);
-    }
-
-    waiting.SetCellValue(row, TQSub, Value(kind));
-    for (const auto& [col, text] : {std::pair{&TQTarget, &target}, {&TQNBKey, &browserKey}, {&TQMastKey, &assetKey},
-                                    {&TQCase, &group}})
-        if (!text->isEmpty())
-            waiting.SetCellValue(row, *col, Value(*text));
-    waiting.SetCellValue(row, TQCRC, Value(taskKey));
-    if (!argument.IsEmpty())
-        waiting.SetCellValue(row, TQArgs, argument);
-    // The tag says which settings the task gets when it starts; the copy is taken then.
-    waiting.SetRowTag(row, settings == TaskSettingsUse::Program ? Value(true) : Value());
+    WaitingTasks.setObjectName(QStringLiteral("TQGrid"));
+    RunningTasks.setObjectName(QStringLiteral("TWGrid"));
 }
 
-void TaskDispatcher::RequeueTask(int runningRow)
+void TaskQueue::CreateTables(bool developerMode)
 {
-    Grid& running = Tasks.Running();
-    if (runningRow <= 0 || runningRow > running.RowCount())
-        return;
-    const QString taskKey = running.CellText(runningRow, TWCRC).value_or(QString());
-    const int index = static_cast<int>(CellNumber(running, running.RowKey(runningRow), TWID));
-    if (!Tasks.WaitFirst(runningRow))
-        return;
-
-    // The call has ended (its completion was delivered), so the worker is free again.
-    if (WorkerPool::Slot* slot = Pool.SlotOf(index);
-        slot && slot->Control
-        && (slot->Control->Status() == AsyncControl::asStatusIdle
-            || slot->Control->Status() == AsyncControl::asStatusClosed)) {
-        Pool.Free().Add(index);
-        slot->RunningCallId = 0;
-    }
-    Tasks.MarkNotRunning(taskKey);
-    const QString group = running.CellText(runningRow, TWCase).value_or(QString());
-    // It waits again: the group counts it as waiting, not as started, so the next start of it
-    // does not count it twice.
-    if (running.CellText(runningRow, TWSub).value_or(QString()) == ProbeDev
-        && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, 1))
-        GroupTable.AddTo(group, ScanGroupTable::Count::ScansStarted, -1);
-    running.RemoveRow(runningRow);
-    // The task no longer runs on a thread of its group.
-    if (!group.isEmpty())
-        SourceTallies.ThreadRequeued(group);
-    Pool.PaintCell(index, EngineLook::WorkerFree);
+    EngineTables::InitTQGrid(WaitingTasks);
+    EngineTables::InitTWGrid(RunningTasks, developerMode);
 }
 
-void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& status)
+bool TaskQueue::WaitFirst(int runningRow)
 {
-    Grid& grid = Tasks.Waiting();
-    Grid& running = Tasks.Running();
-    const bool suspended = grid.BeginUpdateCount() == 0;
-    if (suspended)
-        grid.BeginUpdate();
-
-    QSet<QString> groups;
-    const int parent = grid.RowIndex(parentKey);
-    if (parent > 0) {
-        for (int n = grid.RowChildCount(parent); n >= 1; --n) {
-            const int child = grid.RowChild(parent, n);
-            const QString taskKey = grid.CellText(child, TQCRC).value_or(QString());
-            Tasks.MarkNotRunning(taskKey);
-            Tasks.ForgetFailures(taskKey);
-            // A waiting probe that will never run leaves its group's count of waiting tasks.
-            const QString group = grid.CellText(child, TQCase).value_or(QString());
-            if (grid.CellText(child, TQSub).value_or(QString()) == ProbeDev
-                && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1)) {
-                Run.CountTasksQueued(-1);
-                groups.insert(group);
-            }
-            grid.RemoveRow(child);
-        }
-    }
-
-    if (!status.isEmpty()) {
-        NetBrowser& browser = Link.Browser;
-        const bool browserSuspended = !browser.InUpdate();
-        if (browserSuspended)
-            browser.BeginUpdate();
-        for (int row = 1; row <= running.RowCount(); ++row) {
-            const int index = static_cast<int>(CellNumber(running, running.RowKey(row), TWID));
-            if (index <= 0 || Pool.Tag(index) == WorkerPool::AbortTag)
-                continue;
-            const QString browserKey = running.CellText(row, TWNBKey).value_or(QString());
-            if (browser.HasRow(browserKey))
-                browser.SetScanStatus(browserKey, status);
-        }
-        if (browserSuspended)
-            browser.EndUpdate();
-    }
-
-    if (suspended)
-        grid.EndUpdate();
-    for (const QString& group : groups)
-        CompleteGroupIfDone(group);
+    using namespace EngineTables;
+    const QString taskKey = RunningTasks.CellText(runningRow, TWCRC).value_or(QString());
+    if (WaitingTasks.RowIndex(taskKey) != 0)
+        return true;
+    const int header = WaitingTasks.RowIndex(RunningTasks.RowKey(RunningTasks.RowParent(runningRow)));
+    const int row = header > 0 ? WaitingTasks.AddRow(taskKey, header) : 0;
+    if (row == 0)
+        return false;
+    const std::pair<const QString*, const QString*> copies[] = {
+        {&TWCase, &TQCase}, {&TWMastKey, &TQMastKey}, {&TWNBKey, &TQNBKey}, {&TWSub, &TQSub},
+        {&TWTarget, &TQTarget}, {&TWArgs, &TQArgs}};
+    for (const auto& [from, to] : copies)
+        if (std::optional<Value> v = RunningTasks.CellValue(runningRow, *from); v && !v->IsEmpty())
+            WaitingTasks.SetCellValue(row, *to, *v);
+    WaitingTasks.SetCellValue(row, TQCRC, Value(taskKey));
+    WaitingTasks.SetRowTag(row, RunningTasks.RowTag(runningRow).value_or(Value()));
+    // First in its queue: it runs before every task that waited there.
+    const int first = WaitingTasks.RowChild(header, 1);
+    if (first > 0 && first != row)
+        WaitingTasks.MoveRow(row, first);
+    return true;
 }
 
-void TaskDispatcher::QueueScanGroup(const QString& group)
+bool TaskQueue::Holds(const QString& taskKey) const
 {
-    // The end of an abort clears every group: one queued meanwhile would be lost unseen.
-    if (Run.AbortRequested())
-        return;
-    // Only a /24 can be swept; any other text (the browser's folder row, an address) would wait
-    // for a sweep that never starts and hold the run for good.
-    if (!ScanSources::IsGroupPrefix(group)) {
-        Link.Log.AddListGridInfo(QStringLiteral("\"%1\" names no /24 network; it is not scanned.").arg(group), false,
-                                 false);
-        return;
-    }
-    SourceTallies.ShowGroupStatus(group, QStringLiteral("Queued"));
-    if (Link.Browser.ShowGroupQueued(group))
-        ScanStatusFitDue = true;
-    if (GroupTable.Add(group))
-        Run.CountIPsQueued(254);
+    return RunningTaskKeys.Exists(taskKey) || WaitingTasks.RowIndex(taskKey) > 0;
 }
 
-void TaskDispatcher::RefreshScanGroup(const QString& group, bool clearRows)
+void TaskQueue::MarkRunning(const QString& taskKey)
 {
-    if (!IP_Addresses::IsValidIP(group + QStringLiteral("1")))
-        return;
-    // Only a queued group counts its probes and completes, and only queued groups start and end a
-    // run. A group refreshed after its run ended (or never scanned) has no row any more, so its
-    // sweep's probes would run outside any group and leave it "Scanning" for good.
-    if (!GroupTable.Has(group))
-        QueueScanGroup(group);
-    if (clearRows)
-        Link.Browser.RemoveGroupDevices(group);
-    Link.Host.SetRefreshCommandsEnabled(false);
-
-    Grid& sources = Link.SourcesGrid;
-    SourceTallies.ClearHidden(group);
-    SourceTallies.ClearSwept(group);
-    for (const QString* col : {&ScanSources::Column2SG, &ScanSources::TreeColSG})
-        sources.AutoWidthCol(*col);
-
-    AddTask({AsyncPing, group, QStringLiteral("nothing"), QStringLiteral("256"),
-             Run.FirstProbe() ? QStringLiteral("True") : QStringLiteral("False"), Value(std::int32_t{256})},
-            TaskSettingsUse::Program, ScanQueue::HighPri, QString());
-    GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, true);
+    RunningTaskKeys.Add(Value(taskKey), taskKey);
 }
 
-void TaskDispatcher::EraseQueues()
+void TaskQueue::MarkNotRunning(const QString& taskKey)
 {
-    for (const QString& queue : Queues)
-        ClearQueueGroup(queue);
+    RunningTaskKeys.Remove(taskKey);
 }
 
-void TaskDispatcher::DropWaiting(ScanQueue queue, const QString& status)
+int TaskQueue::CountFailure(const QString& taskKey)
 {
-    ClearQueueGroup(QueueName(queue), status);
+    return ++Failures[taskKey.toCaseFolded()];
+}
+
+void TaskQueue::ForgetFailures(const QString& taskKey)
+{
+    Failures.remove(taskKey.toCaseFolded());
 }

@@ -40,7 +40,7 @@ CASES = [
     ("platform/cellgrid/view/CellGridView.cpp", '#include "platform/cellgrid/CellGrid.h"', [], DOWN),
     ("platform/cellgrid/CellGrid.cpp", '#include "platform/cellgrid/view/CellGridView.h"', [], UP),
     ("platform/cellgrid/view/CellGridView.cpp", '#include "platform/imagelist/KeyedImageList.h"', [], UP),
-    ("engine/TaskDispatch.cpp", '#include "platform/cellgrid/CellGrids.h"', [], DOWN),
+    ("engine/TaskDispatcher.cpp", '#include "platform/cellgrid/CellGrids.h"', [], DOWN),
     ("platform/shell/Shell.cpp", '#include "browser/WebLinks.h"', [], UP),
     ("platform/newlayer/Thing.cpp", '#include "core/Helpers.h"', [], UP),
     ("app/Form1.cpp", '#include "platform/newlayer/Thing.h"', [], UP),
