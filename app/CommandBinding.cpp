@@ -106,7 +106,7 @@ void CommandBinding::CreateToolbars()
 
 void CommandBinding::NoteUserAction()
 {
-    if (NetBrowserHandlers* browser = Link.Browser ? Link.Browser() : nullptr)
+    if (NetBrowserHandlers* browser = Link.BrowserHandlers ? Link.BrowserHandlers() : nullptr)
         browser->LastBrowserActivityTick = Clock::Current().NowMs();
 }
 

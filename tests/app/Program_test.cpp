@@ -1037,7 +1037,7 @@ bool TickProgramUntil(Program& program, FakeClock& clock, const std::function<bo
 
 QString ScanStatus(Program& program, const QString& address)
 {
-    return program.NetBrowserGrid.CellText(NetBrowserRows::DeviceRowKey(address), NetBrowserColumns::Key::ScanStatus)
+    return program.Browser.ViewModel().CellText(NetBrowserRows::DeviceRowKey(address), NetBrowserColumns::Key::ScanStatus)
         .value_or(QString());
 }
 
@@ -1115,7 +1115,7 @@ TEST_F(ProgramTest, TheSelectionCommandsTakeOnlySelectedRowsInSight)
 {
     CreateDatabase();
     ASSERT_TRUE(P.Form_Load({}));
-    Grid& browser = P.NetBrowserGrid;
+    Grid& browser = P.Browser.ViewModel();
     const QString shown = u"192.168.1.5"_qs;
     const QString folded = u"192.168.2.5"_qs;
     for (const QString& address : {shown, folded})

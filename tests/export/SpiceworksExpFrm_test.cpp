@@ -263,7 +263,7 @@ public:
 TEST_F(InventoryExportWindow, TheStatusSaysTheDatabaseWasBackedUpBeforeItIsAnalyzed)
 {
     Frm = std::make_unique<SpiceworksExpFrm>(
-        SpiceworksExpFrm::Links{Browser, Where, GridImageList(), Dir.filePath(QStringLiteral("tmp"))});
+        SpiceworksExpFrm::Links{BrowserRows, Where, GridImageList(), Dir.filePath(QStringLiteral("tmp"))});
     StatusRowLog backup(Frm->Status(), "DBBackupStatRow");
     StatusRowLog path(Frm->Status(), "DBBackupPathRow");
     auto& status = const_cast<Grid&>(Frm->Status());
