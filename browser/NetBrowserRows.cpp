@@ -2,13 +2,13 @@
 
 #include "browser/DeviceRows.h"
 #include "browser/GroupCaptions.h"
-#include "scanner/ProbeProtocol.h"
+#include "core/SweepField.h"
 
 namespace NetBrowserRows {
 namespace {
 
 namespace Key = NetBrowserColumns::Key;
-namespace Field = ProbeProtocol::SweepField;
+namespace Field = ::SweepField;
 using GridStyle::IconSlot;
 using GridStyle::SetIconByKey;
 

@@ -5,6 +5,7 @@
 // values. The calls travel through the worker as arguments by position; only this file knows the
 // positions.
 
+#include "core/SweepField.h"
 #include "core/Value.h"
 #include "platform/worker/ScannerEvents.h"
 #include "platform/worker/WorkerObject.h"
@@ -73,25 +74,9 @@ inline const QString Communities = QStringLiteral("SNMPComStrng");
 inline const QString ScanSpeed = QStringLiteral("ScanSpeed");
 } // namespace SettingKey
 
-// The fields of a data row of the scanner's sweep table (the replies of a "Ping" sub-case, the
-// silent addresses of "PSRangeDone"). The discovery record a probe task carries is an array of the
-// same 11 slots, so a row and a record read alike.
-namespace SweepField {
-enum Field : int {
-    Address = 0,       // dotted text
-    Pingable = 1,      // Boolean
-    IcmpStatus = 2,    // the echo's status
-    ReplyMs = 3,       // first reply time in ms
-    ReplyTTL = 4,      // TTL of the reply
-    MAC = 5,           // "AA-BB-CC-DD-EE-FF"
-    FoundDate = 6,     // date and time found
-    Found = 7,         // Boolean
-    MACVendor = 8,     // vendor (brand) of the MAC
-    MACVendorDate = 9,
-    Tries = 10,        // number of echo tries
-};
-inline constexpr int Count = 11;
-} // namespace SweepField
+// The fields of a data row of the scanner's sweep table and of the discovery record: defined in
+// core/ so that the browser, which writes a found host's row from the record, reads it by name too.
+namespace SweepField = ::SweepField;
 
 // The fields of the sweep table's summary row (its last row): of a "Ping" sub-case, the percent of
 // the sweep done; of "PSRangeDone", the sweep's duration and what the neighbour table held for the

@@ -131,7 +131,8 @@ TEST_F(ProgramUpdatesTest, TheCheckOnDemandSaysOnceWhenNothingIsNew)
 // still be one the next start reads.
 TEST_F(ProgramUpdatesTest, AFeedsWelcomeTextNeverMakesAFileTheNextStartRefuses)
 {
-    const QString text = QStringLiteral("Welcome! ").repeated(230'000); // about 2 MB
+    // Three times the welcome text's bound, and still within what a feed may decode to.
+    const QString text = QStringLiteral("Welcome! ").repeated(22'000); // about 200 KB
     auto updates = Make();
     Fetcher->Replies.push_back(ScriptedFetcher::Answer(FeedFixture::Encode(
         QStringLiteral("<INIT>%1|20260101</INIT><WELCOMESHORTTXT>%2</WELCOMESHORTTXT>")
