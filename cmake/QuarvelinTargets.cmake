@@ -55,7 +55,10 @@ endif()
 # share our compile options; GCC refuses a precompiled header whose flags disagree (-Winvalid-pch,
 # an error here). The header's own dependencies are tracked like any source's, so changing a Qt
 # header, or one of the two lists, rebuilds it.
-option(QUARVELIN_PCH "Precompile the common standard, Qt and GoogleTest headers" ON)
+# Off unless asked for (scripts/test turns it on with the unity batches): GCC 12 sees false
+# out-of-bounds copies in some files compiled alone after the precompiled header (-Warray-bounds in
+# tests/support/Lab.cpp), so a developer's build keeps the plain headers.
+option(QUARVELIN_PCH "Precompile the common standard, Qt and GoogleTest headers" OFF)
 
 # Unity builds (CMAKE_UNITY_BUILD, off unless asked for; scripts/test turns it on) compile the files
 # of a target in batches. A file that cannot share a batch is marked SKIP_UNITY_BUILD_INCLUSION in
