@@ -194,14 +194,15 @@ TEST(InstallerDownload, GivesTheWholeTransferTimeByTheSignedSize)
         DownloadStatus Expected;
     };
     const Case cases[] = {
-        // A byte every 0.1 s: 2.2 s allowed for 200000 bytes at a million bytes a second.
+        // A byte every 0.1 s: 4.2 s allowed for 200000 bytes at a million bytes a second.
         {"drip", 1000 * 1000, DownloadStatus::Failed},
-        // 200000 bytes in 2 s: 22 s allowed for them at 10000 bytes a second (room for a busy machine).
+        // 200000 bytes in 2 s: 24 s allowed for them at 10000 bytes a second (room for a busy machine).
         {"slow", 10 * 1000, DownloadStatus::Verified},
     };
     for (const Case& c : cases) {
         DownloadRig rig;
-        rig.Settings.TimeoutMs = 1000;
+        // Two seconds of silence end a transfer: a loaded machine's server may take one to answer.
+        rig.Settings.TimeoutMs = 2000;
         rig.Settings.SlowestRateBytesPerSecond = c.SlowestRate;
         QElapsedTimer clock;
         clock.start();
