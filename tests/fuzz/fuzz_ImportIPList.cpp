@@ -18,7 +18,15 @@ void Check(const QString& text)
     const QStringList lines = ImportIPList::SplitLines(text);
     for (const QString& line : lines)
         FuzzInput::Require(!line.contains(u'\r') && !line.contains(u'\n'), "no line end inside a line");
-    FuzzInput::Require(lines.isEmpty() || !lines.last().isEmpty(), "a last line end adds no empty line");
+    // One line per line end (CR LF counts once), and one more for text after the last: a last line
+    // end adds no empty line, while a blank line before it stays a line.
+    qsizetype ends = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
+            ++ends;
+    }
+    const bool textAfterLastEnd = !text.isEmpty() && text.back() != u'\n' && text.back() != u'\r';
+    FuzzInput::Require(lines.size() == ends + (textAfterLastEnd ? 1 : 0), "one line per line end");
 
     const ImportIPList::ListLines list = ImportIPList::ReadList(text);
     FuzzInput::Require(list.NotPrivate >= 0, "a count");
