@@ -3,16 +3,22 @@
 #include "core/DNSLookupAPI.h"
 #include "core/IP_Addresses.h"
 #include "platform/worker/HandOver.h"
+#include "update/FeedDecoder.h"
 #include "update/UpdateEndpoints.h"
 #include "update/UpdateTransfer.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <algorithm>
+
 namespace {
 
-// The feed is a few kilobytes; anything near this is no feed.
-constexpr std::int64_t MaxFeedReplyBytes = 4 * 1024 * 1024;
+// The most of a reply kept. A feed inflates to at most MaxFeedTextBytes, and its deflate stream is
+// no longer than that plus five bytes a block even when nothing compresses; the 64 KiB above it
+// take those and the script's trailer. A longer reply holds no feed the reader would take, and
+// reading all of it would only keep the window and the decoder busy.
+constexpr qsizetype MaxFeedReplyBytes = FeedDecoder::MaxFeedTextBytes + 64 * 1024;
 
 class NetworkFeedFetcher final : public FeedFetcher {
 public:
@@ -20,10 +26,12 @@ public:
     {
         QObject::connect(&Transfer, &UpdateTransfer::Finished, &Transfer, [this](const TransferResult& result) {
             FeedReply reply;
-            reply.Received = result.Answered;
-            reply.ErrorText = result.ErrorText;
-            if (result.Answered)
+            // A reply too long to keep is still the host's reply; it is read as far as it was kept.
+            reply.Received = result.Answered || Overflowed;
+            if (reply.Received)
                 reply.Body = Body;
+            else
+                reply.ErrorText = result.ErrorText;
             Body.clear();
             if (auto done = std::exchange(Done, nullptr))
                 done(reply);
@@ -33,6 +41,7 @@ public:
     void Fetch(const FeedRequest& request, std::function<void(const FeedReply&)> done) override
     {
         Body.clear();
+        Overflowed = false;
         Done = std::move(done);
         TransferRequest transfer;
         transfer.Url = request.Url;
@@ -44,10 +53,11 @@ public:
         transfer.DeadlineMs = Timeouts.DeadlineMs;
         transfer.CertificateAuthorityFile = Endpoints.CertificateAuthorityFile;
         transfer.PlainHttpOnLoopback = Endpoints.PlainHttpOnLoopback;
-        transfer.MaxBytes = MaxFeedReplyBytes;
         Transfer.Start(transfer, [this](const char* data, qsizetype size) {
-            Body.append(data, size);
-            return true;
+            const qsizetype room = MaxFeedReplyBytes - Body.size();
+            Body.append(data, std::min(size, room));
+            Overflowed = size > room;
+            return !Overflowed; // ends the transfer: the rest is not wanted
         });
     }
 
@@ -62,6 +72,7 @@ private:
     FeedTimeouts Timeouts;
     UpdateTransfer Transfer;
     QByteArray Body;
+    bool Overflowed = false; // the reply went on past MaxFeedReplyBytes
     std::function<void(const FeedReply&)> Done;
 };
 

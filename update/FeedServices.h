@@ -16,8 +16,9 @@ struct FeedRequest {
 };
 
 struct FeedReply {
-    // The host answered and the answer came whole. An error status (404, 500) is an answer too:
-    // the host is there, so its body is read like any other, and no other address is tried.
+    // The host answered. An error status (404, 500) is an answer too, and so is one too long for
+    // any feed, whose beginning alone is kept: the host is there, so its body is read like any
+    // other, and no other address is tried.
     bool Received = false;
     QString ErrorText;     // when not received
     QByteArray Body;

@@ -54,6 +54,8 @@ void UpdateTransfer::Start(const TransferRequest& request, Sink sink)
     Request = request;
     BodySink = std::move(sink);
     Received = 0;
+    StepBytes = 0;
+    Paused = false;
     TooLarge = false;
     SinkRefused = false;
     HeadersEnded = false;
@@ -115,7 +117,7 @@ void UpdateTransfer::Start(const TransferRequest& request, Sink sink)
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &UpdateTransfer::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     Curl.Begin();
-    StepTimer.start();
+    StepTimer.start(StepIntervalMs);
 }
 
 std::optional<std::int64_t> UpdateTransfer::AnnouncedBytes() const
@@ -133,15 +135,23 @@ size_t UpdateTransfer::OnBody(char* data, size_t size, size_t count, void* self)
 {
     auto* transfer = static_cast<UpdateTransfer*>(self);
     const size_t bytes = size * count;
+    if (transfer->TooLarge || transfer->SinkRefused)
+        return 0;
     if (transfer->Request.MaxBytes > 0 && std::int64_t(bytes) > transfer->Request.MaxBytes - transfer->Received) {
         transfer->TooLarge = true;
         return 0; // the library ends the transfer with a write error
+    }
+    // The first piece of a step is always taken, so a step moves on whatever the library's pieces.
+    if (transfer->StepBytes > 0 && std::int64_t(bytes) > MaxBytesPerStep - transfer->StepBytes) {
+        transfer->Paused = true;
+        return CURL_WRITEFUNC_PAUSE; // the library keeps the piece and hands it over again on resuming
     }
     if (transfer->BodySink && !transfer->BodySink(data, qsizetype(bytes))) {
         transfer->SinkRefused = true;
         return 0;
     }
     transfer->Received += std::int64_t(bytes);
+    transfer->StepBytes += std::int64_t(bytes);
     return bytes;
 }
 
@@ -160,7 +170,16 @@ void UpdateTransfer::OnStep()
         return;
     const std::int64_t before = Received;
     const quint64 generation = Generation;
-    const std::optional<int> code = Curl.Step();
+    StepBytes = 0;
+    std::optional<int> code;
+    // Resuming hands the held bytes over at once, within this step's share.
+    if (std::exchange(Paused, false)) {
+        const CURLcode resumed = curl_easy_pause(static_cast<CURL*>(Curl.Easy()), CURLPAUSE_CONT);
+        if (resumed != CURLE_OK)
+            code = int(resumed);
+    }
+    if (!code)
+        code = Curl.Step();
     if (std::exchange(HeadersEnded, false)) {
         emit HeadersArrived(Curl.ResponseCode());
         if (generation != Generation)
@@ -169,8 +188,15 @@ void UpdateTransfer::OnStep()
     if (Received != before)
         emit Progress(Received);
     // A receiver of the progress may have ended this transfer, or started another one.
-    if (code && generation == Generation)
+    if (generation != Generation)
+        return;
+    if (code) {
         Finish(*code);
+        return;
+    }
+    const int interval = Paused ? 0 : StepIntervalMs;
+    if (StepTimer.interval() != interval)
+        StepTimer.start(interval);
 }
 
 void UpdateTransfer::Finish(int curlCode)

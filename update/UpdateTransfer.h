@@ -48,6 +48,12 @@ class UpdateTransfer : public QObject {
     Q_OBJECT
 public:
     static constexpr int StepIntervalMs = 5;
+    // The most of the body one step takes (at least one piece as the library hands it over, which
+    // is smaller). A fast link fills the socket faster than a step empties it, and a step that
+    // drained it all held the window for tens of milliseconds; at this share a step stays far
+    // inside a frame, and a step that stopped at its share comes back at once, so a download
+    // loses no speed.
+    static constexpr std::int64_t MaxBytesPerStep = 64 * 1024;
 
     explicit UpdateTransfer(QObject* parent = nullptr);
     ~UpdateTransfer() override;
@@ -86,6 +92,9 @@ private:
     TransferRequest Request;
     QByteArray UrlBytes, AgentBytes, RefererBytes, CaBytes, ProtocolBytes;
     std::int64_t Received = 0;
+    // Taken in the running step; at its share the library holds the rest until the next step.
+    std::int64_t StepBytes = 0;
+    bool Paused = false;
     bool TooLarge = false;
     bool SinkRefused = false;
     // Set by the header callback at the blank line that ends an answer's headers; reported

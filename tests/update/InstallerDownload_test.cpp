@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <random>
@@ -294,6 +295,51 @@ TEST(UpdateTransfer, EndsAtItsDeadlineWhateverTheServerStillSends)
     EXPECT_EQ(result->ErrorText, QStringLiteral("28 (Timeout was reached)"));
     EXPECT_GT(result->ReceivedBytes, 0);
     EXPECT_LT(result->ReceivedBytes, 300);
+}
+
+TEST(UpdateTransfer, TakesALargeAnswerABoundedShareAtEachStep)
+{
+    TestPki pki;
+    QTemporaryDir served;
+    const QByteArray content = RandomBytes(1024 * 1024);
+    TestPki::WriteAll(served.filePath(QStringLiteral("big.bin")), content);
+    LoopbackServer plain({QStringLiteral("http"), served.path(), QStringLiteral("-"), QStringLiteral("-")});
+    LoopbackServer tls({QStringLiteral("http"), served.path(), pki.Certificate(), pki.CertificateKey()});
+    ASSERT_NE(plain.Port, 0);
+    ASSERT_NE(tls.Port, 0);
+    struct Case {
+        const char* Scheme;
+        std::uint16_t Port;
+        const char* Mode; // announced length, or the end of the connection
+    };
+    const Case cases[] = {{"http", plain.Port, "plain"}, {"http", plain.Port, "nolength"},
+                          {"https", tls.Port, "plain"}, {"https", tls.Port, "nolength"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Scheme) + " " + c.Mode);
+        UpdateTransfer transfer;
+        std::optional<TransferResult> result;
+        QObject::connect(&transfer, &UpdateTransfer::Finished, [&](const TransferResult& r) { result = r; });
+        // Progress comes once for each step that took bytes.
+        std::int64_t last = 0, largestStep = 0;
+        QObject::connect(&transfer, &UpdateTransfer::Progress, [&](std::int64_t received) {
+            largestStep = std::max(largestStep, received - last);
+            last = received;
+        });
+        QByteArray body;
+        TransferRequest request;
+        request.Url = QUrl(QStringLiteral("%1://127.0.0.1:%2/%3/big.bin").arg(QString::fromLatin1(c.Scheme)).arg(c.Port).arg(QString::fromLatin1(c.Mode)));
+        request.PlainHttpOnLoopback = true;
+        request.CertificateAuthorityFile = pki.Certificate();
+        transfer.Start(request, [&](const char* data, qsizetype size) {
+            body.append(data, size);
+            return true;
+        });
+        ASSERT_TRUE(RunEventsUntil([&] { return result.has_value(); }, 20000));
+        EXPECT_TRUE(result->Ok) << result->ErrorText.toStdString();
+        EXPECT_TRUE(body == content) << body.size();
+        EXPECT_GT(largestStep, 0);
+        EXPECT_LE(largestStep, UpdateTransfer::MaxBytesPerStep);
+    }
 }
 
 TEST(UpdateTransfer, OpensPlainHttpOnlyOnLoopbackWhenAllowed)

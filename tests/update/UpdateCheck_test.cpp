@@ -306,7 +306,7 @@ TEST(UpdateCheck, AHostThatOnlyTricklesIsCutAtTheDeadlineAndCountsAsNoReply)
     EXPECT_EQ(texts[1], QStringLiteral("No new update found."));
 }
 
-TEST(UpdateCheck, AnErrorStatusIsAReplyThatEndsTheCheckWithoutRetriesOrLookups)
+TEST(UpdateCheck, AnErrorStatusOrAnOverlongAnswerIsAReplyThatEndsTheCheckWithoutRetriesOrLookups)
 {
     struct Case {
         int Status;
@@ -321,10 +321,13 @@ TEST(UpdateCheck, AnErrorStatusIsAReplyThatEndsTheCheckWithoutRetriesOrLookups)
         {404, "Not Found", "<html>Not Found</html>", {problemWithFile, problemWithFile, nothingNew}},
         // An empty answer: silence after the script, the message after the static file.
         {500, "Internal Server Error", QByteArray(), {problemAccessing, nothingNew}},
+        // Megabytes where a feed is kilobytes: its beginning is read like any reply.
+        {200, "OK", QByteArray(5 * 1024 * 1024, 'x'), {problemWithFile, problemWithFile, nothingNew}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Status);
-        NetworkCheckRig rig({{c.Status, c.Reason, c.Body}, {c.Status, c.Reason, c.Body}});
+        // Enough of them for every attempt at the host, so a fallback would show as a lookup.
+        NetworkCheckRig rig(std::deque<LoopbackHttpServer::Answer>(2 * FeedExchange::AttemptsPerStage, {c.Status, c.Reason, c.Body}));
         ASSERT_TRUE(rig.Run(10000));
         EXPECT_EQ(*rig.Outcome, UpdateCheckOutcome::NoFeed);
         ASSERT_EQ(rig.Server.Requests().size(), 2);
@@ -336,7 +339,7 @@ TEST(UpdateCheck, AnErrorStatusIsAReplyThatEndsTheCheckWithoutRetriesOrLookups)
         for (qsizetype i = 0; i < texts.size(); ++i)
             EXPECT_TRUE(texts[i].startsWith(c.Starts[i])) << texts[i].toStdString();
         if (!c.Body.isEmpty()) {
-            EXPECT_TRUE(texts[0].endsWith(QString::fromLatin1(c.Body))) << texts[0].toStdString();
+            EXPECT_TRUE(texts[0].endsWith(QString::fromLatin1(c.Body.left(FeedExchange::MaxReplyExcerpt)))) << texts[0].toStdString();
         }
     }
 }
