@@ -57,6 +57,30 @@ bool WriteCopy(const QString& path, const QString& copy, QString* error)
 // ends, whatever the outcome, so no journal of an old attempt is ever applied to a new copy.
 const char* const CopyCompanions[] = {"", "-journal", "-wal", "-shm"};
 
+// Makes the copy an empty private file before SQLite writes the database's rows into it: SQLite
+// would create it readable by everyone the umask lets in, and VACUUM INTO takes an empty file as
+// its target. Made exclusively and never through a link, so anything at that name that the
+// clean-up left (a link, a folder) makes the repair fail instead of being written into or through.
+// False with `error` set when the copy cannot be made.
+bool MakePrivateCopy(const QByteArray& copyFile, const QString& copy, QString* error)
+{
+    const int fd = ::open(copyFile.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        *error = errno == EEXIST ? QStringLiteral("something other than a file has the compact copy's name ") + copy
+                                 : QStringLiteral("the compact copy cannot be made: ") + SystemError();
+        return false;
+    }
+    // Whatever the umask took, the copy is the owner's to read and write.
+    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    if (!ok)
+        *error = QStringLiteral("the compact copy cannot be made private: ") + SystemError();
+    ::close(fd);
+    if (!ok)
+        ::unlink(copyFile.constData());
+    return ok;
+}
+
 // Removes what is left of the copy. Only regular files go: a link or a folder of such a name was
 // put there by someone, and stays.
 void RemoveCopy(const QString& copy)
@@ -131,9 +155,8 @@ Outcome Compact(const QString& path)
         return Failed(outcome, QStringLiteral("the database is still in use"));
     // A copy left by an earlier attempt is ours to replace, its journal above all.
     RemoveCopy(copy);
-    // Anything else of that name (a folder, a link) would be written into or through.
-    if (struct stat taken {}; ::lstat(copyFile.constData(), &taken) == 0)
-        return Failed(outcome, QStringLiteral("something other than a file has the compact copy's name ") + copy);
+    if (!MakePrivateCopy(copyFile, copy, &error))
+        return Failed(outcome, error);
     if (!WriteCopy(path, copy, &error)) {
         RemoveCopy(copy);
         return Failed(outcome, error);

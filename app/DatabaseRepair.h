@@ -4,7 +4,8 @@
 // opens. Every failure leaves the original database in place and usable. The caller closes its
 // connections before and reopens them after; a write-ahead log still beside the file means some
 // connection is open, and the repair then refuses to touch it. The repaired file keeps the
-// database's owner and mode, and no file of the copy (its journal included) outlives the repair.
+// database's owner and mode, the copy is private to the program's user from its first byte, and
+// no file of the copy (its journal included) outlives the repair.
 
 #include <QString>
 

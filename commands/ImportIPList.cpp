@@ -16,6 +16,19 @@ QString Counted(int count, const char* one, const char* many)
     return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
 }
 
+// The line without the spaces and tabs around it.
+QString TrimBlanks(const QString& line)
+{
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype first = 0;
+    qsizetype end = line.size();
+    while (first < end && blank(line[first]))
+        ++first;
+    while (end > first && blank(line[end - 1]))
+        --end;
+    return line.mid(first, end - first);
+}
+
 } // namespace
 
 QStringList SplitLines(const QString& text)
@@ -30,7 +43,8 @@ QStringList SplitLines(const QString& text)
 ListLines ReadList(const QString& text)
 {
     ListLines list;
-    for (const QString& line : SplitLines(text)) {
+    for (const QString& raw : SplitLines(text)) {
+        const QString line = TrimBlanks(raw);
         // Only a plain dotted quad: the parser's short forms ("192.168.1") would name a network
         // other than the one the line seems to.
         if (IP_Addresses::ParseDottedQuad(line) && IP_Range::IsPrivateIP(line))
@@ -49,11 +63,11 @@ QStringList ImportableAddresses(const QString& text)
 Outcome Import(const QString& path, const AddScanSource& addScanSource)
 {
     Outcome outcome;
-    const QString text = FileHelpers::LoadTextFile(path, FileLimit);
-    if (text.isEmpty())
+    const FileHelpers::ChosenText file = FileHelpers::LoadChosenTextFile(path, FileLimit);
+    if (!file.Read)
         return outcome;
     outcome.Read = true;
-    const ListLines list = ReadList(text);
+    const ListLines list = ReadList(file.Text);
     outcome.NotPrivate = list.NotPrivate;
     // One address per /24 is enough: the scan sources absorb the others of the same network.
     QSet<QString> networks;

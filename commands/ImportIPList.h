@@ -2,9 +2,10 @@
 // Importing a list of addresses: a text file with one address per line. Lines may end in CR LF, LF
 // or CR alone (lists come from Windows, from Linux tools and from old Mac editors alike). The /24
 // network of every private address in it becomes a scan source labelled "Imported"; nothing is
-// scanned until the user asks. Lines are taken as they are (no trimming, no comments, no header),
-// and a line that is not a plain private dotted quad is passed over and counted, so the user
-// learns how much of the file was used.
+// scanned until the user asks. Blanks (spaces, tabs) around a line go, as editors and spreadsheets
+// leave them; otherwise a line is taken as it is (no comments, no header), and a line that is not a
+// plain private dotted quad is passed over and counted, so the user learns how much of the file
+// was used. The list may be chosen through a link; an empty file is a list of no lines.
 
 #include <QString>
 #include <QStringList>
@@ -21,8 +22,8 @@ inline constexpr qint64 FileLimit = 16 * 1024 * 1024;
 QStringList SplitLines(const QString& text);
 
 struct ListLines {
-    QStringList Addresses; // the lines naming a private address, in file order, duplicates kept
-    int NotPrivate = 0;    // the other lines, empty ones left out
+    QStringList Addresses; // the lines naming a private address, blanks trimmed, in file order, duplicates kept
+    int NotPrivate = 0;    // the other lines, empty (or blank) ones left out
 };
 
 // What the lines of `text` hold.
@@ -33,7 +34,7 @@ ListLines ReadList(const QString& text);
 QStringList ImportableAddresses(const QString& text);
 
 struct Outcome {
-    bool Read = false;  // false: no such file, an empty one, or one the reader refused (and reported)
+    bool Read = false;  // false: no such file, or one the reader refused (and reported)
     int Added = 0;      // networks that became scan sources
     int Known = 0;      // networks of the list that already were scan sources
     int NotPrivate = 0; // lines that were not private addresses

@@ -21,16 +21,28 @@ void ReportLoadError(const QString& path, const QString& description)
                                  MessageIcon::Error, MessageButtons::Ok);
 }
 
+SafeFile::Result LoadReporting(const QString& path, qint64 maxBytes, SafeFile::Links links)
+{
+    if (!FileExists(path))
+        return {SafeFile::Outcome::Missing, {}, {}};
+    SafeFile::Result read = SafeFile::Read(path, maxBytes, links);
+    if (read.Status == SafeFile::Outcome::Refused || read.Status == SafeFile::Outcome::Failed)
+        ReportLoadError(path, read.Reason);
+    return read;
+}
+
 } // namespace
 
 QString LoadTextFile(const QString& path, qint64 maxBytes)
 {
-    if (!FileExists(path))
-        return QString();
-    const SafeFile::Result read = SafeFile::Read(path, maxBytes);
-    if (read.Status == SafeFile::Outcome::Refused || read.Status == SafeFile::Outcome::Failed)
-        ReportLoadError(path, read.Reason);
-    return QString::fromLocal8Bit(read.Bytes);
+    return QString::fromLocal8Bit(LoadReporting(path, maxBytes, SafeFile::Links::Refuse).Bytes);
+}
+
+ChosenText LoadChosenTextFile(const QString& path, qint64 maxBytes)
+{
+    const SafeFile::Result read = LoadReporting(path, maxBytes, SafeFile::Links::Follow);
+    // What a failing read got before the failure is used, as LoadTextFile's callers use it.
+    return {read.Ok() || !read.Bytes.isEmpty(), QString::fromLocal8Bit(read.Bytes)};
 }
 
 void WriteTextFile(const QString& path, const QString& text, bool append)

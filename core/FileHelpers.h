@@ -19,6 +19,16 @@ namespace FileHelpers {
 // then is returned ("" when nothing was read).
 QString LoadTextFile(const QString& path, qint64 maxBytes = SafeFile::TextFileLimit);
 
+// A text file the user chose, read as LoadTextFile reads it except that a link is followed: the
+// user may well have picked the file through one, and reading it is safe as long as what it leads
+// to is a regular file. `Read` tells an empty file (read, no text) from a missing one and from one
+// that could not be read at all (reported).
+struct ChosenText {
+    bool Read = false;
+    QString Text;
+};
+ChosenText LoadChosenTextFile(const QString& path, qint64 maxBytes);
+
 // Writes the text followed by CR LF, replacing the file or, with `append`, adding to its end.
 // A missing file is created with mode 0600. Failures are ignored: callers write best-effort files
 // (the welcome text) where a failure must not stop them. A refusal (a link or something else that

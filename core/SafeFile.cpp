@@ -1,12 +1,12 @@
 #include "core/SafeFile.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QtGlobal>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +16,10 @@ namespace {
 
 constexpr qint64 ReadChunk = 64 * 1024;
 constexpr mode_t PrivateMode = S_IRUSR | S_IWUSR;
+// What open() asks for a new file the user named; the umask or the folder's default ACL takes its
+// share, as for any other program's new file.
+constexpr mode_t NewUserFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+constexpr mode_t PermissionBits = 0777;
 
 Result Refused(const QString& reason)
 {
@@ -51,18 +55,19 @@ QString NotAFile(mode_t mode)
     return QStringLiteral("it is not a regular file");
 }
 
-// What stands at the name (the name itself, a link is not followed). Missing is no failure for
-// writers, which create the file.
+// What stands at the name (the name itself unless a link is to be followed). Missing is no failure
+// for writers, which create the file.
 struct Entry {
     bool Exists = false;
     int Error = 0; // errno when the name could not be looked at, other than a missing name
     struct stat Info {};
 };
 
-Entry Look(const QByteArray& name)
+Entry Look(const QByteArray& name, Links links = Links::Refuse)
 {
     Entry entry;
-    if (::lstat(name.constData(), &entry.Info) == 0) {
+    const int looked = links == Links::Follow ? ::stat(name.constData(), &entry.Info) : ::lstat(name.constData(), &entry.Info);
+    if (looked == 0) {
         entry.Exists = true;
     } else if (errno != ENOENT && errno != ENOTDIR) {
         entry.Error = errno;
@@ -109,6 +114,43 @@ private:
     int Fd;
 };
 
+// Creates the new file beside the one it replaces, in the same folder so the rename stays on one
+// file system, under a name nobody can have prepared: exclusively, never through a link. -1 with
+// errno set when it cannot be made; `temporary` holds its name otherwise.
+int CreateBeside(const QByteArray& folder, const QByteArray& base, mode_t mode, QByteArray* temporary)
+{
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr int Attempts = 100;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        QByteArray candidate = folder + "/." + base + '.';
+        for (int i = 0; i < 6; ++i)
+            candidate += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            *temporary = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives the new file the owner and group of the file it replaces, as far as the program may: root
+// gives files away, others may at most pass one to a group of theirs. What is not allowed (or an
+// owner this user namespace cannot name) leaves the new file the writer's, which is no failure.
+bool TakeOwner(int fd, const struct stat& replaced)
+{
+    if (replaced.st_uid == ::geteuid() && replaced.st_gid == ::getegid())
+        return true;
+    if (::fchown(fd, replaced.st_uid, replaced.st_gid) == 0)
+        return true;
+    if (errno == EPERM && ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0)
+        return true;
+    return errno == EPERM || errno == EINVAL;
+}
+
 // The result that ends a call at once: the name could not be looked at, or something other than a
 // regular file stands there. Nothing when there is no entry or a regular file.
 std::optional<Result> RefuseNonFile(const Entry& entry)
@@ -124,14 +166,14 @@ std::optional<Result> RefuseNonFile(const Entry& entry)
 
 } // namespace
 
-Result Read(const QString& path, qint64 maxBytes)
+Result Read(const QString& path, qint64 maxBytes, Links links)
 {
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty())
         return {Outcome::Missing, {}, {}};
     // Looking first keeps a device's open routine from running at all; the checks on the opened
     // descriptor below are what holds when the name changes in between.
-    const Entry entry = Look(name);
+    const Entry entry = Look(name, links);
     if (const std::optional<Result> stop = RefuseNonFile(entry))
         return *stop;
     if (!entry.Exists)
@@ -139,7 +181,8 @@ Result Read(const QString& path, qint64 maxBytes)
     if (entry.Info.st_size > maxBytes)
         return Refused(TooLarge(maxBytes));
 
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const int noFollow = links == Links::Follow ? 0 : O_NOFOLLOW;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | noFollow | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             return {Outcome::Missing, {}, {}};
@@ -177,22 +220,23 @@ Result Read(const QString& path, qint64 maxBytes)
     }
 }
 
-Result Replace(const QString& path, const QByteArray& bytes)
+Result Replace(const QString& path, const QByteArray& bytes, Owner owner)
 {
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty())
         return FailedWith(ENOENT);
-    if (const std::optional<Result> stop = RefuseNonFile(Look(name)))
+    const Entry entry = Look(name);
+    if (const std::optional<Result> stop = RefuseNonFile(entry))
         return *stop;
 
-    // The new file gets a name of its own that nobody can have prepared: mkostemp creates it
-    // exclusively (never through a link) with mode 0600, in the same folder so the rename stays
-    // on one file system.
+    // A new file the user named is created with the mode it ends with; every other starts private
+    // and gets its final mode before a byte is written.
+    const bool newUserFile = owner == Owner::User && !entry.Exists;
     const qsizetype slash = name.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : name.left(slash);
     const QByteArray base = slash < 0 ? name : name.mid(slash + 1);
-    QByteArray temporary = folder + "/." + base + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    QByteArray temporary;
+    const int fd = CreateBeside(folder, base, newUserFile ? NewUserFileMode : PrivateMode, &temporary);
     if (fd < 0)
         return FailedWith(errno);
     Descriptor file(fd);
@@ -200,8 +244,14 @@ Result Replace(const QString& path, const QByteArray& bytes)
         ::unlink(temporary.constData());
         return FailedWith(error);
     };
-    if (::fchmod(fd, PrivateMode) != 0 || !WriteAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()))
-        || ::fsync(fd) != 0)
+    // The program's own files stay private whatever the umask; a replaced file of the user's keeps
+    // its mode (set after the owner: a change of owner clears some bits).
+    bool ready = true;
+    if (owner == Owner::Program)
+        ready = ::fchmod(fd, PrivateMode) == 0;
+    else if (entry.Exists)
+        ready = TakeOwner(fd, entry.Info) && ::fchmod(fd, entry.Info.st_mode & PermissionBits) == 0;
+    if (!ready || !WriteAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) || ::fsync(fd) != 0)
         return fail(errno);
     if (!file.Close())
         return fail(errno);

@@ -8,10 +8,10 @@ Outcome Save(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty())
         return {false, QStringLiteral("no file name")};
-    // The same writer as the program's own files: a new private file (exports hold names and
-    // addresses of the user's network, so only the owner reads them), every write checked,
-    // synced, then renamed onto the name.
-    const SafeFile::Result written = SafeFile::Replace(path, bytes);
+    // The same writer as the program's own files (every write checked, synced, then renamed onto
+    // the name), but the file is the user's: it gets the mode their other new files get, or keeps
+    // the one of the file it replaces, so they can open it whoever ran the program.
+    const SafeFile::Result written = SafeFile::Replace(path, bytes, SafeFile::Owner::User);
     if (written.Ok())
         return {true, QString()};
     if (written.Status == SafeFile::Outcome::Refused)

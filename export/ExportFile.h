@@ -4,7 +4,8 @@
 // file is synced, and only a complete file is renamed onto the name. A failure leaves an earlier
 // file of that name as it was and says why. The folder is often shared and the program may run as
 // root, so a link, a FIFO or a device at the name is refused, never written through or replaced;
-// a folder named through a link is fine.
+// a folder named through a link is fine. A new file takes the user's umask; a replaced one keeps
+// its mode and, when the program runs as root, its owner and group.
 
 #include <QByteArray>
 #include <QString>

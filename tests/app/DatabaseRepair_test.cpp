@@ -218,3 +218,69 @@ TEST_F(DatabaseRepairTest, NoFileOfTheCompactCopyOutlivesTheRepair)
         EXPECT_TRUE(Usable());
     }
 }
+
+namespace {
+
+// Stands in as SQLite's default file system and notes the mode of every file it opens, as it is
+// the moment SQLite holds it and before a byte goes in.
+class OpenedModes {
+public:
+    OpenedModes()
+    {
+        Real = sqlite3_vfs_find(nullptr);
+        Watch = *Real;
+        Watch.zName = "opened-modes";
+        Watch.pNext = nullptr;
+        Watch.xOpen = &Open;
+        sqlite3_vfs_register(&Watch, 1);
+    }
+    ~OpenedModes()
+    {
+        sqlite3_vfs_unregister(&Watch);
+        sqlite3_vfs_register(Real, 1);
+        Seen.clear();
+    }
+    OpenedModes(const OpenedModes&) = delete;
+    OpenedModes& operator=(const OpenedModes&) = delete;
+
+    static inline QList<QPair<QString, mode_t>> Seen;
+
+private:
+    static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        const int opened = Real->xOpen(Real, name, file, flags, outFlags);
+        if (struct stat info {}; opened == SQLITE_OK && name && ::stat(name, &info) == 0)
+            Seen.append({QFile::decodeName(name), info.st_mode & 07777});
+        return opened;
+    }
+
+    static inline sqlite3_vfs* Real = nullptr;
+    sqlite3_vfs Watch {};
+};
+
+} // namespace
+
+// While the database's rows go into the compact copy, nobody but the program's user can open it,
+// whatever the umask and whatever mode the database has.
+TEST_F(DatabaseRepairTest, TheCompactCopyIsPrivateWhileItIsWritten)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(Path).constData(), 0644), 0);
+    const QString copy = DatabaseRepair::CopyPath(Path);
+    DatabaseRepair::Outcome outcome;
+    QList<QPair<QString, mode_t>> copies;
+    {
+        OpenedModes watch;
+        const mode_t saved = ::umask(022);
+        outcome = DatabaseRepair::Compact(Path);
+        ::umask(saved);
+        for (const auto& [name, mode] : OpenedModes::Seen) {
+            if (name.startsWith(copy))
+                copies.append({name, mode});
+        }
+    }
+    ASSERT_TRUE(outcome.Succeeded) << outcome.Error.toStdString();
+    ASSERT_FALSE(copies.isEmpty()) << "the copy was never opened by SQLite";
+    for (const auto& [name, mode] : copies)
+        EXPECT_EQ(mode, 0600u) << name.toStdString();
+    EXPECT_EQ(StatOf(Path).st_mode & 07777, 0644u) << "the repaired database keeps its mode";
+}

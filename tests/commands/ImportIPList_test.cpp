@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 namespace {
 
 TEST(ImportIPList, TakesPrivateDottedQuadsOneLinePerAddress)
@@ -29,7 +32,9 @@ TEST(ImportIPList, TakesPrivateDottedQuadsOneLinePerAddress)
          {u"10.0.0.1"_qs, u"10.0.0.2"_qs, u"10.0.0.3"_qs, u"10.0.0.4"_qs}},
         {"LF CR is two line ends", u"10.0.0.1\n\r10.0.0.2"_qs, {u"10.0.0.1"_qs, u"10.0.0.2"_qs}},
         {"a trailing CR LF adds an empty last line", u"10.1.2.3\r\n"_qs, {u"10.1.2.3"_qs}},
-        {"lines are not trimmed", u" 10.1.2.3\r\n10.1.2.4 \r\n10.1.2.5"_qs, {u"10.1.2.5"_qs}},
+        {"blanks around a line go", u" 10.1.2.3\r\n10.1.2.4 \r\n\t10.1.2.5\t \r\n10.1.2.6"_qs,
+         {u"10.1.2.3"_qs, u"10.1.2.4"_qs, u"10.1.2.5"_qs, u"10.1.2.6"_qs}},
+        {"blanks inside a line stay", u"10.1.2 .3\r\n10. 1.2.4\r\n10.1.2.5\f"_qs, {}},
         {"short and octal forms name other networks", u"192.168.1\r\n010.1.2.3\r\n0xa.1.2.3"_qs, {}},
         {"loopback and link-local are not private", u"127.0.0.1\r\n169.254.1.1"_qs, {}},
         {"no comments or headers", u"# list\r\nAddress\r\n192.168.7.1 # office"_qs, {}},
@@ -54,6 +59,7 @@ TEST(ImportIPList, CountsTheLinesThatAreNotPrivateAddresses)
         {"public, short and commented lines", u"8.8.8.8\r\n10.1\r\n# list\r\n10.0.0.1\r\n"_qs, 1, 3},
         {"blank lines between blocks", u"10.0.0.1\n\n\n10.0.1.1\n\n"_qs, 2, 0},
         {"a header", u"Address\n192.168.0.1\n"_qs, 1, 1},
+        {"blank lines and a trailing blank", u"10.0.0.1 \n \t\n10.0.0.2\t\n"_qs, 2, 0},
     };
     for (const Case& c : cases) {
         const ImportIPList::ListLines list = ImportIPList::ReadList(c.Text);
@@ -109,6 +115,57 @@ TEST_F(ImportIPListFile, HandsOneAddressOfEachNetworkToTheScanSourcesAsImported)
     const ImportIPList::Outcome missing = Import(Dir.filePath(u"missing.txt"_qs));
     EXPECT_FALSE(missing.Read);
     EXPECT_EQ(missing.Added, 0);
+}
+
+// Any file the user picks ends with the summary unless it cannot be read: an empty one too, and
+// one chosen through a link, which is followed for this read; what the link leads to must still be
+// a regular file.
+TEST_F(ImportIPListFile, ReadsEveryFileTheUserCouldPick)
+{
+    const QString list = Write("10.4.4.4 \r\n");
+    struct Case {
+        const char* What;
+        QString Path;
+        std::function<void(const QString& path)> Arrange;
+        bool Read;
+        int Added;
+        const char* Message; // what the reader reports, "" for nothing
+    };
+    const Case cases[] = {
+        {"an empty file", Dir.filePath(u"empty.txt"_qs),
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         true, 0, ""},
+        {"a link to a list", Dir.filePath(u"link.txt"_qs),
+         [&list](const QString& path) { ASSERT_TRUE(QFile::link(list, path)); }, true, 1, ""},
+        {"a link to a FIFO", Dir.filePath(u"fifo-link.txt"_qs),
+         [this](const QString& path) {
+             const QString fifo = Dir.filePath(u"fifo"_qs);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+             ASSERT_TRUE(QFile::link(fifo, path));
+         },
+         false, 0, "it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Arrange(c.Path);
+        Shell.Messages.clear();
+        Known.clear();
+        const ImportIPList::Outcome outcome = Import(c.Path);
+        EXPECT_EQ(outcome.Read, c.Read);
+        EXPECT_EQ(outcome.Added, c.Added);
+        EXPECT_EQ(outcome.NotPrivate, 0);
+        if (*c.Message) {
+            ASSERT_EQ(Shell.Messages.size(), 1);
+            EXPECT_TRUE(Shell.Messages[0].Text.endsWith(QLatin1String(c.Message))) << Shell.Messages[0].Text.toStdString();
+        } else {
+            EXPECT_TRUE(Shell.Messages.isEmpty()) << Shell.Messages.value(0).Text.toStdString();
+        }
+    }
+    EXPECT_EQ(ImportIPList::SummaryText(ImportIPList::Import(Dir.filePath(u"empty.txt"_qs), nullptr)),
+              u"0 networks were added to the scan sources.\r\n0 lines were not private addresses."_qs);
 }
 
 // A list of 160,000 lines (2 MB) is read whole; the reader's limit for the program's own small

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +72,39 @@ TEST_F(SafeFileTest, ReadTakesOnlyRegularFilesWithinTheLimit)
         EXPECT_EQ(read.Reason, QLatin1String(ReasonFor(kind))) << HostileFiles::NameOf(kind);
         EXPECT_TRUE(read.Bytes.isEmpty()) << HostileFiles::NameOf(kind);
         EXPECT_EQ(HostileFiles::Changed(kind, path, Outside()), QString()) << HostileFiles::NameOf(kind);
+        HostileFiles::Remove(path);
+    }
+}
+
+// A file the user chose through a link is read through it; what the link leads to is held to the
+// same rules as a file named directly.
+TEST_F(SafeFileTest, ReadThroughALinkStillTakesOnlyRegularFiles)
+{
+    struct Case {
+        Kind What;
+        SafeFile::Outcome Expected;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {Kind::LinkToFile, SafeFile::Outcome::Done, ""},
+        {Kind::DanglingLink, SafeFile::Outcome::Missing, ""},
+        {Kind::LinkToDevZero, SafeFile::Outcome::Refused, "it is not a regular file"},
+        {Kind::Fifo, SafeFile::Outcome::Refused, "it is not a regular file"},
+        {Kind::Folder, SafeFile::Outcome::Refused, "it is a folder"},
+        {Kind::SparseFile, SafeFile::Outcome::Refused, "it is larger than 1 MiB"},
+    };
+    for (const Case& c : cases) {
+        const QString path = Program(QStringLiteral("file"));
+        const QString skip = HostileFiles::Make(c.What, path, Outside());
+        if (!skip.isEmpty()) {
+            std::printf("skipping %s: %s\n", HostileFiles::NameOf(c.What), qPrintable(skip));
+            continue;
+        }
+        const SafeFile::Result read = SafeFile::Read(path, SafeFile::TextFileLimit, SafeFile::Links::Follow);
+        EXPECT_EQ(read.Status, c.Expected) << HostileFiles::NameOf(c.What);
+        EXPECT_EQ(read.Reason, QLatin1String(c.Reason)) << HostileFiles::NameOf(c.What);
+        EXPECT_EQ(read.Bytes, c.Expected == SafeFile::Outcome::Done ? HostileFiles::Precious : QByteArray())
+            << HostileFiles::NameOf(c.What);
         HostileFiles::Remove(path);
     }
 }
@@ -166,6 +200,63 @@ TEST_F(SafeFileTest, ReplaceAndAppendWritePrivateFiles)
     ASSERT_TRUE(SafeFile::Remove(path).Ok());
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(SafeFile::Remove(path).Status, SafeFile::Outcome::Missing);
+}
+
+// A file the user names is theirs: a new one gets what the umask leaves of 0666, one replaced
+// keeps its mode and, as root, its owner and group; the program's own files stay private.
+TEST_F(SafeFileTest, ReplaceGivesEachFileTheModeOfWhoseItIs)
+{
+    struct Case {
+        const char* What;
+        SafeFile::Owner Owner;
+        mode_t Umask;
+        mode_t Earlier; // 0: no file there yet
+        bool OtherOwner; // the earlier file belongs to another user (only root can arrange that)
+        mode_t Expected;
+    };
+    using SafeFile::Owner;
+    const Case cases[] = {
+        {"a new file of the user's, umask 022", Owner::User, 022, 0, false, 0644},
+        {"a new file of the user's, umask 077", Owner::User, 077, 0, false, 0600},
+        {"a new file of the user's, umask 002", Owner::User, 002, 0, false, 0664},
+        {"the user's 0644 file, umask 077", Owner::User, 077, 0644, false, 0644},
+        {"the user's 0600 file, umask 022", Owner::User, 022, 0600, false, 0600},
+        {"the user's 0640 file, another user's", Owner::User, 022, 0640, true, 0640},
+        {"a new file of the program's, umask 022", Owner::Program, 022, 0, false, 0600},
+        {"the program's 0644 file, umask 022", Owner::Program, 022, 0644, false, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.OtherOwner && ::geteuid() != 0) {
+            std::printf("skipping \"%s\": giving a file to another user needs root\n", c.What);
+            continue;
+        }
+        const QString path = Program(QStringLiteral("saved.csv"));
+        const QByteArray name = QFile::encodeName(path);
+        QFile::remove(path);
+        uid_t owner = ::geteuid();
+        gid_t group = ::getegid();
+        if (c.Earlier != 0) {
+            ASSERT_TRUE(SafeFile::Replace(path, QByteArrayLiteral("earlier")).Ok());
+            ASSERT_EQ(::chmod(name.constData(), c.Earlier), 0);
+            if (c.OtherOwner) {
+                owner = 4242;
+                group = 4343;
+                ASSERT_EQ(::chown(name.constData(), owner, group), 0);
+            }
+        }
+        const mode_t saved = ::umask(c.Umask);
+        const SafeFile::Result written = SafeFile::Replace(path, QByteArrayLiteral("later"), c.Owner);
+        ::umask(saved);
+        ASSERT_TRUE(written.Ok()) << written.Reason.toStdString();
+        struct stat info {};
+        ASSERT_EQ(::lstat(name.constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.Expected);
+        EXPECT_EQ(info.st_uid, owner);
+        EXPECT_EQ(info.st_gid, group);
+        EXPECT_EQ(HostileFiles::Bytes(path), QByteArray("later"));
+        EXPECT_EQ(ProgramFolderEntries(), QStringList{QStringLiteral("saved.csv")});
+    }
 }
 
 TEST_F(SafeFileTest, WritesIntoAMissingFolderFailAndLeaveNothing)

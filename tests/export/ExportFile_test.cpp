@@ -30,15 +30,22 @@ TEST(ExportFile, WritesEveryByteAndReplacesAnEarlierFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("grid.csv"));
-    ASSERT_TRUE(ExportFile::Save(path, "old old old").Saved);
+    const mode_t saved = ::umask(022);
+    const bool first = ExportFile::Save(path, "old old old").Saved;
+    ::umask(saved);
+    ASSERT_TRUE(first);
+    // The saved file is the user's, to open with any other program: the umask's mode when new,
+    // and the mode it had when replaced.
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
     const QByteArray bytes(100000, 'x');
     const ExportFile::Outcome outcome = ExportFile::Save(path, bytes);
     EXPECT_TRUE(outcome.Saved) << outcome.Reason.toStdString();
     EXPECT_EQ(Read(path), bytes);
-    // Exports hold names and addresses of the user's network: owner only, whatever the umask.
-    struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST(ExportFile, MissingFolderIsAFailureWithAReason)

@@ -1,6 +1,6 @@
 // Fuzz target: reading an address list the user chose, which may be any file at all. Whatever it
 // holds, the list's lines hold no line end, every address taken is a private dotted quad that is
-// one whole line, and the counts never exceed the lines.
+// one whole line but for the blanks around it, and the counts never exceed the lines.
 
 #include "FuzzInput.h"
 
@@ -31,8 +31,11 @@ void Check(const QString& text)
     const ImportIPList::ListLines list = ImportIPList::ReadList(text);
     FuzzInput::Require(list.NotPrivate >= 0, "a count");
     FuzzInput::Require(list.Addresses.size() + list.NotPrivate <= lines.size(), "no line counted twice");
+    QStringList trimmed;
+    for (const QString& line : lines)
+        trimmed << line.trimmed();
     for (const QString& address : list.Addresses) {
-        FuzzInput::Require(lines.contains(address), "an address is a whole line");
+        FuzzInput::Require(trimmed.contains(address), "an address is a whole line, blanks around it aside");
         FuzzInput::Require(IP_Addresses::ParseDottedQuad(address).has_value(), "a dotted quad");
         FuzzInput::Require(IP_Range::IsPrivateIP(address), "a private address");
         FuzzInput::Require(!IP_Addresses::IPPrefixOf(address).isEmpty(), "it names a /24");
