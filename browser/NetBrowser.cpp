@@ -210,6 +210,33 @@ void NetBrowser::SetScanStatus(const GridRef& row, const QString& status)
     DeviceRows::SetScanStatus(Rows, row, status);
 }
 
+void NetBrowser::MarkAborting(const QString& key, const QString& mark)
+{
+    if (!HasRow(key))
+        return;
+    const QString shown = ScanStatusText(RowOf(key));
+    // A row marked again keeps what the first mark replaced.
+    if (const auto it = AbortMarks.constFind(key); it == AbortMarks.cend() || shown != it->Mark)
+        AbortMarks.insert(key, {mark, shown});
+    DeviceRows::SetScanStatus(Rows, key, mark);
+}
+
+void NetBrowser::EndAbortMark(const QString& key)
+{
+    const auto it = AbortMarks.constFind(key);
+    if (it == AbortMarks.cend())
+        return;
+    if (HasRow(key) && ScanStatusText(RowOf(key)) == it->Mark)
+        DeviceRows::SetScanStatus(Rows, key, it->Replaced);
+    AbortMarks.erase(it);
+}
+
+void NetBrowser::EndAbortMarks()
+{
+    while (!AbortMarks.isEmpty())
+        EndAbortMark(AbortMarks.cbegin().key());
+}
+
 bool NetBrowser::ShowGroupQueued(const QString& prefix)
 {
     return DeviceRows::ShowGroupQueued(Rows, prefix);

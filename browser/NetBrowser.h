@@ -13,6 +13,7 @@
 #include "core/Value.h"
 #include "platform/grid/Grid.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -81,6 +82,14 @@ public:
     void ShowWorkerStarted(const GridRef& row, int worker, const Value& startedAt);
     void ClearWorkerMark(const GridRef& row);
     void SetScanStatus(const GridRef& row, const QString& status);
+    // An abort's mark on the row of a probe still running: `mark` as its status, what the row said
+    // kept. The probe's next word replaces the mark as any status.
+    void MarkAborting(const QString& key, const QString& mark);
+    // The probe of the row ended. A row still bearing the mark heard nothing from its probe since
+    // the abort, so its last word before it (its result, when shown already) stands again.
+    void EndAbortMark(const QString& key);
+    // The abort ended: no row keeps its mark.
+    void EndAbortMarks();
     bool ShowGroupQueued(const QString& prefix);
     bool ShowGroupScanning(const QString& prefix, const QString& target);
     bool ShowGroupComplete(const QString& prefix, const Value& now);
@@ -133,4 +142,10 @@ public:
 
 private:
     Grid Rows;
+    // The rows an abort marked, with the mark and what it replaced.
+    struct AbortMark {
+        QString Mark;
+        QString Replaced;
+    };
+    QHash<QString, AbortMark> AbortMarks;
 };

@@ -73,6 +73,8 @@ void RunControl::FinishAbort()
     Values.RunAborted = Values.ScanRunning;
     LegendStrip.SetFore(EngineLook::EngineCaption, EngineLook::StripText);
     LegendStrip.SetCaption(EngineLook::EngineCaption, QStringLiteral("Scan Engine"));
+    // Every task has ended, and with it every row's part in the abort.
+    Link.Browser.EndAbortMarks();
     Link.Host.SetCommandEnabled(QStringLiteral("ScanAll16TB"), true);
     // An abort outside any run (of probes the user asked for one address at a time) has no end of
     // run to follow: the commands it disabled come back now, Abort as a finished run leaves it.

@@ -140,8 +140,7 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
             if (index <= 0 || Pool.Tag(index) == WorkerPool::AbortTag)
                 continue;
             const QString browserKey = running.CellText(row, TWNBKey).value_or(QString());
-            if (browser.HasRow(browserKey))
-                browser.SetScanStatus(browserKey, status);
+            browser.MarkAborting(browserKey, status);
         }
         if (browserSuspended)
             browser.EndUpdate();

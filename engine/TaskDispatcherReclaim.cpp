@@ -76,6 +76,10 @@ void TaskDispatcher::ReclaimThread(int index, const QString& target, bool failed
         if (failed && probe)
             MarkTaskFailed(browserKey);
     }
+    // A probe that showed its result before an abort and ended without another word (its record
+    // waited for the database's lock) shows that result again, not the abort's mark.
+    if (!browserKey.isEmpty())
+        browser.EndAbortMark(browserKey);
     Tasks.MarkNotRunning(taskKey);
     Tasks.ForgetFailures(taskKey);
 

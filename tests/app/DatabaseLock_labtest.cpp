@@ -1,8 +1,9 @@
 // A lab scan while another program (the sqlite3 shell, a process of its own) holds the asset
 // database's write lock for longer than the workers' busy timeout: the scan goes on, the workers
 // say in the log that they wait for a lock, and once the other program lets go every device of the
-// scan is in the database.
+// scan is in the database; an abort meanwhile leaves no row saying "Aborting..".
 
+#include "app/CommandBinding.h"
 #include "app/Program.h"
 
 #include "engine/EngineLook.h"
@@ -17,8 +18,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -98,59 +101,112 @@ QStringList StoredAddresses(const QString& path)
 
 } // namespace
 
-TEST(DatabaseLockLab, EveryDeviceIsStoredOnceAnotherProgramLetsGoOfTheLock)
-{
-    QUARVELIN_REQUIRE_LAB();
-    ProgramHome home{{QStringLiteral(QUARVELIN_ASSET_DB)}, QStringLiteral("QvLockLab")};
-    ASSERT_TRUE(home.Failure.isEmpty()) << home.Failure.toStdString();
-    ScriptedShell shell;
-    clsScanner::Register();
-    Program program;
-    program.ScanEngineCalls().EndProcess = [] {};
-    ASSERT_TRUE(program.Form_Load({}));
-    const QString database = QDir(home.Path()).filePath(Program::AssetDatabaseFile);
+// A program started on a copy of the asset database, with the sqlite3 shell holding the database's
+// write lock; OpenLabGroup() then scans the lab's network.
+class DatabaseLockLab : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QUARVELIN_REQUIRE_LAB();
+        ASSERT_TRUE(Home.Failure.isEmpty()) << Home.Failure.toStdString();
+        clsScanner::Register();
+        App.emplace();
+        App->ScanEngineCalls().EndProcess = [] {};
+        ASSERT_TRUE(App->Form_Load({}));
+        Database = QDir(Home.Path()).filePath(Program::AssetDatabaseFile);
+        Other.emplace(Database);
+        if (!Other->Skip.isEmpty())
+            GTEST_SKIP() << Other->Skip.toStdString();
+        ASSERT_TRUE(RunEventsUntil([&] { return Other->Holding(); }, 10000))
+            << "the other program never took the lock: " << Other->Output.toStdString();
+    }
 
-    OtherProgram other(database);
-    if (!other.Skip.isEmpty())
-        GTEST_SKIP() << other.Skip.toStdString();
-    ASSERT_TRUE(RunEventsUntil([&] { return other.Holding(); }, 10000))
-        << "the other program never took the lock: " << other.Output.toStdString();
-    ASSERT_TRUE(WriteLocked(database)) << "the other program holds no lock";
-
-    const QString group = QStringLiteral("198.51.100.");
-    const int groupRow = program.Browser.ViewModel().RowIndex(group);
-    ASSERT_GT(groupRow, 0);
-    bool doDefault = true;
-    emit program.Browser.ViewModel().BeforeRowCollapseExpand(groupRow, false, &doDefault);
-    const auto runStatus = [&] {
-        return program.Engine().Strip().LegendLabel(EngineLook::RunStatus).Caption;
-    };
-    const auto logged = [&](const QString& part) {
-        for (int row = 1; row <= program.ListGrid.RowCount(); ++row)
-            if (program.ListGrid.CellValue(row, 1).value_or(Value()).ToText().contains(part))
+    // Opening the group's row scans it.
+    bool OpenLabGroup()
+    {
+        const int groupRow = Rows().RowIndex(Group);
+        bool doDefault = true;
+        if (groupRow > 0)
+            emit Rows().BeforeRowCollapseExpand(groupRow, false, &doDefault);
+        return groupRow > 0;
+    }
+    Grid& Rows() { return App->Browser.ViewModel(); }
+    QString RunStatus() { return App->Engine().Strip().LegendLabel(EngineLook::RunStatus).Caption; }
+    bool Logged(const QString& part)
+    {
+        for (int row = 1; row <= App->ListGrid.RowCount(); ++row)
+            if (App->ListGrid.CellValue(row, 1).value_or(Value()).ToText().contains(part))
                 return true;
         return false;
-    };
-    const QString lockLine = QStringLiteral("holds the asset database locked");
+    }
+
+    const QString Group = QStringLiteral("198.51.100.");
+    const QString LockLine = QStringLiteral("holds the asset database locked");
+    ProgramHome Home{{QStringLiteral(QUARVELIN_ASSET_DB)}, QStringLiteral("QvLockLab")};
+    ScriptedShell Shell;
+    std::optional<Program> App;
+    QString Database;
+    std::optional<OtherProgram> Other;
+};
+
+TEST_F(DatabaseLockLab, EveryDeviceIsStoredOnceAnotherProgramLetsGoOfTheLock)
+{
+    ASSERT_TRUE(WriteLocked(Database)) << "the other program holds no lock";
+    ASSERT_TRUE(OpenLabGroup());
 
     // The lock stays until a worker has waited past its busy timeout, and a while after that.
-    RunEventsUntil([&] { return logged(lockLine) || runStatus() == u"Scan Complete"; }, 120000);
+    RunEventsUntil([&] { return Logged(LockLine) || RunStatus() == u"Scan Complete"; }, 120000);
     QElapsedTimer held;
     held.start();
     RunEventsUntil([&] { return held.elapsed() > AssetStore::BusyTimeoutMs + 1000; }, 10000);
-    other.Release();
-    ASSERT_TRUE(RunEventsUntil([&] { return runStatus() == u"Scan Complete"; }, 240000)) << runStatus().toStdString();
+    Other->Release();
+    ASSERT_TRUE(RunEventsUntil([&] { return RunStatus() == u"Scan Complete"; }, 240000)) << RunStatus().toStdString();
 
-    EXPECT_TRUE(logged(lockLine)) << "the workers said they wait for a lock";
-    EXPECT_FALSE(logged(QStringLiteral("was not stored")));
-    const QStringList stored = StoredAddresses(database);
+    EXPECT_TRUE(Logged(LockLine)) << "the workers said they wait for a lock";
+    EXPECT_FALSE(Logged(QStringLiteral("was not stored")));
+    const QStringList stored = StoredAddresses(Database);
     // Sorting moves rows: the group is looked up again.
-    const int groupNow = program.Browser.ViewModel().RowIndex(group);
-    const int rows = program.Browser.ViewModel().RowChildCount(groupNow);
+    const int groupNow = Rows().RowIndex(Group);
+    const int rows = Rows().RowChildCount(groupNow);
     EXPECT_GE(rows, Lab::LastAnswering - Lab::FirstAnswering + 1);
     for (int child = 1; child <= rows; ++child) {
-        const QString key = program.Browser.ViewModel().RowKey(program.Browser.ViewModel().RowChild(groupNow, child));
+        const QString key = Rows().RowKey(Rows().RowChild(groupNow, child));
         EXPECT_TRUE(stored.contains(key.mid(1))) << key.toStdString() << " is not in the database";
     }
-    EXPECT_EQ(program.Engine().CountBusyWorkers(), 0);
+    EXPECT_EQ(App->Engine().CountBusyWorkers(), 0);
+}
+
+// The user aborts while workers wait for the lock to store devices whose results they have shown:
+// those rows say "Aborting.." while the abort waits for them, and once the other program lets go
+// and the abort is over, no row says so: each shows its result again.
+TEST_F(DatabaseLockLab, AnAbortOverWorkersWaitingForTheLockLeavesEveryRowItsResult)
+{
+    const auto statuses = [&] {
+        QHash<QString, QString> shown;
+        const int groupNow = Rows().RowIndex(Group);
+        for (int child = 1; child <= Rows().RowChildCount(groupNow); ++child) {
+            const int row = Rows().RowChild(groupNow, child);
+            shown.insert(Rows().RowKey(row), Rows().CellText(row, QStringLiteral("NBScanStat")).value_or(QString()));
+        }
+        return shown;
+    };
+    ASSERT_TRUE(OpenLabGroup());
+    ASSERT_TRUE(RunEventsUntil([&] { return Logged(LockLine); }, 120000)) << "no worker waited for the lock";
+
+    const QHash<QString, QString> before = statuses();
+    ASSERT_TRUE(App->CommandLinksOf()->Abort());
+    QStringList waiting;
+    for (const auto& [key, status] : statuses().asKeyValueRange())
+        if (status == u"Aborting.." && before.value(key) == u"Scan Complete")
+            waiting << key;
+    ASSERT_FALSE(waiting.isEmpty()) << "no worker with a shown result was running at the abort";
+
+    Other->Release();
+    ASSERT_TRUE(RunEventsUntil([&] { return !App->Engine().AbortRequested() && App->Engine().CountBusyWorkers() == 0; },
+                               60000));
+    const QHash<QString, QString> after = statuses();
+    for (const auto& [key, status] : after.asKeyValueRange())
+        EXPECT_NE(status.toStdString(), "Aborting..") << key.toStdString();
+    for (const QString& key : waiting)
+        EXPECT_EQ(after.value(key).toStdString(), "Scan Complete") << key.toStdString();
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace EngineTables;
 using EngineTestNames::A;
 using EngineTestNames::Ip;
@@ -129,6 +131,47 @@ TEST(EndOfScan, AWorkerThatIgnoresTheAbortIsLeftBehindAfterTheGrace)
     ASSERT_TRUE(r.TickUntil([&] { return r.Script.Running() == 2; }));
     EXPECT_EQ(r.Engine.Worker(stubborn)->Status(), AsyncControl::asStatusInvokingCall);
     EXPECT_EQ(r.Engine.HighestWorkerIndex(), 2);
+}
+
+// A probe that has shown its result and still stores its record (another program holds the
+// database) when the user aborts: its row says "Aborting.." while the abort waits for it, and once
+// the abort is over, what became of the probe, whether its store ends within the abort's grace or
+// its worker is left behind and ends later.
+TEST(EndOfScan, ARowShowsWhatBecameOfItsProbeOnceTheAbortIsOver)
+{
+    const struct Case {
+        const char* What;
+        bool OutlastsGrace;
+        std::string Shows;
+    } cases[] = {
+        {"the store ends within the grace", false, "Done"},
+        {"the store outlasts the grace", true, "Scan Failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EngineRig r;
+        r.Script.Set(Ip(20), ScannerScript::Behaviour::StoreUntilReleased);
+        StartRun(r, {20}, true);
+        const QString row = u'*' + Ip(20);
+        const auto status = [&] { return r.Cell(r.Browser, row, u"NBScanStat"_qs).toStdString(); };
+        ASSERT_TRUE(r.TickUntil([&] { return r.Events.Seen.contains(u"ProbeDev/Done/"_qs + Ip(20)); }));
+        // What the record writer shows of it.
+        r.BrowserRows.ShowRecordDone(r.Browser.RowIndex(row), u"Done"_qs, OleDate::Now());
+
+        ASSERT_TRUE(r.Engine.AbortCommand());
+        EXPECT_EQ(status(), "Aborting..");
+        if (c.OutlastsGrace)
+            r.Clock.Advance(ScanEngine::AbortGraceMs);
+        else
+            r.Script.Release(Ip(20));
+        ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).AbortRequested; }, 60));
+        EXPECT_EQ(status(), c.Shows) << "when the abort ended";
+
+        r.Script.Release(Ip(20));
+        ASSERT_TRUE(r.Settle([&] { return r.Script.Running() == 0; }));
+        ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 40));
+        EXPECT_EQ(status(), c.Shows) << "after its worker ended";
+    }
 }
 
 TEST(EndOfScan, TheFatalStateStopsDispatchAndEndsTheRunVisibly)

@@ -394,6 +394,11 @@ WorkerCallResult ScriptedScanner::ProbeDev(WorkerArgs& args)
     case ScannerScript::Behaviour::FinishWhenReleased:
         BlockUntilReleased(target, true);
         break;
+    case ScannerScript::Behaviour::StoreUntilReleased:
+        SendFound(base);
+        BlockUntilReleased(target, false);
+        ProbeProtocol::WriteOutcome(args, {prefix, target, masterKey, true});
+        return {};
     case ScannerScript::Behaviour::Found:
     case ScannerScript::Behaviour::FailDefineValues:
         break;

@@ -33,6 +33,8 @@ public:
         HangUntilAbort,     // blocks in poll() on the wake descriptor; on abort Index -1, then OK
         IgnoreAbort,        // blocks until Release(target)/ReleaseAll, whatever abort says; then Found
         FinishWhenReleased, // blocks until released or aborted, then Found
+        StoreUntilReleased, // Found's events, then blocks until released whatever abort says, as a
+                            // record waiting for another program's lock on the database; then OK
     };
     static constexpr int FailCode = 5;
 
