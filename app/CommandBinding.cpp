@@ -9,7 +9,6 @@
 #include "browser/ColumnLayout.h"
 #include "browser/NetBrowserColumns.h"
 #include "browser/NetBrowserHandlers.h"
-#include "browser/NetBrowserRows.h"
 #include "commands/CommandState.h"
 #include "commands/GroupRowCommands.h"
 #include "commands/TrayEvents.h"
@@ -28,7 +27,6 @@
 #include "platform/grid/GridRoutines.h"
 #include "platform/grid/view/GridView.h"
 #include "resources/ProgramResources.h"
-#include "scanner/ProbeProtocol.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -260,12 +258,9 @@ bool CommandBinding::AddScanSource(const QString& address, const QString& status
 
 void CommandBinding::AddSingleIP(const QString& address)
 {
-    const QString key = NetBrowserRows::DeviceRowKey(address);
-    const QString group = IP_Addresses::IPPrefixOf(address);
-    Link.Browser.AddDevice(key, group, address, true, std::nullopt);
     // Asked for by the user: an abort under way does not drop it, the probe starts once it is over.
-    Link.Engine.AddTask({ProbeProtocol::ProbeDev, group, address, key, QString(), Value()}, TaskSettingsUse::Program,
-                        ScanQueue::LiveScans, QString(), TaskOrigin::User);
+    Link.Engine.HostFound(IP_Addresses::IPPrefixOf(address), address, std::nullopt, ScanQueue::LiveScans,
+                          SweptTally::None, TaskOrigin::User);
 }
 
 void CommandBinding::SetTaskSetting(const QString& key, bool value)

@@ -39,7 +39,7 @@ int NetBrowser::DeviceCount() const
 }
 
 int NetBrowser::AddDevice(const QString& key, const QString& parentKey, const QString& target, bool queuedForProbe,
-                          const std::optional<Value>& record)
+                          const std::optional<DiscoveryRecord>& record)
 {
     return NetBrowserRows::AddIP(Rows, key, parentKey, target, queuedForProbe, record);
 }

@@ -12,6 +12,7 @@
 #include "core/OleDate.h"
 #include "core/Value.h"
 #include "platform/grid/Grid.h"
+#include "scanner/DiscoveryRecord.h"
 
 #include <QHash>
 #include <QList>
@@ -37,7 +38,7 @@ public:
     int DeviceCount() const;
     // NetBrowserRows::AddIP: the device row `key` under its group, made or refreshed.
     int AddDevice(const QString& key, const QString& parentKey, const QString& target, bool queuedForProbe,
-                  const std::optional<Value>& record);
+                  const std::optional<DiscoveryRecord>& record);
     // NetBrowserRows::AddScanSourceGroupRow. True when this call added the row.
     bool AddScanSourceGroup(const QString& prefix, const QString& status);
     // Removes every device row of the group, inside one redraw batch.

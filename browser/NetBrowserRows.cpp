@@ -2,36 +2,24 @@
 
 #include "browser/DeviceRows.h"
 #include "browser/GroupCaptions.h"
-#include "core/SweepField.h"
+#include "core/OptionalValue.h"
 
 namespace NetBrowserRows {
 namespace {
 
 namespace Key = NetBrowserColumns::Key;
-namespace Field = ::SweepField;
 using GridStyle::IconSlot;
 using GridStyle::SetIconByKey;
 
-// A slot of the discovery record, Empty when the record has no such slot.
-Value Slot(const Value& record, Field::Field slot)
+// An unset fact empties its cell.
+void WriteRecord(Grid& grid, const QString& key, const DiscoveryRecord& record)
 {
-    const ValueArray* a = record.Array();
-    if (!a || !a->Dimensioned)
-        return Value();
-    const int i = slot - a->LowerBound;
-    if (i < 0 || i >= static_cast<int>(a->Items.size()))
-        return Value();
-    return a->Items[static_cast<std::size_t>(i)];
-}
-
-void WriteRecord(Grid& grid, const QString& key, const Value& record)
-{
-    grid.SetCellValue(key, Key::PingMS, Slot(record, Field::ReplyMs));
-    grid.SetCellValue(key, Key::PingAttempts, Slot(record, Field::Tries));
-    grid.SetCellValue(key, Key::PingTTL, Slot(record, Field::ReplyTTL));
-    grid.SetCellValue(key, Key::PingDateTime, Slot(record, Field::FoundDate));
-    grid.SetCellValue(key, Key::Mac, Slot(record, Field::MAC));
-    const Value vendor = Slot(record, Field::MACVendor);
+    grid.SetCellValue(key, Key::PingMS, OptionalValue::ToValue(record.ReplyMs));
+    grid.SetCellValue(key, Key::PingAttempts, OptionalValue::ToValue(record.Tries));
+    grid.SetCellValue(key, Key::PingTTL, OptionalValue::ToValue(record.ReplyTTL));
+    grid.SetCellValue(key, Key::PingDateTime, OptionalValue::ToValue(record.FoundDate));
+    grid.SetCellValue(key, Key::Mac, OptionalValue::ToValue(record.MAC));
+    const Value vendor = OptionalValue::ToValue(record.MACVendor);
     grid.SetCellValue(key, Key::MacVendor, vendor);
     grid.SetCellValue(key, Key::Brand, vendor);
     SetIconByKey(grid, key, Key::Brand, IconSlot::Icon, QStringLiteral("FadedHorzLine16"));
@@ -43,7 +31,7 @@ void WriteRecord(Grid& grid, const QString& key, const Value& record)
 } // namespace
 
 int AddIP(Grid& grid, const QString& key, const QString& parentKey, const QString& target, bool queuedForProbe,
-          const std::optional<Value>& record)
+          const std::optional<DiscoveryRecord>& record)
 {
     AddGroupRow(grid, parentKey, true);
 

@@ -8,6 +8,7 @@
 #include "browser/NetBrowserColumns.h"
 #include "core/Value.h"
 #include "platform/grid/Grid.h"
+#include "scanner/DiscoveryRecord.h"
 
 #include <QString>
 #include <optional>
@@ -67,12 +68,12 @@ inline bool AddScanSourceGroupRow(Grid& grid, const QString& prefix, const QStri
 
 // Creates or refreshes the device row `key` ("*" + `target`) under the group `parentKey`, adding
 // the group row first when it is missing (expanded, no icon). Writes the discovery facts of
-// `record` (an array: reply ms in slot 3, TTL 4, MAC 5, date found 6, vendor 8, tries 10), rewrites
+// `record` (reply ms, TTL, MAC, date found, vendor, tries; an unset one empties its cell), rewrites
 // the group caption (with the group's unpingable count as DeviceRows holds it) and, with `queuedForProbe`, marks the row queued to scan: the caller queues the probe task after
 // this call. Each write stands alone: one that fails, such as every write to a device row the grid
 // would not make, is skipped and the rest still run. Returns the device row's index, 0 when no row
 // has `key` after the call.
 int AddIP(Grid& grid, const QString& key, const QString& parentKey, const QString& target, bool queuedForProbe,
-          const std::optional<Value>& record);
+          const std::optional<DiscoveryRecord>& record);
 
 } // namespace NetBrowserRows

@@ -226,4 +226,18 @@ QStringList RunningTargets(const Grid& twGrid, const QString& group, const QStri
     return targets;
 }
 
+Value RecordCell(const DiscoveryRecord& record)
+{
+    return Value(ObjectRef::Of(std::make_shared<DiscoveryRecord>(record)));
+}
+
+std::optional<DiscoveryRecord> RecordIn(const Value& cell)
+{
+    const ObjectRef* object = cell.Object();
+    if (!object)
+        return std::nullopt;
+    const std::shared_ptr<DiscoveryRecord> record = object->As<DiscoveryRecord>();
+    return record ? std::optional<DiscoveryRecord>(*record) : std::nullopt;
+}
+
 } // namespace EngineTables

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 class Grid;
 
@@ -94,6 +95,12 @@ double CellNumber(const Grid& grid, const QString& rowKey, const QString& col);
 
 // The targets of the group's tasks in one queue of the running-task table, in table order.
 QStringList RunningTargets(const Grid& twGrid, const QString& group, const QString& queue);
+
+// The discovery record a task carries, as its TQArgs and TWArgs cells hold it: a shared copy that
+// no one changes, moved between the tables with the task. The cell of a task without record is
+// Empty; RecordIn gives nullopt for it and for any other value.
+Value RecordCell(const DiscoveryRecord& record);
+std::optional<DiscoveryRecord> RecordIn(const Value& cell);
 
 // A queue's size: the child count of its header row.
 int QueueCount(const Grid& table, const QString& queue);

@@ -1,6 +1,6 @@
 #pragma once
 // What the result handlers ask of the engine: the run's abort, the scan groups' sweep stamps and
-// counts, the tasks the workers run, the strip and its event window, and the probe tasks of the
+// counts, the tasks the workers run, the strip and its event window, and the hand-over of the
 // devices the scanner's sweep found. The engine implements it; the handlers see nothing else of it.
 
 #include "core/OleDate.h"
@@ -50,8 +50,11 @@ public:
     virtual int CountPresenceTimeout(const QString& group) = 0;
     // Nullopt when the worker runs none.
     virtual std::optional<RunningTask> RunningTaskOf(int worker) const = 0;
-    virtual void AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue,
-                         const QString& key = QString()) = 0;
+    // The hand-over of a host the scanner's sweep found, and the presence check of one it did not
+    // hear from (as SweepEngine's).
+    virtual int HostFound(const QString& group, const QString& address, const std::optional<DiscoveryRecord>& record,
+                          ScanQueue queue, SweptTally tally, TaskOrigin origin) = 0;
+    virtual void CheckPresence(const QString& group, const QString& target, const DiscoveryRecord& record) = 0;
     // The browser's columns are fitted at most once per `everyMs`: true, and the stamp moved to
     // `now`, when a fit is due.
     virtual bool TakeAutowidthTurn(std::int64_t now, std::int64_t everyMs) = 0;

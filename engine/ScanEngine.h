@@ -170,7 +170,7 @@ public:
     // Queues the request on `queue`, under `key` or, when that is empty, under its kind, group and
     // target joined. During an abort only a user's request is queued; it starts after the abort.
     void AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue,
-                 const QString& key = QString()) override
+                 const QString& key = QString())
     {
         Dispatcher.AddTask(request, settings, queue, key, TaskOrigin::Scan);
     }
@@ -179,6 +179,18 @@ public:
     {
         Dispatcher.AddTask(request, settings, queue, key, origin);
     }
+    // A host found by a sweep, or named by the user, is handed over: its device row in the network
+    // browser, marked queued to scan; with SweptTally::Add, its count among the group's swept hosts
+    // (pingable or not as the record says); and its probe task on `queue`. `record` is what
+    // discovery learned of the host: a host the user names has none, and its row keeps the facts
+    // it shows. The task is queued even when the row could not be made: the writer of the probe's
+    // result adds the row of a device it reports that has none. Gives the device row (0: none).
+    int HostFound(const QString& group, const QString& address, const std::optional<DiscoveryRecord>& record,
+                  ScanQueue queue, SweptTally tally, TaskOrigin origin) override;
+    // A presence check of `target`, an address the sweep did not hear from: a probe task on the
+    // stealth queue carrying `record`, and no device row (the probe's result makes one if it finds
+    // a device).
+    void CheckPresence(const QString& group, const QString& target, const DiscoveryRecord& record) override;
     void QueueScanGroup(const QString& group) { Dispatcher.QueueScanGroup(group); }
     void RefreshScanGroup(const QString& group, bool clearRows) { Dispatcher.RefreshScanGroup(group, clearRows); }
     // The group-row commands that sweep a group again ("RefreshMnu", "Refresh2Mnu"): off while a

@@ -3,6 +3,9 @@
 
 #include "engine/ScanEngine.h"
 
+#include "browser/NetBrowser.h"
+#include "browser/NetBrowserRows.h"
+#include "core/Clock.h"
 #include "engine/EngineTables.h"
 
 using namespace EngineTables;
@@ -100,4 +103,26 @@ QStringList ScanEngine::RunningTargets(const QString& group, ScanQueue queue) co
 int ScanEngine::RunningTaskCount() const
 {
     return Tasks.Running().RowCount() - Run.HeaderRows() + (ScannerSweepRunning() ? 1 : 0);
+}
+
+int ScanEngine::HostFound(const QString& group, const QString& address, const std::optional<DiscoveryRecord>& record,
+                          ScanQueue queue, SweptTally tally, TaskOrigin origin)
+{
+    if (tally == SweptTally::Add) {
+        // The sources tree counts pingable and unpingable hosts apart.
+        SourceCounts().AddSwept(group, 1, record && record->Pingable);
+        CountSweptHosts(group, 1, Clock::Current().NowMs());
+    }
+    const QString rowKey = NetBrowserRows::DeviceRowKey(address);
+    const int row = Link.Browser.AddDevice(rowKey, group, address, true, record);
+    Dispatcher.AddTask({ProbeProtocol::ProbeDev, group, address, rowKey, QString(), record}, TaskSettingsUse::Program,
+                       queue, QString(), origin);
+    return row;
+}
+
+void ScanEngine::CheckPresence(const QString& group, const QString& target, const DiscoveryRecord& record)
+{
+    const QString rowKey = NetBrowserRows::DeviceRowKey(target);
+    Dispatcher.AddTask({ProbeProtocol::ProbeDev, group, target, rowKey, QString(), record}, TaskSettingsUse::Program,
+                       ScanQueue::StealthCheck, QString(), TaskOrigin::Scan);
 }

@@ -16,3 +16,7 @@ enum class TaskSettingsUse { None, Program };
 // Who asks for a task: the scan itself (its sweeps and their results), or the user by a command.
 // An abort refuses the scan's new tasks; a user's waits and starts once the abort is over.
 enum class TaskOrigin { Scan, User };
+// Whether handing a found host over counts it among its group's swept hosts (its counter and the
+// sources tree's): the local sweep counts each host as it hands it over; the scanner's sweep counts
+// its hosts as its replies arrive, and a host the user names was never swept.
+enum class SweptTally { Add, None };

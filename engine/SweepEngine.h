@@ -1,5 +1,5 @@
 #pragma once
-// What the ping sweep asks of the engine: the scan groups its sweeps belong to, the probe tasks of
+// What the ping sweep asks of the engine: the scan groups its sweeps belong to, the hand-over of
 // the hosts it finds, the sweep's counts and the sources tree's counts. The engine implements it;
 // the sweep sees nothing else of the engine.
 
@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 class ScanSourceCounts;
 
@@ -35,10 +36,18 @@ public:
     virtual void SetGroupSweptHosts(const QString& group, int hosts) = 0;
     // The targets of the group's running tasks from one queue, in table order.
     virtual QStringList RunningTargets(const QString& group, ScanQueue queue) const = 0;
-    // Queues the request on `queue`, under `key` or, when that is empty, under its kind, group and
-    // target joined.
-    virtual void AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue,
-                         const QString& key = QString()) = 0;
+    // A host found by a sweep, or named by the user, is handed over: its device row in the network
+    // browser, marked queued to scan; with SweptTally::Add, its count among the group's swept hosts
+    // (pingable or not as the record says); and its probe task on `queue`. `record` is what
+    // discovery learned of the host: a host the user names has none, and its row keeps the facts
+    // it shows. The task is queued even when the row could not be made: the writer of the probe's
+    // result adds the row of a device it reports that has none. Gives the device row (0: none).
+    virtual int HostFound(const QString& group, const QString& address, const std::optional<DiscoveryRecord>& record,
+                          ScanQueue queue, SweptTally tally, TaskOrigin origin) = 0;
+    // A presence check of `target`, an address the sweep did not hear from: a probe task on the
+    // stealth queue carrying `record`, and no device row (the probe's result makes one if it finds
+    // a device).
+    virtual void CheckPresence(const QString& group, const QString& target, const DiscoveryRecord& record) = 0;
     // The group-row commands that sweep a group again: off while a sweep runs.
     virtual void SetRefreshCommandsEnabled(bool enabled) = 0;
     // A group's discovery has ended: a group with nothing left to do completes now.

@@ -19,7 +19,6 @@
 #include "platform/worker/WorkerRegistry.h"
 #include "engine/TaskSettings.h"
 #include "platform/worker/AsyncControl.h"
-#include "scanner/ProbeInputs.h"
 
 using namespace EngineTables;
 
@@ -151,7 +150,7 @@ void TaskDispatcher::StartThread(ScanQueue queueId)
     // The scanner takes the task's values on its own thread right before the probe: the UI thread
     // never waits for a worker. A scanner that refuses them fails the call, which the watch retries.
     const Value settings = SettingsSnapshot(tag);
-    const ProbeRequest request{ProbeDev, group, target, browserKey, sMastKey, record};
+    const ProbeRequest request{ProbeDev, group, target, browserKey, sMastKey, RecordIn(record)};
     const ProbeProtocol::ProbeStart start{index, loaded, LocalIPList(), settings, Run.FirstProbe()};
     const AsyncControl::PreparedCall define{ProbeProtocol::DefineValues, ProbeProtocol::DefineValuesArgs(request, start)};
     WorkerArgs begin = ProbeProtocol::ProbeDevArgs(request, start);
@@ -280,7 +279,7 @@ bool TaskDispatcher::StartAsyncPing(int taskRow)
                                                        QStringLiteral("the discovery worker is not available"));
     if (worker) {
         const ProbeRequest request{AsyncPing, group, Text(waiting, taskRow, TQTarget), Text(waiting, taskRow, TQNBKey),
-                                   Text(waiting, taskRow, TQMastKey), Value()};
+                                   Text(waiting, taskRow, TQMastKey), std::nullopt};
         WorkerArgs args =
             ProbeProtocol::AsyncPingArgs(request, SettingsSnapshot(waiting.RowTag(taskRow).value_or(Value())));
         result = worker->AsyncCall(ProbeProtocol::Begin(AsyncPing), args, &callId);
@@ -310,7 +309,8 @@ QString TaskDispatcher::LocalIPList() const
     return list;
 }
 
-bool TaskDispatcher::CountsAsPingable(const Value& discoveryRecord)
+bool TaskDispatcher::CountsAsPingable(const Value& recordCell)
 {
-    return ReadDiscoveryInput(discoveryRecord).Pingable;
+    const std::optional<DiscoveryRecord> record = RecordIn(recordCell);
+    return record && record->Pingable;
 }

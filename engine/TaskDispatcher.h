@@ -25,9 +25,9 @@ class TaskDispatcher final : public TaskWork {
 public:
     // A task whose worker failed is tried this many times in all before it counts as failed.
     static constexpr int TaskAttempts = 3;
-    // Whether a task with this discovery record counts as pingable in the sources tree while it
-    // runs (else as detecting); its start and its end read it alike.
-    static bool CountsAsPingable(const Value& discoveryRecord);
+    // Whether a task whose record cell (TQArgs, TWArgs) holds this counts as pingable in the
+    // sources tree while it runs (else as detecting); its start and its end read it alike.
+    static bool CountsAsPingable(const Value& recordCell);
 
     // The sources tree's counts follow the tasks; the run control hears of them.
     TaskDispatcher(const EngineParts& parts, ScanSourceCounts& sourceTallies, RunControl& run);
@@ -61,7 +61,9 @@ public:
 private:
     friend class EngineTestAccess;
 
-    // Queueing.
+    // Queueing: AddTask with the value the task's TQArgs cell holds.
+    void QueueTask(const ProbeRequest& request, const Value& argument, TaskSettingsUse settings, ScanQueue queue,
+                   const QString& key, TaskOrigin origin);
     void RequeueTask(int runningRow);
     // Drops the waiting tasks of the queue `parentKey`; with `status`, every running probe's device
     // row shows it.

@@ -23,8 +23,14 @@
 
 using namespace EngineTables;
 
-void TaskDispatcher::AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queueId,
+void TaskDispatcher::AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue,
                              const QString& key, TaskOrigin origin)
+{
+    QueueTask(request, request.Discovery ? RecordCell(*request.Discovery) : Value(), settings, queue, key, origin);
+}
+
+void TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argument, TaskSettingsUse settings,
+                               ScanQueue queueId, const QString& key, TaskOrigin origin)
 {
     Grid& waiting = Tasks.Waiting();
     const QString& queue = QueueName(queueId);
@@ -33,7 +39,6 @@ void TaskDispatcher::AddTask(const ProbeRequest& request, TaskSettingsUse settin
     const QString& target = request.Target;
     const QString& browserKey = request.BrowserRowKey;
     const QString& assetKey = request.AssetKey;
-    const Value& argument = request.Discovery;
     const QString taskKey = key.isEmpty() ? kind + group + target : key;
     if (Tasks.Holds(taskKey))
         return;
@@ -190,9 +195,10 @@ void TaskDispatcher::RefreshScanGroup(const QString& group, bool clearRows)
     for (const QString* col : {&ScanSources::Column2SG, &ScanSources::TreeColSG})
         sources.AutoWidthCol(*col);
 
-    AddTask({AsyncPing, group, QStringLiteral("nothing"), QStringLiteral("256"),
-             Run.FirstProbe() ? QStringLiteral("True") : QStringLiteral("False"), Value(std::int32_t{256})},
-            TaskSettingsUse::Program, ScanQueue::HighPri, QString());
+    // The sweep's task shows the number of addresses it covers where a probe keeps its record.
+    QueueTask({AsyncPing, group, QStringLiteral("nothing"), QStringLiteral("256"),
+               Run.FirstProbe() ? QStringLiteral("True") : QStringLiteral("False"), std::nullopt},
+              Value(std::int32_t{256}), TaskSettingsUse::Program, ScanQueue::HighPri, QString(), TaskOrigin::Scan);
     GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, true);
 }
 

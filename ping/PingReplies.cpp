@@ -3,7 +3,6 @@
 
 #include "ping/PingSweep.h"
 
-#include "browser/NetBrowserRows.h"
 #include "browser/NetBrowser.h"
 #include "core/Conversions.h"
 #include "core/IP_Addresses.h"
@@ -12,7 +11,7 @@
 #include "engine/SweepEngine.h"
 #include "engine/ScanSourceCounts.h"
 #include "engine/ScanSources.h"
-#include "ping/DiscoveryRecord.h"
+#include "scanner/DiscoveryRecord.h"
 #include "ping/IPMap.h"
 #include "ping/StatusCellGrids.h"
 #include "ping/SendOrder.h"
@@ -314,9 +313,6 @@ void PingSweep::AddIPAssetSurrogate(const QString& address, const QString& mac, 
     if (r.RowIndex(address) > 0 && !r.CellText(address, PingGridAddedCol).value_or(QString()).isEmpty())
         return;
     const QString prefix = IP_Addresses::IPPrefixOf(address, 0);
-    // The sources tree counts pingable and unpingable hosts apart.
-    Link.Engine.SourceCounts().AddSwept(prefix, 1, pingable);
-    Link.Engine.CountSweptHosts(prefix, 1, Now());
     r.SetCellValue(address, PingGridAddedCol, Value(true));
     s.HandedOverAny = true;
 
@@ -334,13 +330,8 @@ void PingSweep::AddIPAssetSurrogate(const QString& address, const QString& mac, 
     if (!record)
         return;
 
-    const QString rowKey = NetBrowserRows::DeviceRowKey(address);
-    const Value facts = record->ToValue();
-    const int row = Link.Browser.AddDevice(rowKey, prefix, address, true, facts);
-    // Queued even when the row could not be made: the writer of the probe's result adds the row of
-    // a device it reports that has none.
-    Link.Engine.AddTask({ProbeProtocol::ProbeDev, prefix, address, rowKey, QString(), facts}, TaskSettingsUse::Program,
-                        pingable ? ScanQueue::LiveScans : ScanQueue::StealthCheck);
+    const ScanQueue queue = pingable ? ScanQueue::LiveScans : ScanQueue::StealthCheck;
+    const int row = Link.Engine.HostFound(prefix, address, record, queue, SweptTally::Add, TaskOrigin::Scan);
     emit HostHandedOver(address, pingable);
     if (row == 0)
         return;

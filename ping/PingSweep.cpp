@@ -1,7 +1,6 @@
 #include "ping/PingSweep.h"
 
 #include "browser/NetBrowser.h"
-#include "browser/NetBrowserRows.h"
 #include "core/Clock.h"
 #include "core/IP_Addresses.h"
 #include "core/NumberHelpers.h"
@@ -10,7 +9,7 @@
 #include "engine/SweepEngine.h"
 #include "engine/ScanSourceCounts.h"
 #include "engine/ScanSources.h"
-#include "ping/DiscoveryRecord.h"
+#include "scanner/DiscoveryRecord.h"
 #include "ping/IPMap.h"
 #include "ping/SendOrder.h"
 #include "ping/StatusCellGrids.h"
@@ -318,12 +317,9 @@ void PingSweep::FinishPingSweep()
     if (!Link.Engine.GroupQueuedProbes(prefix) && !s.HandedOverAny) {
         Link.Engine.DropScanGroup(prefix);
         if (!s.SweepAborted) {
-            const Value record = DiscoveryRecord::ForPresenceCheck().ToValue();
-            for (int n = 1; n <= SendOrder::HostsPerPrefix; ++n) {
-                const QString target = prefix + QString::number(n);
-                Link.Engine.AddTask({ProbeProtocol::ProbeDev, prefix, target, NetBrowserRows::DeviceRowKey(target), QString(), record},
-                                    TaskSettingsUse::Program, ScanQueue::StealthCheck);
-            }
+            const DiscoveryRecord record = DiscoveryRecord::ForPresenceCheck();
+            for (int n = 1; n <= SendOrder::HostsPerPrefix; ++n)
+                Link.Engine.CheckPresence(prefix, prefix + QString::number(n), record);
         }
     }
 

@@ -3,6 +3,7 @@
 #include "browser/NetBrowserRows.h"
 #include "core/IP_Addresses.h"
 #include "core/MACText.h"
+#include "core/OptionalValue.h"
 #include "engine/EngineStrip.h"
 #include "engine/ResultsEngine.h"
 #include "engine/ScanSourceCounts.h"
@@ -14,24 +15,41 @@
 #include "scanner/ResultTable.h"
 
 #include <span>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
 using Count = SweepLegend::Count;
-using Slot = DiscoveryRecord::Slot;
-using Field = ProbeProtocol::SweepField::Field;
 
-// A column of a holding table: the field of the scanner's sweep table it is filled from, and the
-// slot of the discovery record it goes into (none for the address, the group and the MAC, which
-// are read apart because they are checked first).
+// A column of a holding table: what it holds of a host the scanner's sweep reported, and the
+// field of the discovery record it goes back into (none for the address and the MAC, which are
+// read apart because they are checked first).
 struct HeldColumn {
     const char* Column;
-    Field From;
-    std::optional<Slot> To;
+    Value (*Held)(const DiscoveryRecord& found);
+    void (*Take)(DiscoveryRecord& record, const Value& cell);
 };
 
-// Where a holding table keeps what the record needs. The copied values go into the record as the
-// scanner wrote them, keeping their types.
+template <auto Field>
+constexpr HeldColumn Fact(const char* column)
+{
+    using T = typename std::remove_cvref_t<decltype(std::declval<DiscoveryRecord&>().*Field)>::value_type;
+    return {column, [](const DiscoveryRecord& found) { return OptionalValue::ToValue(found.*Field); },
+            [](DiscoveryRecord& record, const Value& cell) { record.*Field = OptionalValue::From<T>(cell); }};
+}
+
+constexpr HeldColumn AddressColumn(const char* column)
+{
+    return {column, [](const DiscoveryRecord& found) { return Value(found.Address); }, nullptr};
+}
+
+constexpr HeldColumn MACColumn(const char* column)
+{
+    return {column, [](const DiscoveryRecord& found) { return OptionalValue::ToValue(found.MAC); }, nullptr};
+}
+
+// Where a holding table keeps what the record needs.
 struct TableColumns {
     const char* Address;
     const char* Group;
@@ -40,22 +58,22 @@ struct TableColumns {
 };
 
 constexpr HeldColumn ReplyColumns[] = {
-    {"DGIP", Field::Address, std::nullopt},
-    {"DGERR", Field::IcmpStatus, DiscoveryRecord::IcmpStatus},
-    {"DGMS", Field::ReplyMs, DiscoveryRecord::ReplyMs},
-    {"DGTTL", Field::ReplyTTL, DiscoveryRecord::ReplyTTL},
-    {"DGMAC", Field::MAC, std::nullopt},
-    {"DGDATE", Field::FoundDate, DiscoveryRecord::FoundDate},
-    {"DGMACVEND", Field::MACVendor, DiscoveryRecord::MACVendor},
-    {"DGMACDATE", Field::MACVendorDate, DiscoveryRecord::MACVendorDate},
-    {"DGTRY", Field::Tries, DiscoveryRecord::Tries},
+    AddressColumn("DGIP"),
+    Fact<&DiscoveryRecord::IcmpStatus>("DGERR"),
+    Fact<&DiscoveryRecord::ReplyMs>("DGMS"),
+    Fact<&DiscoveryRecord::ReplyTTL>("DGTTL"),
+    MACColumn("DGMAC"),
+    Fact<&DiscoveryRecord::FoundDate>("DGDATE"),
+    Fact<&DiscoveryRecord::MACVendor>("DGMACVEND"),
+    Fact<&DiscoveryRecord::MACVendorDate>("DGMACDATE"),
+    Fact<&DiscoveryRecord::Tries>("DGTRY"),
 };
 constexpr HeldColumn SilentColumns[] = {
-    {"DEDIP", Field::Address, std::nullopt},
-    {"DEDMAC", Field::MAC, std::nullopt},
-    {"DEDDATE", Field::FoundDate, DiscoveryRecord::FoundDate},
-    {"DEDMACVEND", Field::MACVendor, DiscoveryRecord::MACVendor},
-    {"DEDMACDATE", Field::MACVendorDate, DiscoveryRecord::MACVendorDate},
+    AddressColumn("DEDIP"),
+    MACColumn("DEDMAC"),
+    Fact<&DiscoveryRecord::FoundDate>("DEDDATE"),
+    Fact<&DiscoveryRecord::MACVendor>("DEDMACVEND"),
+    Fact<&DiscoveryRecord::MACVendorDate>("DEDMACDATE"),
 };
 constexpr TableColumns ReplyTable{"DGIP", "DGPAR", "DGMAC", ReplyColumns};
 constexpr TableColumns SilentTable{"DEDIP", "DEDPAR", "DEDMAC", SilentColumns};
@@ -65,13 +83,14 @@ int HoldRows(Grid& holding, const Value& sweepTable, const TableColumns& table, 
     const int n = ResultTable::DataRows(sweepTable);
     int held = 0;
     for (int i = 0; i < n; ++i) {
-        if (ResultTable::Cell(sweepTable, Field::Address, i).ToText().isEmpty())
+        const DiscoveryRecord found = ProbeProtocol::SweepRecord(sweepTable, i);
+        if (found.Address.isEmpty())
             continue;
         const int row = holding.AddRow();
         if (row == 0)
             continue;
         for (const HeldColumn& c : table.Columns)
-            holding.SetCellValue(row, QString::fromLatin1(c.Column), ResultTable::Cell(sweepTable, c.From, i));
+            holding.SetCellValue(row, QString::fromLatin1(c.Column), c.Held(found));
         holding.SetCellValue(row, QString::fromLatin1(table.Group), Value(group));
         ++held;
     }
@@ -97,16 +116,16 @@ std::optional<DiscoveryRecord> ReadRow(const Grid& grid, int row, const TableCol
         return std::nullopt;
 
     DiscoveryRecord record;
-    record[DiscoveryRecord::Address] = address;
+    record.Address = address;
     const QString mac = MACText::Normalise(CellOf(grid, row, table.MAC).ToText());
     hasMAC = MACText::IsHostAddress(mac);
-    // Left empty otherwise, as for any host whose MAC is unknown.
+    // Left unset otherwise, as for any host whose MAC is unknown.
     if (hasMAC)
-        record[DiscoveryRecord::MAC] = mac;
-    record[DiscoveryRecord::Found] = true;
+        record.MAC = mac;
+    record.Found = true;
     for (const HeldColumn& c : table.Columns)
-        if (c.To)
-            record[*c.To] = CellOf(grid, row, c.Column);
+        if (c.Take)
+            c.Take(record, CellOf(grid, row, c.Column));
     return record;
 }
 
@@ -169,7 +188,7 @@ std::optional<DiscoveryIntake::ScannerRow> DiscoveryIntake::ReadReply(int row) c
     std::optional<DiscoveryRecord> record = ReadRow(Link.DiscGrid, row, ReplyTable, hasMAC);
     if (!record)
         return std::nullopt;
-    (*record)[DiscoveryRecord::Pingable] = true;
+    record->Pingable = true;
     return RowOf(std::move(*record), hasMAC);
 }
 
@@ -179,14 +198,14 @@ std::optional<DiscoveryIntake::ScannerRow> DiscoveryIntake::ReadSilent(int row) 
     std::optional<DiscoveryRecord> record = ReadRow(Link.DeadIPGrid, row, SilentTable, hasMAC);
     if (!record)
         return std::nullopt;
-    (*record)[DiscoveryRecord::Pingable] = false;
-    (*record)[DiscoveryRecord::IcmpStatus] = DiscoveryRecord::StatusTimedOut;
+    record->Pingable = false;
+    record->IcmpStatus = DiscoveryRecord::StatusTimedOut;
     return RowOf(std::move(*record), hasMAC);
 }
 
 DiscoveryIntake::ScannerRow DiscoveryIntake::RowOf(DiscoveryRecord record, bool hasMAC)
 {
-    const QString address = record[DiscoveryRecord::Address].ToText();
+    const QString address = record.Address;
     return ScannerRow{address, IP_Addresses::IPPrefixOf(address), hasMAC, std::move(record)};
 }
 
@@ -285,7 +304,7 @@ void DiscoveryIntake::TakeSilent(const ScannerRow& silent)
         return;
     }
     if (PresenceCheckWanted(silent))
-        QueueProbe(silent, ScanQueue::StealthCheck);
+        Link.Engine.CheckPresence(silent.Group, silent.Address, silent.Record);
     PaintSweepCell(silent.Address, SweepLegend::CellColour(Count::Unresponsive));
     Link.Cells.PingScanLegend.Add(Count::Unresponsive);
 }
@@ -303,18 +322,8 @@ bool DiscoveryIntake::PresenceCheckWanted(const ScannerRow& silent) const
 
 void DiscoveryIntake::AddDevice(const ScannerRow& row)
 {
-    Link.Browser.AddDevice(NetBrowserRows::DeviceRowKey(row.Address), row.Group, row.Address, true,
-                           row.Record.ToValue());
-    // Queued even when the row could not be made: the writer of the probe's result adds the row of
-    // a device it reports that has none.
-    QueueProbe(row, ScanQueue::LiveScans);
-}
-
-void DiscoveryIntake::QueueProbe(const ScannerRow& row, ScanQueue queue)
-{
-    Link.Engine.AddTask({ProbeProtocol::ProbeDev, row.Group, row.Address, NetBrowserRows::DeviceRowKey(row.Address),
-                         QString(), row.Record.ToValue()},
-                        TaskSettingsUse::Program, queue);
+    // Its replies counted the group's swept hosts as they arrived.
+    Link.Engine.HostFound(row.Group, row.Address, row.Record, ScanQueue::LiveScans, SweptTally::None, TaskOrigin::Scan);
 }
 
 void DiscoveryIntake::PaintSweepCell(const QString& address, const QColor& colour)

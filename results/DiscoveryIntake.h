@@ -11,7 +11,7 @@
 
 #include "engine/DiscoveryIntakeLink.h"
 #include "engine/ScanQueue.h"
-#include "ping/DiscoveryRecord.h"
+#include "scanner/DiscoveryRecord.h"
 
 #include <QColor>
 #include <QString>
@@ -85,7 +85,6 @@ private:
     // before, which has now gone quiet.
     bool PresenceCheckWanted(const ScannerRow& silent) const;
     void AddDevice(const ScannerRow& row);
-    void QueueProbe(const ScannerRow& row, ScanQueue queue);
     void PaintSweepCell(const QString& address, const QColor& colour);
     // Puts the group's device rows back into the browser's current order and redraws their
     // address pipes.

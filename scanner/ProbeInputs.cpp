@@ -8,7 +8,6 @@
 #include <algorithm>
 
 namespace Key = ProbeProtocol::SettingKey;
-namespace Field = ProbeProtocol::SweepField;
 
 namespace {
 
@@ -42,14 +41,6 @@ QString TextSetting(const KeyedCollection& settings, const QString& key)
     return item ? item->TryText().value_or(QString()) : QString();
 }
 
-const Value* Slot(const ValueArray& array, int slot)
-{
-    const int index = slot - array.LowerBound;
-    if (index < 0 || index >= static_cast<int>(array.Items.size()))
-        return nullptr;
-    return &array.Items[static_cast<std::size_t>(index)];
-}
-
 } // namespace
 
 const KeyedCollection* SettingsOf(const Value& value)
@@ -77,34 +68,22 @@ ProbeSettings ReadProbeSettings(const KeyedCollection* settings)
     return read;
 }
 
-DiscoveryInput ReadDiscoveryInput(const Value& record)
+DiscoveryInput ReadDiscoveryInput(const std::optional<DiscoveryRecord>& record)
 {
     DiscoveryInput input;
-    const ValueArray* array = record.Array();
-    if (!array)
+    if (!record)
         return input;
-    const auto text = [&](int slot) {
-        const Value* v = Slot(*array, slot);
-        return v ? v->TryText().value_or(QString()).trimmed() : QString();
-    };
-    const auto number = [&](int slot) {
-        const Value* v = Slot(*array, slot);
-        return v && !v->IsEmpty() ? v->TryInt32().value_or(-1) : -1;
-    };
-    const auto flag = [&](int slot) {
-        const Value* v = Slot(*array, slot);
-        return v && v->TryBool().value_or(false);
-    };
+    const auto number = [](const auto& field) { return field ? int(*field) : -1; };
     // Only a well-formed address is taken: the record travels through the program's tables.
-    if (const QString address = text(Field::Address); IP_Addresses::ParseDottedQuad(address))
+    if (const QString address = record->Address.trimmed(); IP_Addresses::ParseDottedQuad(address))
         input.Address = address;
-    input.Pingable = flag(Field::Pingable);
-    input.IcmpStatus = number(Field::IcmpStatus);
-    input.ReplyMs = number(Field::ReplyMs);
-    input.Ttl = number(Field::ReplyTTL);
-    input.Mac = text(Field::MAC);
-    input.Found = flag(Field::Found);
-    input.MacVendor = text(Field::MACVendor);
-    input.Tries = std::max(0, number(Field::Tries));
+    input.Pingable = record->Pingable;
+    input.IcmpStatus = number(record->IcmpStatus);
+    input.ReplyMs = number(record->ReplyMs);
+    input.Ttl = number(record->ReplyTTL);
+    input.Mac = record->MAC.value_or(QString()).trimmed();
+    input.Found = record->Found;
+    input.MacVendor = record->MACVendor.value_or(QString()).trimmed();
+    input.Tries = std::max(0, number(record->Tries));
     return input;
 }

@@ -4,10 +4,12 @@
 // thread; they are read once, here, into plain fields with sane bounds.
 
 #include "core/Value.h"
+#include "scanner/DiscoveryRecord.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 class KeyedCollection;
 
@@ -26,8 +28,8 @@ ProbeSettings ReadProbeSettings(const KeyedCollection* settings);
 // The settings collection a call carries as a value (nullptr when it carries none).
 const KeyedCollection* SettingsOf(const Value& value);
 
-// The sweep's record of the host (its slots are ProbeProtocol::SweepField). A presence check of an
-// address that stayed silent carries only its status.
+// The sweep's record of the host, as the probe reads it. A presence check of an address that
+// stayed silent carries only its status; a task without record reads as one.
 struct DiscoveryInput {
     QString Address;
     bool Pingable = false;
@@ -45,4 +47,4 @@ struct DiscoveryInput {
     // too.
     bool SweepHeard() const { return Pingable || !Mac.isEmpty(); }
 };
-DiscoveryInput ReadDiscoveryInput(const Value& record);
+DiscoveryInput ReadDiscoveryInput(const std::optional<DiscoveryRecord>& record);

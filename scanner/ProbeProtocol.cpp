@@ -1,5 +1,8 @@
 #include "scanner/ProbeProtocol.h"
 
+#include "core/OptionalValue.h"
+#include "scanner/ResultTable.h"
+
 namespace ProbeProtocol {
 
 namespace {
@@ -40,12 +43,67 @@ constexpr std::size_t Settings = 4;
 constexpr std::size_t Count = 5;
 } // namespace SweepSlot
 
+// The discovery record in the worker's slots (SweepField) and back: the one place that numbers
+// its fields. Reading what this wrote gives the same record; a slot that holds nothing, or nothing
+// of its field's type, leaves the field unset.
+ValueArray RecordSlots(const DiscoveryRecord& record)
+{
+    ValueArray array = ValueArray::Sized(0, SweepField::Count - 1);
+    const auto set = [&](SweepField::Field field, Value value) { array.Items[std::size_t(field)] = std::move(value); };
+    set(SweepField::Address, Value(record.Address));
+    set(SweepField::Pingable, Value(record.Pingable));
+    set(SweepField::IcmpStatus, OptionalValue::ToValue(record.IcmpStatus));
+    set(SweepField::ReplyMs, OptionalValue::ToValue(record.ReplyMs));
+    set(SweepField::ReplyTTL, OptionalValue::ToValue(record.ReplyTTL));
+    set(SweepField::MAC, OptionalValue::ToValue(record.MAC));
+    set(SweepField::FoundDate, OptionalValue::ToValue(record.FoundDate));
+    set(SweepField::Found, Value(record.Found));
+    set(SweepField::MACVendor, OptionalValue::ToValue(record.MACVendor));
+    set(SweepField::MACVendorDate, OptionalValue::ToValue(record.MACVendorDate));
+    set(SweepField::Tries, OptionalValue::ToValue(record.Tries));
+    return array;
+}
+
+// `slot(field)` gives the Value of a field.
+template <class Slot>
+DiscoveryRecord RecordFrom(const Slot& slot)
+{
+    DiscoveryRecord record;
+    record.Address = slot(SweepField::Address).TryText().value_or(QString());
+    record.Pingable = slot(SweepField::Pingable).TryBool().value_or(false);
+    record.IcmpStatus = OptionalValue::From<std::int16_t>(slot(SweepField::IcmpStatus));
+    record.ReplyMs = OptionalValue::From<std::int32_t>(slot(SweepField::ReplyMs));
+    record.ReplyTTL = OptionalValue::From<std::int32_t>(slot(SweepField::ReplyTTL));
+    record.MAC = OptionalValue::From<QString>(slot(SweepField::MAC));
+    record.FoundDate = OptionalValue::From<OleDate>(slot(SweepField::FoundDate));
+    record.Found = slot(SweepField::Found).TryBool().value_or(false);
+    record.MACVendor = OptionalValue::From<QString>(slot(SweepField::MACVendor));
+    record.MACVendorDate = OptionalValue::From<QString>(slot(SweepField::MACVendorDate));
+    record.Tries = OptionalValue::From<std::int16_t>(slot(SweepField::Tries));
+    return record;
+}
+
+Value DiscoveryArgument(const std::optional<DiscoveryRecord>& record)
+{
+    return record ? Value(RecordSlots(*record)) : Value();
+}
+
+// nullopt unless the argument is an array of the record's slots from 0.
+std::optional<DiscoveryRecord> ReadDiscoveryArgument(const Value& argument)
+{
+    const ValueArray* array = argument.Array();
+    if (!array || !array->Dimensioned || array->LowerBound != 0
+        || array->Items.size() != std::size_t(SweepField::Count))
+        return std::nullopt;
+    return RecordFrom([&](SweepField::Field field) -> const Value& { return array->Items[std::size_t(field)]; });
+}
+
 } // namespace
 
 WorkerArgs DefineValuesArgs(const ProbeRequest& request, const ProbeStart& start)
 {
     WorkerArgs args(DefineSlot::Count, Value(false));
-    args[DefineSlot::Discovery] = request.Discovery;
+    args[DefineSlot::Discovery] = DiscoveryArgument(request.Discovery);
     args[DefineSlot::Settings] = start.Settings;
     args[DefineSlot::FirstProbe] = Value(start.FirstProbe);
     return args;
@@ -78,7 +136,7 @@ std::optional<Definition> ReadDefineValues(const WorkerArgs& args)
 {
     if (args.size() != DefineSlot::Count)
         return std::nullopt;
-    return Definition{args[DefineSlot::Discovery], args[DefineSlot::Settings],
+    return Definition{ReadDiscoveryArgument(args[DefineSlot::Discovery]), args[DefineSlot::Settings],
                       args[DefineSlot::FirstProbe].TryBool().value_or(false)};
 }
 
@@ -127,6 +185,11 @@ std::optional<ProbeOutcome> ReadOutcome(const WorkerArgs& args)
         return std::nullopt;
     return ProbeOutcome{args[ProbeSlot::GroupOut].ToText(), args[ProbeSlot::TargetOut].ToText(),
                         args[ProbeSlot::AssetKeyOut].ToText(), args[ProbeSlot::Found].TryBool().value_or(false)};
+}
+
+DiscoveryRecord SweepRecord(const Value& sweepTable, int row)
+{
+    return RecordFrom([&](SweepField::Field field) { return ResultTable::Cell(sweepTable, field, row); });
 }
 
 } // namespace ProbeProtocol

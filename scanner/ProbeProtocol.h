@@ -5,8 +5,8 @@
 // values. The calls travel through the worker as arguments by position; only this file knows the
 // positions.
 
-#include "core/SweepField.h"
 #include "core/Value.h"
+#include "scanner/DiscoveryRecord.h"
 #include "platform/worker/ScannerEvents.h"
 #include "platform/worker/WorkerObject.h"
 
@@ -74,9 +74,26 @@ inline const QString Communities = QStringLiteral("SNMPComStrng");
 inline const QString ScanSpeed = QStringLiteral("ScanSpeed");
 } // namespace SettingKey
 
-// The fields of a data row of the scanner's sweep table and of the discovery record: defined in
-// core/ so that the browser, which writes a found host's row from the record, reads it by name too.
-namespace SweepField = ::SweepField;
+// The fields of a data row of the scanner's sweep table (the replies of a "Ping" sub-case, the
+// silent addresses of "PSRangeDone"), which are also the slots the discovery record travels in to
+// the worker. Only the scanner and this protocol's own code number them; everyone else reads a
+// DiscoveryRecord.
+namespace SweepField {
+enum Field : int {
+    Address = 0,       // dotted text
+    Pingable = 1,      // Boolean
+    IcmpStatus = 2,    // the echo's status
+    ReplyMs = 3,       // first reply time in ms
+    ReplyTTL = 4,      // TTL of the reply
+    MAC = 5,           // "AA-BB-CC-DD-EE-FF"
+    FoundDate = 6,     // date and time found
+    Found = 7,         // Boolean
+    MACVendor = 8,     // vendor (brand) of the MAC
+    MACVendorDate = 9,
+    Tries = 10,        // number of echo tries
+};
+inline constexpr int Count = 11;
+} // namespace SweepField
 
 // The fields of the sweep table's summary row (its last row): of a "Ping" sub-case, the percent of
 // the sweep done; of "PSRangeDone", the sweep's duration and what the neighbour table held for the
@@ -127,7 +144,7 @@ struct ProbeRequest {
     QString Target;        // the address
     QString BrowserRowKey; // the device's row in the network browser
     QString AssetKey;      // "" for a device not known yet
-    Value Discovery;       // the sweep's record of the host; Empty when there is none
+    std::optional<DiscoveryRecord> Discovery; // the sweep's record of the host, when there is one
 };
 
 namespace ProbeProtocol {
@@ -149,7 +166,7 @@ WorkerArgs AsyncPingArgs(const ProbeRequest& request, const Value& settings);
 
 // The scanner's side: what a call carries; nullopt when it has the wrong number of arguments.
 struct Definition {
-    Value Discovery;
+    std::optional<DiscoveryRecord> Discovery;
     Value Settings;
     bool FirstProbe = false;
 };
@@ -172,5 +189,9 @@ struct ProbeOutcome {
 void WriteOutcome(WorkerArgs& args, const ProbeOutcome& outcome);
 // nullopt when the arguments carry no outcome.
 std::optional<ProbeOutcome> ReadOutcome(const WorkerArgs& args);
+
+// The host a data row of the scanner's sweep table reports (row 0 to DataRows - 1), its fields
+// read as the discovery record's; unset where the table holds nothing of the field's type.
+DiscoveryRecord SweepRecord(const Value& sweepTable, int row);
 
 } // namespace ProbeProtocol

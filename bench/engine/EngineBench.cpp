@@ -114,12 +114,12 @@ QString Prefix(int group)
     return QStringLiteral("10.%1.%2.").arg(group / 256).arg(group % 256);
 }
 
-Value Record(const QString& address)
+DiscoveryRecord Record(const QString& address)
 {
-    ValueArray record = ValueArray::Sized(0, ProbeProtocol::SweepField::Count - 1);
-    record.Items[ProbeProtocol::SweepField::Address] = Value(address);
-    record.Items[ProbeProtocol::SweepField::Pingable] = Value(true);
-    return Value(std::move(record));
+    DiscoveryRecord record;
+    record.Address = address;
+    record.Pingable = true;
+    return record;
 }
 
 struct EngineFigures {
@@ -245,13 +245,15 @@ double RunPool(double& wallMs)
             thread_local std::unique_ptr<WorkerObject> scanner;
             if (!scanner)
                 scanner = WorkerRegistry::Create(QStringLiteral("Bench.PoolScanner"));
-            const ProbeRequest request{ProbeProtocol::ProbeDev, prefix, address, QStringLiteral("*") + address,
-                                       QString(), Record(address)};
+            // A probe of the host, called on the scanner directly.
+            const ProbeRequest request{.Group = prefix, .Target = address,
+                                       .BrowserRowKey = QStringLiteral("*") + address, .AssetKey = QString(),
+                                       .Discovery = Record(address)};
             const ProbeProtocol::ProbeStart start{task % Workers + 1, false, QString(), settings, false};
             WorkerArgs define = ProbeProtocol::DefineValuesArgs(request, start);
             scanner->Call(ProbeProtocol::DefineValues, define);
             WorkerArgs args = ProbeProtocol::ProbeDevArgs(request, start);
-            scanner->Call(ProbeProtocol::ProbeDev, args);
+            scanner->Call(request.Kind, args);
         });
     }
     pool.waitForDone();

@@ -31,7 +31,7 @@
 #include "browser/StatusIcons.h"
 #include "platform/grid/Grid.h"
 #include "platform/imagelist/KeyedImageList.h"
-#include "scanner/ProbeProtocol.h"
+#include "scanner/DiscoveryRecord.h"
 
 #include <QBrush>
 #include <QDateTime>
@@ -419,7 +419,7 @@ struct BrowserShape {
     QStringList GroupKeys;
     std::vector<QStringList> Addresses;  // per group, in arrival order (not address order)
     std::vector<QStringList> DeviceKeys; // "*" + address
-    std::vector<Value> Records;          // per device number within a group
+    std::vector<DiscoveryRecord> Records; // per device number within a group
     struct Facts {
         QVariant Ms, Tries, Ttl, Date, Mac, Vendor;
         QString VendorKey;
@@ -463,13 +463,13 @@ struct BrowserShape {
             const QString mac = QStringLiteral("00-1B-21-0A-%1-%2").arg(d / 16, 2, 16, QLatin1Char('0')).arg(d % 16, 2, 16, QLatin1Char('0')).toUpper();
             const QString& vendor = vendors[d % 4];
             const QDateTime date = found.addSecs(d);
-            ValueArray a = ValueArray::Sized(0, ProbeProtocol::SweepField::Count - 1);
-            a.Items[ProbeProtocol::SweepField::ReplyMs] = Value(std::int32_t(d % 40));
-            a.Items[ProbeProtocol::SweepField::ReplyTTL] = Value(std::int32_t(d % 2 ? 64 : 128));
-            a.Items[ProbeProtocol::SweepField::MAC] = Value(mac);
-            a.Items[ProbeProtocol::SweepField::FoundDate] = Value(OleDate::FromDateTime(date).value_or(OleDate()));
-            a.Items[ProbeProtocol::SweepField::MACVendor] = Value(vendor);
-            a.Items[ProbeProtocol::SweepField::Tries] = Value(std::int16_t(1));
+            DiscoveryRecord a;
+            a.ReplyMs = std::int32_t(d % 40);
+            a.ReplyTTL = std::int32_t(d % 2 ? 64 : 128);
+            a.MAC = mac;
+            a.FoundDate = OleDate::FromDateTime(date).value_or(OleDate());
+            a.MACVendor = vendor;
+            a.Tries = std::int16_t(1);
             Records.emplace_back(std::move(a));
             Variants.push_back(Facts{d % 40, 1, d % 2 ? 64 : 128, date, mac, vendor, vendor});
         }

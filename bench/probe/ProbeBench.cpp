@@ -79,24 +79,22 @@ QString Ipv4(std::uint32_t a)
 // How the sweep handed the host over, which decides the record the probe starts from.
 enum class Discovery { Answering, ArpOnly, PresenceCheck };
 
-// The sweep's record of a host (its slots as ReadDiscoveryInput reads them): answering (pingable) or
-// found through ARP only; a presence check carries only the silent status.
-Value DiscoveryRecord(std::uint32_t address, Discovery how)
+// The sweep's record of a host: answering (pingable) or found through ARP only; a presence check
+// carries only the silent status.
+DiscoveryRecord RecordOf(std::uint32_t address, Discovery how)
 {
-    ValueArray items = ValueArray::Sized(0, ProbeProtocol::SweepField::Count - 1);
-    if (how == Discovery::PresenceCheck) {
-        items.Items[ProbeProtocol::SweepField::IcmpStatus] = Value(std::int32_t{11010});
-        return Value(std::move(items));
-    }
+    if (how == Discovery::PresenceCheck)
+        return DiscoveryRecord::ForPresenceCheck();
     const bool pingable = how == Discovery::Answering;
-    items.Items[ProbeProtocol::SweepField::Address] = Value(Ipv4(address));
-    items.Items[ProbeProtocol::SweepField::Pingable] = Value(pingable);
-    items.Items[ProbeProtocol::SweepField::IcmpStatus] = Value(std::int32_t{pingable ? 0 : 11010});
-    items.Items[ProbeProtocol::SweepField::ReplyMs] = Value(std::int32_t{pingable ? 1 : -1});
-    items.Items[ProbeProtocol::SweepField::ReplyTTL] = Value(std::int32_t{pingable ? 64 : 0});
-    items.Items[ProbeProtocol::SweepField::Found] = Value(true);
-    items.Items[ProbeProtocol::SweepField::Tries] = Value(std::int32_t{1});
-    return Value(std::move(items));
+    DiscoveryRecord record;
+    record.Address = Ipv4(address);
+    record.Pingable = pingable;
+    record.IcmpStatus = pingable ? DiscoveryRecord::StatusSuccess : DiscoveryRecord::StatusTimedOut;
+    record.ReplyMs = pingable ? 1 : -1;
+    record.ReplyTTL = pingable ? 64 : 0;
+    record.Found = true;
+    record.Tries = std::int16_t{1};
+    return record;
 }
 
 
@@ -179,8 +177,9 @@ public:
         const QString target = Ipv4(address);
         const QString prefix = target.left(target.lastIndexOf(u'.') + 1);
         const Value settings(ObjectRef::Of(Settings.Settings));
-        const ProbeRequest request{ProbeProtocol::ProbeDev, prefix, target, u'*' + target, u'*' + target,
-                                   DiscoveryRecord(address, how)};
+        // A probe of the host, called on the scanner directly.
+        const ProbeRequest request{.Group = prefix, .Target = target, .BrowserRowKey = u'*' + target,
+                                   .AssetKey = u'*' + target, .Discovery = RecordOf(address, how)};
         const ProbeProtocol::ProbeStart start{Index, true, ScannerAddress + u',', settings, true};
         const AsyncControl::PreparedCall define{ProbeProtocol::DefineValues,
                                                 ProbeProtocol::DefineValuesArgs(request, start)};

@@ -4,14 +4,13 @@
 #include "platform/grid/Grid.h"
 #include "platform/imagelist/KeyedImageList.h"
 #include "support/PlainPictures.h"
-#include "scanner/ProbeProtocol.h"
+#include "scanner/DiscoveryRecord.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
 
-namespace Field = ProbeProtocol::SweepField;
 
 class AddIPTest : public ::testing::Test {
 protected:
@@ -20,15 +19,15 @@ protected:
         AddPlainPictures(Icons, {"Unknown16", "FadedHorzLine16", "Intel", "Ethernet16"});
         NetBrowserColumns::InitNetBrowserGrid(Browser, false, {GridImagesOf(Icons), {}, {}});
     }
-    static Value Record(const QString& vendor)
+    static DiscoveryRecord Record(const QString& vendor)
     {
-        ValueArray a = ValueArray::Sized(0, Field::Count - 1);
-        a.Items[Field::ReplyMs] = Value(std::int32_t{2});
-        a.Items[Field::ReplyTTL] = Value(std::int32_t{64});
-        a.Items[Field::MAC] = Value(u"00-1B-21-0A-0B-0C"_qs);
-        a.Items[Field::MACVendor] = Value(vendor);
-        a.Items[Field::Tries] = Value(std::int16_t{1});
-        return Value(a);
+        DiscoveryRecord r;
+        r.ReplyMs = 2;
+        r.ReplyTTL = 64;
+        r.MAC = u"00-1B-21-0A-0B-0C"_qs;
+        r.MACVendor = vendor;
+        r.Tries = std::int16_t{1};
+        return r;
     }
     QString Text(const QString& row, const QString& col) { return Browser.CellText(row, col).value_or(u"<none>"_qs); }
 

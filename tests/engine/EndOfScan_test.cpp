@@ -185,7 +185,7 @@ TEST(EndOfScan, TheFatalStateStopsDispatchAndEndsTheRunVisibly)
     ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1; }));
 
     // A task with no kind, group, target or key cannot get a row.
-    r.Engine.AddTask({QString(), QString(), QString(), QString(), QString(), Value()}, TaskSettingsUse::Program,
+    r.Engine.AddTask({QString(), QString(), QString(), QString(), QString(), std::nullopt}, TaskSettingsUse::Program,
                      ScanQueue::LiveScans);
     EXPECT_TRUE(r.Logged(u"CRITICAL ERROR adding TQGrid row: "_qs));
     EXPECT_EQ(r.Queued(), 0);

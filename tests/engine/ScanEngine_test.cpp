@@ -106,3 +106,73 @@ TEST(ScanEngine, ShutdownWhileWorkersRunKeepsItsBound)
         EXPECT_TRUE(r.Settle([&] { return r.Script.Running() == 0; }));
     }
 }
+
+// Every road that finds a host hands it over alike: its device row, its count among the swept
+// hosts when the road counts it there, and its probe task carrying the record.
+TEST(ScanEngine, AFoundHostGetsItsRowItsCountAndItsProbe)
+{
+    DiscoveryRecord answered;
+    answered.Address = Ip(A, 7);
+    answered.Pingable = true;
+    answered.ReplyMs = 2;
+    answered.MAC = u"00-1B-21-0A-0B-07"_qs;
+    DiscoveryRecord neighbourOnly = answered;
+    neighbourOnly.Pingable = false;
+    neighbourOnly.IcmpStatus = DiscoveryRecord::StatusTimedOut;
+    struct Case {
+        const char* Name;
+        std::optional<DiscoveryRecord> Record;
+        ScanQueue Queue;
+        SweptTally Tally;
+        TaskOrigin Origin;
+        int SweptPingable;
+        int SweptSilent;
+    };
+    const Case cases[] = {
+        {"the local sweep's answering host", answered, ScanQueue::LiveScans, SweptTally::Add, TaskOrigin::Scan, 1, 0},
+        {"the local sweep's neighbour-only host", neighbourOnly, ScanQueue::StealthCheck, SweptTally::Add,
+         TaskOrigin::Scan, 0, 1},
+        {"the scanner's sweep's host", answered, ScanQueue::LiveScans, SweptTally::None, TaskOrigin::Scan, 0, 0},
+        {"a host the user names", std::nullopt, ScanQueue::LiveScans, SweptTally::None, TaskOrigin::User, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EngineRig r;
+        r.QueueGroup(A);
+        const QString ip = Ip(A, 7);
+
+        const int row = r.Engine.HostFound(A, ip, c.Record, c.Queue, c.Tally, c.Origin);
+
+        EXPECT_GT(row, 0);
+        EXPECT_EQ(row, r.Browser.RowIndex(u'*' + ip));
+        EXPECT_EQ(r.Browser.CellText(row, u"NBIP"_qs), ip);
+        EXPECT_EQ(r.Browser.CellText(row, u"NBScanStat"_qs), u"Queued to scan");
+        EXPECT_EQ(r.Engine.SourceCounts().Swept(A, true), c.SweptPingable);
+        EXPECT_EQ(r.Engine.SourceCounts().Swept(A, false), c.SweptSilent);
+        EXPECT_EQ(EngineTestAccess::ScanGroups(r.Engine).Get(A, ScanGroupTable::Count::PingsDone),
+                  c.SweptPingable + c.SweptSilent);
+        const Grid& waiting = EngineTestAccess::TQGrid(r.Engine);
+        const QString task = ProbeDev + A + ip;
+        ASSERT_GT(waiting.RowIndex(task), 0);
+        EXPECT_EQ(waiting.RowKey(waiting.RowParent(waiting.RowIndex(task))), QueueName(c.Queue));
+        EXPECT_EQ(waiting.CellText(task, TQNBKey), u'*' + ip);
+        EXPECT_EQ(RecordIn(waiting.CellValue(task, TQArgs).value_or(Value())), c.Record);
+    }
+}
+
+TEST(ScanEngine, APresenceCheckQueuesAProbeButMakesNoRow)
+{
+    EngineRig r;
+    r.QueueGroup(A);
+    const QString ip = Ip(A, 9);
+    r.Engine.CheckPresence(A, ip, DiscoveryRecord::ForPresenceCheck());
+
+    EXPECT_EQ(r.Browser.RowIndex(u'*' + ip), 0);
+    EXPECT_EQ(r.Engine.SourceCounts().Swept(A, false), 0);
+    const Grid& waiting = EngineTestAccess::TQGrid(r.Engine);
+    const QString task = ProbeDev + A + ip;
+    ASSERT_GT(waiting.RowIndex(task), 0);
+    EXPECT_EQ(waiting.RowKey(waiting.RowParent(waiting.RowIndex(task))), StealthCheck);
+    EXPECT_EQ(waiting.CellText(task, TQNBKey), u'*' + ip);
+    EXPECT_EQ(RecordIn(waiting.CellValue(task, TQArgs).value_or(Value())), DiscoveryRecord::ForPresenceCheck());
+}

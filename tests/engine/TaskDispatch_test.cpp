@@ -167,7 +167,7 @@ TEST(TaskDispatch, AMalformedHeadRowIsDroppedNotWaitedOn)
         SCOPED_TRACE(c.What);
         EngineRig r;
         r.QueueGroup(A);
-        r.Engine.AddTask({c.Kind, c.Group, c.Target, c.BrowserKey, QString(), Value()}, TaskSettingsUse::Program,
+        r.Engine.AddTask({c.Kind, c.Group, c.Target, c.BrowserKey, QString(), std::nullopt}, TaskSettingsUse::Program,
                          c.Queue);
         r.Queue(A, Ip(A, 20), ScanQueue::LiveScans);
         ASSERT_EQ(r.Queued(), 2);

@@ -5,7 +5,7 @@
 
 #include "ping/PingSweep.h"
 
-#include "ping/DiscoveryRecord.h"
+#include "scanner/DiscoveryRecord.h"
 #include "platform/icmp/IcmpService.h"
 #include "platform/netinfo/NeighbourTable.h"
 #include "support/EventLoopWait.h"
@@ -106,12 +106,11 @@ TEST_P(PingSweepLab, FindsEveryAnsweringAndEveryArpOnlyHostOnceWithMACAndVendor)
         if (it == (n <= Lab::LastAnswering ? live.end() : hidden.end()))
             continue;
         const DiscoveryRecord& record = it->second;
-        EXPECT_EQ(record[DiscoveryRecord::MAC].ToText().size(), 17) << address.toStdString();
+        EXPECT_EQ(record.MAC.value_or(QString()).size(), 17) << address.toStdString();
         if (haveVendors) {
-            EXPECT_FALSE(record[DiscoveryRecord::MACVendor].ToText().isEmpty()) << address.toStdString();
+            EXPECT_FALSE(record.MACVendor.value_or(QString()).isEmpty()) << address.toStdString();
         }
-        EXPECT_EQ(record[DiscoveryRecord::Pingable].ToText(), n <= Lab::LastAnswering ? QStringLiteral("True")
-                                                                                       : QStringLiteral("False"));
+        EXPECT_EQ(record.Pingable, n <= Lab::LastAnswering);
     }
     // A network with hosts gets no presence checks; its group stays for its probes.
     EXPECT_GT(EngineTestAccess::ScanGroupQGrid(lab.Engine).RowIndex(LabPrefix), 0);

@@ -6,7 +6,7 @@
 
 #include "browser/MainWindowGrids.h"
 #include "browser/NetBrowserColumns.h"
-#include "ping/DiscoveryRecord.h"
+#include "scanner/DiscoveryRecord.h"
 #include "ping/StatusCellGrids.h"
 #include "support/QueuedRecords.h"
 #include "support/EngineFixture.h"
@@ -181,16 +181,16 @@ TEST(PingSweep, FindsAnsweringAndNeighbourOnlyHostsAndHandsEachOverOnce)
     ASSERT_EQ(live.size(), 2u);
     ASSERT_EQ(hidden.size(), 1u);
     const DiscoveryRecord& five = live.at(QStringLiteral("1.2.3.5"));
-    EXPECT_EQ(five[DiscoveryRecord::MAC].ToText(), QStringLiteral("00-1B-21-00-00-05"));
-    EXPECT_EQ(five[DiscoveryRecord::MACVendor].ToText(), QStringLiteral("Intel"));
-    EXPECT_EQ(five[DiscoveryRecord::Pingable].ToText(), QStringLiteral("True"));
-    EXPECT_EQ(five[DiscoveryRecord::ReplyMs].Val(), 2);
-    EXPECT_EQ(live.at(QStringLiteral("1.2.3.7"))[DiscoveryRecord::MAC].ToText(), QStringLiteral("00-1B-21-00-00-07"));
+    EXPECT_EQ(five.MAC.value_or(QString()), QStringLiteral("00-1B-21-00-00-05"));
+    EXPECT_EQ(five.MACVendor.value_or(QString()), QStringLiteral("Intel"));
+    EXPECT_TRUE(five.Pingable);
+    EXPECT_EQ(five.ReplyMs, 2);
+    EXPECT_EQ(live.at(QStringLiteral("1.2.3.7")).MAC.value_or(QString()), QStringLiteral("00-1B-21-00-00-07"));
     // The host that never answered is told to the scanner as such.
     const DiscoveryRecord& nine = hidden.at(QStringLiteral("1.2.3.9"));
-    EXPECT_EQ(nine[DiscoveryRecord::Pingable].ToText(), QStringLiteral("False"));
-    EXPECT_EQ(nine[DiscoveryRecord::IcmpStatus].Val(), DiscoveryRecord::StatusTimedOut);
-    EXPECT_EQ(nine[DiscoveryRecord::MAC].ToText(), QStringLiteral("00-1B-21-00-00-09"));
+    EXPECT_FALSE(nine.Pingable);
+    EXPECT_EQ(nine.IcmpStatus, DiscoveryRecord::StatusTimedOut);
+    EXPECT_EQ(nine.MAC.value_or(QString()), QStringLiteral("00-1B-21-00-00-09"));
 
     // Device rows, the group's counts, and no presence checks for a network with hosts.
     EXPECT_GT(s.Rig.Browser.RowIndex(QStringLiteral("*1.2.3.9")), 0);
@@ -271,8 +271,9 @@ TEST(PingSweep, AnEmptyNetworkEndsWithAPresenceCheckOfEveryAddress)
     const auto checks = s.Tasks(StealthCheck);
     ASSERT_EQ(checks.size(), 254u);
     const DiscoveryRecord& first = checks.at(QStringLiteral("1.2.3.1"));
-    EXPECT_EQ(first[DiscoveryRecord::IcmpStatus].Val(), DiscoveryRecord::StatusTimedOut);
-    EXPECT_TRUE(first[DiscoveryRecord::Address].IsEmpty());
+    EXPECT_EQ(first, DiscoveryRecord::ForPresenceCheck());
+    EXPECT_EQ(first.IcmpStatus, DiscoveryRecord::StatusTimedOut);
+    EXPECT_TRUE(first.Address.isEmpty());
     EXPECT_EQ(s.Tasks(LiveScans).size(), 0u);
 }
 

@@ -159,7 +159,7 @@ struct Harness {
     DiscoveryRecord TaskRecord(const QString& ip) const
     {
         const Value args = EngineTestAccess::TQGrid(Rig.Engine).CellValue(TaskKey(ip), EngineTables::TQArgs).value_or(Value());
-        return DiscoveryRecord::FromValue(args).value_or(DiscoveryRecord());
+        return EngineTables::RecordIn(args).value_or(DiscoveryRecord());
     }
     bool HasDevice(const QString& ip) const { return Rig.Browser.RowIndex(u'*' + ip) > 0; }
 
@@ -292,9 +292,9 @@ TEST(DiscoveryIntake, SilentAddressesGetTheSameDecisionInEitherPass)
             EXPECT_EQ(h.QueueOf(ip), c.Queue);
             const DiscoveryRecord record = h.TaskRecord(ip);
             if (!c.Queue.isEmpty()) {
-                EXPECT_EQ(record[DiscoveryRecord::Address], Value(ip));
-                EXPECT_EQ(record[DiscoveryRecord::Pingable], Value(false));
-                EXPECT_EQ(record[DiscoveryRecord::IcmpStatus], Value(DiscoveryRecord::StatusTimedOut));
+                EXPECT_EQ(record.Address, ip);
+                EXPECT_FALSE(record.Pingable);
+                EXPECT_EQ(record.IcmpStatus, DiscoveryRecord::StatusTimedOut);
             }
             const bool arp = !c.MAC.isEmpty();
             EXPECT_EQ(h.HasDevice(ip), arp || c.Known);
@@ -320,7 +320,7 @@ TEST(DiscoveryIntake, ScannerRowsAreCheckedBeforeUse)
         QString Group;
         QString MAC;
         bool Dropped;
-        QString TakenMAC; // slot 5 of a taken row's record; empty: no MAC
+        QString TakenMAC; // the MAC of a taken row's record; empty: none
     };
     const QString host = u"192.168.1.5"_qs;
     const Case cases[] = {
@@ -357,14 +357,14 @@ TEST(DiscoveryIntake, ScannerRowsAreCheckedBeforeUse)
             const bool device = reply || !c.TakenMAC.isEmpty();
             EXPECT_EQ(h.QueueOf(c.Ip), device ? EngineTables::LiveScans : EngineTables::StealthCheck);
             EXPECT_EQ(h.HasDevice(c.Ip), device);
-            const Value mac = h.TaskRecord(c.Ip)[DiscoveryRecord::MAC];
-            EXPECT_EQ(mac, c.TakenMAC.isEmpty() ? Value() : Value(c.TakenMAC));
+            const std::optional<QString> mac = h.TaskRecord(c.Ip).MAC;
+            EXPECT_EQ(mac, c.TakenMAC.isEmpty() ? std::nullopt : std::optional<QString>(c.TakenMAC));
             EXPECT_EQ(h.Counted(), 1);
         }
     }
 }
 
-TEST(DiscoveryIntake, RecordsCarryTheScannerValuesWithTheirTypes)
+TEST(DiscoveryIntake, RecordsCarryTheScannerValues)
 {
     Harness h;
     const ReplyRow& reply = RecordedReplies[1];
@@ -373,24 +373,17 @@ TEST(DiscoveryIntake, RecordsCarryTheScannerValuesWithTheirTypes)
     h.Append(silent);
     h.Drain();
 
-    const Value vendorDate(u"2009-04-01"_qs);
-    struct Expected {
-        QString Ip;
-        std::array<Value, DiscoveryRecord::SlotCount> Slots;
+    const QString vendorDate = u"2009-04-01"_qs;
+    const DiscoveryRecord expected[] = {
+        {.Address = reply.Ip, .Pingable = true, .IcmpStatus = std::int16_t{0}, .ReplyMs = reply.Ms,
+         .ReplyTTL = reply.TTL, .MAC = reply.MAC, .FoundDate = FoundAt, .Found = true, .MACVendor = reply.Vendor,
+         .MACVendorDate = vendorDate, .Tries = std::int16_t{1}},
+        {.Address = silent.Ip, .Pingable = false, .IcmpStatus = DiscoveryRecord::StatusTimedOut, .MAC = silent.MAC,
+         .FoundDate = FoundAt, .Found = true, .MACVendor = silent.Vendor, .MACVendorDate = vendorDate},
     };
-    const Expected expected[] = {
-        {reply.Ip,
-         {Value(reply.Ip), Value(true), Value(std::int16_t{0}), Value(reply.Ms), Value(reply.TTL), Value(reply.MAC),
-          Value(FoundAt), Value(true), Value(reply.Vendor), vendorDate, Value(std::int16_t{1})}},
-        {silent.Ip,
-         {Value(silent.Ip), Value(false), Value(DiscoveryRecord::StatusTimedOut), Value(), Value(), Value(silent.MAC),
-          Value(FoundAt), Value(true), Value(silent.Vendor), vendorDate, Value()}},
-    };
-    for (const Expected& e : expected) {
-        const DiscoveryRecord record = h.TaskRecord(e.Ip);
-        for (int slot = 0; slot < DiscoveryRecord::SlotCount; ++slot)
-            EXPECT_EQ(record[DiscoveryRecord::Slot(slot)], e.Slots[std::size_t(slot)])
-                << e.Ip.toStdString() << " slot " << slot;
+    for (const DiscoveryRecord& e : expected) {
+        const DiscoveryRecord record = h.TaskRecord(e.Address);
+        EXPECT_EQ(record, e) << e.Address.toStdString();
     }
 }
 

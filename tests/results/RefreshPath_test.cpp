@@ -193,7 +193,7 @@ TEST(RefreshPath, ASingleDeviceProbedAfterTheRunLeavesItsGroupRowAsItWas)
     const int probesBefore = r.Rig.Script.ProbeCount();
 
     const QString key = NetBrowserRows::DeviceRowKey(Ip(6));
-    r.Rig.Engine.AddTask({ProbeProtocol::ProbeDev, A, Ip(6), key, QString(), Value()}, TaskSettingsUse::Program,
+    r.Rig.Engine.AddTask({ProbeProtocol::ProbeDev, A, Ip(6), key, QString(), std::nullopt}, TaskSettingsUse::Program,
                          ScanQueue::LiveScans);
     ASSERT_TRUE(r.Rig.TickUntil([&] { return r.Rig.Script.ProbeCount() > probesBefore && r.Rig.Idle(); }));
     EXPECT_EQ(r.Browser(A, Key::ScanStatus), u"Scan Complete");

@@ -148,14 +148,14 @@ protected:
 
     // The engine's running-task row of worker 5 probing `ip`, as it writes it at dispatch; the
     // record says whether the sweep heard the host (the task then counts as pingable).
-    void Running(const QString& ip, const Value& pingable)
+    void Running(const QString& ip, bool pingable)
     {
         Grid& tw = EngineTestAccess::TWGrid(Rig.Engine);
         const int row = tw.AddRow(u"5"_qs, tw.RowIndex(EngineTables::LiveScans));
-        ValueArray record = ValueArray::Sized(0, 1);
-        record.Items[Field::Address] = Value(ip);
-        record.Items[Field::Pingable] = pingable;
-        tw.SetCellValue(row, EngineTables::TWArgs, Value(std::move(record)));
+        DiscoveryRecord record;
+        record.Address = ip;
+        record.Pingable = pingable;
+        tw.SetCellValue(row, EngineTables::TWArgs, EngineTables::RecordCell(record));
         tw.SetCellValue(row, EngineTables::TWNBKey, Value(u'*' + ip));
         tw.SetCellValue(row, EngineTables::TWCRC, Value(EngineTables::ProbeDev + Group + ip));
     }
@@ -221,7 +221,7 @@ protected:
 TEST_F(ScanEventHandlersTest, FoundDeviceEndsWithAFinishedRow)
 {
     const QString ip = u"192.168.1.20"_qs;
-    Running(ip, Value(false));
+    Running(ip, false);
     ProbingCounts(0, 1);
 
     Handlers.WSend(Probe(ip, -4, u"Starting..."_qs));
@@ -303,7 +303,7 @@ TEST_F(ScanEventHandlersTest, AProbeEndLowersOnlyTheCounterItsTaskRaisedOnceAndN
     struct Case {
         const char* Name;
         bool HasTask;       // the engine runs a task of this device on the worker
-        Value Pingable;     // the record's pingable flag, as the sweep left it
+        bool Pingable;      // the record's pingable flag, as the sweep left it
         int Before; // detecting probes before
         std::vector<WSendEvent> Ends;
         const char* Detecting;
@@ -313,14 +313,14 @@ TEST_F(ScanEventHandlersTest, AProbeEndLowersOnlyTheCounterItsTaskRaisedOnceAndN
     const auto done = [&] { return Probe(ip, 1, u"Done"_qs, Value(false), nullptr, std::make_shared<const DeviceRecord>()); };
     const auto none = [&] { return Probe(ip, -1, u"Not Found"_qs, Value(true)); };
     const Case cases[] = {
-        {"detecting task, no device", true, Value(false), 3, {none()}, "2 Detecting", "2 Pingable"},
-        {"detecting task, done", true, Value(false), 3, {done()}, "2 Detecting", "2 Pingable"},
-        {"pingable task, done", true, Value(true), 3, {done()}, "3 Detecting", "1 Pingable"},
-        // The start of a task read the flag this way too, so its end lowers the same counter.
-        {"pingable flag kept as text", true, Value(u"True"_qs), 3, {done()}, "3 Detecting", "1 Pingable"},
-        {"ended twice", true, Value(false), 3, {none(), done()}, "2 Detecting", "2 Pingable"},
-        {"no task on the worker", false, Value(false), 3, {none()}, "3 Detecting", "2 Pingable"},
-        {"already at zero", true, Value(false), 0, {none()}, "0 Detecting", "2 Pingable"},
+        {"detecting task, no device", true, false, 3, {none()}, "2 Detecting", "2 Pingable"},
+        {"detecting task, done", true, false, 3, {done()}, "2 Detecting", "2 Pingable"},
+        {"pingable task, done", true, true, 3, {done()}, "3 Detecting", "1 Pingable"},
+        // The start of a task read the flag from its record, so its end lowers the same counter, once.
+        {"pingable task, ended twice", true, true, 3, {none(), done()}, "3 Detecting", "1 Pingable"},
+        {"ended twice", true, false, 3, {none(), done()}, "2 Detecting", "2 Pingable"},
+        {"no task on the worker", false, false, 3, {none()}, "3 Detecting", "2 Pingable"},
+        {"already at zero", true, false, 0, {none()}, "0 Detecting", "2 Pingable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -564,9 +564,10 @@ TEST_F(ScanEventHandlersTest, TheIntakeTakesTheSweepsRowsIn)
 
     EXPECT_EQ(Rig.Disc.RowCount(), 0);
     EXPECT_EQ(DeadIPGrid.RowCount(), 0);
+    // The engine makes the device row of each host handed over, in the browser it was given.
     for (const char* ip : {"*192.168.1.1", "*192.168.1.2", "*192.168.1.9"})
-        EXPECT_GT(Browser.RowIndex(QString::fromLatin1(ip)), 0) << ip;
-    EXPECT_EQ(Browser.RowIndex(u"*192.168.1.10"_qs), 0) << "silent, no MAC, and the ARP table was not empty";
+        EXPECT_GT(Rig.Browser.RowIndex(QString::fromLatin1(ip)), 0) << ip;
+    EXPECT_EQ(Rig.Browser.RowIndex(u"*192.168.1.10"_qs), 0) << "silent, no MAC, and the ARP table was not empty";
     EXPECT_EQ(Cells.PingScanLegend.Value(SweepLegend::Count::PingReplies), 2);
     EXPECT_EQ(Cells.PingScanLegend.Value(SweepLegend::Count::ArpOnly), 1);
     EXPECT_EQ(Cells.PingScanLegend.Value(SweepLegend::Count::Unresponsive), 1);

@@ -262,16 +262,16 @@ TEST(ProbeInputs, SettingsAreReadWithinBounds)
 
 TEST(ProbeInputs, TheSweepsRecordOfAHost)
 {
-    ValueArray cells = ValueArray::Sized(0, Field::Count - 1);
-    cells.Items[Field::Address] = Value(u"198.51.100.10"_qs);
-    cells.Items[Field::Pingable] = Value(true);
-    cells.Items[Field::IcmpStatus] = Value(std::int32_t{0});
-    cells.Items[Field::ReplyMs] = Value(std::int32_t{3});
-    cells.Items[Field::ReplyTTL] = Value(std::int32_t{64});
-    cells.Items[Field::MAC] = Value(u"02-00-00-00-00-0A"_qs);
-    cells.Items[Field::Found] = Value(true);
-    cells.Items[Field::Tries] = Value(std::int16_t{2});
-    const DiscoveryInput swept = ReadDiscoveryInput(Value(cells));
+    DiscoveryRecord cells;
+    cells.Address = u"198.51.100.10"_qs;
+    cells.Pingable = true;
+    cells.IcmpStatus = std::int16_t{0};
+    cells.ReplyMs = 3;
+    cells.ReplyTTL = 64;
+    cells.MAC = u"02-00-00-00-00-0A"_qs;
+    cells.Found = true;
+    cells.Tries = std::int16_t{2};
+    const DiscoveryInput swept = ReadDiscoveryInput(cells);
     EXPECT_EQ(swept.Address, u"198.51.100.10");
     EXPECT_TRUE(swept.Pingable);
     EXPECT_EQ(swept.ReplyMs, 3);
@@ -280,12 +280,11 @@ TEST(ProbeInputs, TheSweepsRecordOfAHost)
     EXPECT_FALSE(swept.PresenceCheck());
 
     // A presence check carries nothing but the status; a malformed address is not taken.
-    ValueArray presence = ValueArray::Sized(0, Field::Count - 1);
-    presence.Items[Field::IcmpStatus] = Value(std::int32_t{11010});
-    EXPECT_TRUE(ReadDiscoveryInput(Value(presence)).PresenceCheck());
-    presence.Items[Field::Address] = Value(u"198.51.100.10; rm -rf /"_qs);
-    EXPECT_TRUE(ReadDiscoveryInput(Value(presence)).Address.isEmpty());
-    EXPECT_TRUE(ReadDiscoveryInput(Value()).PresenceCheck());
+    DiscoveryRecord presence = DiscoveryRecord::ForPresenceCheck();
+    EXPECT_TRUE(ReadDiscoveryInput(presence).PresenceCheck());
+    presence.Address = u"198.51.100.10; rm -rf /"_qs;
+    EXPECT_TRUE(ReadDiscoveryInput(presence).Address.isEmpty());
+    EXPECT_TRUE(ReadDiscoveryInput(std::nullopt).PresenceCheck());
 }
 
 TEST(ResultTable, FieldsByRowsWithASummaryRow)

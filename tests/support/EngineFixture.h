@@ -85,10 +85,10 @@ public:
     // The running sweep found a host: the engine gets its probe task.
     void Hand(const QString& ip, ScanQueue queue, bool pingable = true)
     {
-        ValueArray record = ValueArray::Sized(0, 1);
-        record.Items[ProbeProtocol::SweepField::Address] = Value(ip);
-        record.Items[ProbeProtocol::SweepField::Pingable] = Value(pingable);
-        Engine.AddTask({EngineTables::ProbeDev, Current, ip, u'*' + ip, QString(), Value(std::move(record))},
+        DiscoveryRecord record;
+        record.Address = ip;
+        record.Pingable = pingable;
+        Engine.AddTask({EngineTables::ProbeDev, Current, ip, u'*' + ip, QString(), record},
                        TaskSettingsUse::Program, queue);
     }
     void End()
@@ -181,10 +181,10 @@ struct EngineRig {
     // A probe task queued outside any sweep.
     void Queue(const QString& prefix, const QString& ip, ScanQueue queue)
     {
-        ValueArray record = ValueArray::Sized(0, 1);
-        record.Items[ProbeProtocol::SweepField::Address] = Value(ip);
-        record.Items[ProbeProtocol::SweepField::Pingable] = Value(true);
-        Engine.AddTask({EngineTables::ProbeDev, prefix, ip, u'*' + ip, QString(), Value(std::move(record))},
+        DiscoveryRecord record;
+        record.Address = ip;
+        record.Pingable = true;
+        Engine.AddTask({EngineTables::ProbeDev, prefix, ip, u'*' + ip, QString(), record},
                        TaskSettingsUse::Program, queue);
     }
 

@@ -3,7 +3,7 @@
 
 #include "engine/EngineTables.h"
 #include "engine/ScanEngine.h"
-#include "ping/DiscoveryRecord.h"
+#include "scanner/DiscoveryRecord.h"
 #include "engine/EngineTestAccess.h"
 
 #include <map>
@@ -16,7 +16,7 @@ inline std::map<QString, DiscoveryRecord> QueuedRecords(const ScanEngine& engine
     for (int n = 1; n <= q.RowChildCount(header); ++n) {
         const int row = q.RowChild(header, n);
         tasks.emplace(q.CellText(row, EngineTables::TQTarget).value_or(QString()),
-                      DiscoveryRecord::FromValue(q.CellValue(row, EngineTables::TQArgs).value_or(Value()))
+                      EngineTables::RecordIn(q.CellValue(row, EngineTables::TQArgs).value_or(Value()))
                           .value_or(DiscoveryRecord()));
     }
     return tasks;

@@ -37,11 +37,9 @@ WorkerCallResult WrongArgs(const QString& method)
 }
 
 // The address a discovery record names.
-QString RecordTarget(const Value& record)
+QString RecordTarget(const std::optional<DiscoveryRecord>& record)
 {
-    if (const ValueArray* array = record.Array(); array && array->Items.size() > std::size_t(Field::Address))
-        return array->Items[std::size_t(Field::Address)].ToText();
-    return record.ToText();
+    return record ? record->Address : QString();
 }
 
 } // namespace

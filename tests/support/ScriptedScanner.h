@@ -17,10 +17,12 @@
 // Tests using it link quarvelin_platform_worker (through quarvelin_test_support).
 
 #include "platform/worker/WorkerObject.h"
+#include "scanner/DiscoveryRecord.h"
 
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ScannerScript {
@@ -40,7 +42,7 @@ public:
 
     // What one DefineValues call received.
     struct DefineValuesCall {
-        Value Record;
+        std::optional<DiscoveryRecord> Record;
         Value Settings;
         Value FirstProbe;
     };

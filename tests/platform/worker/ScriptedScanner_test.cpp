@@ -104,7 +104,8 @@ TEST_F(ScriptedScannerTest, FailTimesFailsThatManyProbesThenPlaysTheBehaviour)
 
 TEST_F(ScriptedScannerTest, DefineValuesIsRecordedAndFailsWhenScripted)
 {
-    ValueArray record = ValueArray::Sized(0, 1);
+    // The record's 11 slots: the address first, then the pingable flag.
+    ValueArray record = ValueArray::Sized(0, 10);
     record.Items[0] = Value(Target);
     record.Items[1] = Value(true);
     const Value settings(ObjectRef::Of(std::make_shared<KeyedCollection>()));
@@ -123,7 +124,9 @@ TEST_F(ScriptedScannerTest, DefineValuesIsRecordedAndFailsWhenScripted)
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].FirstProbe, Value(true));
     EXPECT_EQ(calls[1].FirstProbe, Value(false));
-    EXPECT_EQ(calls[0].Record, Value(record));
+    ASSERT_TRUE(calls[0].Record);
+    EXPECT_EQ(calls[0].Record->Address, Target);
+    EXPECT_TRUE(calls[0].Record->Pingable);
     EXPECT_EQ(Script.Calls()[0].Settings.Object()->Ptr, settings.Object()->Ptr) << "the engine's own collection";
 
     WorkerArgs tooFew{Value()};
