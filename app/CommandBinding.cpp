@@ -169,12 +169,7 @@ void CommandBinding::BindTray(frmSysTray& tray)
 
 QStringList CommandBinding::SourceGroups() const
 {
-    QStringList groups;
-    const Grid& sources = Link.SourcesGrid;
-    for (int row = 1; row <= sources.RowCount(); ++row)
-        if (sources.RowParent(row) == 0)
-            groups << sources.RowKey(row);
-    return groups;
+    return Link.Sources.Groups();
 }
 
 bool CommandBinding::IsGroupQueued(const QString& group) const
@@ -250,10 +245,22 @@ void CommandBinding::RepairDatabase()
 
 bool CommandBinding::AddScanSource(const QString& address, const QString& status)
 {
-    const bool added = ScanSources::AddScanSource({Link.SourcesGrid, Link.Browser}, address, status);
-    if (added)
-        ScanSources::FillLastColumn(Link.SourcesGrid, Link.Window.SourcesView().viewport()->width());
+    const bool added = Link.Sources.AddScanSource(address, status);
+    if (added && !Link.Sources.InBatch())
+        Link.Sources.FillLastColumn(Link.Window.SourcesView().viewport()->width());
     return added;
+}
+
+void CommandBinding::BeginScanSources()
+{
+    Link.Sources.BeginBatch();
+}
+
+void CommandBinding::EndScanSources()
+{
+    Link.Sources.EndBatch();
+    if (!Link.Sources.InBatch())
+        Link.Sources.FillLastColumn(Link.Window.SourcesView().viewport()->width());
 }
 
 void CommandBinding::AddSingleIP(const QString& address)
@@ -391,7 +398,7 @@ Grid* CommandBinding::ActiveGridTable() const
     case ActiveGridKind::NetBrowser:
         return &Link.Browser.ViewModel();
     case ActiveGridKind::Sources:
-        return &Link.SourcesGrid;
+        return &Link.Sources.ViewModel();
     case ActiveGridKind::MiniIPMap:
         break;
     }

@@ -25,6 +25,7 @@ class CommandState;
 class Form1;
 class QMenu;
 class ScanEngine;
+class ScanSources;
 class frmSysTray;
 
 class CommandBinding final : public QObject, public ScanControl, public WindowControl {
@@ -33,7 +34,7 @@ public:
     struct Links {
         Form1& Window;
         ScanEngine& Engine;
-        Grid& SourcesGrid;
+        ScanSources& Sources;
         NetBrowser& Browser;
         ProgramState& Program;
         ActivityLogger& Log;
@@ -78,6 +79,8 @@ public:
     void CloseWorkers() override;
     void RepairDatabase() override;
     bool AddScanSource(const QString& address, const QString& status) override;
+    void BeginScanSources() override;
+    void EndScanSources() override;
     void AddSingleIP(const QString& address) override;
     void SetTaskSetting(const QString& key, bool value) override;
     int BrowserDeviceCount() const override;

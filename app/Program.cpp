@@ -61,23 +61,23 @@ Program::Program()
     // Workers wait out a lock on the asset database until this program's shutdown begins.
     WorkerObject::SetProgramEnding(false);
     Calls.EndProcess = [] { modKillProcess::KillOwnProcess(); };
-    for (auto [grid, name] : {std::pair{&ListGrid, "ListGrid"}, {&SourcesGrid, "SourcesGrid"},
+    for (auto [grid, name] : {std::pair{&ListGrid, "ListGrid"}, {&Sources.ViewModel(), "SourcesGrid"},
                               {&Browser.ViewModel(), "NetBrowserGrid"}, {&DetailGrid, "DetailGrid"},
                               {&DiscGrid, "DiscGrid"}, {&DeadIPGrid, "DeadIPGrid"}})
         grid->setObjectName(QString::fromLatin1(name));
     Glue = std::make_unique<WindowBindings>(WindowBindings::Links{
-        ListGrid, SourcesGrid, Browser, DetailGrid, DiscGrid, DeadIPGrid, Values, System, vbaIL16,
+        ListGrid, Sources, Browser, DetailGrid, DiscGrid, DeadIPGrid, Values, System, vbaIL16,
         [this] { return CloseRequested(); }, [this] { Calls.AbortCommand(); },
         [this](const QString& key, bool enabled) { CommandStates.SetCommandEnabled(key, enabled); },
         [this](const QString& key) { return CommandStates.ToolbarButtonChecked(key); },
         [this](const QString& key, bool checked) { CommandStates.SetToolbarButtonChecked(key, checked); }});
-    MainWindow = std::make_unique<Form1>(*Glue, Form1::Grids{ListGrid, SourcesGrid, Browser.ViewModel(), DetailGrid});
+    MainWindow = std::make_unique<Form1>(*Glue, Form1::Grids{ListGrid, Sources.ViewModel(), Browser.ViewModel(), DetailGrid});
     // The log takes lines from the first step on, so its table is set up before start-up runs.
     MainWindowGrids::InitListGrid(ListGrid);
     ActivityLogPane = std::make_unique<ActivityLog>(
         ListGrid, [this] { return MainWindow->Layout().RightPaneWidth == 0; }, [this] { MainWindow->OpenLogPane(); });
     Scans = std::make_unique<ScanEngine>(
-        ScanEngine::Links{SourcesGrid, Browser, Values, *ActivityLogPane, *Glue}, this);
+        ScanEngine::Links{Sources, Browser, Values, *ActivityLogPane, *Glue}, this);
     Cells = std::make_unique<StatusCellGrids>();
     Scans->BindWorkerCells(&Cells->ThrdStatGrid);
     Glue->Attach({*MainWindow, *ActivityLogPane, *Scans, *Cells});
@@ -293,11 +293,11 @@ void Program::AddGridSteps(StepSequence& steps)
 {
     // Each grid is set up in a step of its own, so one failing set-up leaves the others whole.
     steps.Add(QStringLiteral("CreateGrids:SourcesGrid"), [this] {
-        ScanSources::InitSourcesGrid(SourcesGrid);
-        SourcesGrid.SetImageList(GridStyle::IconList16, GridImagesOf(vbaIL16));
+        Sources.InitGrid();
+        Sources.ViewModel().SetImageList(ScanSources::IconList16, GridImagesOf(vbaIL16));
         MainWindow->SourcesView().setHeaderHidden(true);
         // Its pane decides whether it is seen; the grid itself is always shown in it.
-        SourcesGrid.SetVisible(true);
+        Sources.ViewModel().SetVisible(true);
         Glue->BindSourcesView();
     });
     steps.Add(QStringLiteral("CreateGrids:NetBrowserGrid"), [this] {
@@ -376,7 +376,7 @@ void Program::CreateToolbars()
     GridExports = std::make_unique<GridExportBinding>(Browser, *Scans, ListGrid, Values.LocalComputerName,
                                                       &Values, MainWindow.get(), GridImagesOf(vbaIL16));
     CommandLinks = std::make_unique<CommandBinding>(CommandBinding::Links{
-        *MainWindow, *Scans, SourcesGrid, Browser, Values, *ActivityLogPane, CommandStates, vbaIL16, vbaIL32,
+        *MainWindow, *Scans, Sources, Browser, Values, *ActivityLogPane, CommandStates, vbaIL16, vbaIL32,
         [this] { return Glue->BrowserHandlers(); },
         [this] {
             if (SettingsDialog)

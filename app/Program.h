@@ -10,6 +10,7 @@
 #include "commands/CommandState.h"
 #include "core/ProgramState.h"
 #include "core/StepSequence.h"
+#include "engine/ScanSources.h"
 #include "platform/grid/Grid.h"
 #include "platform/imagelist/KeyedImageList.h"
 
@@ -84,9 +85,10 @@ public:
     const QStringList& StepsRun() const { return Ran; }
 
     Grid ListGrid;
-    Grid SourcesGrid;
-    // The network browser's rows, behind their owner; the window binds its view to the model.
+    // The network browser's rows and the sources tree, each behind its owner; the window binds
+    // their views to the models.
     NetBrowser Browser;
+    ScanSources Sources{Browser};
     Grid DetailGrid;
     // Holding tables of the scanner's own sweep results; only the engine's debug view shows them.
     Grid DiscGrid;

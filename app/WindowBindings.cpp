@@ -94,7 +94,8 @@ bool WindowBindings::FormLoading() const
 void WindowBindings::BindSourcesView()
 {
     GridView& view = Built->Window.SourcesView();
-    Grid& sources = Link.SourcesGrid;
+    ScanSources& owner = Link.Sources;
+    Grid& sources = owner.ViewModel();
     const auto setActive = [this] {
         if (Handlers)
             Handlers->ActiveGrid = ActiveGridKind::Sources;
@@ -108,11 +109,11 @@ void WindowBindings::BindSourcesView()
     // The tree keeps its order: a header click sorts nothing.
     connect(&view, &GridView::ColHeaderClick, this,
             [](int, bool* doDefault, Qt::KeyboardModifiers, const QPoint&) { *doDefault = false; });
-    connect(&sources, &Grid::AfterRowCollapseExpand, this, [&sources, &view](int row, bool expanded) {
-        ScanSources::SourcesGrid_AfterRowCollapseExpand(sources, row, expanded, view.viewport()->width());
+    connect(&sources, &Grid::AfterRowCollapseExpand, this, [&owner, &view](int row, bool expanded) {
+        owner.AfterRowCollapseExpand(row, expanded, view.viewport()->width());
     });
-    connect(view.header(), &QHeaderView::sectionResized, this, [&sources, &view](int section, int, int width) {
-        ScanSources::SourcesGrid_ColWidthChanging(sources, section + 1, width, view.viewport()->width());
+    connect(view.header(), &QHeaderView::sectionResized, this, [&owner, &view](int section, int, int width) {
+        owner.ColWidthChanging(section + 1, width, view.viewport()->width());
     });
     // The last column fills what the pane leaves, so the totals stay readable at any width.
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -121,16 +122,14 @@ void WindowBindings::BindSourcesView()
 
 void WindowBindings::AddScanSources(const QStringList& addresses, const QString& status)
 {
-    for (const QString& address : addresses)
-        ScanSources::AddScanSource({Link.SourcesGrid, Link.Browser}, address,
-                                   status);
-    ScanSources::FillLastColumn(Link.SourcesGrid, Built->Window.SourcesView().viewport()->width());
+    Link.Sources.AddScanSources(addresses, status);
+    Link.Sources.FillLastColumn(Built->Window.SourcesView().viewport()->width());
 }
 
 bool WindowBindings::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && Built && watched == Built->Window.SourcesView().viewport())
-        ScanSources::FillLastColumn(Link.SourcesGrid, Built->Window.SourcesView().viewport()->width());
+        Link.Sources.FillLastColumn(Built->Window.SourcesView().viewport()->width());
     return QObject::eventFilter(watched, event);
 }
 
@@ -258,7 +257,7 @@ void WindowBindings::WindowStateChanged(WindowState state)
 {
     // A minimised window draws nothing: its grids stop drawing until it comes back.
     std::vector<Grid*> visible;
-    for (Grid* grid : {&Link.ListGrid, &Link.SourcesGrid, &Link.Browser.ViewModel(), &Link.DetailGrid})
+    for (Grid* grid : {&Link.ListGrid, &Link.Sources.ViewModel(), &Link.Browser.ViewModel(), &Link.DetailGrid})
         if (grid->Visible())
             visible.push_back(grid);
     GridRoutines::BalanceAllGridsRedraw(state != WindowState::Minimised, false, visible);
@@ -310,8 +309,7 @@ void WindowBindings::AddAutoDetectedGroups(const QStringList& addresses, const Q
     ValueArray list = ValueArray::Sized(0, static_cast<int>(addresses.size()) - 1);
     for (qsizetype i = 0; i < addresses.size(); ++i)
         list.Items[static_cast<std::size_t>(i)] = Value(addresses[i]);
-    ScanSources::AddAutoDetectedGroups({Link.SourcesGrid, Link.Browser},
-                                       Value(std::move(list)), source);
+    Link.Sources.AddAutoDetectedGroups(Value(std::move(list)), source);
 }
 
 QString WindowBindings::IPMapPrefix() const

@@ -33,6 +33,7 @@ class KeyedImageList;
 class NetBrowserHandlers;
 class PingSweep;
 class ScanEngine;
+class ScanSources;
 class StatusCellGrids;
 class SweepPanelsView;
 class SystemHandles;
@@ -47,7 +48,7 @@ class WindowBindings final : public QObject,
 public:
     struct Links {
         Grid& ListGrid;
-        Grid& SourcesGrid;
+        ScanSources& Sources;
         NetBrowser& Browser;
         Grid& DetailGrid;
         Grid& DiscGrid;

@@ -43,6 +43,10 @@ public:
     // Makes the address's /24 a scan source with `status` in its group row; nothing is queued. True
     // when the network was not a scan source before.
     virtual bool AddScanSource(const QString& address, const QString& status) = 0;
+    // Scan sources added between these are fitted and drawn once, at the end: a list of thousands
+    // costs what its networks cost. Batches nest.
+    virtual void BeginScanSources() = 0;
+    virtual void EndScanSources() = 0;
     // Adds the device row of one address (and its group row) and queues its probe.
     virtual void AddSingleIP(const QString& address) = 0;
     virtual void SetTaskSetting(const QString& key, bool value) = 0;

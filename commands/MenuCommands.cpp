@@ -31,10 +31,12 @@ void MenuCommands::ImportIPRanges()
         QStringLiteral("Import"), true);
     if (path.isEmpty())
         return;
+    Link.Scans.BeginScanSources();
     const ImportIPList::Outcome outcome =
         ImportIPList::Import(path, [this](const QString& address, const QString& status) {
             return Link.Scans.AddScanSource(address, status);
         });
+    Link.Scans.EndScanSources();
     // A file that could not be read has been reported by the reader already.
     if (outcome.Read)
         Shell::Current().ShowMessage(ImportIPList::SummaryText(outcome), MessageIcon::Information, MessageButtons::Ok);

@@ -5,16 +5,17 @@
 class ActivityLogger;
 class DiscoveryIntakeLink;
 class EngineHost;
-class Grid;
 class NetBrowser;
 class PingSweepLink;
 class ScanGroupTable;
+class ScanSources;
 class TaskQueue;
 class WorkerPool;
 struct ProgramState;
 
 struct EngineLinks {
-    Grid& SourcesGrid;
+    // The sources tree, behind its owner.
+    ScanSources& Sources;
     NetBrowser& Browser;
     // The user's limits and switches, the task settings (a task gets a copy of them when it
     // starts), this computer's addresses and developer mode.

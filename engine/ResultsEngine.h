@@ -12,7 +12,7 @@
 #include <optional>
 
 class EngineStrip;
-class ScanSourceCounts;
+class ScanSources;
 
 class ResultsEngine {
 public:
@@ -63,7 +63,7 @@ public:
     virtual void OpenEventWindow(std::int64_t at) = 0;
     // The strip's labels and lights the handlers write.
     virtual EngineStrip& Strip() = 0;
-    virtual ScanSourceCounts& SourceCounts() = 0;
+    virtual ScanSources& SourceCounts() = 0;
 
 protected:
     ResultsEngine() = default;

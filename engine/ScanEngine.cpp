@@ -11,9 +11,9 @@
 #include "platform/worker/WorkerRegistry.h"
 
 ScanEngine::ScanEngine(Links links, QObject* parent)
-    : QObject(parent), Link(links), Pool(links.Log, links.Program), SourceTallies(links.SourcesGrid),
+    : QObject(parent), Link(links), Pool(links.Log, links.Program),
       Run({Link, Peers, Pool, GroupTable, Tasks}, Dispatcher, this),
-      Dispatcher({Link, Peers, Pool, GroupTable, Tasks}, SourceTallies, Run)
+      Dispatcher({Link, Peers, Pool, GroupTable, Tasks}, links.Sources, Run)
 {
     OwnInertSweep = std::make_unique<InertPingSweep>(GroupTable);
     Peers.Sweep = OwnInertSweep.get();

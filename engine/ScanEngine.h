@@ -6,7 +6,6 @@
 //   TaskQueue        the waiting and running task tables, the running task keys, failed attempts.
 //   WorkerPool       the workers, their relays and cells, the free set and each worker's call.
 //   ScanGroupTable   the scan groups' rows with their typed counts, marks and times.
-//   ScanSourceCounts the counts the sources tree shows per group.
 //   RunControl       the master timer and its tick, the shared values (EngineState), the start,
 //                    end and abort of a run, the fatal state, the strip and its statistics table.
 //   TaskDispatcher   queueing, dispatch of a task to a worker, completion, errors, the watch of
@@ -29,7 +28,7 @@
 #include "engine/RunControl.h"
 #include "engine/ScanGroupTable.h"
 #include "engine/ScanQueue.h"
-#include "engine/ScanSourceCounts.h"
+#include "engine/ScanSources.h"
 #include "engine/SweepEngine.h"
 #include "engine/TaskDispatcher.h"
 #include "engine/TaskQueue.h"
@@ -89,8 +88,8 @@ public:
     QTimer& MasterTmr() { return Run.Timer(); }
     // The counts the sources tree shows per group; the sweeps and the result handlers change them
     // through its operations.
-    ScanSourceCounts& SourceCounts() override { return SourceTallies; }
-    const ScanSourceCounts& SourceCounts() const { return SourceTallies; }
+    ScanSources& SourceCounts() override { return Link.Sources; }
+    const ScanSources& SourceCounts() const { return Link.Sources; }
     // The models the window's views bind to: the strip with its statistics table, and each
     // working table with its caption for the engine's debug window. Nothing but a view may use them.
     void BindStripView(const std::function<void(EngineStrip& strip, Grid& stats)>& bind)
@@ -253,7 +252,6 @@ private:
     WorkerPool Pool;
     ScanGroupTable GroupTable;
     TaskQueue Tasks;
-    ScanSourceCounts SourceTallies;
     RunControl Run;
     TaskDispatcher Dispatcher;
 };

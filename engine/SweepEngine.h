@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-class ScanSourceCounts;
+class ScanSources;
 
 class SweepEngine {
 public:
@@ -53,7 +53,7 @@ public:
     // A group's discovery has ended: a group with nothing left to do completes now.
     virtual void DiscoveryEnded(const QString& group) = 0;
     // The counts the sources tree shows per group.
-    virtual ScanSourceCounts& SourceCounts() = 0;
+    virtual ScanSources& SourceCounts() = 0;
 
 protected:
     SweepEngine() = default;

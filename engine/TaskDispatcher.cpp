@@ -11,7 +11,7 @@
 #include "engine/EngineTables.h"
 #include "engine/RunControl.h"
 #include "engine/ScanGroupTable.h"
-#include "engine/ScanSourceCounts.h"
+#include "engine/ScanSources.h"
 #include "engine/TaskQueue.h"
 #include "engine/WorkerPool.h"
 #include "core/ProgramState.h"
@@ -44,7 +44,7 @@ QString Text(const Grid& grid, int row, const QString& col)
 
 } // namespace
 
-TaskDispatcher::TaskDispatcher(const EngineParts& parts, ScanSourceCounts& sourceTallies, RunControl& run)
+TaskDispatcher::TaskDispatcher(const EngineParts& parts, ScanSources& sourceTallies, RunControl& run)
     : Link(parts.Link), Peers(parts.Peers), Pool(parts.Pool), GroupTable(parts.Groups), Tasks(parts.Tasks),
       SourceTallies(sourceTallies), Run(run)
 {

@@ -17,7 +17,7 @@
 
 class RunControl;
 class ScanGroupTable;
-class ScanSourceCounts;
+class ScanSources;
 class TaskQueue;
 class WorkerPool;
 
@@ -30,7 +30,7 @@ public:
     static bool CountsAsPingable(const Value& recordCell);
 
     // The sources tree's counts follow the tasks; the run control hears of them.
-    TaskDispatcher(const EngineParts& parts, ScanSourceCounts& sourceTallies, RunControl& run);
+    TaskDispatcher(const EngineParts& parts, ScanSources& sourceTallies, RunControl& run);
 
     // ---- Queueing ----
     void AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue, const QString& key,
@@ -93,7 +93,7 @@ private:
     WorkerPool& Pool;
     ScanGroupTable& GroupTable;
     TaskQueue& Tasks;
-    ScanSourceCounts& SourceTallies;
+    ScanSources& SourceTallies;
     RunControl& Run;
     // A handler that runs while a worker is being made or called must not start a second dispatch.
     bool InStartThread = false;

@@ -11,7 +11,6 @@
 #include "engine/EngineTables.h"
 #include "engine/RunControl.h"
 #include "engine/ScanGroupTable.h"
-#include "engine/ScanSourceCounts.h"
 #include "engine/TaskQueue.h"
 #include "engine/WorkerPool.h"
 #include "core/ProgramState.h"
@@ -189,11 +188,9 @@ void TaskDispatcher::RefreshScanGroup(const QString& group, bool clearRows)
         Link.Browser.RemoveGroupDevices(group);
     Link.Host.SetRefreshCommandsEnabled(false);
 
-    Grid& sources = Link.SourcesGrid;
     SourceTallies.ClearHidden(group);
     SourceTallies.ClearSwept(group);
-    for (const QString* col : {&ScanSources::Column2SG, &ScanSources::TreeColSG})
-        sources.AutoWidthCol(*col);
+    SourceTallies.FitColumns();
 
     // The sweep's task shows the number of addresses it covers where a probe keeps its record.
     QueueTask({AsyncPing, group, QStringLiteral("nothing"), QStringLiteral("256"),

@@ -14,7 +14,6 @@
 #include "engine/EngineTables.h"
 #include "engine/RunControl.h"
 #include "engine/ScanGroupTable.h"
-#include "engine/ScanSourceCounts.h"
 #include "engine/TaskQueue.h"
 #include "engine/WorkerPool.h"
 #include "engine/PingSweepLink.h"

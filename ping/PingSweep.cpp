@@ -7,7 +7,7 @@
 #include "core/OleDate.h"
 #include "engine/EngineStrip.h"
 #include "engine/SweepEngine.h"
-#include "engine/ScanSourceCounts.h"
+#include "engine/ScanSources.h"
 #include "engine/ScanSources.h"
 #include "scanner/DiscoveryRecord.h"
 #include "ping/IPMap.h"

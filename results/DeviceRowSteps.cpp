@@ -2,7 +2,7 @@
 
 #include "browser/DeviceRecordRow.h"
 #include "core/IP_Addresses.h"
-#include "engine/ScanSourceCounts.h"
+#include "engine/ScanSources.h"
 #include "ping/IPMap.h"
 #include "browser/NetBrowser.h"
 #include "results/DerivedValues.h"
@@ -157,7 +157,7 @@ void FinishDeviceRow(const DeviceRow& d, const DeviceRecord& r, bool phantom, Ol
     }
 }
 
-void RecountGroup(NetBrowser& browser, int groupRow, ScanSourceCounts& counts, const QString& group)
+void RecountGroup(NetBrowser& browser, int groupRow, ScanSources& counts, const QString& group)
 {
     const int unpingable = browser.CountUnpingable(groupRow);
     // Devices that do not answer pings are what the tree calls hidden.

@@ -12,14 +12,14 @@
 
 class CellGrid;
 class NetBrowser;
-class ScanSourceCounts;
+class ScanSources;
 
 namespace DeviceRowSteps {
 
 // The device's row and where its facts show.
 struct DeviceRow {
     NetBrowser& Browser;
-    ScanSourceCounts& Counts; // the scan-sources tree's counts, for the group's hidden devices
+    ScanSources& Counts; // the scan-sources tree's counts, for the group's hidden devices
     int Row;          // the device row of the browser
     QString Target;   // the device's address
     QString Group;    // the /24 prefix that keys the group's rows of the sources tree
@@ -76,6 +76,6 @@ void FinishDeviceRow(const DeviceRow& d, const DeviceRecord& r, bool phantom, Ol
 // The group's counts from its device rows as they stand: the group row's unpingable count and its
 // caption, and the hidden-device count of the sources tree. A count is written only when it
 // changed, so a group without such devices keeps empty cells.
-void RecountGroup(NetBrowser& browser, int groupRow, ScanSourceCounts& counts, const QString& group);
+void RecountGroup(NetBrowser& browser, int groupRow, ScanSources& counts, const QString& group);
 
 } // namespace DeviceRowSteps

@@ -6,7 +6,7 @@
 #include "core/OptionalValue.h"
 #include "engine/EngineStrip.h"
 #include "engine/ResultsEngine.h"
-#include "engine/ScanSourceCounts.h"
+#include "engine/ScanSources.h"
 #include "ping/IPMap.h"
 #include "ping/StatusCellGrids.h"
 #include "platform/cellgrid/CellGrids.h"

@@ -14,14 +14,14 @@ class ActivityLogger;
 class CellGrid;
 class NetBrowser;
 class ResultsHost;
-class ScanSourceCounts;
+class ScanSources;
 
 class RecordIntake {
 public:
     struct Links {
         NetBrowser& Browser;
         // The sources tree's counts, for the group's hidden devices.
-        ScanSourceCounts& SourceCounts;
+        ScanSources& SourceCounts;
         CellGrid& MiniIPGrid;
         ResultsHost& Host;
         ActivityLogger& Log;

@@ -8,7 +8,7 @@
 #include "engine/EngineLook.h"
 #include "engine/EngineStrip.h"
 #include "engine/ResultsEngine.h"
-#include "engine/ScanSourceCounts.h"
+#include "engine/ScanSources.h"
 #include "engine/ScanSources.h"
 #include "ping/IPMap.h"
 #include "ping/StatusCellGrids.h"

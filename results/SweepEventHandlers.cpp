@@ -10,7 +10,7 @@
 #include "results/DiscoveryIntake.h"
 #include "engine/EngineStrip.h"
 #include "engine/ResultsEngine.h"
-#include "engine/ScanSourceCounts.h"
+#include "engine/ScanSources.h"
 #include "engine/ScanSources.h"
 #include "ping/StatusCellGrids.h"
 #include "browser/NetBrowser.h"

@@ -145,9 +145,9 @@ EngineFigures RunEngine(TimedApplication& app)
     script.Register(ScanEngine::ScannerProgID);
     script.SetDefault(ScannerScript::Behaviour::Found);
 
-    Grid sources;
     NetBrowser browser;
-    ScanSources::InitSourcesGrid(sources);
+    ScanSources sources{browser};
+    sources.InitGrid();
     for (const char* col : {"MachineNameNB", "NBScanStat", "NBIP", "NBOn", "NBThrdID", "NBStartTime", "NBRefreshTime"})
         browser.ViewModel().AddCol(QString::fromLatin1(col));
     ProgramState state;
@@ -166,8 +166,7 @@ EngineFigures RunEngine(TimedApplication& app)
     engine.BindEvents(&events);
     for (int g = 0; g < Groups; ++g) {
         const QString prefix = Prefix(g);
-        ScanSources::AddScanSource({sources, browser}, prefix + QStringLiteral("1"),
-                                   QStringLiteral("Bench"));
+        sources.AddScanSource(prefix + QStringLiteral("1"), QStringLiteral("Bench"));
         engine.QueueScanGroup(prefix);
         // Swept already: the run is all probes.
         EngineTestAccess::ScanGroups(engine).SetMark(prefix, ScanGroupTable::Mark::PingQueued, false);

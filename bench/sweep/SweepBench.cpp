@@ -184,8 +184,7 @@ SweepRun RunOurSweep()
     });
 
     // The group is queued as the window queues it, so the sweep's hand-overs become probe tasks.
-    ScanSources::AddScanSource({our.Sources, our.BrowserRows}, LabPrefix + u'1',
-                               QStringLiteral("Queued"));
+    our.SourceTree.AddScanSource(LabPrefix + u'1', QStringLiteral("Queued"));
     our.Engine.QueueScanGroup(LabPrefix);
     clock.start();
     our.Sweep.StartPingSweep(LabPrefix);

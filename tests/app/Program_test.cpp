@@ -471,7 +471,7 @@ TEST_F(ProgramTest, ADeveloperMarkerSwitchesDeveloperModeOn)
     EXPECT_TRUE(P.State().EngineErrorsResume);
     // The test networks appear in the sources tree and the browser, after the window is shown.
     for (const char* prefix : {"10.18.10.", "10.18.11.", "10.18.12.", "10.18.29.", "10.18.28.", "10.18.185."}) {
-        EXPECT_GT(P.SourcesGrid.RowIndex(QString::fromLatin1(prefix)), 0) << prefix;
+        EXPECT_TRUE(P.Sources.HasGroup(QString::fromLatin1(prefix))) << prefix;
         EXPECT_GT(P.Browser.ViewModel().RowIndex(QString::fromLatin1(prefix)), 0) << prefix;
     }
 }
@@ -493,11 +493,41 @@ TEST_F(ProgramTest, InDeveloperModeABackgroundClickShowsTheEngineTablesWhichDraw
     EXPECT_EQ(P.Bindings().DebugView().Command7().text(), u"Redraw is off"_qs);
 }
 
+// "Import IP Ranges" with a long list fits the sources tree once and ends with its summary; the
+// developer's test networks at start-up are one batch too.
+TEST_F(ProgramTest, ALongAddressListIsImportedAsOneBatch)
+{
+    CreateDatabase();
+    QFile(Home.filePath(Program::DeveloperMarkerFile)).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(P.Form_Load({}));
+    EXPECT_EQ(P.Sources.ColumnFits(), 1) << "the test networks";
+    constexpr int Networks = 500;
+    QByteArray text;
+    for (int i = 0; i < Networks; ++i)
+        text += "10." + QByteArray::number(77 + i / 250) + '.' + QByteArray::number(i % 250) + ".1\r\n\r\n# site\r\n";
+    const QString path = Home.filePath(u"ranges.txt"_qs);
+    QFile list(path);
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(text);
+    list.close();
+    const qsizetype groups = P.Sources.Groups().size();
+    const int fits = P.Sources.ColumnFits();
+    Shell.DialogAnswers = {path};
+    KeyedMenu& menu = P.CommandLinksOf()->Bars()->Menu();
+    emit menu.Click(menu.IndexOf(u"MenuLoad"_qs));
+    EXPECT_EQ(P.Sources.ColumnFits() - fits, 1);
+    EXPECT_FALSE(P.Sources.InBatch());
+    EXPECT_EQ(P.Sources.Groups().size(), groups + Networks);
+    ASSERT_FALSE(Shell.Messages.isEmpty());
+    EXPECT_EQ(Shell.Messages.last().Text, u"500 networks were added to the scan sources.\r\n"
+                                          "500 lines were not private addresses."_qs);
+}
+
 TEST_F(ProgramTest, OutsideDeveloperModeNoTestNetworksAppear)
 {
     CreateDatabase();
     ASSERT_TRUE(P.Form_Load({}));
-    EXPECT_EQ(P.SourcesGrid.RowIndex(u"10.18.10."_qs), 0);
+    EXPECT_FALSE(P.Sources.HasGroup(u"10.18.10."_qs));
     // Nor does the engine's debug view.
     P.Bindings().BackgroundClicked();
     EXPECT_FALSE(P.Bindings().DebugView().isVisible());
@@ -925,8 +955,7 @@ TEST_F(ProgramTest, ExpandingAGroupQueuesItAndTheNextTickStartsItsSweep)
     ASSERT_TRUE(P.Form_Load({}));
     P.Engine().StopMasterTimer();
     const QString prefix = u"198.51.100."_qs;
-    ScanSources::AddScanSource({P.SourcesGrid, P.Browser}, prefix + u"1"_qs,
-                               u"User-added range"_qs);
+    P.Sources.AddScanSource(prefix + u"1"_qs, u"User-added range"_qs);
     const int row = P.Browser.ViewModel().RowIndex(prefix);
     ASSERT_GT(row, 0);
     // The user opens the group's row: the engine queues it and runs a tick at once; once the
@@ -1013,7 +1042,7 @@ TEST_F(ProgramTest, StartUpPutsTheToolbarsInTheWindowAndTheirCommandsReachThePro
     // A range added from the command bar becomes a scan source of the engine's tree and the browser.
     Shell.InputAnswers = {u"10.10.5.7"_qs};
     bar16->Press(u"AddIPRange20Btn"_qs);
-    EXPECT_GT(P.SourcesGrid.RowIndex(u"10.10.5."_qs), 0);
+    EXPECT_TRUE(P.Sources.HasGroup(u"10.10.5."_qs));
     EXPECT_GT(P.Browser.ViewModel().RowIndex(u"10.10.5."_qs), 0);
     // The detail toggle writes the task setting the probes read.
     bar20->Action(u"DetProgBtn"_qs)->trigger();
@@ -1335,8 +1364,7 @@ TEST_F(ProgramTest, TheDatabaseRepairCompactsWithEveryConnectionClosedAndOpensTh
     // Refused while a scan waits: the database and its connection stay as they were.
     P.Engine().StopMasterTimer();
     const QString prefix = u"198.51.100."_qs;
-    ScanSources::AddScanSource({P.SourcesGrid, P.Browser}, prefix + u"1"_qs,
-                               u"User-added range"_qs);
+    P.Sources.AddScanSource(prefix + u"1"_qs, u"User-added range"_qs);
     P.Engine().QueueScanGroup(prefix);
     Shell.Messages.clear();
     main->Press(u"DBRepairTBbtn"_qs);

@@ -63,7 +63,7 @@ TEST_F(RefreshScanLab, ARefreshedNetworkIsProbedWithinItsGroupAndRunsToScanCompl
     EXPECT_TRUE(swept) << "the scanner swept the group itself";
     EXPECT_FALSE(outside) << "the group completed while its devices were still probed";
     EXPECT_EQ(Cell(group, "NBScanStat"), u"Scan Complete");
-    EXPECT_TRUE(P->SourcesGrid.CellText(group, ScanSources::Column2SG).value_or(QString()).startsWith(u"Done in "));
+    EXPECT_TRUE(P->Sources.ViewModel().CellText(group, ScanSources::Column2SG).value_or(QString()).startsWith(u"Done in "));
 
     // Every host the sweep heard or the neighbour table knew has a finished row with its facts.
     for (int host = Lab::FirstAnswering; host <= Lab::LastAnswering; ++host) {
@@ -117,6 +117,6 @@ TEST_F(RefreshScanLab, ARefreshedEmptyNetworkChecksEveryAddressAndShowsNobody)
     EXPECT_FALSE(outside);
     EXPECT_EQ(P->Browser.ViewModel().RowChildCount(P->Browser.ViewModel().RowIndex(group)), 0) << "nobody is there";
     EXPECT_EQ(Cell(group, "NBScanStat"), u"Scan Complete");
-    EXPECT_TRUE(P->SourcesGrid.CellText(group, ScanSources::Column2SG).value_or(QString()).startsWith(u"Done in "));
+    EXPECT_TRUE(P->Sources.ViewModel().CellText(group, ScanSources::Column2SG).value_or(QString()).startsWith(u"Done in "));
     EXPECT_EQ(engine.CountBusyWorkers(), 0);
 }

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class ScanSourcesTest : public ::testing::Test {
@@ -15,26 +17,26 @@ protected:
     {
         AddPlainPictures(Icons, {"Ethernet16", "FolderClosed16", "FolderOpen16", "StartIP16", "EndIP16", "Broom16",
                                  "Radar16", "Ruby16", "UserOnline16", "UserOffline16"});
-        ScanSources::InitSourcesGrid(Sources);
-        Sources.SetImageList(ScanSources::IconList16, GridImagesOf(Icons));
+        Owner.InitGrid();
+        Owner.ViewModel().SetImageList(ScanSources::IconList16, GridImagesOf(Icons));
         Browser.AddCol(u"MachineNameNB"_qs);
         Browser.AddCol(u"NBScanStat"_qs);
         Browser.SetImageList(ScanSources::IconList16, GridImagesOf(Icons));
     }
-    ScanSources::Targets Targets() { return {Sources, BrowserRows}; }
-    QString Text(Grid& g, const QString& row, const QString& col) { return g.CellText(row, col).value_or(u"<none>"_qs); }
+    QString Text(const Grid& g, const QString& row, const QString& col) { return g.CellText(row, col).value_or(u"<none>"_qs); }
 
     KeyedImageList Icons{QSize(16, 16)};
-    Grid Sources;
     NetBrowser BrowserRows;
     Grid& Browser = BrowserRows.ViewModel();
+    ScanSources Owner{BrowserRows};
+    const Grid& Sources = Owner.ViewModel();
 };
 
 } // namespace
 
 TEST_F(ScanSourcesTest, AnAddressBecomesItsNetworksTreeAndBrowserGroup)
 {
-    ScanSources::AddScanSource(Targets(), u"192.168.1.77"_qs, u"Imported"_qs);
+    Owner.AddScanSource(u"192.168.1.77"_qs, u"Imported"_qs);
     const QString p = u"192.168.1."_qs;
     ASSERT_EQ(Sources.RowCount(), 7);
     EXPECT_EQ(Sources.RowIndex(p), 1);
@@ -74,7 +76,7 @@ TEST_F(ScanSourcesTest, WhatIsIgnored)
         {u"127.1.2.99", 7}, // a second address of a known network changes nothing
     };
     for (const Case& c : cases) {
-        ScanSources::AddScanSource(Targets(), QString::fromUtf16(c.Address), u"User-added range"_qs);
+        Owner.AddScanSource(QString::fromUtf16(c.Address), u"User-added range"_qs);
         EXPECT_EQ(Sources.RowCount(), c.SourceRows) << QString::fromUtf16(c.Address).toStdString();
     }
     EXPECT_EQ(Browser.RowCount(), 1) << "one group row";
@@ -83,11 +85,11 @@ TEST_F(ScanSourcesTest, WhatIsIgnored)
 TEST_F(ScanSourcesTest, AnExistingBrowserGroupKeepsItsStatusAndCount)
 {
     Browser.AddRow(u"10.0.0."_qs);
-    ScanSources::AddScanSource(Targets(), u"10.0.0.5"_qs, u"Expand to Scan"_qs);
+    Owner.AddScanSource(u"10.0.0.5"_qs, u"Expand to Scan"_qs);
     EXPECT_EQ(Sources.RowCount(), 7);
     EXPECT_EQ(Browser.RowCount(), 1) << "no second group row";
     EXPECT_EQ(Text(Browser, u"10.0.0."_qs, u"NBScanStat"_qs), u"");
-    ScanSources::AddScanSource(Targets(), u"10.0.1.5"_qs, QString());
+    Owner.AddScanSource(u"10.0.1.5"_qs, QString());
     EXPECT_EQ(Text(Browser, u"10.0.1."_qs, u"NBScanStat"_qs), u""); // an empty status writes nothing
 }
 
@@ -108,12 +110,12 @@ TEST_F(ScanSourcesTest, DevicesMayOnlyAddPrivateAndLinkLocalNetworks)
         EXPECT_EQ(ScanSources::IsAutoDetectableAddress(QString::fromUtf16(c.Address)), c.Accepted)
             << QString::fromUtf16(c.Address).toStdString();
 
-    ScanSources::AddAutoDetectedGroups(Targets(), Value(), u"x"_qs); // not an array
-    ScanSources::AddAutoDetectedGroups(Targets(), Value(ValueArray()), u"x"_qs); // never sized
+    Owner.AddAutoDetectedGroups(Value(), u"x"_qs); // not an array
+    Owner.AddAutoDetectedGroups(Value(ValueArray()), u"x"_qs); // never sized
     EXPECT_EQ(Sources.RowCount(), 0);
     ValueArray list = ValueArray::Sized(0, 3);
     list.Items = {Value(u""_qs), Value(u"8.8.8.8"_qs), Value(u"192.168.50.2"_qs), Value(u"10.9.9.9"_qs)};
-    ScanSources::AddAutoDetectedGroups(Targets(), Value(list), u"Auto-detected from 192.168.1.5"_qs);
+    Owner.AddAutoDetectedGroups(Value(list), u"Auto-detected from 192.168.1.5"_qs);
     EXPECT_EQ(Sources.RowIndex(u"192.168.50."_qs), 1);
     EXPECT_EQ(Sources.RowIndex(u"10.9.9."_qs), 8);
     EXPECT_EQ(Sources.RowIndex(u"8.8.8."_qs), 0);
@@ -124,7 +126,7 @@ TEST_F(ScanSourcesTest, DevicesMayOnlyAddPrivateAndLinkLocalNetworks)
 // router with many interfaces, or one that lies) cannot queue up the whole private address space.
 TEST_F(ScanSourcesTest, OneDeviceAddsAtMostAFewNewNetworks)
 {
-    ScanSources::AddScanSource(Targets(), u"192.168.1.5"_qs, QString());
+    Owner.AddScanSource(u"192.168.1.5"_qs, QString());
     const int before = Sources.RowCount();
     const int perNetwork = before; // the first network's tree
     ValueArray list = ValueArray::Sized(0, 12);
@@ -132,7 +134,7 @@ TEST_F(ScanSourcesTest, OneDeviceAddsAtMostAFewNewNetworks)
     for (int i = 1; i <= 10; ++i)
         list.Items[std::size_t(i)] = Value(u"10.20.%1.1"_qs.arg(i));
     list.Items[11] = Value(u"10.20.1.9"_qs); // a network it named before, no new one
-    ScanSources::AddAutoDetectedGroups(Targets(), Value(list), u"Auto-detected from 192.168.1.5"_qs);
+    Owner.AddAutoDetectedGroups(Value(list), u"Auto-detected from 192.168.1.5"_qs);
     const int added = (Sources.RowCount() - before) / perNetwork;
     EXPECT_EQ(added, ScanSources::MaxAutoDetectedNetworks);
     for (int i = 1; i <= 10; ++i)
@@ -141,26 +143,26 @@ TEST_F(ScanSourcesTest, OneDeviceAddsAtMostAFewNewNetworks)
     // The bound is per device: the next one adds its own few.
     ValueArray next = ValueArray::Sized(0, 1);
     next.Items = {Value(u"172.16.9.1"_qs), Value(QString())};
-    ScanSources::AddAutoDetectedGroups(Targets(), Value(next), u"Auto-detected from 192.168.1.6"_qs);
+    Owner.AddAutoDetectedGroups(Value(next), u"Auto-detected from 192.168.1.6"_qs);
     EXPECT_GT(Sources.RowIndex(u"172.16.9."_qs), 0);
 }
 
 TEST_F(ScanSourcesTest, ExpandingSwitchesTheFolderIcon)
 {
-    ScanSources::AddScanSource(Targets(), u"192.168.1.77"_qs, QString());
-    ScanSources::SourcesGrid_AfterRowCollapseExpand(Sources, 1, true);
+    Owner.AddScanSource(u"192.168.1.77"_qs, QString());
+    Owner.AfterRowCollapseExpand(1, true);
     EXPECT_EQ(Sources.CellExtraIcon(1, u"TreeColSG"_qs), Icons.Position(u"FolderOpen16"_qs));
-    ScanSources::SourcesGrid_AfterRowCollapseExpand(Sources, 1, false);
+    Owner.AfterRowCollapseExpand(1, false);
     EXPECT_EQ(Sources.CellExtraIcon(1, u"TreeColSG"_qs), Icons.Position(u"FolderClosed16"_qs));
 }
 
 TEST_F(ScanSourcesTest, TheLastColumnFillsWhatTheViewLeaves)
 {
-    ScanSources::AddScanSource(Targets(), u"192.168.1.77"_qs, QString());
+    Owner.AddScanSource(u"192.168.1.77"_qs, QString());
     const QString total = u"192.168.1.SGEndIP"_qs;
     const auto width = [this](const char16_t* col) { return Sources.ColWidth(QString::fromUtf16(col)); };
     // Expanding refits the first two columns; the view below is wide enough for "(Total: 254)".
-    ScanSources::SourcesGrid_AfterRowCollapseExpand(Sources, 1, true, 1000);
+    Owner.AfterRowCollapseExpand(1, true, 1000);
     const int fitted = width(u"TreeColSG") + width(u"Column2SG");
     const int needed = Sources.MeasureCell(total, u"StatusSG"_qs);
     ASSERT_GT(needed, 0);
@@ -178,31 +180,216 @@ TEST_F(ScanSourcesTest, TheLastColumnFillsWhatTheViewLeaves)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ViewWidth);
-        ScanSources::SourcesGrid_AfterRowCollapseExpand(Sources, 1, true, c.ViewWidth);
+        Owner.AfterRowCollapseExpand(1, true, c.ViewWidth);
         EXPECT_EQ(width(u"TreeColSG") + width(u"Column2SG"), fitted);
         EXPECT_EQ(width(u"StatusSG"), c.StatusWidth);
-        ScanSources::FillLastColumn(Sources, c.ViewWidth + 20);
+        Owner.FillLastColumn(c.ViewWidth + 20);
         EXPECT_EQ(width(u"StatusSG"), c.AfterGrowing);
     }
 
     // No view yet: the widths stay as they are.
-    ScanSources::FillLastColumn(Sources, 400);
+    Owner.FillLastColumn(400);
     const int before = width(u"StatusSG");
-    ScanSources::FillLastColumn(Sources, 0);
-    ScanSources::SourcesGrid_AfterRowCollapseExpand(Sources, 1, false);
+    Owner.FillLastColumn(0);
+    Owner.AfterRowCollapseExpand(1, false);
     EXPECT_EQ(width(u"StatusSG"), before);
 }
 
 TEST_F(ScanSourcesTest, SizingTheCaptionColumnResizesTheLastOne)
 {
-    ScanSources::AddScanSource(Targets(), u"192.168.1.77"_qs, QString());
+    Owner.AddScanSource(u"192.168.1.77"_qs, QString());
     const int value = Sources.ColWidth(u"Column2SG"_qs);
     const int status = Sources.ColWidth(u"StatusSG"_qs);
     // The view reports the new width before the grid has it.
-    ScanSources::SourcesGrid_ColWidthChanging(Sources, 1, 150, 500);
+    Owner.ColWidthChanging(1, 150, 500);
     EXPECT_EQ(Sources.ColWidth(u"StatusSG"_qs), 500 - 150 - value);
     // Sizing the value column leaves the last one alone.
-    ScanSources::SourcesGrid_ColWidthChanging(Sources, 2, 60, 300);
+    Owner.ColWidthChanging(2, 60, 300);
     EXPECT_EQ(Sources.ColWidth(u"StatusSG"_qs), 500 - 150 - value);
     EXPECT_NE(status, 500 - 150 - value);
+}
+
+// A long list costs what its networks cost: the columns are fitted to the whole tree once per
+// batch, not once per network, and end as wide as fitting after every network leaves them.
+TEST_F(ScanSourcesTest, ABatchFitsTheColumnsOnce)
+{
+    QStringList list;
+    for (int i = 0; i < 300; ++i)
+        list << u"10.%1.%2.1"_qs.arg(i / 10).arg(i % 10 * 25);
+    ValueArray detected = ValueArray::Sized(0, 5);
+    detected.Items = {Value(list[0]), Value(u"8.8.8.8"_qs), Value(list[1]), Value(list[2]), Value(list[3]), Value(list[4])};
+    const auto singly = [&](ScanSources& s) {
+        for (const QString& address : list)
+            s.AddScanSource(address, u"Imported"_qs);
+    };
+    struct Case {
+        const char* Name;
+        std::function<void(ScanSources&)> Add;
+        int Fits;
+    };
+    const Case cases[] = {
+        {"a list", [&](ScanSources& s) { s.AddScanSources(list, u"Imported"_qs); }, 1},
+        {"networks added one by one in a batch", [&](ScanSources& s) { s.BeginBatch(); singly(s); s.EndBatch(); }, 1},
+        {"nested batches", [&](ScanSources& s) { s.BeginBatch(); s.AddScanSources(list, QString()); s.EndBatch(); }, 1},
+        {"a list of known networks", [&](ScanSources& s) { singly(s); s.AddScanSources(list, QString()); }, 300},
+        {"an empty batch", [](ScanSources& s) { s.BeginBatch(); s.EndBatch(); }, 0},
+        {"auto-detected networks", [&](ScanSources& s) { s.AddAutoDetectedGroups(Value(detected), QString()); }, 1},
+        {"networks on their own", singly, 300},
+    };
+    NetBrowser oneByOneRows;
+    ScanSources oneByOne{oneByOneRows};
+    oneByOne.InitGrid();
+    singly(oneByOne);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        NetBrowser rows;
+        ScanSources s{rows};
+        s.InitGrid();
+        c.Add(s);
+        EXPECT_EQ(s.ColumnFits(), c.Fits);
+        EXPECT_FALSE(s.InBatch());
+        if (s.Groups().size() == list.size()) {
+            for (const QString* col : {&ScanSources::TreeColSG, &ScanSources::Column2SG})
+                EXPECT_EQ(s.ViewModel().ColWidth(*col), oneByOne.ViewModel().ColWidth(*col));
+        }
+    }
+}
+
+// ---- The counts ----
+
+namespace {
+
+const QString G = QStringLiteral("192.168.1.");
+
+struct Tree {
+    NetBrowser Browser;
+    ScanSources Counts{Browser};
+    const Grid& Sources = Counts.ViewModel();
+    Tree()
+    {
+        Counts.InitGrid();
+        Browser.ViewModel().AddCol(QStringLiteral("MachineNameNB"));
+        Browser.ViewModel().AddCol(QStringLiteral("NBScanStat"));
+        Counts.AddScanSource(G + u'1', QString());
+    }
+    QString Text(const QString& row, const QString& col) const
+    {
+        return Sources.CellText(G + row, col).value_or(QStringLiteral("<none>"));
+    }
+};
+
+} // namespace
+
+// The captions come from the counts the owner holds: what the tree shows is never read back.
+TEST(ScanSourcesCounts, CaptionsAreBuiltFromTheHeldCounts)
+{
+    const QString& Column2SG = ScanSources::Column2SG;
+    const QString& SGPingSweep = ScanSources::SGPingSweep;
+    const QString& SGScanStat = ScanSources::SGScanStat;
+    const QString& SGStealthCnt = ScanSources::SGStealthCnt;
+    const QString& SGThreads = ScanSources::SGThreads;
+    const QString& StatusSG = ScanSources::StatusSG;
+    struct Case {
+        const char* Name;
+        std::function<void(ScanSources&)> Steps;
+        const QString& Row;
+        const QString& Col;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {"nothing counted shows nothing", [](ScanSources&) {}, SGScanStat, StatusSG, ""},
+        {"swept hosts add up", [](ScanSources& c) { c.AddSwept(G, 2, true); c.AddSwept(G, 1, true); },
+         SGPingSweep, Column2SG, "3 Pingable"},
+        {"silent hosts are counted apart",
+         [](ScanSources& c) { c.AddSwept(G, 2, true); c.AddSwept(G, 1, false); }, SGPingSweep, StatusSG,
+         "1 Unpingable"},
+        {"the scanner's silent count replaces the count",
+         [](ScanSources& c) { c.AddSwept(G, 4, false); c.SetSweptSilent(G, 7); c.AddSwept(G, 1, false); },
+         SGPingSweep, StatusSG, "8 Unpingable"},
+        {"a new sweep starts over", [](ScanSources& c) { c.AddSwept(G, 5, true); c.ClearSwept(G); c.AddSwept(G, 1, true); },
+         SGPingSweep, Column2SG, "1 Pingable"},
+        {"a cleared count shows nothing", [](ScanSources& c) { c.AddSwept(G, 5, true); c.ClearSwept(G); },
+         SGPingSweep, Column2SG, ""},
+        {"probes start and end", [](ScanSources& c) { c.ProbeStarted(G, false); c.ProbeStarted(G, false); c.ProbeEnded(G, false); },
+         SGScanStat, StatusSG, "1 Detecting"},
+        {"an end never goes below 0",
+         [](ScanSources& c) { c.ProbeStarted(G, false); c.ProbeEnded(G, false); c.ProbeEnded(G, false); },
+         SGScanStat, StatusSG, "0 Detecting"},
+        {"an end before any start shows nothing", [](ScanSources& c) { c.ProbeEnded(G, true); }, SGScanStat,
+         Column2SG, ""},
+        {"pingable probes are counted apart",
+         [](ScanSources& c) { c.ProbeStarted(G, true); c.ProbeStarted(G, false); }, SGScanStat, Column2SG,
+         "1 Pingable"},
+        {"the end of a group's probes starts over",
+         [](ScanSources& c) { c.ProbeStarted(G, true); c.ClearProbing(G); c.ProbeStarted(G, true); }, SGScanStat,
+         Column2SG, "1 Pingable"},
+        {"hidden devices show their count", [](ScanSources& c) { c.SetHidden(G, 2); }, SGStealthCnt, Column2SG,
+         "2 found"},
+        {"a group without hidden devices shows nothing", [](ScanSources& c) { c.SetHidden(G, 0); }, SGStealthCnt,
+         Column2SG, ""},
+        {"a count that falls to 0 shows it", [](ScanSources& c) { c.SetHidden(G, 2); c.SetHidden(G, 0); },
+         SGStealthCnt, Column2SG, "0 found"},
+        {"a refreshed group shows nothing until a device is hidden",
+         [](ScanSources& c) { c.SetHidden(G, 2); c.ClearHidden(G); c.SetHidden(G, 0); }, SGStealthCnt, Column2SG,
+         ""},
+        {"a refreshed group counts again",
+         [](ScanSources& c) { c.SetHidden(G, 2); c.ClearHidden(G); c.SetHidden(G, 2); }, SGStealthCnt, Column2SG,
+         "2 found"},
+        {"no thread taken shows the tree's 0", [](ScanSources&) {}, SGThreads, Column2SG, "0"},
+        {"threads are taken and given back",
+         [](ScanSources& c) { c.ThreadStarted(G); c.ThreadStarted(G); c.ThreadEnded(G); }, SGThreads, Column2SG,
+         "1"},
+        {"a requeued probe gives its thread back", [](ScanSources& c) { c.ThreadStarted(G); c.ThreadRequeued(G); },
+         SGThreads, Column2SG, "0"},
+        {"the group's last thread clears its probe counts",
+         [](ScanSources& c) { c.ProbeStarted(G, true); c.ThreadStarted(G); c.ThreadEnded(G); }, SGScanStat,
+         Column2SG, ""},
+        {"a thread given back twice rests at 0",
+         [](ScanSources& c) { c.ThreadStarted(G); c.ThreadEnded(G); c.ThreadEnded(G); }, SGThreads, Column2SG,
+         "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Tree t;
+        c.Steps(t.Counts);
+        EXPECT_EQ(t.Text(c.Row, c.Col), QString::fromLatin1(c.Shown));
+    }
+}
+
+TEST(ScanSourcesCounts, AForeignCaptionDoesNotChangeTheCount)
+{
+    Tree t;
+    t.Counts.AddSwept(G, 2, true);
+    t.Counts.ViewModel().SetCellValue(G + ScanSources::SGPingSweep, ScanSources::Column2SG, Value(QStringLiteral("40 Pingable")));
+    t.Counts.AddSwept(G, 1, true);
+    EXPECT_EQ(t.Text(ScanSources::SGPingSweep, ScanSources::Column2SG), u"3 Pingable");
+    EXPECT_EQ(t.Counts.Swept(G, true), 3);
+
+    t.Counts.ThreadStarted(G);
+    t.Counts.ViewModel().SetCellValue(G + ScanSources::SGThreads, ScanSources::Column2SG, Value(QStringLiteral("40")));
+    EXPECT_TRUE(t.Counts.ThreadEnded(G)) << "the group's one thread was given back";
+    EXPECT_EQ(t.Text(ScanSources::SGThreads, ScanSources::Column2SG), u"0");
+}
+
+TEST(ScanSourcesCounts, TheHiddenCountIsHeldNotReadBack)
+{
+    Tree t;
+    t.Counts.SetHidden(G, 2);
+    t.Counts.ViewModel().SetCellValue(G + ScanSources::SGStealthCnt, ScanSources::Column2SG, Value(QStringLiteral("40 found")));
+    EXPECT_EQ(t.Counts.Hidden(G), 2);
+    t.Counts.SetHidden(G, 3);
+    EXPECT_EQ(t.Text(ScanSources::SGStealthCnt, ScanSources::Column2SG), u"3 found");
+    t.Counts.ClearHidden(G);
+    EXPECT_EQ(t.Counts.Hidden(G), 0);
+}
+
+TEST(ScanSourcesCounts, AGroupWithoutItsTreeCountsNothing)
+{
+    Tree t;
+    const QString other = QStringLiteral("10.0.0.");
+    t.Counts.AddSwept(other, 3, true);
+    t.Counts.ProbeStarted(other, false);
+    EXPECT_EQ(t.Counts.Swept(other, true), 0);
+    EXPECT_EQ(t.Counts.Probing(other, false), 0);
+    EXPECT_EQ(t.Sources.RowIndex(other + ScanSources::SGPingSweep), 0);
 }

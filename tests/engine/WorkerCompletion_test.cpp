@@ -174,7 +174,7 @@ TEST(WorkerCompletion, TheGroupRowCountsTheFinishedProbesItHolds)
     const auto shown = [&] { return r.Cell(r.Sources, A, ScanSources::Column2SG); };
     ASSERT_TRUE(r.TickUntil([&] { return shown() == u"1 of 254"; }));
     // A caption written by someone else is not where the count comes from.
-    r.Sources.SetCellValue(A, ScanSources::Column2SG, Value(u"40 of 254"_qs));
+    r.SourceTree.ViewModel().SetCellValue(A, ScanSources::Column2SG, Value(u"40 of 254"_qs));
     ASSERT_TRUE(r.TickUntil([&] { return r.Script.ProbeCount(Ip(21)) == 1 && r.Running() == 0; }));
     EXPECT_EQ(shown(), u"2 of 254");
 }

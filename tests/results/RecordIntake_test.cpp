@@ -9,7 +9,6 @@
 #include "browser/NetBrowserRows.h"
 #include "browser/NetBrowserSort.h"
 #include "core/IP_Addresses.h"
-#include "engine/ScanSourceCounts.h"
 #include "engine/ScanSources.h"
 #include "ping/IPMap.h"
 #include "ping/StatusCellGrids.h"
@@ -136,9 +135,9 @@ protected:
         AddPlainPictures(IL17, {"Blank17", "HTTP9x17", "HTTPS9x17", "HTTPHTTPS9x17"});
         NetBrowserColumns::InitNetBrowserGrid(Browser, false, {GridImagesOf(IL16), GridImagesOf(IL17), {}});
         NetBrowserSort::InstallCustomSort(Browser);
-        ScanSources::InitSourcesGrid(Sources);
-        Sources.SetImageList(ScanSources::IconList16, GridImagesOf(IL16));
-        ScanSources::AddScanSource({Sources, BrowserRows}, Group + u'1', QString());
+        Counts.InitGrid();
+        Counts.ViewModel().SetImageList(ScanSources::IconList16, GridImagesOf(IL16));
+        Counts.AddScanSource(Group + u'1', QString());
         Cells.LayOutAtStartUp();
     }
 
@@ -194,11 +193,11 @@ protected:
     KeyedImageList IL17{QSize(9, 17)};
     NetBrowser BrowserRows;
     Grid& Browser = BrowserRows.ViewModel();
-    Grid Sources;
+    ScanSources Counts{BrowserRows};
+    const Grid& Sources = Counts.ViewModel();
     StatusCellGrids Cells;
     RecordingResultsHost Host{Group};
     RecordingLog Log;
-    ScanSourceCounts Counts{Sources};
     RecordIntake Intake{{BrowserRows, Counts, Cells.MiniIPGrid, Host, Log}};
 };
 

@@ -149,8 +149,7 @@ TEST(RefreshPath, ARefreshOfAGroupThatIsNotQueuedRunsItToScanCompleteWithTheSame
             ASSERT_TRUE(r.Rig.TickUntil([&] { return ended.size() == 1; }));
             ASSERT_EQ(r.Browser(A, Key::ScanStatus), u"Scan Complete");
         } else {
-            ScanSources::AddScanSource({r.Rig.Sources, r.Rig.BrowserRows}, Ip(1),
-                                       QStringLiteral("Imported"));
+            r.Rig.SourceTree.AddScanSource(Ip(1), QStringLiteral("Imported"));
         }
         const int runsBefore = static_cast<int>(ended.size());
         const int probesBefore = r.Rig.Script.ProbeCount();

@@ -134,8 +134,9 @@ protected:
         AddPlainPictures(IL17, {"Blank17"});
         NetBrowserColumns::InitNetBrowserGrid(Browser, false, {GridImagesOf(IL16), GridImagesOf(IL17), {}});
         NetBrowserSort::InstallCustomSort(Browser);
-        Sources.SetImageList(ScanSources::IconList16, GridImagesOf(IL16));
-        ScanSources::AddScanSource({Sources, BrowserRows}, Group + u'1', QString());
+        Rig.SourceTree.ViewModel().SetImageList(ScanSources::IconList16, GridImagesOf(IL16));
+        Rig.SourceTree.AddScanSource(Group + u'1', QString());
+        BrowserRows.AddScanSourceGroup(Group, QString());
         MainWindowGrids::InitDiscGrid(Rig.Disc);
         MainWindowGrids::InitDeadIPGrid(DeadIPGrid);
         Cells.LayOutAtStartUp();
@@ -163,7 +164,7 @@ protected:
     // as one that went down to 0.
     void ProbingCounts(int pingable, int detecting)
     {
-        ScanSourceCounts& counts = Rig.Engine.SourceCounts();
+        ScanSources& counts = Rig.Engine.SourceCounts();
         counts.ClearProbing(Group);
         for (int i = 0; i < pingable; ++i)
             counts.ProbeStarted(Group, true);
@@ -206,7 +207,7 @@ protected:
     NetBrowser BrowserRows;
     Grid& Browser = BrowserRows.ViewModel();
     // The engine's sources tree: the engine keeps its counts.
-    Grid& Sources = Rig.Sources;
+    const Grid& Sources = Rig.Sources;
     Grid DeadIPGrid;
     StatusCellGrids Cells;
     RecordingResultsHost Host{Group};

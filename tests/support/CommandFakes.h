@@ -43,6 +43,8 @@ public:
         Networks << network;
         return true;
     }
+    void BeginScanSources() override {}
+    void EndScanSources() override {}
     void AddSingleIP(const QString& address) override { Calls << u"Probe "_qs + address; }
     void SetTaskSetting(const QString& key, bool value) override
     {

@@ -121,9 +121,11 @@ struct EngineRig {
     FakeClock Clock;
     ScannerScript Script;
     RecordingLog Log;
-    Grid Sources;
     NetBrowser BrowserRows;
     Grid& Browser = BrowserRows.ViewModel();
+    ScanSources SourceTree{BrowserRows};
+    // The sources tree as its view shows it.
+    const Grid& Sources = SourceTree.ViewModel();
     // The scanner sweep's replies, held by a test's intake.
     Grid Disc;
     ProgramState Program;
@@ -153,7 +155,7 @@ struct EngineRig {
     static std::unique_ptr<ScanEngine> MakeEngine(EngineRig& rig)
     {
         rig.Script.Register(ScanEngine::ScannerProgID);
-        ScanSources::InitSourcesGrid(rig.Sources);
+        rig.SourceTree.InitGrid();
         for (const char* col : {"MachineNameNB", "NBScanStat", "NBIP", "NBOn", "NBThrdID", "NBStartTime", "NBRefreshTime"})
             rig.Browser.AddCol(QString::fromLatin1(col));
         rig.Program.GlobalThreadLimit = 256;
@@ -162,13 +164,13 @@ struct EngineRig {
         rig.Program.PresenceScansOn = true;
         rig.Program.LocalAddresses = {QStringLiteral("192.168.1.10")};
         return std::make_unique<ScanEngine>(
-            ScanEngine::Links{rig.Sources, rig.BrowserRows, rig.Program, rig.Log, rig.Host});
+            ScanEngine::Links{rig.SourceTree, rig.BrowserRows, rig.Program, rig.Log, rig.Host});
     }
 
     // A /24 in the sources tree and the browser, queued for a scan.
     void QueueGroup(const QString& prefix)
     {
-        ScanSources::AddScanSource({Sources, BrowserRows}, prefix + u'1', QStringLiteral("Queued"));
+        SourceTree.AddScanSource(prefix + u'1', QStringLiteral("Queued"));
         Engine.QueueScanGroup(prefix);
     }
     // A device row of the browser under its group, keyed as the sweep keys it.

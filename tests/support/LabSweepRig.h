@@ -18,14 +18,16 @@
 #include <sqlite3.h>
 
 struct LabSweepRig {
-    Grid Sources;
     NetBrowser BrowserRows;
     Grid& Browser = BrowserRows.ViewModel();
+    ScanSources SourceTree{BrowserRows};
+    // The sources tree as its view shows it.
+    const Grid& Sources = SourceTree.ViewModel();
     Grid ListGrid;
     ProgramState Program;
     RecordingLog Log;
     RecordingHost Host;
-    ScanEngine Engine{ScanEngine::Links{Sources, BrowserRows, Program, Log, Host}};
+    ScanEngine Engine{ScanEngine::Links{SourceTree, BrowserRows, Program, Log, Host}};
     StatusCellGrids Cells;
     SystemNeighbourSource Neighbours;
     sqlite3* Db = nullptr;
@@ -38,7 +40,7 @@ struct LabSweepRig {
         : Icmp(preference),
           Sweep(PingSweep::Links{Engine, BrowserRows, ListGrid, Cells, Neighbours, Vendors}, &Icmp)
     {
-        ScanSources::InitSourcesGrid(Sources);
+        SourceTree.InitGrid();
         NetBrowserColumns::InitNetBrowserGrid(Browser, false, {});
         Engine.BindSweep(&Sweep);
         Engine.CreateGrids();
@@ -60,7 +62,7 @@ struct LabSweepRig {
     // A /24 in the sources tree and the browser, queued for a scan.
     void QueueGroup(const QString& prefix)
     {
-        ScanSources::AddScanSource({Sources, BrowserRows}, prefix + u'1', QStringLiteral("Queued"));
+        SourceTree.AddScanSource(prefix + u'1', QStringLiteral("Queued"));
         Engine.QueueScanGroup(prefix);
     }
 };
