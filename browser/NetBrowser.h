@@ -12,7 +12,7 @@
 #include "core/OleDate.h"
 #include "core/Value.h"
 #include "platform/grid/Grid.h"
-#include "scanner/DiscoveryRecord.h"
+#include "core/DiscoveryRecord.h"
 
 #include <QHash>
 #include <QList>

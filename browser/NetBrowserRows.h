@@ -8,7 +8,7 @@
 #include "browser/NetBrowserColumns.h"
 #include "core/Value.h"
 #include "platform/grid/Grid.h"
-#include "scanner/DiscoveryRecord.h"
+#include "core/DiscoveryRecord.h"
 
 #include <QString>
 #include <optional>

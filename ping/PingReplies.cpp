@@ -11,7 +11,7 @@
 #include "engine/SweepEngine.h"
 #include "engine/ScanSources.h"
 #include "engine/ScanSources.h"
-#include "scanner/DiscoveryRecord.h"
+#include "core/DiscoveryRecord.h"
 #include "ping/IPMap.h"
 #include "ping/StatusCellGrids.h"
 #include "ping/SendOrder.h"

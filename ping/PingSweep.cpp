@@ -9,7 +9,7 @@
 #include "engine/SweepEngine.h"
 #include "engine/ScanSources.h"
 #include "engine/ScanSources.h"
-#include "scanner/DiscoveryRecord.h"
+#include "core/DiscoveryRecord.h"
 #include "ping/IPMap.h"
 #include "ping/SendOrder.h"
 #include "ping/StatusCellGrids.h"

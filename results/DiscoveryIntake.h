@@ -11,7 +11,7 @@
 
 #include "engine/DiscoveryIntakeLink.h"
 #include "engine/ScanQueue.h"
-#include "scanner/DiscoveryRecord.h"
+#include "core/DiscoveryRecord.h"
 
 #include <QColor>
 #include <QString>

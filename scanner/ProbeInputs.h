@@ -4,7 +4,7 @@
 // thread; they are read once, here, into plain fields with sane bounds.
 
 #include "core/Value.h"
-#include "scanner/DiscoveryRecord.h"
+#include "core/DiscoveryRecord.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,7 @@
 // positions.
 
 #include "core/Value.h"
-#include "scanner/DiscoveryRecord.h"
+#include "core/DiscoveryRecord.h"
 #include "platform/worker/ScannerEvents.h"
 #include "platform/worker/WorkerObject.h"
 

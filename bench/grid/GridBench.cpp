@@ -31,7 +31,7 @@
 #include "browser/StatusIcons.h"
 #include "platform/grid/Grid.h"
 #include "platform/imagelist/KeyedImageList.h"
-#include "scanner/DiscoveryRecord.h"
+#include "core/DiscoveryRecord.h"
 
 #include <QBrush>
 #include <QDateTime>

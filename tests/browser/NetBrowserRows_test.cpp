@@ -4,7 +4,7 @@
 #include "platform/grid/Grid.h"
 #include "platform/imagelist/KeyedImageList.h"
 #include "support/PlainPictures.h"
-#include "scanner/DiscoveryRecord.h"
+#include "core/DiscoveryRecord.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "ping/PingSweep.h"
 
-#include "scanner/DiscoveryRecord.h"
+#include "core/DiscoveryRecord.h"
 #include "platform/icmp/IcmpService.h"
 #include "platform/netinfo/NeighbourTable.h"
 #include "support/EventLoopWait.h"

@@ -6,7 +6,7 @@
 
 #include "browser/MainWindowGrids.h"
 #include "browser/NetBrowserColumns.h"
-#include "scanner/DiscoveryRecord.h"
+#include "core/DiscoveryRecord.h"
 #include "ping/StatusCellGrids.h"
 #include "support/QueuedRecords.h"
 #include "support/EngineFixture.h"

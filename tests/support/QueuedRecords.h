@@ -3,7 +3,7 @@
 
 #include "engine/EngineTables.h"
 #include "engine/ScanEngine.h"
-#include "scanner/DiscoveryRecord.h"
+#include "core/DiscoveryRecord.h"
 #include "engine/EngineTestAccess.h"
 
 #include <map>

@@ -17,7 +17,7 @@
 // Tests using it link quarvelin_platform_worker (through quarvelin_test_support).
 
 #include "platform/worker/WorkerObject.h"
-#include "scanner/DiscoveryRecord.h"
+#include "core/DiscoveryRecord.h"
 
 #include <QString>
 #include <QStringList>

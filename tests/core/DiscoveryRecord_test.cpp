@@ -1,7 +1,7 @@
 // The discovery record's builders: the facts the row routine and the scanner read, for every kind
 // of host the local sweep hands over.
 
-#include "scanner/DiscoveryRecord.h"
+#include "core/DiscoveryRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scanner/DiscoveryRecord.h"
+#include "core/DiscoveryRecord.h"
 
 #include "core/IP_Addresses.h"
 #include "core/MACText.h"
