@@ -417,7 +417,9 @@ void SpiceworksExpFrm::ShowAnalysis()
 {
     const AnalysisResult& analysis = Last.Analysis;
     InventoryPreview::Fill(PreviewGrid, analysis.Rows);
-    GridRoutines::AutowidthGrid(PreviewGrid, false, false, true);
+    // Every row starts hidden, so only what is on screen counts: a long value of a device the
+    // playback never reveals must not widen its column.
+    GridRoutines::AutowidthGrid(PreviewGrid, false, false, false);
     PreviewArea->setCurrentWidget(PreviewView);
     ScoreCounts start;
     start.EnhScore = analysis.Tag.PrevScore;
