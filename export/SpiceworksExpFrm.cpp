@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QThread>
@@ -26,6 +27,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 
 using namespace InventoryWindowState;
 
@@ -367,17 +369,35 @@ void SpiceworksExpFrm::BackupAndAnalyze()
     const QList<ScannedDevice> scanned = InventoryExportRun::ScannedDevices(Link.Browser);
     const QString tempRoot = Link.TempRoot;
     const OleDate today = OleDate::Now();
-    auto outcome = std::make_shared<InventoryExportRun::Outcome>();
+    // The outcome comes back under a lock both threads take, so whatever the run made is complete
+    // when this thread reads it, and when the thread's captures are freed here with the thread.
+    struct HandedOutcome {
+        std::mutex Mutex;
+        InventoryExportRun::Outcome Value;
+    };
+    auto handed = std::make_shared<HandedOutcome>();
     auto* progress = new InventoryRunProgress;
-    QThread* worker = QThread::create([outcome, source, scanned, today, tempRoot, progress] {
-        *outcome = InventoryExportRun::Run(source, scanned, today, tempRoot,
-                                           [progress](const QString& copyPath) { emit progress->BackedUp(copyPath); });
+    QThread* worker = QThread::create([handed, source, scanned, today, tempRoot, progress] {
+        InventoryExportRun::Outcome outcome = InventoryExportRun::Run(
+            source, scanned, today, tempRoot, [progress](const QString& copyPath) { emit progress->BackedUp(copyPath); });
+        std::lock_guard lock(handed->Mutex);
+        handed->Value = std::move(outcome);
     });
     worker->setObjectName(QStringLiteral("InventoryExportRun"));
     progress->setParent(worker);
     connect(progress, &InventoryRunProgress::BackedUp, this, &SpiceworksExpFrm::ShowBackedUp);
-    connect(worker, &QThread::finished, this, [this, outcome] { RunFinished(*outcome); });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    // On the thread's own object, so the lock is taken before the thread is freed even when the
+    // window closed during the run.
+    connect(worker, &QThread::finished, worker, [window = QPointer(this), worker, handed] {
+        InventoryExportRun::Outcome outcome;
+        {
+            std::lock_guard lock(handed->Mutex);
+            outcome = std::move(handed->Value);
+        }
+        if (window)
+            window->RunFinished(outcome);
+        worker->deleteLater();
+    });
     worker->start();
 }
 
@@ -417,7 +437,9 @@ void SpiceworksExpFrm::ShowAnalysis()
 {
     const AnalysisResult& analysis = Last.Analysis;
     InventoryPreview::Fill(PreviewGrid, analysis.Rows);
-    GridRoutines::AutowidthGrid(PreviewGrid, false, false, true);
+    // Every row starts hidden, so only what is on screen counts: a long value of a device the
+    // playback never reveals must not widen its column.
+    GridRoutines::AutowidthGrid(PreviewGrid, false, false, false);
     PreviewArea->setCurrentWidget(PreviewView);
     ScoreCounts start;
     start.EnhScore = analysis.Tag.PrevScore;

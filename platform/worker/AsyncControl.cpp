@@ -97,6 +97,36 @@ void Abandon(QThread* thread)
     abandoned.Threads.push_back(thread);
 }
 
+// A synchronous call's outcome, handed from the worker to the waiting thread under Mutex.
+struct SyncCall {
+    std::mutex Mutex;
+    std::condition_variable Ended;
+    bool Done = false;
+    WorkerCallResult Result = NotReady(QStringLiteral("The worker did not run the call"));
+};
+
+// Held by the posted call and destroyed with it, on whichever thread lets go of it: ends the wait
+// whether the call ran or its thread ended before it could.
+class SyncCallEnd {
+public:
+    explicit SyncCallEnd(std::shared_ptr<SyncCall> call) : Call(std::move(call)) {}
+    SyncCallEnd(SyncCallEnd&& other) noexcept = default;
+    SyncCallEnd(const SyncCallEnd&) = delete;
+    SyncCallEnd& operator=(const SyncCallEnd&) = delete;
+    SyncCallEnd& operator=(SyncCallEnd&&) = delete;
+    ~SyncCallEnd()
+    {
+        if (!Call)
+            return;
+        std::lock_guard lock(Call->Mutex);
+        Call->Done = true;
+        Call->Ended.notify_all();
+    }
+
+private:
+    std::shared_ptr<SyncCall> Call;
+};
+
 QDeadlineTimer Bound(int ms)
 {
     return ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);
@@ -334,17 +364,30 @@ WorkerCallResult AsyncControl::Call(const QString& name, WorkerArgs& args)
         shared->Running = true;
     }
     CurrentStatus.store(asStatusInvokingCall);
-    WorkerCallResult result = NotReady(QStringLiteral("The worker did not run the call"));
+    // Posted, not blocking, so the call's arguments reach the worker the way every other call does
+    // (a blocking post could not be covered by HandOver::Posting: its call would wait for the lock
+    // its sender holds). This thread then waits without an event loop; the worker is idle, so the
+    // call runs at once. The wait ends when the posted call is gone, run or dropped unrun.
+    auto ending = std::make_shared<SyncCall>();
     WorkerObject* object = Object;
-    // Blocks this thread without an event loop; the worker is idle, so the call runs at once.
-    QMetaObject::invokeMethod(
-        object,
-        [&] {
-            result = Invoke(*object, shared->ProgId, name, args);
-            HandOver::Release(&result);
-        },
-        Qt::BlockingQueuedConnection);
-    HandOver::Acquire(&result);
+    {
+        HandOver::Posting posting;
+        QMetaObject::invokeMethod(
+            object,
+            [&, ended = SyncCallEnd(ending)] {
+                HandOver::Arrived();
+                WorkerCallResult outcome = Invoke(*object, shared->ProgId, name, args);
+                std::lock_guard lock(ending->Mutex);
+                ending->Result = std::move(outcome);
+            },
+            Qt::QueuedConnection);
+    }
+    WorkerCallResult result;
+    {
+        std::unique_lock lock(ending->Mutex);
+        ending->Ended.wait(lock, [&] { return ending->Done; });
+        result = ending->Result;
+    }
     {
         std::lock_guard lock(shared->Mutex);
         shared->Running = false;

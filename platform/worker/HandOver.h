@@ -6,7 +6,10 @@
 // like a race with its copy on the sending side (made inside invokeMethod, so no mark set before the
 // call could cover it). There the sender holds one lock while it posts (Posting) and the call takes
 // that lock first, before it reads a capture (Arrived): a real lock the sanitizer sees, and one that
-// orders no more than Qt's queue does. Outside that build both are empty.
+// orders no more than Qt's queue does. The lock is also marked as a release and an acquire on its
+// own address: where our code runs inside a call the sanitizer ignores (one made from Qt or glib,
+// tests/tsan.supp), the sanitizer passes the lock's calls straight through and sees no order from
+// them; the marks order it all the same. Outside that build all of it is empty.
 
 #include <mutex>
 
@@ -45,6 +48,7 @@ public:
     ~Posting()
     {
 #ifdef QUARVELIN_HANDOVER_MARKS
+        __tsan_release(&PostLock());
         PostLock().unlock();
 #endif
     }
@@ -57,6 +61,7 @@ inline void Arrived()
 {
 #ifdef QUARVELIN_HANDOVER_MARKS
     std::lock_guard lock(PostLock());
+    __tsan_acquire(&PostLock());
 #endif
 }
 

@@ -284,7 +284,8 @@ TEST_F(InventoryExportWindow, TheStatusSaysTheDatabaseWasBackedUpBeforeItIsAnaly
 
 TEST_F(InventoryExportWindow, ColumnsAreFittedAtTheEndOnlyAfterNoChangeOrASingleOne)
 {
-    // A device no scan touches, with a name wider than any other text of its column.
+    // A device no scan touches, with a name wider than any other text of its column: it stays hidden,
+    // so it never widens the column.
     std::vector<Device> devices = Devices;
     devices.push_back(InventoryFixture::Named("a-device-name-much-wider-than-any-other-name-here"));
     ASSERT_TRUE(InventoryFixture::Make(Db(), {T("Acme")}, devices));
@@ -293,7 +294,7 @@ TEST_F(InventoryExportWindow, ColumnsAreFittedAtTheEndOnlyAfterNoChangeOrASingle
         const char* Name; // the scan's name and type of the printer; its system "Linux" always changes
         const char* Type;
         int Changes;
-        bool FittedToTheShownRows; // the wide name is hidden after the run
+        bool FittedAtTheEnd; // to the printer's name, the widest text shown
     } cases[] = {
         {"three changes of one device", "printer-3", "Printer", 3, false},
         {"a single change", "", "Unknown", 1, true},
@@ -306,9 +307,12 @@ TEST_F(InventoryExportWindow, ColumnsAreFittedAtTheEndOnlyAfterNoChangeOrASingle
         ASSERT_EQ(Frm->LastRun().Analysis.Totals.TotalEnh, c.Changes) << c.What;
         const Grid& preview = Frm->Preview();
         const int wide = preview.RowIndex(u"a-device-name-much-wider-than-any-other-name-here"_qs);
+        const int printer = preview.RowIndex(u"00-11-22-33-44-55"_qs);
         ASSERT_GT(wide, 0) << c.What;
+        ASSERT_TRUE(preview.RowVisible(printer)) << c.What;
         EXPECT_FALSE(preview.RowVisible(wide)) << c.What;
-        EXPECT_EQ(preview.ColWidth("name") < preview.MeasureCell(wide, "name"), c.FittedToTheShownRows) << c.What;
+        EXPECT_LT(preview.ColWidth("name"), preview.MeasureCell(wide, "name")) << c.What;
+        EXPECT_EQ(preview.ColWidth("name") >= preview.MeasureCell(printer, "name"), c.FittedAtTheEnd) << c.What;
     }
 }
 

@@ -7,6 +7,14 @@
 
 #include <functional>
 
+// ThreadSanitizer runs every step of ours many times slower, a helper process's start included: in
+// that build a wait for something outside the test's control is stretched by this much.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int SanitizerSlowdown = 4;
+#else
+inline constexpr int SanitizerSlowdown = 1;
+#endif
+
 inline bool RunEventsUntil(const std::function<bool()>& done, int limitMs = 10000)
 {
     QElapsedTimer timer;

@@ -5,6 +5,8 @@
 // tests/update/update_server.py (the update tests define where it and the interpreter are).
 // No private key lives anywhere but in the test's temporary folder.
 
+#include "support/EventLoopWait.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
@@ -89,7 +91,7 @@ public:
     {
         Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         Process.start(QStringLiteral(QUARVELIN_PYTHON), QStringList{QStringLiteral(QUARVELIN_UPDATE_SERVER)} + arguments);
-        if (Process.waitForReadyRead(15000)) {
+        if (Process.waitForReadyRead(15000 * SanitizerSlowdown)) {
             const QByteArray line = Process.readLine().trimmed();
             if (line.startsWith("PORT "))
                 Port = line.mid(5).toUShort();
