@@ -32,7 +32,7 @@ struct HeldColumn {
 };
 
 template <auto Field>
-constexpr HeldColumn Fact(const char* column)
+constexpr HeldColumn FactColumn(const char* column)
 {
     using T = typename std::remove_cvref_t<decltype(std::declval<DiscoveryRecord&>().*Field)>::value_type;
     return {column, [](const DiscoveryRecord& found) { return OptionalValue::ToValue(found.*Field); },
@@ -59,21 +59,21 @@ struct TableColumns {
 
 constexpr HeldColumn ReplyColumns[] = {
     AddressColumn("DGIP"),
-    Fact<&DiscoveryRecord::IcmpStatus>("DGERR"),
-    Fact<&DiscoveryRecord::ReplyMs>("DGMS"),
-    Fact<&DiscoveryRecord::ReplyTTL>("DGTTL"),
+    FactColumn<&DiscoveryRecord::IcmpStatus>("DGERR"),
+    FactColumn<&DiscoveryRecord::ReplyMs>("DGMS"),
+    FactColumn<&DiscoveryRecord::ReplyTTL>("DGTTL"),
     MACColumn("DGMAC"),
-    Fact<&DiscoveryRecord::FoundDate>("DGDATE"),
-    Fact<&DiscoveryRecord::MACVendor>("DGMACVEND"),
-    Fact<&DiscoveryRecord::MACVendorDate>("DGMACDATE"),
-    Fact<&DiscoveryRecord::Tries>("DGTRY"),
+    FactColumn<&DiscoveryRecord::FoundDate>("DGDATE"),
+    FactColumn<&DiscoveryRecord::MACVendor>("DGMACVEND"),
+    FactColumn<&DiscoveryRecord::MACVendorDate>("DGMACDATE"),
+    FactColumn<&DiscoveryRecord::Tries>("DGTRY"),
 };
 constexpr HeldColumn SilentColumns[] = {
     AddressColumn("DEDIP"),
     MACColumn("DEDMAC"),
-    Fact<&DiscoveryRecord::FoundDate>("DEDDATE"),
-    Fact<&DiscoveryRecord::MACVendor>("DEDMACVEND"),
-    Fact<&DiscoveryRecord::MACVendorDate>("DEDMACDATE"),
+    FactColumn<&DiscoveryRecord::FoundDate>("DEDDATE"),
+    FactColumn<&DiscoveryRecord::MACVendor>("DEDMACVEND"),
+    FactColumn<&DiscoveryRecord::MACVendorDate>("DEDMACDATE"),
 };
 constexpr TableColumns ReplyTable{"DGIP", "DGPAR", "DGMAC", ReplyColumns};
 constexpr TableColumns SilentTable{"DEDIP", "DEDPAR", "DEDMAC", SilentColumns};
