@@ -10,7 +10,6 @@
 #include "engine/EngineStrip.h"
 #include "engine/SweepEngine.h"
 #include "engine/ScanSources.h"
-#include "engine/ScanSources.h"
 #include "core/DiscoveryRecord.h"
 #include "ping/IPMap.h"
 #include "ping/StatusCellGrids.h"

@@ -8,7 +8,6 @@
 #include "engine/EngineStrip.h"
 #include "engine/SweepEngine.h"
 #include "engine/ScanSources.h"
-#include "engine/ScanSources.h"
 #include "core/DiscoveryRecord.h"
 #include "ping/IPMap.h"
 #include "ping/SendOrder.h"

@@ -9,7 +9,6 @@
 #include "engine/EngineStrip.h"
 #include "engine/ResultsEngine.h"
 #include "engine/ScanSources.h"
-#include "engine/ScanSources.h"
 #include "ping/IPMap.h"
 #include "ping/StatusCellGrids.h"
 #include "platform/cellgrid/CellGrids.h"

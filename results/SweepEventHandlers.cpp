@@ -11,7 +11,6 @@
 #include "engine/EngineStrip.h"
 #include "engine/ResultsEngine.h"
 #include "engine/ScanSources.h"
-#include "engine/ScanSources.h"
 #include "ping/StatusCellGrids.h"
 #include "browser/NetBrowser.h"
 #include "results/ResultsHost.h"
