@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace SafeFile {
@@ -20,6 +21,9 @@ constexpr mode_t PrivateMode = S_IRUSR | S_IWUSR;
 // share, as for any other program's new file.
 constexpr mode_t NewUserFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
 constexpr mode_t PermissionBits = 0777;
+// Where the kernel keeps a file's access ACL (named users and groups, and the mask that then fills
+// the group place of the mode), in a form it takes back as it gives it.
+constexpr char AccessAclAttribute[] = "system.posix_acl_access";
 
 Result Refused(const QString& reason)
 {
@@ -151,6 +155,28 @@ bool TakeOwner(int fd, const struct stat& replaced)
     return errno == EPERM || errno == EINVAL;
 }
 
+// The access ACL of the file at the name (not of a link's target), as the kernel keeps it; empty
+// when the file has none and its mode is all there is. False with errno set when it cannot be read.
+bool ReadAccessAcl(const QByteArray& name, QByteArray* acl)
+{
+    for (;;) {
+        const ssize_t size = ::lgetxattr(name.constData(), AccessAclAttribute, nullptr, 0);
+        if (size < 0) {
+            acl->clear();
+            return errno == ENODATA || errno == ENOTSUP;
+        }
+        acl->resize(size);
+        const ssize_t length = ::lgetxattr(name.constData(), AccessAclAttribute, acl->data(), std::size_t(size));
+        if (length >= 0) {
+            acl->resize(length);
+            return true;
+        }
+        // ERANGE: the ACL grew since it was measured; measure again.
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
 // The result that ends a call at once: the name could not be looked at, or something other than a
 // regular file stands there. Nothing when there is no entry or a regular file.
 std::optional<Result> RefuseNonFile(const Entry& entry)
@@ -232,6 +258,11 @@ Result Replace(const QString& path, const QByteArray& bytes, Owner owner)
     // A new file the user named is created with the mode it ends with; every other starts private
     // and gets its final mode before a byte is written.
     const bool newUserFile = owner == Owner::User && !entry.Exists;
+    // A file of the user's shared through an ACL stays shared with the same people: its mode alone
+    // holds only the ACL's mask in the group place.
+    QByteArray acl;
+    if (owner == Owner::User && entry.Exists && !ReadAccessAcl(name, &acl))
+        return FailedWith(errno);
     const qsizetype slash = name.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : name.left(slash);
     const QByteArray base = slash < 0 ? name : name.mid(slash + 1);
@@ -245,12 +276,14 @@ Result Replace(const QString& path, const QByteArray& bytes, Owner owner)
         return FailedWith(error);
     };
     // The program's own files stay private whatever the umask; a replaced file of the user's keeps
-    // its mode (set after the owner: a change of owner clears some bits).
+    // its mode (set after the owner: a change of owner clears some bits) and then its ACL (set
+    // after the mode: a chmod rewrites the ACL's mask from the group bits).
     bool ready = true;
     if (owner == Owner::Program)
         ready = ::fchmod(fd, PrivateMode) == 0;
     else if (entry.Exists)
-        ready = TakeOwner(fd, entry.Info) && ::fchmod(fd, entry.Info.st_mode & PermissionBits) == 0;
+        ready = TakeOwner(fd, entry.Info) && ::fchmod(fd, entry.Info.st_mode & PermissionBits) == 0
+            && (acl.isEmpty() || ::fsetxattr(fd, AccessAclAttribute, acl.constData(), std::size_t(acl.size()), 0) == 0);
     if (!ready || !WriteAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) || ::fsync(fd) != 0)
         return fail(errno);
     if (!file.Close())

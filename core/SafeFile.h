@@ -39,8 +39,8 @@ enum class Owner {
     Program,
     // A file the user named (an export): a new one gets the mode every program's new file gets
     // (0666 less the umask, or what the folder's default ACL says); one replaced keeps its
-    // permission bits and, where the program may give files away (as root), its owner and group,
-    // so the user can still open what they saved.
+    // permission bits, its access ACL and, where the program may give files away (as root), its
+    // owner and group, so the user and those they share it with can still open what they saved.
     User,
 };
 

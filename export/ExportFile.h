@@ -5,7 +5,7 @@
 // file of that name as it was and says why. The folder is often shared and the program may run as
 // root, so a link, a FIFO or a device at the name is refused, never written through or replaced;
 // a folder named through a link is fine. A new file takes the user's umask; a replaced one keeps
-// its mode and, when the program runs as root, its owner and group.
+// its mode, its access ACL and, when the program runs as root, its owner and group.
 
 #include <QByteArray>
 #include <QString>

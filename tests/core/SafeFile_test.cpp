@@ -1,5 +1,6 @@
 #include "core/SafeFile.h"
 
+#include "support/AccessAcls.h"
 #include "support/HostileFiles.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,7 +205,8 @@ TEST_F(SafeFileTest, ReplaceAndAppendWritePrivateFiles)
 }
 
 // A file the user names is theirs: a new one gets what the umask leaves of 0666, one replaced
-// keeps its mode and, as root, its owner and group; the program's own files stay private.
+// keeps its mode, its access ACL and, as root, its owner and group; the program's own files stay
+// private.
 TEST_F(SafeFileTest, ReplaceGivesEachFileTheModeOfWhoseItIs)
 {
     struct Case {
@@ -212,18 +215,29 @@ TEST_F(SafeFileTest, ReplaceGivesEachFileTheModeOfWhoseItIs)
         mode_t Umask;
         mode_t Earlier; // 0: no file there yet
         bool OtherOwner; // the earlier file belongs to another user (only root can arrange that)
+        const char* EarlierAcl; // "": none
         mode_t Expected;
+        const char* ExpectedAcl;
     };
     using SafeFile::Owner;
+    // With an ACL the mode's group bits are its mask: a file that took only the mode would let its
+    // group write and shut the named user out.
+    const char* const namedUser = "user::rw- user:65534:rw- group::r-- mask::rw- other::---";
+    const char* const namedGroup = "user::rw- user:65534:r-- group::r-- group:4343:rw- mask::rw- other::r--";
     const Case cases[] = {
-        {"a new file of the user's, umask 022", Owner::User, 022, 0, false, 0644},
-        {"a new file of the user's, umask 077", Owner::User, 077, 0, false, 0600},
-        {"a new file of the user's, umask 002", Owner::User, 002, 0, false, 0664},
-        {"the user's 0644 file, umask 077", Owner::User, 077, 0644, false, 0644},
-        {"the user's 0600 file, umask 022", Owner::User, 022, 0600, false, 0600},
-        {"the user's 0640 file, another user's", Owner::User, 022, 0640, true, 0640},
-        {"a new file of the program's, umask 022", Owner::Program, 022, 0, false, 0600},
-        {"the program's 0644 file, umask 022", Owner::Program, 022, 0644, false, 0600},
+        {"a new file of the user's, umask 022", Owner::User, 022, 0, false, "", 0644, ""},
+        {"a new file of the user's, umask 077", Owner::User, 077, 0, false, "", 0600, ""},
+        {"a new file of the user's, umask 002", Owner::User, 002, 0, false, "", 0664, ""},
+        {"the user's 0644 file, umask 077", Owner::User, 077, 0644, false, "", 0644, ""},
+        {"the user's 0600 file, umask 022", Owner::User, 022, 0600, false, "", 0600, ""},
+        {"the user's 0640 file, another user's", Owner::User, 022, 0640, true, "", 0640, ""},
+        {"a new file of the program's, umask 022", Owner::Program, 022, 0, false, "", 0600, ""},
+        {"the program's 0644 file, umask 022", Owner::Program, 022, 0644, false, "", 0600, ""},
+        // The ACL rows come last: where the file system takes no ACLs they are skipped.
+        {"the user's file with a named user", Owner::User, 022, 0600, false, namedUser, 0660, namedUser},
+        {"the user's file with a named group", Owner::User, 077, 0600, false, namedGroup, 0664, namedGroup},
+        {"the user's file with a named user, another user's", Owner::User, 022, 0600, true, namedUser, 0660, namedUser},
+        {"the program's file with a named user", Owner::Program, 022, 0600, false, namedUser, 0600, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -244,6 +258,12 @@ TEST_F(SafeFileTest, ReplaceGivesEachFileTheModeOfWhoseItIs)
                 group = 4343;
                 ASSERT_EQ(::chown(name.constData(), owner, group), 0);
             }
+            if (*c.EarlierAcl) {
+                const int error = AccessAcls::Set(path, QLatin1String(c.EarlierAcl));
+                if (AccessAcls::Unsupported(error))
+                    GTEST_SKIP() << "the file system of " << Dir.path().toStdString() << " takes no ACLs";
+                ASSERT_EQ(error, 0) << std::strerror(error);
+            }
         }
         const mode_t saved = ::umask(c.Umask);
         const SafeFile::Result written = SafeFile::Replace(path, QByteArrayLiteral("later"), c.Owner);
@@ -252,6 +272,7 @@ TEST_F(SafeFileTest, ReplaceGivesEachFileTheModeOfWhoseItIs)
         struct stat info {};
         ASSERT_EQ(::lstat(name.constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, c.Expected);
+        EXPECT_EQ(AccessAcls::Get(path).toStdString(), c.ExpectedAcl);
         EXPECT_EQ(info.st_uid, owner);
         EXPECT_EQ(info.st_gid, group);
         EXPECT_EQ(HostileFiles::Bytes(path), QByteArray("later"));

@@ -1,11 +1,13 @@
 // The grid export's entry points over real grids: the saved file reads back with Python's csv
-// module, one row per grid row, every field as the grid shows it.
+// module, one row per grid row, every field as the grid shows it; a file saved over keeps who may
+// open it.
 
 #include "browser/NetBrowser.h"
 #include "export/GridExport.h"
 
 #include "platform/grid/Grid.h"
 #include "platform/grid/GridRoutines.h"
+#include "support/AccessAcls.h"
 #include "support/EventLoopWait.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PythonCsv.h"
@@ -17,6 +19,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,16 +61,22 @@ public:
     Grid Groups;
 };
 
+// The fake grid's exporter and a folder to save into.
+struct SaveRig {
+    FakeSource Source;
+    GridUploader Uploader;
+    GridExport Exporter{Source, Uploader};
+    QTemporaryDir Dir;
+};
+
 TEST(GridExport, SavedCsvReadsBackWithPythonsCsvModule)
 {
     if (!HavePython())
         GTEST_SKIP() << "no python3";
-    FakeSource source;
-    GridUploader uploader;
-    GridExport exporter(source, uploader);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("grid.csv"));
-    ASSERT_TRUE(exporter.SaveCsv(path, true).Saved);
+    SaveRig rig;
+    const FakeSource& source = rig.Source;
+    const QString path = rig.Dir.filePath(QStringLiteral("grid.csv"));
+    ASSERT_TRUE(rig.Exporter.SaveCsv(path, true).Saved);
 
     const QJsonArray rows = PythonCsvRows(path);
     ASSERT_EQ(rows.size(), 1 + 3 + 1 + 2 + 1); // header, grid rows, group, summary and statistics, log
@@ -80,14 +91,32 @@ TEST(GridExport, SavedCsvReadsBackWithPythonsCsvModule)
 
 TEST(GridExport, FailedSaveSaysSo)
 {
-    FakeSource source;
-    GridUploader uploader;
-    GridExport exporter(source, uploader);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("missing/grid.csv"));
-    const ExportFile::Outcome outcome = exporter.SaveCsv(path, true);
+    SaveRig rig;
+    const QString path = rig.Dir.filePath(QStringLiteral("missing/grid.csv"));
+    const ExportFile::Outcome outcome = rig.Exporter.SaveCsv(path, true);
     EXPECT_FALSE(outcome.Saved);
     EXPECT_TRUE(GridExport::SaveFailedText(path, outcome.Reason).contains(path));
+}
+
+// Saving over a grid file shared through an ACL keeps who may read and write it: the owning group
+// gains no write and the named user keeps theirs.
+TEST(GridExport, SavingOverASharedFileKeepsItsAccessAcl)
+{
+    SaveRig rig;
+    const QString path = rig.Dir.filePath(QStringLiteral("grid.csv"));
+    ASSERT_TRUE(rig.Exporter.SaveCsv(path, true).Saved);
+    const QString acl = QStringLiteral("user::rw- user:65534:rw- group::r-- mask::rw- other::---");
+    const int error = AccessAcls::Set(path, acl);
+    if (AccessAcls::Unsupported(error))
+        GTEST_SKIP() << "the file system of " << rig.Dir.path().toStdString() << " takes no ACLs";
+    ASSERT_EQ(error, 0) << std::strerror(error);
+
+    const ExportFile::Outcome outcome = rig.Exporter.SaveCsv(path, false);
+    ASSERT_TRUE(outcome.Saved) << outcome.Reason.toStdString();
+    EXPECT_EQ(AccessAcls::Get(path).toStdString(), acl.toStdString());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0660u); // the group place holds the mask
 }
 
 TEST(GridExport, UploadSendsTheMemoryCsv)
