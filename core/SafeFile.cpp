@@ -4,7 +4,9 @@
 #include <QRandomGenerator>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -24,6 +26,8 @@ constexpr mode_t PermissionBits = 0777;
 // Where the kernel keeps a file's access ACL (named users and groups, and the mask that then fills
 // the group place of the mode), in a form it takes back as it gives it.
 constexpr char AccessAclAttribute[] = "system.posix_acl_access";
+// What the temporary name adds to the file's own: a dot before, a dot and six letters after.
+constexpr qsizetype TemporaryNameExtra = 8;
 
 Result Refused(const QString& reason)
 {
@@ -118,6 +122,22 @@ private:
     int Fd;
 };
 
+// The part of the file's name that its temporary name repeats: all of it when the folder takes a
+// name that much longer, otherwise as much as fits, cut before a character rather than inside one
+// (a UTF-8 continuation byte, 10xxxxxx, never starts one), so the longest names can be saved too.
+QByteArray TemporaryStem(const QByteArray& folder, const QByteArray& base)
+{
+    long nameMax = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = NAME_MAX;
+    qsizetype cut = std::max<qsizetype>(qsizetype(nameMax) - TemporaryNameExtra, 0);
+    if (base.size() <= cut)
+        return base;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)
+        --cut;
+    return base.left(cut);
+}
+
 // Creates the new file beside the one it replaces, in the same folder so the rename stays on one
 // file system, under a name nobody can have prepared: exclusively, never through a link. -1 with
 // errno set when it cannot be made; `temporary` holds its name otherwise.
@@ -125,8 +145,9 @@ int CreateBeside(const QByteArray& folder, const QByteArray& base, mode_t mode, 
 {
     static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr int Attempts = 100;
+    const QByteArray stem = TemporaryStem(folder, base);
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        QByteArray candidate = folder + "/." + base + '.';
+        QByteArray candidate = folder + "/." + stem + '.';
         for (int i = 0; i < 6; ++i)
             candidate += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
         const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);

@@ -280,6 +280,42 @@ TEST_F(SafeFileTest, ReplaceGivesEachFileTheModeOfWhoseItIs)
     }
 }
 
+// The new file is made beside the old under a longer name; for the longest names the folder takes,
+// that name is shortened to fit, never cut inside a character.
+TEST_F(SafeFileTest, ReplaceWritesTheLongestNamesTheFolderTakes)
+{
+    const auto repeat = [](const char* piece, int times, const char* tail) {
+        QByteArray name;
+        for (int i = 0; i < times; ++i)
+            name += piece;
+        return name + tail;
+    };
+    struct Case {
+        const char* What;
+        QByteArray Name; // UTF-8
+        qsizetype Bytes;
+    };
+    const Case cases[] = {
+        {"ASCII, the longest", QByteArray(251, 'a') + ".csv", 255},
+        {"ASCII, the shortest with no room for the temporary name's eight bytes", QByteArray(244, 'b') + ".csv", 248},
+        {"two-byte characters", repeat("\xc3\xa9", 125, "x.csv"), 255},
+        {"four-byte characters", repeat("\xf0\x9f\x98\x80", 62, "xyz.csv"), 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_EQ(c.Name.size(), c.Bytes);
+        const QString name = QString::fromUtf8(c.Name);
+        const QString path = Program(name);
+        for (const QByteArray& bytes : {QByteArrayLiteral("first"), QByteArrayLiteral("second")}) {
+            const SafeFile::Result written = SafeFile::Replace(path, bytes, SafeFile::Owner::User);
+            ASSERT_TRUE(written.Ok()) << written.Reason.toStdString();
+            EXPECT_EQ(HostileFiles::Bytes(path), bytes);
+            EXPECT_EQ(ProgramFolderEntries(), QStringList{name}) << "a temporary file was left";
+        }
+        ASSERT_TRUE(SafeFile::Remove(path).Ok());
+    }
+}
+
 TEST_F(SafeFileTest, WritesIntoAMissingFolderFailAndLeaveNothing)
 {
     const QString path = Program(QStringLiteral("no/such/file"));
