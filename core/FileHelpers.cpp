@@ -23,24 +23,39 @@ void ReportLoadError(const QString& path, const QString& description)
 
 SafeFile::Result LoadReporting(const QString& path, qint64 maxBytes, SafeFile::Links links)
 {
-    if (!FileExists(path))
-        return {SafeFile::Outcome::Missing, {}, {}};
     SafeFile::Result read = SafeFile::Read(path, maxBytes, links);
     if (read.Status == SafeFile::Outcome::Refused || read.Status == SafeFile::Outcome::Failed)
         ReportLoadError(path, read.Reason);
     return read;
 }
 
+// Why a file the user chose is not there: it went since it was chosen, or the link it was chosen
+// through leads nowhere.
+QString WhyMissing(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode))
+        return QStringLiteral("it is a symbolic link, and what it leads to does not exist");
+    return QStringLiteral("it does not exist");
+}
+
 } // namespace
 
 QString LoadTextFile(const QString& path, qint64 maxBytes)
 {
+    if (!FileExists(path))
+        return {};
     return QString::fromLocal8Bit(LoadReporting(path, maxBytes, SafeFile::Links::Refuse).Bytes);
 }
 
 ChosenText LoadChosenTextFile(const QString& path, qint64 maxBytes)
 {
+    if (path.isEmpty())
+        return {};
+    // The user picked this file, so whatever keeps it from being read is said, its absence too.
     const SafeFile::Result read = LoadReporting(path, maxBytes, SafeFile::Links::Follow);
+    if (read.Status == SafeFile::Outcome::Missing)
+        ReportLoadError(path, WhyMissing(path));
     // What a failing read got before the failure is used, as LoadTextFile's callers use it.
     return {read.Ok() || !read.Bytes.isEmpty(), QString::fromLocal8Bit(read.Bytes)};
 }

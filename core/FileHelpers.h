@@ -21,8 +21,9 @@ QString LoadTextFile(const QString& path, qint64 maxBytes = SafeFile::TextFileLi
 
 // A text file the user chose, read as LoadTextFile reads it except that a link is followed: the
 // user may well have picked the file through one, and reading it is safe as long as what it leads
-// to is a regular file. `Read` tells an empty file (read, no text) from a missing one and from one
-// that could not be read at all (reported).
+// to is a regular file. Since the user named it, a missing file, a folder, a link to nothing and
+// links that lead round in a loop are reported too. `Read` tells an empty file (read, no text)
+// from one that could not be read at all.
 struct ChosenText {
     bool Read = false;
     QString Text;

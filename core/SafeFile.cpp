@@ -63,6 +63,13 @@ QString NotAFile(mode_t mode)
     return QStringLiteral("it is not a regular file");
 }
 
+// Why a name whose links were to be followed cannot be read: they lead round in a loop, or through
+// more links than the system follows.
+QString LinkLoop()
+{
+    return QStringLiteral("it is a symbolic link that cannot be followed (a loop, or too many links in a row)");
+}
+
 // What stands at the name (the name itself unless a link is to be followed). Missing is no failure
 // for writers, which create the file.
 struct Entry {
@@ -221,6 +228,8 @@ Result Read(const QString& path, qint64 maxBytes, Links links)
     // Looking first keeps a device's open routine from running at all; the checks on the opened
     // descriptor below are what holds when the name changes in between.
     const Entry entry = Look(name, links);
+    if (links == Links::Follow && entry.Error == ELOOP)
+        return Refused(LinkLoop());
     if (const std::optional<Result> stop = RefuseNonFile(entry))
         return *stop;
     if (!entry.Exists)
@@ -234,7 +243,7 @@ Result Read(const QString& path, qint64 maxBytes, Links links)
         if (errno == ENOENT)
             return {Outcome::Missing, {}, {}};
         if (errno == ELOOP)
-            return Refused(NotAFile(S_IFLNK));
+            return Refused(links == Links::Follow ? LinkLoop() : NotAFile(S_IFLNK));
         return FailedWith(errno);
     }
     Descriptor file(fd);

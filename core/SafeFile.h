@@ -45,7 +45,8 @@ enum class Owner {
 };
 
 // Whether a read follows a symbolic link at the name. Only a file the user picked (through a
-// link, often) is read through one; whatever the link leads to must still be a regular file.
+// link, often) is read through one; whatever the link leads to must still be a regular file, and
+// links that lead round in a loop are refused.
 enum class Links { Refuse, Follow };
 
 // The settings file and the welcome text are a few hundred bytes; one mebibyte leaves room.

@@ -4,6 +4,7 @@
 
 #include "support/ScriptedShell.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -119,10 +120,11 @@ TEST_F(ImportIPListFile, HandsOneAddressOfEachNetworkToTheScanSourcesAsImported)
 
 // Any file the user picks ends with the summary unless it cannot be read: an empty one too, and
 // one chosen through a link, which is followed for this read; what the link leads to must still be
-// a regular file.
+// a regular file. What cannot be read is said, and the import then ends without a summary.
 TEST_F(ImportIPListFile, ReadsEveryFileTheUserCouldPick)
 {
     const QString list = Write("10.4.4.4 \r\n");
+    const char* const loop = "it is a symbolic link that cannot be followed (a loop, or too many links in a row)";
     struct Case {
         const char* What;
         QString Path;
@@ -147,6 +149,22 @@ TEST_F(ImportIPListFile, ReadsEveryFileTheUserCouldPick)
              ASSERT_TRUE(QFile::link(fifo, path));
          },
          false, 0, "it is not a regular file"},
+        {"a folder", Dir.filePath(u"folder.txt"_qs),
+         [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }, false, 0, "it is a folder"},
+        {"a link to nothing", Dir.filePath(u"dangling.txt"_qs),
+         [this](const QString& path) { ASSERT_TRUE(QFile::link(Dir.filePath(u"absent.txt"_qs), path)); }, false, 0,
+         "it is a symbolic link, and what it leads to does not exist"},
+        {"a link to itself", Dir.filePath(u"loop.txt"_qs),
+         [](const QString& path) { ASSERT_TRUE(QFile::link(path, path)); }, false, 0, loop},
+        {"two links to each other", Dir.filePath(u"ping.txt"_qs),
+         [this](const QString& path) {
+             const QString other = Dir.filePath(u"pong.txt"_qs);
+             ASSERT_TRUE(QFile::link(other, path));
+             ASSERT_TRUE(QFile::link(path, other));
+         },
+         false, 0, loop},
+        {"a file removed since it was chosen", Dir.filePath(u"gone.txt"_qs), [](const QString&) {}, false, 0,
+         "it does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -159,7 +177,7 @@ TEST_F(ImportIPListFile, ReadsEveryFileTheUserCouldPick)
         EXPECT_EQ(outcome.NotPrivate, 0);
         if (*c.Message) {
             ASSERT_EQ(Shell.Messages.size(), 1);
-            EXPECT_TRUE(Shell.Messages[0].Text.endsWith(QLatin1String(c.Message))) << Shell.Messages[0].Text.toStdString();
+            EXPECT_EQ(Shell.Messages[0].Text, u"ERROR loading file: "_qs + c.Path + u"\r\n"_qs + QLatin1String(c.Message));
         } else {
             EXPECT_TRUE(Shell.Messages.isEmpty()) << Shell.Messages.value(0).Text.toStdString();
         }
