@@ -1,5 +1,6 @@
 #include "browser/DeviceRows.h"
 
+#include "browser/DeviceRecordRow.h"
 #include "browser/GridStyle.h"
 #include "browser/GroupCaptions.h"
 #include "browser/NetBrowserColumns.h"
@@ -107,6 +108,16 @@ void ClearWorkerMark(Grid& grid, const GridRef& row)
 void SetScanStatus(Grid& grid, const GridRef& row, const QString& status)
 {
     grid.SetCellValue(row, Key::ScanStatus, Value(status));
+}
+
+void ShowProbeDropped(Grid& grid, const GridRef& row)
+{
+    const int index = grid.RowIndex(row);
+    if (index <= 0)
+        return;
+    grid.SetCellValue(index, Key::ScanStatus, Value(QStringLiteral("Aborted")));
+    grid.SetCellForeColor(index, Key::DeviceName, QColor());
+    DeviceRecordRow::ShowAborted(grid, index);
 }
 
 bool ShowGroupScanning(Grid& grid, const QString& prefix, const QString& target)

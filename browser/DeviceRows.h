@@ -40,6 +40,9 @@ void ShowWorkerStarted(Grid& grid, const GridRef& row, int worker, const Value& 
 void ClearWorkerMark(Grid& grid, const GridRef& row);
 // A status the engine sets on every running probe's row, such as an abort's.
 void SetScanStatus(Grid& grid, const GridRef& row, const QString& status);
+// An abort dropped the device's probe before it started: the row no longer reads as queued and
+// says "Aborted", as the row of a probe the abort stopped does.
+void ShowProbeDropped(Grid& grid, const GridRef& row);
 
 // ---- Group rows ----
 

@@ -197,6 +197,9 @@ void NetBrowser::ShowScanFailed(const GridRef& row)
 
 void NetBrowser::ShowWorkerStarted(const GridRef& row, int worker, const Value& startedAt)
 {
+    // A new probe of the row speaks for it, not one left behind before.
+    if (const int index = Rows.RowIndex(row); index > 0)
+        LeftBehindWords.remove(Rows.RowKey(index));
     DeviceRows::ShowWorkerStarted(Rows, row, worker, startedAt);
 }
 
@@ -235,6 +238,35 @@ void NetBrowser::EndAbortMarks()
 {
     while (!AbortMarks.isEmpty())
         EndAbortMark(AbortMarks.cbegin().key());
+}
+
+void NetBrowser::ShowProbeDropped(const QString& key)
+{
+    DeviceRows::ShowProbeDropped(Rows, key);
+}
+
+bool NetBrowser::ShowLeftBehind(const QString& key)
+{
+    const int row = RowOf(key);
+    if (row == 0)
+        return false;
+    QString said = ScanStatusText(row);
+    if (const auto mark = AbortMarks.constFind(key); mark != AbortMarks.cend() && said == mark->Mark)
+        said = mark->Replaced;
+    const Value presence = PresenceOf(row);
+    DeviceRows::ShowScanFailed(Rows, row);
+    LeftBehindWords.insert(key, {said, presence, ScanStatusText(row)});
+    return true;
+}
+
+void NetBrowser::EndLeftBehind(const QString& key, bool stored)
+{
+    const LeftBehindWord word = LeftBehindWords.take(key);
+    const int row = RowOf(key);
+    if (!stored || row == 0 || word.Failed.isEmpty() || ScanStatusText(row) != word.Failed)
+        return;
+    DeviceRows::SetScanStatus(Rows, row, word.Said);
+    Rows.SetCellValue(row, Col::Presence, word.Presence);
 }
 
 bool NetBrowser::ShowGroupQueued(const QString& prefix)

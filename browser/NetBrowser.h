@@ -91,6 +91,15 @@ public:
     void EndAbortMark(const QString& key);
     // The abort ended: no row keeps its mark.
     void EndAbortMarks();
+    // DeviceRows::ShowProbeDropped.
+    void ShowProbeDropped(const QString& key);
+    // The probe of the row still runs and its worker is left behind: the row says "Scan Failed"
+    // and keeps what its probe last said (the abort's mark set aside) and its presence, for the
+    // end the worker may still come to. False when there is no such row.
+    bool ShowLeftBehind(const QString& key);
+    // The worker left behind ended. When it stored its record, a row that still says what
+    // ShowLeftBehind wrote shows what its probe last said again; either way nothing is kept.
+    void EndLeftBehind(const QString& key, bool stored);
     bool ShowGroupQueued(const QString& prefix);
     bool ShowGroupScanning(const QString& prefix, const QString& target);
     bool ShowGroupComplete(const QString& prefix, const Value& now);
@@ -149,4 +158,12 @@ private:
         QString Replaced;
     };
     QHash<QString, AbortMark> AbortMarks;
+    // The rows whose probes' workers were left behind: what the probe said and the row's presence
+    // then, and the failure the row shows instead.
+    struct LeftBehindWord {
+        QString Said;
+        Value Presence;
+        QString Failed;
+    };
+    QHash<QString, LeftBehindWord> LeftBehindWords;
 };

@@ -22,6 +22,9 @@ public:
     virtual void RefreshIPMap() = 0;
     virtual void MarkIPMapHost(int hostNumber, bool probing) = 0;
     virtual void GreyUnsetIPMapCells() = 0;
+    // An abort dropped the host's probe before it started: its cell leaves the in-progress colour
+    // as an aborted probe's that heard nothing does.
+    virtual void ShowIPMapHostDropped(int hostNumber) = 0;
     // The scanner's own sweep of a group starts on the discovery worker: its cell grid starts dark.
     virtual void ScannerSweepStarting() = 0;
 
@@ -43,6 +46,7 @@ public:
     void RefreshIPMap() override {}
     void MarkIPMapHost(int, bool) override {}
     void GreyUnsetIPMapCells() override {}
+    void ShowIPMapHostDropped(int) override {}
     void ScannerSweepStarting() override {}
     int InitPingerInterval() const override { return 1; }
     int RepingInterval() const override { return 1; }

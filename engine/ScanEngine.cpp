@@ -32,6 +32,10 @@ ScanEngine::ScanEngine(Links links, QObject* parent)
             });
     connect(&Pool, &WorkerPool::DiscoveryFinished, this,
             [this](std::uint64_t callId) { Dispatcher.DWorker_OnFinish(callId); });
+    connect(&Pool, &WorkerPool::LateFinished, this,
+            [this](int index, const QString& name, std::uint64_t callId, const WorkerArgs& args) {
+                Dispatcher.LeftBehind_OnFinish(index, name, callId, args);
+            });
     connect(&Run, &RunControl::RunStarted, this, &ScanEngine::RunStarted);
     connect(&Run, &RunControl::RunEnded, this, &ScanEngine::RunEnded);
 }

@@ -14,6 +14,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <map>
+#include <utility>
 
 class RunControl;
 class ScanGroupTable;
@@ -46,6 +48,9 @@ public:
     void Worker_OnError(int index, const QString& name, int errorCode, const QString& errorSource,
                         const QString& errorDescription, std::uint64_t callId);
     void DWorker_OnFinish(std::uint64_t callId);
+    // The call of a worker left behind ended after all: a probe whose record got stored has its
+    // row say so again.
+    void LeftBehind_OnFinish(int index, const QString& name, std::uint64_t callId, const WorkerArgs& args);
 
     // ---- TaskWork ----
     void CheckNextRunningTask() override;
@@ -65,8 +70,8 @@ private:
     void QueueTask(const ProbeRequest& request, const Value& argument, TaskSettingsUse settings, ScanQueue queue,
                    const QString& key, TaskOrigin origin);
     void RequeueTask(int runningRow);
-    // Drops the waiting tasks of the queue `parentKey`; with `status`, every running probe's device
-    // row shows it.
+    // Drops the waiting tasks of the queue `parentKey`. With `status` (an abort's mark), every
+    // running probe's device row shows it and every dropped probe's row says it was aborted.
     void ClearQueueGroup(const QString& parentKey, const QString& status = QString());
 
     // Dispatch.
@@ -98,6 +103,8 @@ private:
     // A handler that runs while a worker is being made or called must not start a second dispatch.
     bool InStartThread = false;
     int ThreadCheckCursor = 1;
+    // The device rows of the probes whose workers were left behind, by worker and call.
+    std::map<std::pair<int, std::uint64_t>, QString> LeftBehindRows;
     // The browser's scan status column is fitted once a second at most, not at every write: a
     // fit measures every group row.
     bool ScanStatusFitDue = false;

@@ -2,6 +2,7 @@
 
 #include "engine/TaskDispatcher.h"
 
+#include "browser/NetBrowser.h"
 #include "core/ActivityLogger.h"
 #include "core/Clock.h"
 #include "core/ProgramState.h"
@@ -127,8 +128,12 @@ void TaskDispatcher::CheckHungCall(int index, int row)
     if (now - slot.AbortPostedAt <= WorkerPool::AbortGraceMs)
         return;
     // It did not stop: it is left to end on its own, its events unheard, and its task fails. The
-    // worker is made again before its next task.
+    // worker is made again before its next task. Its row keeps what the probe said for the end
+    // it may still come to.
     const QString target = Tasks.Running().CellText(row, TWTarget).value_or(QString());
+    if (const QString browserKey = Tasks.Running().CellText(row, TWNBKey).value_or(QString());
+        Link.Browser.ShowLeftBehind(browserKey))
+        LeftBehindRows.insert_or_assign({index, slot.RunningCallId}, browserKey);
     Pool.Abandon(index);
     Link.Log.AddListGridInfo(QStringLiteral("The probe of %1 did not stop; its worker was left behind.").arg(target),
                              false, false);
@@ -140,6 +145,20 @@ void TaskDispatcher::DWorker_OnFinish(std::uint64_t callId)
     if (!Pool.Discovery().Active || callId != Pool.Discovery().CallId)
         return;
     EndDiscoveryCall(false);
+}
+
+void TaskDispatcher::LeftBehind_OnFinish(int index, const QString& name, std::uint64_t callId,
+                                         const WorkerArgs& args)
+{
+    const auto it = LeftBehindRows.find({index, callId});
+    if (it == LeftBehindRows.end())
+        return;
+    const QString browserKey = it->second;
+    LeftBehindRows.erase(it);
+    const std::optional<ProbeProtocol::ProbeOutcome> outcome =
+        name == ProbeDev ? ProbeProtocol::ReadOutcome(args) : std::nullopt;
+    // The run counted the task failed when it let go of the worker; that count stands.
+    Link.Browser.EndLeftBehind(browserKey, outcome && outcome->Stored);
 }
 
 void TaskDispatcher::CheckHungDiscovery()

@@ -9,6 +9,7 @@
 #include "engine/EngineHost.h"
 #include "engine/EngineLook.h"
 #include "engine/EngineTables.h"
+#include "engine/PingSweepLink.h"
 #include "engine/RunControl.h"
 #include "engine/ScanGroupTable.h"
 #include "engine/TaskQueue.h"
@@ -18,6 +19,7 @@
 #include "platform/grid/GridRoutines.h"
 #include "platform/worker/AsyncControl.h"
 
+#include <QList>
 #include <QSet>
 
 using namespace EngineTables;
@@ -116,6 +118,13 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
         grid.BeginUpdate();
 
     QSet<QString> groups;
+    // The device rows and map cells of the probes dropped here.
+    struct Dropped {
+        QString BrowserKey;
+        QString Group;
+        QString Target;
+    };
+    QList<Dropped> dropped;
     const int parent = grid.RowIndex(parentKey);
     if (parent > 0) {
         for (int n = grid.RowChildCount(parent); n >= 1; --n) {
@@ -125,11 +134,14 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
             Tasks.ForgetFailures(taskKey);
             // A waiting probe that will never run leaves its group's count of waiting tasks.
             const QString group = grid.CellText(child, TQCase).value_or(QString());
-            if (grid.CellText(child, TQSub).value_or(QString()) == ProbeDev
-                && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1)) {
+            const bool probe = grid.CellText(child, TQSub).value_or(QString()) == ProbeDev;
+            if (probe && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1)) {
                 Run.CountTasksQueued(-1);
                 groups.insert(group);
             }
+            if (probe)
+                dropped.append({grid.CellText(child, TQNBKey).value_or(QString()), group,
+                                grid.CellText(child, TQTarget).value_or(QString())});
             grid.RemoveRow(child);
         }
     }
@@ -139,6 +151,16 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
         const bool browserSuspended = !browser.InUpdate();
         if (browserSuspended)
             browser.BeginUpdate();
+        // An abort's dropped probe shows its end as an aborted one does. Only rows that are still
+        // there: a clear of the group's rows may have taken them first.
+        for (const Dropped& probe : dropped) {
+            if (!browser.HasRow(probe.BrowserKey))
+                continue;
+            browser.ShowProbeDropped(probe.BrowserKey);
+            if (probe.Group == Run.IPMapGroup())
+                if (const int host = IP_Addresses::LastOctetOf(probe.Target); host > 0)
+                    Peers.Sweep->ShowIPMapHostDropped(host);
+        }
         for (int row = 1; row <= running.RowCount(); ++row) {
             const int index = static_cast<int>(CellNumber(running, running.RowKey(row), TWID));
             if (index <= 0 || Pool.Tag(index) == WorkerPool::AbortTag)

@@ -89,6 +89,10 @@ int WorkerPool::Load(int index)
     connect(slot.Control.get(), &AsyncControl::OnError, this,
             [this, index](const QString& name, int code, const QString& source, const QString& description,
                           std::uint64_t callId) { emit Failed(index, name, code, source, description, callId); });
+    connect(slot.Control.get(), &AsyncControl::OnClosedFinish, this,
+            [this, index](const QString& name, std::uint64_t callId, const WorkerArgs& args) {
+                emit LateFinished(index, name, callId, args);
+            });
     return index;
 }
 

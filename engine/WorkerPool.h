@@ -7,6 +7,7 @@
 
 #include "engine/FreeWorkerSet.h"
 #include "engine/clsTestDLLWrapper.h"
+#include "platform/worker/WorkerObject.h"
 
 #include <QColor>
 #include <QObject>
@@ -117,6 +118,8 @@ signals:
     void Failed(int index, const QString& name, int errorCode, const QString& errorSource,
                 const QString& errorDescription, std::uint64_t callId);
     void DiscoveryFinished(std::uint64_t callId);
+    // A call of a probe worker that was left behind (or closed) while it ran has ended after all.
+    void LateFinished(int index, const QString& name, std::uint64_t callId, const WorkerArgs& args);
 
 private:
     int Load(int index);

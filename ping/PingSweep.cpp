@@ -423,6 +423,12 @@ void PingSweep::GreyUnsetIPMapCells()
     IPMap::GreyUnsetIPMapCells(Link.Cells.MiniIPGrid);
 }
 
+void PingSweep::ShowIPMapHostDropped(int hostNumber)
+{
+    // The colour of a probe's record that found nobody answering, aborted or not.
+    IPMap::PaintIPMapHost(Link.Cells.MiniIPGrid, hostNumber, IPMap::Offline);
+}
+
 void PingSweep::ScannerSweepStarting()
 {
     Link.Cells.ScannerSweepStarting();

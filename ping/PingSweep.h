@@ -82,6 +82,7 @@ public:
     void RefreshIPMap() override;
     void MarkIPMapHost(int hostNumber, bool probing) override;
     void GreyUnsetIPMapCells() override;
+    void ShowIPMapHostDropped(int hostNumber) override;
     void ScannerSweepStarting() override;
     int InitPingerInterval() const override { return InitPingerIntervalMs; }
     int RepingInterval() const override { return RepingIntervalMs; }

@@ -27,6 +27,7 @@ constexpr std::size_t Settings = 7;
 // Written back by the probe.
 constexpr std::size_t GroupOut = 8;
 constexpr std::size_t TargetOut = 9;
+constexpr std::size_t Stored = 10;
 constexpr std::size_t AssetKeyOut = 11;
 constexpr std::size_t Found = 12;
 // The settings again, last.
@@ -177,6 +178,7 @@ void WriteOutcome(WorkerArgs& args, const ProbeOutcome& outcome)
     args[ProbeSlot::TargetOut] = Value(outcome.Target);
     args[ProbeSlot::AssetKeyOut] = Value(outcome.AssetKey);
     args[ProbeSlot::Found] = Value(outcome.Found);
+    args[ProbeSlot::Stored] = Value(outcome.Stored);
 }
 
 std::optional<ProbeOutcome> ReadOutcome(const WorkerArgs& args)
@@ -184,7 +186,8 @@ std::optional<ProbeOutcome> ReadOutcome(const WorkerArgs& args)
     if (args.size() != ProbeSlot::Count || !args[ProbeSlot::Found].IsBoolean())
         return std::nullopt;
     return ProbeOutcome{args[ProbeSlot::GroupOut].ToText(), args[ProbeSlot::TargetOut].ToText(),
-                        args[ProbeSlot::AssetKeyOut].ToText(), args[ProbeSlot::Found].TryBool().value_or(false)};
+                        args[ProbeSlot::AssetKeyOut].ToText(), args[ProbeSlot::Found].TryBool().value_or(false),
+                        args[ProbeSlot::Stored] == Value(true)};
 }
 
 DiscoveryRecord SweepRecord(const Value& sweepTable, int row)

@@ -185,6 +185,8 @@ struct ProbeOutcome {
     QString Target;
     QString AssetKey;
     bool Found = false;
+    // The device's record is in the asset database.
+    bool Stored = false;
 };
 void WriteOutcome(WorkerArgs& args, const ProbeOutcome& outcome);
 // nullopt when the arguments carry no outcome.

@@ -275,17 +275,20 @@ void clsScanner::ServiceStep(const ProbeContext& context, DeviceFacts& facts)
         SnmpProbe::Run(address, Settings.Communities, ServiceTimeoutMs, context, facts);
 }
 
-void clsScanner::StoreRecord(const ProbeCall& call, const DeviceRecord& record)
+bool clsScanner::StoreRecord(const ProbeCall& call, const DeviceRecord& record)
 {
     if (Settings.DatabasePath.isEmpty()) {
         ReportDatabase(call, {DatabaseReport::Failure, QStringLiteral("The program has no asset database.")});
-        return;
+        return false;
     }
     const auto lockWait = [&](const QString& reason) {
         ReportDatabase(call, DatabaseTrouble::Waiting(call.WorkerIndex, call.Target, reason));
     };
-    if (QString error; !Store.Keep(Settings.DatabasePath, AssetStore::RowOf(record), lockWait, &error))
+    if (QString error; !Store.Keep(Settings.DatabasePath, AssetStore::RowOf(record), lockWait, &error)) {
         ReportDatabase(call, DatabaseTrouble::NotStored(Store.LastTrouble(), Settings.DatabasePath, call.Target, error));
+        return false;
+    }
+    return true;
 }
 
 WorkerCallResult clsScanner::ProbeDev(WorkerArgs& args)
@@ -301,8 +304,8 @@ WorkerCallResult clsScanner::ProbeDev(WorkerArgs& args)
     call.MastKey = request->Request.AssetKey;
     if (!Defined)
         Settings = ReadProbeSettings(SettingsOf(request->Settings));
-    const auto finish = [&](bool found) {
-        ProbeProtocol::WriteOutcome(args, {call.Prefix, call.Target, call.MastKey, found});
+    const auto finish = [&](bool found, bool stored = false) {
+        ProbeProtocol::WriteOutcome(args, {call.Prefix, call.Target, call.MastKey, found, stored});
         Defined = false;
         return WorkerCallResult{};
     };
@@ -373,8 +376,10 @@ WorkerCallResult clsScanner::ProbeDev(WorkerArgs& args)
         // where its state is written; the offline path would only call it offline.
         SendProbe(call, ProbeProtocol::Status::Found, ProbeProtocol::SubCase::Done, Value(verdict.Alive || verdict.Phantom),
                   {}, record);
+        // A worker left behind by an abort may get here long after: what it says of the store
+        // is all its row will hear of it.
         if (!aborted)
-            StoreRecord(call, *record);
+            return finish(true, StoreRecord(call, *record));
     }
     return finish(verdict.Found);
 }

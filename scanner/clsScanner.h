@@ -49,7 +49,8 @@ private:
     void NameStep(bool hostAnswers, const ProbeContext& context, DeviceFacts& facts);
     void PortStep(const ProbeContext& context, DeviceFacts& facts);
     void ServiceStep(const ProbeContext& context, DeviceFacts& facts);
-    void StoreRecord(const ProbeCall& call, const DeviceRecord& record);
+    // True once the record is in the asset database.
+    bool StoreRecord(const ProbeCall& call, const DeviceRecord& record);
 
     void SendProbe(const ProbeCall& call, int index, const QString& subCase, const Value& vOut = {},
                    std::shared_ptr<const KeyedCollection> cOut = {}, std::shared_ptr<const DeviceRecord> record = {});

@@ -134,14 +134,21 @@ QDeadlineTimer Bound(int ms)
 
 } // namespace
 
+struct AsyncControl::Closer {
+    std::mutex Mutex;
+    AsyncControl* Control = nullptr;
+};
+
 struct AsyncControl::Shared {
     QString ProgId;
 
     // Shared with the worker thread, under Mutex.
     std::mutex Mutex;
     std::condition_variable Changed;
-    // Null once the control let go of the thread: from then on the thread posts nothing.
+    // Null once the control let go of the thread: from then on the thread posts nothing but the
+    // end of a call that ran then, to Closer.
     AsyncControl* Control = nullptr;
+    std::shared_ptr<Closer> ClosedBy;
     bool Running = false;
     std::uintptr_t ThreadId = 0;
     // What the last ended call of each method left in its arguments, by folded method name.
@@ -239,12 +246,18 @@ void AsyncControl::SetTurnBudgetMs(std::int64_t ms)
     ThreadPacer().BudgetMs = ms < 0 ? Unlimited : ms;
 }
 
-AsyncControl::AsyncControl(QObject* parent) : QObject(parent), Pacing(ThreadPacer()) {}
+AsyncControl::AsyncControl(QObject* parent)
+    : QObject(parent), ClosedCalls(std::make_shared<Closer>()), Pacing(ThreadPacer())
+{
+    ClosedCalls->Control = this;
+}
 
 AsyncControl::~AsyncControl()
 {
     if (Thread)
         CloseWorker(DestructorCloseBoundMs);
+    std::lock_guard lock(ClosedCalls->Mutex);
+    ClosedCalls->Control = nullptr;
 }
 
 WorkerCallResult AsyncControl::CreateWorker(const QString& progId)
@@ -329,6 +342,24 @@ void AsyncControl::Arrive(const std::shared_ptr<Shared>& from, std::function<voi
         [control, from] {
             HandOver::Arrived();
             control->TakeArrived(from);
+        },
+        Qt::QueuedConnection);
+}
+
+void AsyncControl::PostClosedFinish(const std::shared_ptr<Closer>& closer, const QString& method, std::uint64_t id,
+                                    WorkerArgs args)
+{
+    // Under the closer's lock the control cannot go meanwhile; a call posted to it is dropped with it.
+    std::lock_guard lock(closer->Mutex);
+    AsyncControl* control = closer->Control;
+    if (!control)
+        return;
+    HandOver::Posting posting;
+    QMetaObject::invokeMethod(
+        control,
+        [control, method, id, args = std::move(args)] {
+            HandOver::Arrived();
+            emit control->OnClosedFinish(method, id, args);
         },
         Qt::QueuedConnection);
 }
@@ -439,12 +470,15 @@ WorkerCallResult AsyncControl::Start(const QString& method, const WorkerArgs& ar
             if (result.Ok)
                 result = Invoke(*object, shared->ProgId, method, callArgs);
             std::lock_guard lock(shared->Mutex);
-            shared->EndedArgs.insert(MethodKey(method), std::move(callArgs));
+            shared->EndedArgs.insert(MethodKey(method), callArgs);
             shared->Running = false;
             shared->Changed.notify_all();
             AsyncControl* control = shared->Control;
-            if (!control)
+            if (!control) {
+                if (shared->ClosedBy)
+                    PostClosedFinish(shared->ClosedBy, method, id, std::move(callArgs));
                 return;
+            }
             control->CurrentStatus.store(asStatusFiringFinishEvent);
             // Posted from this thread after every event the method raised, so it arrives after them.
             HandOver::Posting posting;
@@ -577,6 +611,8 @@ bool AsyncControl::CloseWorker(int boundMs)
     {
         std::lock_guard lock(shared->Mutex);
         shared->Control = nullptr;
+        if (shared->Running)
+            shared->ClosedBy = ClosedCalls;
         shared->Arrived.clear();
     }
     shared->Closed = true;

@@ -11,7 +11,8 @@
 //
 // Nothing ever kills the worker's thread. CloseWorker asks the object to abort, lets the thread
 // end within a bound, and when it does not, leaves it to end on its own (abandoned: it keeps its
-// object and raises nothing more).
+// object and raises nothing more of the call's events). A call still running when its worker was
+// closed says only that it ended, in OnClosedFinish, with what it left in its arguments.
 //
 // Events are paced, so a flood from many workers cannot hold the UI thread: all controls of a
 // thread share a budget of time for raising events per turn of its event loop (SetTurnBudgetMs). While
@@ -114,6 +115,8 @@ signals:
     void OnFinish(const QString& name, std::uint64_t callId);
     void OnError(const QString& name, int errorCode, const QString& errorSource, const QString& errorDescription,
                  std::uint64_t callId);
+    // A call that still ran when CloseWorker let go of its thread has ended after all (ok or not).
+    void OnClosedFinish(const QString& name, std::uint64_t callId, const WorkerArgs& args);
 
     void WSend(const WSendEvent& event);
     void NewSend(const WSendEvent& event);
@@ -123,6 +126,8 @@ private:
     // What the control shares with its worker thread, one per CreateWorker: an abandoned thread
     // keeps its own, so it can never reach a later thread's control or calls.
     struct Shared;
+    // The control as the calls its closes let go of see it: null once the control is gone.
+    struct Closer;
     // The budget and the turns of the thread's controls.
     struct Pacer;
     static Pacer& ThreadPacer();
@@ -134,11 +139,15 @@ private:
     // On the worker thread: keeps an event for the UI thread, which takes in all that arrived at once.
     static void Arrive(const std::shared_ptr<Shared>& from, std::function<void()> raise);
     void TakeArrived(const std::shared_ptr<Shared>& from);
+    // On the worker thread, under the call's lock: a call that outlived its worker's close ended.
+    static void PostClosedFinish(const std::shared_ptr<Closer>& closer, const QString& method, std::uint64_t id,
+                                 WorkerArgs args);
     void Deliver(const std::shared_ptr<Shared>& from, std::function<void()> raise);
     void ScheduleFlush();
     void FlushHeld();
 
     std::shared_ptr<Shared> State;
+    std::shared_ptr<Closer> ClosedCalls;
     Pacer& Pacing;
     // Waiting in the pacer's line for a turn to raise what it holds.
     bool FlushDue = false;

@@ -21,6 +21,8 @@
 #include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -131,6 +133,30 @@ protected:
         return groupRow > 0;
     }
     Grid& Rows() { return App->Browser.ViewModel(); }
+    // The scan status of each device row of the group, by key.
+    QHash<QString, QString> Statuses()
+    {
+        QHash<QString, QString> shown;
+        const int groupNow = Rows().RowIndex(Group);
+        for (int child = 1; child <= Rows().RowChildCount(groupNow); ++child) {
+            const int row = Rows().RowChild(groupNow, child);
+            shown.insert(Rows().RowKey(row), Rows().CellText(row, QStringLiteral("NBScanStat")).value_or(QString()));
+        }
+        return shown;
+    }
+    // Scans the group and aborts once a worker waits for the lock; `waiting` gets the rows that had
+    // shown "Scan Complete" and say "Aborting.." because their workers still store them.
+    void AbortWhileWorkersWaitForTheLock(QStringList& waiting)
+    {
+        ASSERT_TRUE(OpenLabGroup());
+        ASSERT_TRUE(RunEventsUntil([&] { return Logged(LockLine); }, 120000)) << "no worker waited for the lock";
+        const QHash<QString, QString> before = Statuses();
+        ASSERT_TRUE(App->CommandLinksOf()->Abort());
+        for (const auto& [key, status] : Statuses().asKeyValueRange())
+            if (status == u"Aborting.." && before.value(key) == u"Scan Complete")
+                waiting << key;
+        ASSERT_FALSE(waiting.isEmpty()) << "no worker with a shown result was running at the abort";
+    }
     QString RunStatus() { return App->Engine().Strip().LegendLabel(EngineLook::RunStatus).Caption; }
     bool Logged(const QString& part)
     {
@@ -181,32 +207,49 @@ TEST_F(DatabaseLockLab, EveryDeviceIsStoredOnceAnotherProgramLetsGoOfTheLock)
 // and the abort is over, no row says so: each shows its result again.
 TEST_F(DatabaseLockLab, AnAbortOverWorkersWaitingForTheLockLeavesEveryRowItsResult)
 {
-    const auto statuses = [&] {
-        QHash<QString, QString> shown;
-        const int groupNow = Rows().RowIndex(Group);
-        for (int child = 1; child <= Rows().RowChildCount(groupNow); ++child) {
-            const int row = Rows().RowChild(groupNow, child);
-            shown.insert(Rows().RowKey(row), Rows().CellText(row, QStringLiteral("NBScanStat")).value_or(QString()));
-        }
-        return shown;
-    };
-    ASSERT_TRUE(OpenLabGroup());
-    ASSERT_TRUE(RunEventsUntil([&] { return Logged(LockLine); }, 120000)) << "no worker waited for the lock";
-
-    const QHash<QString, QString> before = statuses();
-    ASSERT_TRUE(App->CommandLinksOf()->Abort());
     QStringList waiting;
-    for (const auto& [key, status] : statuses().asKeyValueRange())
-        if (status == u"Aborting.." && before.value(key) == u"Scan Complete")
-            waiting << key;
-    ASSERT_FALSE(waiting.isEmpty()) << "no worker with a shown result was running at the abort";
+    ASSERT_NO_FATAL_FAILURE(AbortWhileWorkersWaitForTheLock(waiting));
 
     Other->Release();
     ASSERT_TRUE(RunEventsUntil([&] { return !App->Engine().AbortRequested() && App->Engine().CountBusyWorkers() == 0; },
                                60000));
-    const QHash<QString, QString> after = statuses();
+    const QHash<QString, QString> after = Statuses();
     for (const auto& [key, status] : after.asKeyValueRange())
         EXPECT_NE(status.toStdString(), "Aborting..") << key.toStdString();
     for (const QString& key : waiting)
         EXPECT_EQ(after.value(key).toStdString(), "Scan Complete") << key.toStdString();
+}
+
+// The same abort, with the lock held past the abort's grace: the run lets go of the workers still
+// waiting for it and counts their probes failed. Once the other program lets go they store their
+// devices after all, and each row whose device is then in the database says "Scan Complete" again.
+TEST_F(DatabaseLockLab, AWorkerLeftBehindThatStoresItsDeviceGivesItsRowItsResultBack)
+{
+    QStringList waiting;
+    ASSERT_NO_FATAL_FAILURE(AbortWhileWorkersWaitForTheLock(waiting));
+
+    // The abort is over once its grace has passed; the lock is still held.
+    ASSERT_TRUE(RunEventsUntil([&] { return !App->Engine().AbortRequested(); }, 60000));
+    ASSERT_TRUE(WriteLocked(Database)) << "the other program let go within the grace";
+    int failed = 0;
+    for (const QString& key : waiting)
+        failed += Statuses().value(key) == u"Scan Failed" ? 1 : 0;
+    Other->Release();
+
+    // The workers left behind store their devices and end on their own.
+    const auto allStored = [&] {
+        const QStringList stored = StoredAddresses(Database);
+        return std::all_of(waiting.cbegin(), waiting.cend(), [&](const QString& key) { return stored.contains(key.mid(1)); });
+    };
+    ASSERT_TRUE(RunEventsUntil(allStored, 60000)) << "the devices waiting at the abort were not stored";
+    RunEventsUntil([] { return false; }, 2000);
+    const QHash<QString, QString> after = Statuses();
+    int complete = 0;
+    for (const QString& key : waiting) {
+        complete += after.value(key) == u"Scan Complete" ? 1 : 0;
+        EXPECT_EQ(after.value(key).toStdString(), "Scan Complete") << key.toStdString();
+    }
+    std::printf("[ figures ] %lld rows waited for the lock at the abort; %d said \"Scan Failed\" once the grace "
+                "was over; %d say \"Scan Complete\" once their devices were stored\n",
+                static_cast<long long>(waiting.size()), failed, complete);
 }

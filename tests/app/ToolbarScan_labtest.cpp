@@ -5,10 +5,13 @@
 #include "app/CommandBinding.h"
 #include "commands/GroupRowCommands.h"
 #include "engine/EngineTestAccess.h"
+#include "ping/IPMap.h"
+#include "ping/StatusCellGrids.h"
 #include "support/EventLoopWait.h"
 #include "support/ProgramLab.h"
 
 #include <QSet>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +86,59 @@ TEST_F(ToolbarScanLab, ScanAllRunsBothNetworksToTheEndAndAnAbortedSecondRunStops
     // Nothing starts again once the run ended.
     RunEventsUntil([] { return false; }, 3000);
     EXPECT_EQ(RunStatus(), u"Scan Aborted");
+    ExpectNothingRunning();
+}
+
+// "Scan All IP Ranges" aborted as soon as its first probes run, while most of the hosts the sweep
+// found wait for theirs: once the run is over no device row says "Queued to scan" or "Aborting..",
+// and no cell of the IP map keeps a colour of a scan in progress.
+TEST_F(ToolbarScanLab, AnAbortedScanAllLeavesNoRowWaitingAndNoMapCellInProgress)
+{
+    QUARVELIN_REQUIRE_LAB();
+    const auto countStatus = [&](const QString& status) {
+        const Grid& browser = P->Browser.ViewModel();
+        int count = 0;
+        for (int row = 1; row <= browser.RowCount(); ++row)
+            if (browser.RowKey(row).startsWith(u'*')
+                && browser.CellText(row, QStringLiteral("NBScanStat")).value_or(QString()) == status)
+                ++count;
+        return count;
+    };
+    const auto probesRunning = [&] {
+        const Grid& running = EngineTestAccess::TWGrid(P->Engine());
+        for (int row = 1; row <= running.RowCount(); ++row)
+            if (running.CellText(row, EngineTables::TWSub).value_or(QString()) == EngineTables::ProbeDev)
+                return true;
+        return false;
+    };
+    const QString queued = QStringLiteral("Queued to scan");
+    const QString aborting = QStringLiteral("Aborting..");
+
+    Press16("ScanAll16TB");
+    ASSERT_TRUE(RunEventsUntil([&] { return probesRunning() && countStatus(queued) > 0; }, 60000))
+        << "no probe started while others waited";
+    const int devices = P->Browser.DeviceCount();
+    const int queuedAtAbort = countStatus(queued);
+    Press16("AbortBtn");
+    ASSERT_TRUE(RunsTo("Scan Aborted", 60000)) << RunStatus().toStdString();
+    RunEventsUntil([] { return false; }, 1000);
+
+    const int queuedAfter = countStatus(queued);
+    const int abortingAfter = countStatus(aborting);
+    std::printf("[ figures ] %d device rows, %d \"Queued to scan\" at the abort; after it %d \"Queued to scan\", "
+                "%d \"Aborting..\", %d \"Aborted\"\n",
+                devices, queuedAtAbort, queuedAfter, abortingAfter, countStatus(QStringLiteral("Aborted")));
+    EXPECT_EQ(queuedAfter, 0) << "of " << P->Browser.DeviceCount() << " device rows";
+    EXPECT_EQ(abortingAfter, 0);
+
+    const CellGrid& map = P->CellGrids().MiniIPGrid;
+    QList<QColor> inProgress{IPMap::LiveScan, IPMap::PingReply, IPMap::DiscoverScan};
+    for (const IPMap::LegendEntry& entry : IPMap::Legend().subspan(3))
+        inProgress << entry.Swatch;
+    for (int r = 1; r <= map.RowCount(); ++r)
+        for (int c = 1; c <= map.ColCount(); ++c)
+            EXPECT_FALSE(inProgress.contains(map.CellColour(r, c)))
+                << map.Caption().toStdString() << IPMap::HostAt(r, c) << " keeps " << map.CellColour(r, c).name().toStdString();
     ExpectNothingRunning();
 }
 

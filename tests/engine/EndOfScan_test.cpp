@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace EngineTables;
@@ -136,27 +137,35 @@ TEST(EndOfScan, AWorkerThatIgnoresTheAbortIsLeftBehindAfterTheGrace)
 // A probe that has shown its result and still stores its record (another program holds the
 // database) when the user aborts: its row says "Aborting.." while the abort waits for it, and once
 // the abort is over, what became of the probe, whether its store ends within the abort's grace or
-// its worker is left behind and ends later.
+// its worker is left behind ("Scan Failed" meanwhile) and ends later: a record stored late shows
+// its result again, presence included, though the run counted the probe failed.
 TEST(EndOfScan, ARowShowsWhatBecameOfItsProbeOnceTheAbortIsOver)
 {
+    using B = ScannerScript::Behaviour;
     const struct Case {
         const char* What;
+        B Store;
         bool OutlastsGrace;
-        std::string Shows;
+        std::string ShowsAtAbortEnd;
+        std::string ShowsAtWorkerEnd;
     } cases[] = {
-        {"the store ends within the grace", false, "Done"},
-        {"the store outlasts the grace", true, "Scan Failed"},
+        {"the store ends within the grace", B::StoreUntilReleased, false, "Done", "Done"},
+        {"the store outlasts the grace", B::StoreUntilReleased, true, "Scan Failed", "Done"},
+        {"the store outlasts the grace and fails", B::StoreFailsWhenReleased, true, "Scan Failed", "Scan Failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         EngineRig r;
-        r.Script.Set(Ip(20), ScannerScript::Behaviour::StoreUntilReleased);
+        r.Script.Set(Ip(20), c.Store);
         StartRun(r, {20}, true);
         const QString row = u'*' + Ip(20);
         const auto status = [&] { return r.Cell(r.Browser, row, u"NBScanStat"_qs).toStdString(); };
+        const auto presence = [&] { return r.Cell(r.Browser, row, u"NBOn"_qs).toStdString(); };
         ASSERT_TRUE(r.TickUntil([&] { return r.Events.Seen.contains(u"ProbeDev/Done/"_qs + Ip(20)); }));
         // What the record writer shows of it.
         r.BrowserRows.ShowRecordDone(r.Browser.RowIndex(row), u"Done"_qs, OleDate::Now());
+        r.BrowserRows.ShowPresence(r.Browser.RowIndex(row), StatusIcons::NBOnState::Online);
+        const std::string shownPresence = presence();
 
         ASSERT_TRUE(r.Engine.AbortCommand());
         EXPECT_EQ(status(), "Aborting..");
@@ -165,12 +174,85 @@ TEST(EndOfScan, ARowShowsWhatBecameOfItsProbeOnceTheAbortIsOver)
         else
             r.Script.Release(Ip(20));
         ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).AbortRequested; }, 60));
-        EXPECT_EQ(status(), c.Shows) << "when the abort ended";
+        EXPECT_EQ(status(), c.ShowsAtAbortEnd) << "when the abort ended";
 
         r.Script.Release(Ip(20));
         ASSERT_TRUE(r.Settle([&] { return r.Script.Running() == 0; }));
         ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 40));
-        EXPECT_EQ(status(), c.Shows) << "after its worker ended";
+        for (int n = 0; n < 3; ++n)
+            r.Tick();
+        EXPECT_EQ(status(), c.ShowsAtWorkerEnd) << "after its worker ended";
+        EXPECT_EQ(presence(), c.ShowsAtWorkerEnd == "Done" ? shownPresence : "3");
+        EXPECT_EQ(r.RunStatus(), u"Scan Aborted");
+    }
+}
+
+// An abort drops the probes that wait: each row says "Aborted", as the row of a probe the abort
+// stopped does, instead of "Queued to scan" for good, and its IP map cell leaves the in-progress
+// colour. A row that a clear of the group's rows took before the abort is not made again.
+TEST(EndOfScan, AnAbortShowsTheEndOfEveryWaitingProbeItDrops)
+{
+    const struct Case {
+        const char* What;
+        bool RowsCleared;
+    } cases[] = {
+        {"the rows are there", false},
+        {"the group's rows were cleared first", true},
+    };
+    const std::vector<int> hosts{20, 21, 22, 23};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EngineRig r;
+        r.Program.LiveScanLimit = 1;
+        r.Script.SetDefault(ScannerScript::Behaviour::HangUntilAbort);
+        r.QueueGroup(A);
+        ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.PingSweepRunning(); }));
+        for (const int host : hosts) {
+            DiscoveryRecord record;
+            record.Address = Ip(host);
+            record.Pingable = true;
+            r.Engine.HostFound(A, Ip(host), record, ScanQueue::LiveScans, SweptTally::None, TaskOrigin::Scan);
+        }
+        ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1 && r.Script.Running() == 1; }));
+        ASSERT_EQ(r.Queued(), 3);
+        const auto cell = [&](int host, const char16_t* col) {
+            return r.Cell(r.Browser, u'*' + Ip(host), QString::fromUtf16(col)).toStdString();
+        };
+        QList<int> waiting;
+        int running = 0;
+        for (const int host : hosts) {
+            if (r.RunningRowOf(Ip(host)) > 0) {
+                running = host;
+                continue;
+            }
+            waiting << host;
+            EXPECT_EQ(cell(host, u"NBScanStat"), "Queued to scan") << host;
+        }
+        if (c.RowsCleared)
+            r.BrowserRows.RemoveGroupDevices(A);
+
+        ASSERT_TRUE(r.Engine.AbortCommand());
+        EXPECT_EQ(r.Queued(), 0);
+        QList<int> cells = r.Sweep.DroppedCells;
+        std::sort(cells.begin(), cells.end());
+        if (c.RowsCleared) {
+            for (const int host : hosts)
+                EXPECT_FALSE(r.BrowserRows.HasRow(u'*' + Ip(host))) << host;
+            EXPECT_TRUE(cells.isEmpty());
+        } else {
+            EXPECT_EQ(cells, waiting);
+            for (const int host : waiting) {
+                EXPECT_EQ(cell(host, u"NBScanStat"), "Aborted") << host;
+                EXPECT_EQ(cell(host, u"NBOn"), "3") << host;
+            }
+            EXPECT_EQ(cell(running, u"NBScanStat"), "Aborting..");
+        }
+
+        ASSERT_TRUE(r.Settle([&] { return r.Script.Running() == 0; }));
+        r.Sweep.End();
+        ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 40));
+        for (const int host : c.RowsCleared ? QList<int>() : waiting)
+            EXPECT_EQ(cell(host, u"NBScanStat"), "Aborted") << host << " when the run ended";
     }
 }
 

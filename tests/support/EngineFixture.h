@@ -78,6 +78,7 @@ public:
     void RefreshIPMap() override {}
     void MarkIPMapHost(int, bool) override {}
     void GreyUnsetIPMapCells() override {}
+    void ShowIPMapHostDropped(int hostNumber) override { DroppedCells << hostNumber; }
     void ScannerSweepStarting() override { ++ScannerSweeps; }
     int InitPingerInterval() const override { return 25; }
     int RepingInterval() const override { return 900; }
@@ -106,6 +107,8 @@ public:
     QStringList Started;
     int AbortClicks = 0;
     int ScannerSweeps = 0;
+    // The hosts whose IP map cells left the in-progress colour when an abort dropped their probes.
+    QList<int> DroppedCells;
 
 private:
     ScanEngine& Engine;

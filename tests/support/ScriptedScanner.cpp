@@ -393,9 +393,11 @@ WorkerCallResult ScriptedScanner::ProbeDev(WorkerArgs& args)
         BlockUntilReleased(target, true);
         break;
     case ScannerScript::Behaviour::StoreUntilReleased:
+    case ScannerScript::Behaviour::StoreFailsWhenReleased:
         SendFound(base);
         BlockUntilReleased(target, false);
-        ProbeProtocol::WriteOutcome(args, {prefix, target, masterKey, true});
+        ProbeProtocol::WriteOutcome(args, {prefix, target, masterKey, true,
+                                           behaviour == ScannerScript::Behaviour::StoreUntilReleased});
         return {};
     case ScannerScript::Behaviour::Found:
     case ScannerScript::Behaviour::FailDefineValues:

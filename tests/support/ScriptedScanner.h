@@ -9,7 +9,7 @@
 //   ProbeDev (14 arguments: worker index, loaded flag, group prefix, target, browser key, master
 //     key, local addresses, settings, four empty texts, an empty value, settings again): plays the
 //     target's behaviour and leaves the group prefix in [8], the target in [9], the master key in
-//     [11] and True (found) or False in [12].
+//     [11], True (found) or False in [12] and True in [10] when it stored the record.
 //   AsyncPing (group prefix, "nothing", "256", first probe, settings): a sweep of the prefix that
 //     reports each scripted live host of it in a "Ping" table of its own, then "PSRangeDone" with
 //     every other address of the prefix silent; the tables are shaped as the scanner's ([field][row]
@@ -36,7 +36,9 @@ public:
         IgnoreAbort,        // blocks until Release(target)/ReleaseAll, whatever abort says; then Found
         FinishWhenReleased, // blocks until released or aborted, then Found
         StoreUntilReleased, // Found's events, then blocks until released whatever abort says, as a
-                            // record waiting for another program's lock on the database; then OK
+                            // record waiting for another program's lock on the database; then OK,
+                            // the record stored
+        StoreFailsWhenReleased, // as StoreUntilReleased, the record not stored in the end
     };
     static constexpr int FailCode = 5;
 
