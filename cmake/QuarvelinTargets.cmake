@@ -88,6 +88,26 @@ endfunction()
 function(quarvelin_target_defaults target)
   target_compile_options(${target} PRIVATE ${QUARVELIN_WARNINGS} ${QUARVELIN_INSTRUMENT_FLAGS})
   target_link_options(${target} PRIVATE ${QUARVELIN_INSTRUMENT_FLAGS})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    quarvelin_stamp_build_time(${target})
+  endif()
+endfunction()
+
+# ELF files carry no link time stamp, so each executable of ours gets one of its own
+# (BuildInfo::BuildEpochSeconds): just before the link, cmake/StampBuildTime.cmake compiles the
+# time into an object that the link takes with the target's own. The step is part of the link, which
+# runs only when one of its inputs changed: an unchanged tree keeps its time and builds nothing, and
+# every relink after an edit gets the new time. The object is no input the build tool tracks, so
+# it never asks for a link by itself.
+function(quarvelin_stamp_build_time target)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/build-time/${target})
+  add_custom_command(TARGET ${target} PRE_LINK
+    COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} -DSTAMP=${stamp}
+            -P ${PROJECT_SOURCE_DIR}/cmake/StampBuildTime.cmake
+    VERBATIM)
+  target_link_options(${target} PRIVATE ${stamp}.o)
+  set_property(TARGET ${target} APPEND PROPERTY ADDITIONAL_CLEAN_FILES ${stamp}.cpp ${stamp}.o)
 endfunction()
 
 # The static library of the folder whose CMakeLists.txt calls this, from every .cpp and .h in that

@@ -3,7 +3,9 @@
 #include "core/BuildInfo.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -102,4 +104,19 @@ TEST(EXEBuildDate, GetLinkDateIsTheBuildTimeForTheOwnExecutableOnly)
     EXPECT_TRUE(EXEBuildDate::GetLinkDate(text).IsZero());
     EXPECT_TRUE(EXEBuildDate::GetLinkDate(dir.filePath(QStringLiteral("missing"))).IsZero());
     EXPECT_TRUE(EXEBuildDate::GetLinkDate(QString()).IsZero());
+}
+
+TEST(EXEBuildDate, BuildTimeIsWhenThisExecutableWasLinked)
+{
+    // A build with SOURCE_DATE_EPOCH set is dated by its sources instead (a reproducible build).
+    if (qEnvironmentVariableIsSet("SOURCE_DATE_EPOCH"))
+        GTEST_SKIP() << "SOURCE_DATE_EPOCH is set";
+    // The time is taken just before the link, and the linker writes the file last: the file's
+    // modification time follows it by the link alone. A time taken any earlier (when the tree was
+    // configured) falls behind every later relink of an edited file.
+    constexpr long long LongestLinkSeconds = 300;
+    const long long linked = QFileInfo(QCoreApplication::applicationFilePath()).lastModified().toSecsSinceEpoch();
+    EXPECT_LE(BuildInfo::BuildEpochSeconds, linked);
+    EXPECT_LT(linked - BuildInfo::BuildEpochSeconds, LongestLinkSeconds)
+        << "the build time is " << linked - BuildInfo::BuildEpochSeconds << " s before the link";
 }
