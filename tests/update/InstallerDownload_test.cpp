@@ -407,6 +407,9 @@ TEST(UpdateTransfer, DecodesAnUnaskedTransferCodingOnlyToItsBoundAndHandsAConten
             EXPECT_GT(result.ReceivedBytes, 0);
             EXPECT_LE(result.ReceivedBytes, UpdateTransfer::MaxCodedBodyBytes);
             EXPECT_EQ(start, QByteArray(2, '\0'));
+            // Not held back at a step's share: the library would go on decoding what it had read
+            // into memory of its own. A few hundred bytes of gzip decode past the bound at once.
+            EXPECT_GT(outcome.LargestStep, UpdateTransfer::MaxBytesPerStep);
         } else {
             // Nothing was asked to be decoded: the gzip stream itself, a step's share at a time.
             EXPECT_TRUE(result.Ok) << result.ErrorText.toStdString();
