@@ -19,6 +19,9 @@ namespace {
 // take those and the script's trailer. A longer reply holds no feed the reader would take, and
 // reading all of it would only keep the window and the decoder busy.
 constexpr qsizetype MaxFeedReplyBytes = FeedDecoder::MaxFeedTextBytes + 64 * 1024;
+// A reply in a transfer coding is decoded as it comes and reaches this cap before the transfer's
+// own bound for such a body, so it ends here like a plain reply.
+static_assert(MaxFeedReplyBytes < UpdateTransfer::MaxCodedBodyBytes);
 
 class NetworkFeedFetcher final : public FeedFetcher {
 public:

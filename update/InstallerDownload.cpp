@@ -201,6 +201,13 @@ void InstallerDownload::OnPackageFetched(const TransferResult& result)
         Fail(QStringLiteral("Download did not finish: ") + result.ErrorText);
         return;
     }
+    // A package coded for the transfer is taken only as far as the transfer's bound for such a
+    // body, and has no announced size to hold it to; the server may send it plainly another
+    // time, or to the web browser.
+    if (result.Coded) {
+        Fail(QStringLiteral("Download did not finish: the server sent the package in a transfer coding that was not asked for."));
+        return;
+    }
     // A package of another size than the maker signed, sent or only announced, is not the maker's.
     if (result.TooLarge) {
         Refuse(QStringLiteral("The server sends more than the %1 bytes the maker signed.").arg(SignedSize));

@@ -13,6 +13,19 @@ namespace {
 
 constexpr long MaxRedirects = 5;
 
+// Whether a header line is a Transfer-Encoding that names a coding other than chunked.
+bool NamesATransferCoding(QByteArrayView line)
+{
+    const QByteArray text = line.toByteArray().trimmed().toLower();
+    constexpr QByteArrayView name("transfer-encoding:");
+    if (!text.startsWith(name))
+        return false;
+    for (const QByteArray& coding : text.mid(name.size()).split(','))
+        if (!coding.trimmed().isEmpty() && coding.trimmed() != "chunked")
+            return true;
+    return false;
+}
+
 } // namespace
 
 UpdateTransfer::UpdateTransfer(QObject* parent) : QObject(parent)
@@ -58,6 +71,7 @@ void UpdateTransfer::Start(const TransferRequest& request, Sink sink)
     Paused = false;
     TooLarge = false;
     SinkRefused = false;
+    Coded = false;
     HeadersEnded = false;
     if (!UpdateUrls::IsAcceptedUrl(request.Url, request.PlainHttpOnLoopback)) {
         FinishLater(QStringLiteral("Refused address: %1").arg(request.Url.toDisplayString()));
@@ -103,6 +117,11 @@ void UpdateTransfer::Start(const TransferRequest& request, Sink sink)
     if (!RefererBytes.isEmpty())
         curl_easy_setopt(easy, CURLOPT_REFERER, RefererBytes.constData());
     Curl.AskNoCache();
+    // No coding is offered: without an Accept-Encoding the library hands a content-coded body
+    // over as it came, and without a TE header no transfer coding but chunked is asked for. A
+    // server may still send one; OnBody takes such a body with care.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, static_cast<const char*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_TRANSFER_ENCODING, 0L);
     if (!request.PinnedAddress.isEmpty()) {
         // The connection goes to the pinned address; the URL keeps the host name, so the server's
         // certificate is still checked against it. No proxy may take the connection elsewhere.
@@ -137,12 +156,16 @@ size_t UpdateTransfer::OnBody(char* data, size_t size, size_t count, void* self)
     const size_t bytes = size * count;
     if (transfer->TooLarge || transfer->SinkRefused)
         return 0;
-    if (transfer->Request.MaxBytes > 0 && std::int64_t(bytes) > transfer->Request.MaxBytes - transfer->Received) {
+    std::int64_t limit = transfer->Request.MaxBytes;
+    if (transfer->Coded && (limit <= 0 || limit > MaxCodedBodyBytes))
+        limit = MaxCodedBodyBytes;
+    if (limit > 0 && std::int64_t(bytes) > limit - transfer->Received) {
         transfer->TooLarge = true;
-        return 0; // the library ends the transfer with a write error
+        return 0; // the library ends the transfer with a write error, and its decoder with it
     }
     // The first piece of a step is always taken, so a step moves on whatever the library's pieces.
-    if (transfer->StepBytes > 0 && std::int64_t(bytes) > MaxBytesPerStep - transfer->StepBytes) {
+    // A coded body is never paused: its decoder would not pause with it.
+    if (!transfer->Coded && transfer->StepBytes > 0 && std::int64_t(bytes) > MaxBytesPerStep - transfer->StepBytes) {
         transfer->Paused = true;
         return CURL_WRITEFUNC_PAUSE; // the library keeps the piece and hands it over again on resuming
     }
@@ -157,10 +180,17 @@ size_t UpdateTransfer::OnBody(char* data, size_t size, size_t count, void* self)
 
 size_t UpdateTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
 {
+    auto* transfer = static_cast<UpdateTransfer*>(self);
     const size_t bytes = size * count;
-    // The blank line after the headers; a redirect's or an interim answer's come first.
-    if (QByteArrayView(data, qsizetype(bytes)).trimmed().isEmpty())
-        static_cast<UpdateTransfer*>(self)->HeadersEnded = true;
+    const QByteArrayView line(data, qsizetype(bytes));
+    // A redirect's or an interim answer's headers come first; each answer starts with its status.
+    if (line.startsWith("HTTP/"))
+        transfer->Coded = false;
+    else if (NamesATransferCoding(line))
+        transfer->Coded = true;
+    // The blank line after the headers.
+    if (line.trimmed().isEmpty())
+        transfer->HeadersEnded = true;
     return bytes;
 }
 
@@ -206,8 +236,11 @@ void UpdateTransfer::Finish(int curlCode)
     result.AnnouncedBytes = AnnouncedBytes();
     result.HttpStatus = Curl.ResponseCode();
     result.TooLarge = TooLarge || curlCode == CURLE_FILESIZE_EXCEEDED;
+    result.Coded = Coded;
     if (SinkRefused)
         result.ErrorText = QStringLiteral("The received data could not be stored.");
+    else if (result.TooLarge && Coded)
+        result.ErrorText = QStringLiteral("The answer came in a transfer coding that was not asked for.");
     else if (result.TooLarge)
         result.ErrorText = QStringLiteral("More data arrived than expected.");
     else if (curlCode != CURLE_OK)

@@ -41,7 +41,9 @@ struct TransferResult {
     long HttpStatus = 0;
     std::optional<std::int64_t> AnnouncedBytes; // the answer's Content-Length, when it had one
     std::int64_t ReceivedBytes = 0;
-    bool TooLarge = false;  // the body passed MaxBytes, or the sink refused it
+    bool TooLarge = false;  // the body passed MaxBytes or MaxCodedBodyBytes, or the sink refused it
+    // The answer came in a transfer coding other than chunked, which the request never offers.
+    bool Coded = false;
 };
 
 class UpdateTransfer : public QObject {
@@ -54,6 +56,13 @@ public:
     // inside a frame, and a step that stopped at its share comes back at once, so a download
     // loses no speed.
     static constexpr std::int64_t MaxBytesPerStep = 64 * 1024;
+    // The most of a body in a transfer coding (gzip, deflate) that is taken. The library decodes
+    // such a body although the request never offers one, and a paused transfer goes on decoding
+    // the rest of what it read into memory of its own (a megabyte of gzip may hold a gigabyte),
+    // so a coded body is never paused: it is taken as it comes, counted as decoded, and ends the
+    // transfer once past this. Well inside a frame to decode and store, and above a feed's cap,
+    // so a coded feed reply ends at its cap like a plain one.
+    static constexpr std::int64_t MaxCodedBodyBytes = 512 * 1024;
 
     explicit UpdateTransfer(QObject* parent = nullptr);
     ~UpdateTransfer() override;
@@ -97,6 +106,8 @@ private:
     bool Paused = false;
     bool TooLarge = false;
     bool SinkRefused = false;
+    // The answer whose headers are arriving names a transfer coding other than chunked.
+    bool Coded = false;
     // Set by the header callback at the blank line that ends an answer's headers; reported
     // after the library's step, never from inside it.
     bool HeadersEnded = false;

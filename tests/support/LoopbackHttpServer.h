@@ -1,8 +1,9 @@
 #pragma once
 // An HTTP/1.1 server on 127.0.0.1 that answers each connection from a script and records what it
 // was sent: the request line, the headers and the body (read to its Content-Length). A script step
-// may answer with a status, reason and body, trickle the body a byte at a time, or stay silent
-// until the client gives up. One request per connection; the server closes it after answering.
+// may answer with a status, reason and body, send the body in chunks under a transfer coding,
+// trickle the body a byte at a time, or stay silent until the client gives up. One request per
+// connection; the server closes it after answering.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -27,6 +28,9 @@ public:
         QByteArray Body;
         bool Silent = false; // never answer; hold the connection until the client closes it
         int DripMs = 0;      // when not 0: the headers at once, then one byte of the body this often
+        // When set ("gzip, chunked"): sent as the Transfer-Encoding in place of a length, and the
+        // body, already in that coding, in chunks of at most ChunkBytes.
+        QByteArray TransferEncoding = {};
     };
     struct Request {
         QByteArray RequestLine;
@@ -69,6 +73,8 @@ public:
     std::uint16_t Port = 0;
 
 private:
+    static constexpr qsizetype ChunkBytes = 16 * 1024;
+
     bool WaitReadable(int fd, int ms) const
     {
         pollfd p{fd, POLLIN, 0};
@@ -134,8 +140,21 @@ private:
                     return;
             return;
         }
-        const QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.Status) + ' ' + answer.Reason
-            + "\r\nContent-Length: " + QByteArray::number(answer.Body.size()) + "\r\nConnection: close\r\n\r\n";
+        const QByteArray length = answer.TransferEncoding.isEmpty() ? "Content-Length: " + QByteArray::number(answer.Body.size())
+                                                                    : "Transfer-Encoding: " + answer.TransferEncoding;
+        const QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.Status) + ' ' + answer.Reason + "\r\n" + length
+            + "\r\nConnection: close\r\n\r\n";
+        if (!answer.TransferEncoding.isEmpty()) {
+            // All of it at once; a client that leaves early ends the send.
+            QByteArray chunks = head;
+            for (qsizetype at = 0; at < answer.Body.size(); at += ChunkBytes) {
+                const QByteArray piece = answer.Body.mid(at, ChunkBytes);
+                chunks += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+            }
+            chunks += "0\r\n\r\n";
+            ::send(fd, chunks.constData(), size_t(chunks.size()), MSG_NOSIGNAL);
+            return;
+        }
         if (answer.DripMs > 0) {
             // Until the body is out, the client closes the connection, or the server stops.
             bool sending = ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL) == ssize_t(head.size());

@@ -179,6 +179,22 @@ TEST(InstallerDownload, RefusesAnyPackageLargerThanTheMakerSigned)
     }
 }
 
+TEST(InstallerDownload, FailsAPackageInATransferCodingDecodingNoFurtherThanItsBound)
+{
+    // The server sends a gigabyte of zeros in gzip, unasked, for a package signed small or as large.
+    for (const std::int64_t signedSize : {std::int64_t(200000), std::int64_t(1) << 30}) {
+        SCOPED_TRACE(signedSize);
+        DownloadRig rig;
+        TestPki::WriteAll(rig.Served.filePath(PackageName + QStringLiteral(".sig")),
+                          rig.Pki.SignatureFile(rig.Content, QStringLiteral("maker"), signedSize));
+        const DownloadResult result = rig.Run(rig.Url("gzipped"));
+        EXPECT_EQ(result.Status, DownloadStatus::Failed);
+        EXPECT_TRUE(result.Reason.contains(QStringLiteral("transfer coding that was not asked for"))) << result.Reason.toStdString();
+        EXPECT_LE(rig.LastReceived, UpdateTransfer::MaxCodedBodyBytes);
+        EXPECT_TRUE(rig.FilesLeft.isEmpty());
+    }
+}
+
 TEST(InstallerDownload, GivesTheWholeTransferTimeByTheSignedSize)
 {
     DownloadSettings settings;
@@ -297,48 +313,112 @@ TEST(UpdateTransfer, EndsAtItsDeadlineWhateverTheServerStillSends)
     EXPECT_LT(result->ReceivedBytes, 300);
 }
 
-TEST(UpdateTransfer, TakesALargeAnswerABoundedShareAtEachStep)
-{
-    TestPki pki;
-    QTemporaryDir served;
-    const QByteArray content = RandomBytes(1024 * 1024);
-    TestPki::WriteAll(served.filePath(QStringLiteral("big.bin")), content);
-    LoopbackServer plain({QStringLiteral("http"), served.path(), QStringLiteral("-"), QStringLiteral("-")});
-    LoopbackServer tls({QStringLiteral("http"), served.path(), pki.Certificate(), pki.CertificateKey()});
-    ASSERT_NE(plain.Port, 0);
-    ASSERT_NE(tls.Port, 0);
-    struct Case {
-        const char* Scheme;
-        std::uint16_t Port;
-        const char* Mode; // announced length, or the end of the connection
+// update_server.py serving one folder over http and https, and one transfer from it at a time.
+struct TransferRig {
+    struct Outcome {
+        std::optional<TransferResult> Result;
+        std::int64_t LargestStep = 0; // the most of the body one step took
     };
-    const Case cases[] = {{"http", plain.Port, "plain"}, {"http", plain.Port, "nolength"},
-                          {"https", tls.Port, "plain"}, {"https", tls.Port, "nolength"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.Scheme) + " " + c.Mode);
+
+    Outcome Fetch(const char* scheme, const char* mode, const char* name, UpdateTransfer::Sink sink)
+    {
         UpdateTransfer transfer;
-        std::optional<TransferResult> result;
-        QObject::connect(&transfer, &UpdateTransfer::Finished, [&](const TransferResult& r) { result = r; });
+        Outcome outcome;
+        QObject::connect(&transfer, &UpdateTransfer::Finished, [&](const TransferResult& r) { outcome.Result = r; });
         // Progress comes once for each step that took bytes.
-        std::int64_t last = 0, largestStep = 0;
+        std::int64_t last = 0;
         QObject::connect(&transfer, &UpdateTransfer::Progress, [&](std::int64_t received) {
-            largestStep = std::max(largestStep, received - last);
+            outcome.LargestStep = std::max(outcome.LargestStep, received - last);
             last = received;
         });
-        QByteArray body;
+        const bool plain = QByteArray(scheme) == "http";
         TransferRequest request;
-        request.Url = QUrl(QStringLiteral("%1://127.0.0.1:%2/%3/big.bin").arg(QString::fromLatin1(c.Scheme)).arg(c.Port).arg(QString::fromLatin1(c.Mode)));
+        request.Url = QUrl(QStringLiteral("%1://127.0.0.1:%2/%3/%4")
+                               .arg(QString::fromLatin1(scheme))
+                               .arg(plain ? Plain.Port : Tls.Port)
+                               .arg(QString::fromLatin1(mode), QString::fromLatin1(name)));
         request.PlainHttpOnLoopback = true;
-        request.CertificateAuthorityFile = pki.Certificate();
-        transfer.Start(request, [&](const char* data, qsizetype size) {
+        request.CertificateAuthorityFile = Pki.Certificate();
+        transfer.Start(request, std::move(sink));
+        EXPECT_TRUE(RunEventsUntil([&] { return outcome.Result.has_value(); }, 20000));
+        return outcome;
+    }
+
+    TestPki Pki;
+    QTemporaryDir Served;
+    LoopbackServer Plain{{QStringLiteral("http"), Served.path(), QStringLiteral("-"), QStringLiteral("-")}};
+    LoopbackServer Tls{{QStringLiteral("http"), Served.path(), Pki.Certificate(), Pki.CertificateKey()}};
+};
+
+TEST(UpdateTransfer, TakesALargeAnswerABoundedShareAtEachStep)
+{
+    TransferRig rig;
+    ASSERT_NE(rig.Plain.Port, 0);
+    ASSERT_NE(rig.Tls.Port, 0);
+    const QByteArray content = RandomBytes(1024 * 1024);
+    TestPki::WriteAll(rig.Served.filePath(QStringLiteral("big.bin")), content);
+    struct Case {
+        const char* Scheme;
+        const char* Mode; // announced length, or the end of the connection
+    };
+    const Case cases[] = {{"http", "plain"}, {"http", "nolength"}, {"https", "plain"}, {"https", "nolength"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Scheme) + " " + c.Mode);
+        QByteArray body;
+        const TransferRig::Outcome outcome = rig.Fetch(c.Scheme, c.Mode, "big.bin", [&](const char* data, qsizetype size) {
             body.append(data, size);
             return true;
         });
-        ASSERT_TRUE(RunEventsUntil([&] { return result.has_value(); }, 20000));
-        EXPECT_TRUE(result->Ok) << result->ErrorText.toStdString();
+        ASSERT_TRUE(outcome.Result.has_value());
+        EXPECT_TRUE(outcome.Result->Ok) << outcome.Result->ErrorText.toStdString();
         EXPECT_TRUE(body == content) << body.size();
-        EXPECT_GT(largestStep, 0);
-        EXPECT_LE(largestStep, UpdateTransfer::MaxBytesPerStep);
+        EXPECT_GT(outcome.LargestStep, 0);
+        EXPECT_LE(outcome.LargestStep, UpdateTransfer::MaxBytesPerStep);
+    }
+}
+
+TEST(UpdateTransfer, DecodesAnUnaskedTransferCodingOnlyToItsBoundAndHandsAContentCodingOverAsItCame)
+{
+    TransferRig rig;
+    ASSERT_NE(rig.Plain.Port, 0);
+    ASSERT_NE(rig.Tls.Port, 0);
+    TestPki::WriteAll(rig.Served.filePath(QStringLiteral("feed.dat")), "feed bytes");
+    struct Case {
+        const char* Scheme;
+        const char* Mode; // a gigabyte of zeros in gzip, as a transfer coding or as a content coding
+    };
+    const Case cases[] = {{"http", "gzipped"}, {"https", "gzipped"}, {"http", "encoded"}, {"https", "encoded"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Scheme) + " " + c.Mode);
+        // No cap of its own: whatever bounds the body is the transfer's.
+        QByteArray start;
+        const TransferRig::Outcome outcome = rig.Fetch(c.Scheme, c.Mode, "feed.dat", [&](const char* data, qsizetype size) {
+            start.append(data, std::min(size, 2 - start.size()));
+            return true;
+        });
+        ASSERT_TRUE(outcome.Result.has_value());
+        const TransferResult& result = *outcome.Result;
+        if (QByteArray(c.Mode) == "gzipped") {
+            // Decoded as it came, and ended once past the bound instead of decoded to its gigabyte.
+            EXPECT_FALSE(result.Ok);
+            EXPECT_TRUE(result.Coded);
+            EXPECT_TRUE(result.TooLarge);
+            EXPECT_EQ(result.ErrorText, QStringLiteral("The answer came in a transfer coding that was not asked for."));
+            EXPECT_GT(result.ReceivedBytes, 0);
+            EXPECT_LE(result.ReceivedBytes, UpdateTransfer::MaxCodedBodyBytes);
+            EXPECT_EQ(start, QByteArray(2, '\0'));
+            // Not held back at a step's share: the library would go on decoding what it had read
+            // into memory of its own. A few hundred bytes of gzip decode past the bound at once.
+            EXPECT_GT(outcome.LargestStep, UpdateTransfer::MaxBytesPerStep);
+        } else {
+            // Nothing was asked to be decoded: the gzip stream itself, a step's share at a time.
+            EXPECT_TRUE(result.Ok) << result.ErrorText.toStdString();
+            EXPECT_FALSE(result.Coded);
+            EXPECT_GT(result.ReceivedBytes, 1000 * 1000);
+            EXPECT_LT(result.ReceivedBytes, 2 * 1000 * 1000);
+            EXPECT_EQ(start, QByteArray("\x1f\x8b"));
+            EXPECT_LE(outcome.LargestStep, UpdateTransfer::MaxBytesPerStep);
+        }
     }
 }
 

@@ -9,6 +9,9 @@
 #include "update/UpdateCheck.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -20,6 +23,16 @@ const QString Link = QStringLiteral("https://dl.quarvelin.invalid/files/quarveli
 QByteArray Feed(const QString& version, const QString& link = Link)
 {
     return FeedFixture::Encode(FeedFixture::FeedText(version, link), "-data-trailer");
+}
+
+// A gigabyte of zeros in gzip, about a megabyte, as update_server.py writes it.
+QByteArray GzippedZeros()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("zeros.gz"));
+    EXPECT_EQ(QProcess::execute(QStringLiteral(QUARVELIN_PYTHON), {QStringLiteral(QUARVELIN_UPDATE_SERVER), QStringLiteral("gzip"), path}), 0);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 UpdateEndpoints TestEndpoints()
@@ -312,6 +325,7 @@ TEST(UpdateCheck, AnErrorStatusOrAnOverlongAnswerIsAReplyThatEndsTheCheckWithout
         int Status;
         QByteArray Reason, Body;
         QStringList Starts; // of the messages, in order
+        QByteArray TransferEncoding = {};
     };
     const QString problemWithFile = QStringLiteral("There was a problem with the web update file.  Please contact us if this error continues.\r\n\r\nError: b");
     const QString problemAccessing = QStringLiteral("There was a problem accessing our web file.");
@@ -323,11 +337,17 @@ TEST(UpdateCheck, AnErrorStatusOrAnOverlongAnswerIsAReplyThatEndsTheCheckWithout
         {500, "Internal Server Error", QByteArray(), {problemAccessing, nothingNew}},
         // Megabytes where a feed is kilobytes: its beginning is read like any reply.
         {200, "OK", QByteArray(5 * 1024 * 1024, 'x'), {problemWithFile, problemWithFile, nothingNew}},
+        // A gigabyte of zeros in a transfer coding the request never offered: decoded, it is the
+        // same overlong reply.
+        {200, "OK", GzippedZeros(), {problemWithFile, problemWithFile, nothingNew}, "gzip, chunked"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Status);
+        SCOPED_TRACE(c.TransferEncoding.toStdString());
         // Enough of them for every attempt at the host, so a fallback would show as a lookup.
-        NetworkCheckRig rig(std::deque<LoopbackHttpServer::Answer>(2 * FeedExchange::AttemptsPerStage, {c.Status, c.Reason, c.Body}));
+        LoopbackHttpServer::Answer answer{c.Status, c.Reason, c.Body};
+        answer.TransferEncoding = c.TransferEncoding;
+        NetworkCheckRig rig(std::deque<LoopbackHttpServer::Answer>(2 * FeedExchange::AttemptsPerStage, answer));
         ASSERT_TRUE(rig.Run(10000));
         EXPECT_EQ(*rig.Outcome, UpdateCheckOutcome::NoFeed);
         ASSERT_EQ(rig.Server.Requests().size(), 2);
@@ -339,7 +359,9 @@ TEST(UpdateCheck, AnErrorStatusOrAnOverlongAnswerIsAReplyThatEndsTheCheckWithout
         for (qsizetype i = 0; i < texts.size(); ++i)
             EXPECT_TRUE(texts[i].startsWith(c.Starts[i])) << texts[i].toStdString();
         if (!c.Body.isEmpty()) {
-            EXPECT_TRUE(texts[0].endsWith(QString::fromLatin1(c.Body.left(FeedExchange::MaxReplyExcerpt)))) << texts[0].toStdString();
+            // A coded reply reads as its zeros, each shown as a dot.
+            const QByteArray read = c.TransferEncoding.isEmpty() ? c.Body : QByteArray(FeedExchange::MaxReplyExcerpt, '.');
+            EXPECT_TRUE(texts[0].endsWith(QString::fromLatin1(read.left(FeedExchange::MaxReplyExcerpt)))) << texts[0].left(200).toStdString();
         }
     }
 }

@@ -7,8 +7,12 @@
         the file: /plain/<f> whole with its length; /nolength/<f> without a Content-Length;
         /extra/<f> with 100 more bytes than the file (announced); /cut/<f> announcing the whole and
         closing halfway; /slow/<f> announcing the whole and sending it in 20 pieces 0.1 s apart;
-        /drip/<f> announcing the whole and sending one byte every 0.1 s. A path ending in ".sig" is
-        served whole, except under /nosig/, where it is missing.
+        /drip/<f> announcing the whole and sending one byte every 0.1 s; /gzipped/<f> a gigabyte of
+        zeros in gzip (about a megabyte) as "Transfer-Encoding: gzip, chunked", unasked, in place of
+        the file; /encoded/<f> the same gzip stream as "Content-Encoding: gzip", without a length.
+        A path ending in ".sig" is served whole, except under /nosig/, where it is missing.
+    update_server.py gzip <file>
+        Writes the gzip stream /gzipped/ sends to <file>, for a server of the test's own to send.
     update_server.py dns <address> <answer>
         Answers every A query sent to <address>:53 with <answer>; prints "PORT 53" once listening.
 """
@@ -18,6 +22,25 @@ import ssl
 import struct
 import sys
 import time
+import zlib
+
+GZIPPED_ZEROS = 1 << 30
+
+
+def gzipped_zeros():
+    """Yields the gzip stream of GZIPPED_ZEROS zero bytes in pieces, never holding more than a
+    piece. A full flush leaves the compressor without history, so every further mebibyte of zeros
+    compresses to the same piece: it is compressed once and repeated, followed by an empty last
+    block and the trailer of the whole."""
+    mebibyte = bytes(1 << 20)
+    compressor = zlib.compressobj(6, zlib.DEFLATED, 31)
+    yield compressor.compress(mebibyte) + compressor.flush(zlib.Z_FULL_FLUSH)
+    piece = compressor.compress(mebibyte) + compressor.flush(zlib.Z_FULL_FLUSH)
+    checksum = zlib.crc32(mebibyte, zlib.crc32(mebibyte))
+    for _ in range(GZIPPED_ZEROS // len(mebibyte) - 2):
+        yield piece
+        checksum = zlib.crc32(mebibyte, checksum)
+    yield piece + b"\x03\x00" + struct.pack("<II", checksum, GZIPPED_ZEROS & 0xFFFFFFFF)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -45,6 +68,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_error(404)
                 return
             mode = "plain"
+        if mode in ("gzipped", "encoded"):
+            self.send_gzipped_zeros(mode == "gzipped")
+            return
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         if mode == "extra":
@@ -68,6 +94,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass  # the client gave up
             return
         self.wfile.write(body)
+
+    def send_gzipped_zeros(self, as_transfer_coding):
+        # Chunks need HTTP/1.1; the connection still ends with the answer.
+        self.protocol_version = "HTTP/1.1"
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        if as_transfer_coding:
+            self.send_header("Transfer-Encoding", "gzip, chunked")
+        else:
+            self.send_header("Content-Encoding", "gzip")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        try:
+            for piece in gzipped_zeros():
+                if as_transfer_coding:
+                    piece = b"%x\r\n%s\r\n" % (len(piece), piece)
+                self.wfile.write(piece)
+            if as_transfer_coding:
+                self.wfile.write(b"0\r\n\r\n")
+        except OSError:
+            pass  # the client gave up
 
 
 def serve_http(folder, certificate, key):
@@ -102,5 +149,9 @@ def serve_dns(address, answer):
 if __name__ == "__main__":
     if sys.argv[1] == "http":
         serve_http(*sys.argv[2:5])
+    elif sys.argv[1] == "gzip":
+        with open(sys.argv[2], "wb") as out:
+            for piece in gzipped_zeros():
+                out.write(piece)
     else:
         serve_dns(*sys.argv[2:4])
