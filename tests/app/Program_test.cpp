@@ -18,6 +18,7 @@
 #include "engine/ScanSources.h"
 #include "platform/worker/AsyncControl.h"
 #include "platform/grid/Grid.h"
+#include "support/AccessAcls.h"
 #include "support/AssetDatabaseFiles.h"
 #include "support/EventLoopWait.h"
 #include "update/UpdateCheck.h"
@@ -56,6 +57,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -1336,6 +1338,37 @@ TEST_F(ProgramTest, SaveGridWritesTheBrowserAsCsvOneRowPerGridRowAndAFailedSaveS
     bar20->Press(u"SaveGrid"_qs);
     EXPECT_TRUE(Shell.Messages.last().Text.startsWith(u"Network Browser data could not be saved to "_qs));
     EXPECT_EQ(Shell.Messages.last().Icon, MessageIcon::Warning);
+}
+
+// "Save Grid" as a user meets it on a shared disk: a file someone gave named users through an ACL
+// keeps exactly that ACL when saved over, and a name as long as the folder takes is written.
+TEST_F(ProgramTest, SaveGridKeepsTheAclOfTheFileItReplacesAndTakesTheLongestName)
+{
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    auto* bar20 = Window.findChild<KeyedToolbar*>(u"Browsers20TB"_qs);
+    ASSERT_NE(bar20, nullptr);
+
+    const QString shared = Home.filePath(u"shared.csv"_qs);
+    Shell.DialogAnswers = {shared};
+    bar20->Press(u"SaveGrid"_qs);
+    ASSERT_TRUE(QFile::exists(shared)) << MessageTexts().join(u'\n').toStdString();
+    const QString acl = u"user::rw- user:65534:rw- group::r-- mask::rw- other::---"_qs;
+    const int error = AccessAcls::Set(shared, acl);
+    if (AccessAcls::Unsupported(error))
+        GTEST_SKIP() << "the file system of " << Home.path().toStdString() << " takes no ACLs";
+    ASSERT_EQ(error, 0) << std::strerror(error);
+    Shell.DialogAnswers = {shared};
+    bar20->Press(u"SaveGrid"_qs);
+    EXPECT_EQ(Shell.Messages.last().Text.toStdString(), (u"Network Browser data saved to "_qs + shared).toStdString());
+    EXPECT_EQ(AccessAcls::Get(shared).toStdString(), acl.toStdString());
+
+    const QString longest = Home.filePath(QString(251, u'g') + u".csv"_qs);
+    Shell.DialogAnswers = {longest};
+    bar20->Press(u"SaveGrid"_qs);
+    EXPECT_EQ(Shell.Messages.last().Text.toStdString(), (u"Network Browser data saved to "_qs + longest).toStdString());
+    EXPECT_TRUE(QFileInfo(longest).size() > 0);
+    EXPECT_EQ(QDir(Home.path()).entryList(QDir::Files | QDir::Hidden).filter(u"ggg"_qs).size(), 1);
 }
 
 TEST_F(ProgramTest, TheDatabaseRepairCompactsWithEveryConnectionClosedAndOpensThemAgain)
