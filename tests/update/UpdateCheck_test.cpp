@@ -381,9 +381,11 @@ TEST(UpdateCheck, ADeflateBombNeverHoldsTheWindowForAFrame)
     watch.Start();
     EXPECT_EQ(rig.Run(), UpdateCheckOutcome::NoFeed);
     watch.Stop();
-    // Measured in the window thread's own time, so a busy machine does not count.
+    // Measured in the window thread's own time, so a busy machine does not count. ThreadSanitizer
+    // multiplies that time itself (7-8 ms alone, over 40 ms beside other sanitized tests), so there
+    // the bound is stretched as the waits are.
     ::testing::Test::RecordProperty("LongestWindowPassCpuMs", QString::number(watch.CpuTime().Longest(), 'f', 2).toStdString());
-    EXPECT_LT(watch.CpuTime().Longest(), StallWatch::FrameMs);
+    EXPECT_LT(watch.CpuTime().Longest(), StallWatch::FrameMs * SanitizerSlowdown);
     const QStringList texts = rig.MessageTexts();
     ASSERT_EQ(texts.size(), 2);
     EXPECT_TRUE(texts[0].contains(QStringLiteral("Error: b%1").arg(text.size() - 1))) << texts[0].left(200).toStdString();
