@@ -91,6 +91,9 @@ QStringList StoredAddresses(const QString& path)
     QStringList addresses;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        // Workers may be storing while this reads: wait for their lock rather than read part of
+        // the table (a busy step ends the loop early).
+        sqlite3_busy_timeout(db, 10000);
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT aip_IPAddress FROM tbl_AssetIPs", -1, &st, nullptr) == SQLITE_OK)
             while (sqlite3_step(st) == SQLITE_ROW)
