@@ -26,6 +26,10 @@ constexpr mode_t PermissionBits = 0777;
 // Where the kernel keeps a file's access ACL (named users and groups, and the mask that then fills
 // the group place of the mode), in a form it takes back as it gives it.
 constexpr char AccessAclAttribute[] = "system.posix_acl_access";
+// What a save says when the replaced file's ACL cannot be carried over to the new file (an ACL
+// that names a user or group this user namespace cannot name, say): the save fails rather than
+// leave the file shared with fewer or more people than before.
+constexpr char AclNotCopied[] = "the file's access list could not be copied";
 // What the temporary name adds to the file's own: a dot before, a dot and six letters after.
 constexpr qsizetype TemporaryNameExtra = 8;
 
@@ -39,6 +43,13 @@ Result FailedWith(int error)
     // Every failing call sets errno; EIO stands in should one not, so no message ever says
     // "Unknown error".
     return {Outcome::Failed, qt_error_string(error != 0 ? error : EIO), {}};
+}
+
+Result AclFailedWith(int error)
+{
+    Result result = FailedWith(error);
+    result.Reason = QStringLiteral("%1 (%2)").arg(QLatin1String(AclNotCopied), result.Reason);
+    return result;
 }
 
 Result Done()
@@ -205,6 +216,13 @@ bool ReadAccessAcl(const QByteArray& name, QByteArray* acl)
     }
 }
 
+// Takes away an access ACL the new file inherited from its folder's default ACL; true when it has
+// none left (or the file system keeps none), false with errno set otherwise.
+bool DropAccessAcl(int fd)
+{
+    return ::fremovexattr(fd, AccessAclAttribute) == 0 || errno == ENODATA || errno == ENOTSUP;
+}
+
 // The result that ends a call at once: the name could not be looked at, or something other than a
 // regular file stands there. Nothing when there is no entry or a regular file.
 std::optional<Result> RefuseNonFile(const Entry& entry)
@@ -292,7 +310,7 @@ Result Replace(const QString& path, const QByteArray& bytes, Owner owner)
     // holds only the ACL's mask in the group place.
     QByteArray acl;
     if (owner == Owner::User && entry.Exists && !ReadAccessAcl(name, &acl))
-        return FailedWith(errno);
+        return AclFailedWith(errno);
     const qsizetype slash = name.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : name.left(slash);
     const QByteArray base = slash < 0 ? name : name.mid(slash + 1);
@@ -305,6 +323,11 @@ Result Replace(const QString& path, const QByteArray& bytes, Owner owner)
         ::unlink(temporary.constData());
         return FailedWith(error);
     };
+    // In a folder with a default ACL the new file was born with that ACL. Only a new file of the
+    // user's keeps it, as any program's new file there would; every other ends with the ACL of the
+    // file it replaces, or none, so a save never shares a file with more people than before.
+    if (!newUserFile && !DropAccessAcl(fd))
+        return fail(errno);
     // The program's own files stay private whatever the umask; a replaced file of the user's keeps
     // its mode (set after the owner: a change of owner clears some bits) and then its ACL (set
     // after the mode: a chmod rewrites the ACL's mask from the group bits).
@@ -312,8 +335,12 @@ Result Replace(const QString& path, const QByteArray& bytes, Owner owner)
     if (owner == Owner::Program)
         ready = ::fchmod(fd, PrivateMode) == 0;
     else if (entry.Exists)
-        ready = TakeOwner(fd, entry.Info) && ::fchmod(fd, entry.Info.st_mode & PermissionBits) == 0
-            && (acl.isEmpty() || ::fsetxattr(fd, AccessAclAttribute, acl.constData(), std::size_t(acl.size()), 0) == 0);
+        ready = TakeOwner(fd, entry.Info) && ::fchmod(fd, entry.Info.st_mode & PermissionBits) == 0;
+    if (ready && !acl.isEmpty() && ::fsetxattr(fd, AccessAclAttribute, acl.constData(), std::size_t(acl.size()), 0) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return AclFailedWith(error);
+    }
     if (!ready || !WriteAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) || ::fsync(fd) != 0)
         return fail(errno);
     if (!file.Close())

@@ -38,9 +38,12 @@ enum class Owner {
     // The program's own files (settings, the welcome text): mode 0600, whatever stood there.
     Program,
     // A file the user named (an export): a new one gets the mode every program's new file gets
-    // (0666 less the umask, or what the folder's default ACL says); one replaced keeps its
-    // permission bits, its access ACL and, where the program may give files away (as root), its
-    // owner and group, so the user and those they share it with can still open what they saved.
+    // (0666 less the umask, or what the folder's default ACL says). One replaced keeps its
+    // permission bits and its access ACL, or stays without one whatever the folder's default ACL
+    // says, so it is shared with exactly the people it was shared with before. Its owner and group
+    // are kept where the program may give files away (as root); otherwise the new file is the
+    // saver's, in the old file's group where the saver belongs to it, so when one user saves over
+    // another's file, that other keeps only what the group, the ACL or everyone may do.
     User,
 };
 
@@ -57,7 +60,8 @@ Result Read(const QString& path, qint64 maxBytes, Links links = Links::Refuse);
 
 // Replaces the file with `bytes` (a new file with the mode `owner` says, renamed onto the name).
 // Failed: the earlier file is as it was, no temporary file is left, and Reason is the system's
-// description ("No space left on device").
+// description ("No space left on device"), after "the file's access list could not be copied"
+// when the earlier file's ACL could not be read or given to the new file.
 Result Replace(const QString& path, const QByteArray& bytes, Owner owner = Owner::Program);
 
 // Adds `bytes` to the end of the file, creating it with mode 0600 when missing.

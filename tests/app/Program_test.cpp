@@ -58,6 +58,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <functional>
 #include <optional>
 #include <string>
@@ -1341,8 +1343,9 @@ TEST_F(ProgramTest, SaveGridWritesTheBrowserAsCsvOneRowPerGridRowAndAFailedSaveS
 }
 
 // "Save Grid" as a user meets it on a shared disk: a file someone gave named users through an ACL
-// keeps exactly that ACL when saved over, and a name as long as the folder takes is written.
-TEST_F(ProgramTest, SaveGridKeepsTheAclOfTheFileItReplacesAndTakesTheLongestName)
+// keeps exactly that ACL when saved over, one without an ACL gains none from its folder, and a
+// name as long as the folder takes is written.
+TEST_F(ProgramTest, SaveGridKeepsTheAclOfTheFileItReplacesOrItsLackOfOneAndTakesTheLongestName)
 {
     CreateDatabase();
     ASSERT_TRUE(P.Form_Load({}));
@@ -1362,6 +1365,21 @@ TEST_F(ProgramTest, SaveGridKeepsTheAclOfTheFileItReplacesAndTakesTheLongestName
     bar20->Press(u"SaveGrid"_qs);
     EXPECT_EQ(Shell.Messages.last().Text.toStdString(), (u"Network Browser data saved to "_qs + shared).toStdString());
     EXPECT_EQ(AccessAcls::Get(shared).toStdString(), acl.toStdString());
+
+    // A 0640 file without an ACL, in a folder whose default ACL would share a new file, stays so.
+    ASSERT_TRUE(QDir(Home.path()).mkdir(u"team"_qs));
+    ASSERT_EQ(AccessAcls::Set(Home.filePath(u"team"_qs), acl, AccessAcls::DefaultAttribute), 0);
+    const QString plain = Home.filePath(u"team/plain.csv"_qs);
+    const QByteArray plainName = QFile::encodeName(plain);
+    ASSERT_TRUE(QFile(plain).open(QIODevice::WriteOnly));
+    ASSERT_EQ(::removexattr(plainName.constData(), AccessAcls::Attribute), 0); // setfacl -b
+    ASSERT_EQ(::chmod(plainName.constData(), 0640), 0);
+    Shell.DialogAnswers = {plain};
+    bar20->Press(u"SaveGrid"_qs);
+    EXPECT_EQ(Shell.Messages.last().Text.toStdString(), (u"Network Browser data saved to "_qs + plain).toStdString());
+    EXPECT_EQ(AccessAcls::Get(plain).toStdString(), "");
+    EXPECT_EQ(QFileInfo(plain).permissions(),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
 
     const QString longest = Home.filePath(QString(251, u'g') + u".csv"_qs);
     Shell.DialogAnswers = {longest};

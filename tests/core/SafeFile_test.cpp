@@ -11,7 +11,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -278,6 +282,114 @@ TEST_F(SafeFileTest, ReplaceGivesEachFileTheModeOfWhoseItIs)
         EXPECT_EQ(HostileFiles::Bytes(path), QByteArray("later"));
         EXPECT_EQ(ProgramFolderEntries(), QStringList{QStringLiteral("saved.csv")});
     }
+}
+
+// In a folder whose default ACL shares every new file, a replaced file still ends with exactly the
+// access it had: its own ACL, or none. Only a file the save creates takes the folder's ACL, as any
+// program's new file there does.
+TEST_F(SafeFileTest, ReplaceInAFolderWithADefaultAclSharesNoFileMoreThanBefore)
+{
+    struct Case {
+        const char* What;
+        SafeFile::Owner Owner;
+        mode_t Earlier; // 0: no file there yet
+        const char* EarlierAcl; // "": none
+        mode_t Expected;
+        const char* ExpectedAcl;
+    };
+    using SafeFile::Owner;
+    const char* const folderDefault = "user::rw- user:65534:rw- group::r-- mask::rw- other::---";
+    const char* const namedGroup = "user::rw- group::r-- group:4343:rw- mask::rw- other::---";
+    const Case cases[] = {
+        {"the user's 0640 file without an ACL", Owner::User, 0640, "", 0640, ""},
+        {"the user's 0600 file without an ACL", Owner::User, 0600, "", 0600, ""},
+        {"the user's file with a named group", Owner::User, 0600, namedGroup, 0660, namedGroup},
+        {"the program's 0600 file", Owner::Program, 0600, "", 0600, ""},
+        {"a new file of the program's", Owner::Program, 0, "", 0600, ""},
+        {"a new file of the user's", Owner::User, 0, "", 0660, folderDefault},
+    };
+    const QString folder = Dir.filePath(QStringLiteral("program"));
+    const int error = AccessAcls::Set(folder, QLatin1String(folderDefault), AccessAcls::DefaultAttribute);
+    if (AccessAcls::Unsupported(error))
+        GTEST_SKIP() << "the file system of " << Dir.path().toStdString() << " takes no ACLs";
+    ASSERT_EQ(error, 0) << std::strerror(error);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString path = Program(QStringLiteral("saved.csv"));
+        const QByteArray name = QFile::encodeName(path);
+        QFile::remove(path);
+        if (c.Earlier != 0) {
+            ASSERT_TRUE(SafeFile::Replace(path, QByteArrayLiteral("earlier")).Ok());
+            // setfacl -b: the file starts without the ACL the folder gave it.
+            ASSERT_TRUE(::removexattr(name.constData(), AccessAcls::Attribute) == 0 || errno == ENODATA);
+            ASSERT_EQ(::chmod(name.constData(), c.Earlier), 0);
+            if (*c.EarlierAcl) {
+                ASSERT_EQ(AccessAcls::Set(path, QLatin1String(c.EarlierAcl)), 0);
+            }
+        }
+        const mode_t saved = ::umask(022);
+        const SafeFile::Result written = SafeFile::Replace(path, QByteArrayLiteral("later"), c.Owner);
+        ::umask(saved);
+        ASSERT_TRUE(written.Ok()) << written.Reason.toStdString();
+        EXPECT_EQ(ModeOf(path), c.Expected);
+        EXPECT_EQ(AccessAcls::Get(path).toStdString(), c.ExpectedAcl);
+        EXPECT_EQ(HostileFiles::Bytes(path), QByteArray("later"));
+        EXPECT_EQ(ProgramFolderEntries(), QStringList{QStringLiteral("saved.csv")});
+    }
+}
+
+// An ACL that cannot be carried over fails the save with a reason that says so, and leaves the
+// earlier file as it was. In a user namespace that cannot name the ACL's user, the kernel refuses
+// to set it ("Invalid argument"); the save runs in a child process that enters such a namespace.
+TEST_F(SafeFileTest, ReplaceSaysWhenTheFilesAccessListCannotBeCopied)
+{
+    const QString path = Program(QStringLiteral("shared.csv"));
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_TRUE(SafeFile::Replace(path, QByteArrayLiteral("earlier")).Ok());
+    const int error = AccessAcls::Set(path, QStringLiteral("user::rw- user:65534:rw- group::r-- mask::rw- other::---"));
+    if (AccessAcls::Unsupported(error))
+        GTEST_SKIP() << "the file system of " << Dir.path().toStdString() << " takes no ACLs";
+    ASSERT_EQ(error, 0) << std::strerror(error);
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        // Only this process's own user and group have a name in the new namespace.
+        const auto writeMap = [](const char* file, const QByteArray& line) {
+            const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+            const bool ok = fd >= 0 && ::write(fd, line.constData(), std::size_t(line.size())) == line.size();
+            if (fd >= 0)
+                ::close(fd);
+            return ok;
+        };
+        QByteArray answer = "skip:no user namespace";
+        if (::unshare(CLONE_NEWUSER) == 0 && writeMap("/proc/self/setgroups", "deny")
+            && writeMap("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1")
+            && writeMap("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1")) {
+            const SafeFile::Result written = SafeFile::Replace(path, QByteArrayLiteral("later"), SafeFile::Owner::User);
+            answer = (written.Ok() ? "ok:" : "failed:") + written.Reason.toUtf8();
+        }
+        const ssize_t sent = ::write(pipeFds[1], answer.constData(), std::size_t(answer.size()));
+        ::_exit(sent == answer.size() ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    QByteArray answer;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (answer.startsWith("skip:"))
+        GTEST_SKIP() << answer.mid(5).toStdString();
+    EXPECT_EQ(answer.toStdString(), "failed:the file's access list could not be copied (Invalid argument)");
+    EXPECT_EQ(HostileFiles::Bytes(path), QByteArray("earlier"));
+    EXPECT_EQ(ProgramFolderEntries(), QStringList{QStringLiteral("shared.csv")});
 }
 
 // The new file is made beside the old under a longer name; for the longest names the folder takes,

@@ -88,15 +88,18 @@ inline QString Decode(const QByteArray& bytes)
     return entries.join(u' ');
 }
 
-// Gives the file (never a link's target) the ACL; 0 when set, otherwise errno (ENOTSUP or
-// EOPNOTSUPP: the file system takes no ACLs).
-inline int Set(const QString& path, const QString& text)
+// A folder's default ACL, which every file made in the folder starts with as its access ACL.
+inline constexpr char DefaultAttribute[] = "system.posix_acl_default";
+
+// Gives the file (never a link's target) the ACL, as its access ACL or, for a folder, as its
+// default ACL; 0 when set, otherwise errno (ENOTSUP or EOPNOTSUPP: the file system takes no ACLs).
+inline int Set(const QString& path, const QString& text, const char* attribute = Attribute)
 {
     const QByteArray bytes = Encode(text);
     if (bytes.isEmpty())
         return EINVAL;
     const QByteArray name = QFile::encodeName(path);
-    return ::lsetxattr(name.constData(), Attribute, bytes.constData(), std::size_t(bytes.size()), 0) == 0 ? 0 : errno;
+    return ::lsetxattr(name.constData(), attribute, bytes.constData(), std::size_t(bytes.size()), 0) == 0 ? 0 : errno;
 }
 
 // The file's ACL as text; "" when it has none, its mode bits being all there is.
