@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""What a desktop user's copy needs of the scripts: scripts/run installs only what building and
+running the program takes, every other script installs what it needs itself, and
+scripts/set-capabilities gives the program built here what a plain user's sweep needs where the
+kernel lets nobody open datagram ICMP sockets (Debian's ping_group_range "1 0").
+
+    tests/scripts/desktop_scripts_test.py <source dir>
+
+The capability cases need root (they give a file capabilities and switch to another user); they
+are skipped without it.
+"""
+
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE = None
+
+# What the test lab, the peers and the test and fuzz builds bring: nothing a user who only wants
+# to try or package the program should get.
+TEST_ONLY = {"openssh-server", "samba", "snmpd", "dnsmasq-base", "nmap", "arp-scan", "fping", "clang",
+             "libclang-rt-dev", "googletest", "libgtest-dev", "libgmock-dev", "libbenchmark-dev", "xvfb",
+             "sqlite3"}
+NOBODY = 65534
+WANTED = "cap_net_admin,cap_net_raw=ep"
+
+
+def packages(*sets):
+    out = subprocess.run([os.path.join(SOURCE, "scripts/install-deps"), "--list", *sets], check=True,
+                         capture_output=True, text=True).stdout
+    return set(out.split())
+
+
+class InstallDepsSets(unittest.TestCase):
+    def test_each_script_installs_what_it_needs_and_no_more(self):
+        program, package, test, fuzz = (packages(s) for s in ("program", "package", "test", "fuzz"))
+        self.assertEqual(program & TEST_ONLY, set())
+        self.assertEqual(package & TEST_ONLY, set())
+        self.assertIn("libcap2-bin", program)  # scripts/run's setcap
+        self.assertIn("dpkg-dev", package)
+        self.assertLessEqual(program, package)
+        self.assertLessEqual(package, test)
+        self.assertLessEqual(TEST_ONLY - {"clang", "libclang-rt-dev"}, test)
+        self.assertLessEqual({"clang", "libclang-rt-dev", "libgtest-dev"} | program, fuzz)
+        self.assertEqual(packages(), program)
+
+        # Which set each script asks for (scripts/fuzz asked for none and failed without clang).
+        for script, wanted in [("run", "program"), ("package", "package"), ("test", "test"), ("tsan", "test"),
+                               ("fuzz", "fuzz")]:
+            with self.subTest(script=script):
+                with open(os.path.join(SOURCE, "scripts", script)) as f:
+                    self.assertIn("scripts/install-deps %s\n" % wanted, f.read())
+
+    def test_an_unknown_set_installs_nothing(self):
+        done = subprocess.run([os.path.join(SOURCE, "scripts/install-deps"), "tests"], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn('no set "tests"', done.stderr)
+
+
+@unittest.skipUnless(os.geteuid() == 0, "giving capabilities and becoming another user need root")
+class SetCapabilities(unittest.TestCase):
+    """A copy of Debian's python3 stands in for the program: it opens the ICMP sockets itself."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.dir)
+        os.chmod(self.dir, 0o755)
+        python = os.path.realpath("/usr/bin/python3")
+        if not os.path.exists(python):
+            self.skipTest("no /usr/bin/python3")
+        self.program = os.path.join(self.dir, "quarvelin")
+        shutil.copy(python, self.program)
+        os.chmod(self.program, 0o755)
+        # The user's sudo: notes what it is asked to run, runs nothing.
+        self.bin = os.path.join(self.dir, "bin")
+        os.mkdir(self.bin, 0o755)
+        self.sudo_log = os.path.join(self.dir, "sudo.log")
+        with open(self.sudo_log, "w"):
+            pass
+        os.chmod(self.sudo_log, 0o666)
+        sudo = os.path.join(self.bin, "sudo")
+        with open(sudo, "w") as f:
+            f.write('#!/bin/sh\necho "$*" >>%s\n' % self.sudo_log)
+        os.chmod(sudo, 0o755)
+        # Run from a copy: the source tree may lie where the other user cannot reach it.
+        self.script = os.path.join(self.dir, "set-capabilities")
+        shutil.copy(os.path.join(SOURCE, "scripts/set-capabilities"), self.script)
+        os.chmod(self.script, 0o755)
+
+    def as_nobody(self, *command, **kwargs):
+        env = {"PATH": self.bin + ":/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL": "C"}
+        return subprocess.run(["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", "--",
+                               *command], capture_output=True, text=True, env=env, **kwargs)
+
+    def set_capabilities(self):
+        return self.as_nobody(self.script, self.program)
+
+    def sudo_calls(self):
+        with open(self.sudo_log) as f:
+            return f.read().splitlines()
+
+    def opens(self, kind):
+        """What the program, run by a plain user in a network namespace with Debian's
+        ping_group_range, gets when it opens an ICMP socket of that kind: "ok" or the error's name."""
+        code = ("import errno, socket\n"
+                "try:\n"
+                "    socket.socket(socket.AF_INET, socket.%s, socket.IPPROTO_ICMP).close(); print('ok')\n"
+                "except OSError as e:\n"
+                "    print(errno.errorcode[e.errno])\n" % kind)
+        # The namespace is made as root, then the user runs in it.
+        done = subprocess.run(["unshare", "--net", "--", "sh", "-c",
+                               'sysctl -q -w net.ipv4.ping_group_range="1 0" && exec setpriv --reuid=%d --regid=%d '
+                               '--clear-groups -- "$0" -c "$1"' % (NOBODY, NOBODY), self.program, code],
+                              capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return done.stdout.strip()
+
+    def test_a_plain_user_is_asked_once_per_link_and_then_sweeps(self):
+        self.assertEqual((self.opens("SOCK_RAW"), self.opens("SOCK_DGRAM")), ("EPERM", "EACCES"))
+
+        asked = self.set_capabilities()
+        self.assertEqual(asked.returncode, 0, asked.stderr)
+        self.assertIn("needs %s" % WANTED, asked.stdout)
+        self.assertIn("sudo", asked.stdout)
+        self.assertEqual(self.sudo_calls(), ["setcap %s %s" % (WANTED, self.program)])
+
+        # What sudo would have done; with the capabilities in place nobody is asked again.
+        subprocess.run(["setcap", WANTED, self.program], check=True)
+        again = self.set_capabilities()
+        self.assertEqual((again.returncode, again.stdout), (0, ""))
+        self.assertEqual(len(self.sudo_calls()), 1)
+        self.assertEqual(self.opens("SOCK_RAW"), "ok")
+
+        # A new link is a new file without them: asked again.
+        shutil.copy(os.path.realpath("/usr/bin/python3"), self.program + ".new")
+        os.replace(self.program + ".new", self.program)
+        self.assertEqual(self.set_capabilities().returncode, 0)
+        self.assertEqual(len(self.sudo_calls()), 2)
+
+    def test_root_is_not_asked(self):
+        done = subprocess.run([self.script, self.program], capture_output=True,
+                              text=True, env={"PATH": self.bin + ":/usr/sbin:/usr/bin:/sbin:/bin"})
+        self.assertEqual((done.returncode, done.stdout, self.sudo_calls()), (0, "", []))
+
+    def test_a_refused_sudo_still_starts_the_program(self):
+        with open(os.path.join(self.bin, "sudo"), "w") as f:
+            f.write("#!/bin/sh\nexit 1\n")
+        done = self.set_capabilities()
+        self.assertEqual(done.returncode, 0)
+        self.assertIn("could not set them", done.stderr)
+
+
+if __name__ == "__main__":
+    SOURCE = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
