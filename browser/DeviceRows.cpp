@@ -110,14 +110,25 @@ void SetScanStatus(Grid& grid, const GridRef& row, const QString& status)
     grid.SetCellValue(row, Key::ScanStatus, Value(status));
 }
 
-void ShowProbeDropped(Grid& grid, const GridRef& row)
+void ShowProbeDropped(Grid& grid, const GridRef& row, bool answeredPing)
 {
     const int index = grid.RowIndex(row);
     if (index <= 0)
         return;
     grid.SetCellValue(index, Key::ScanStatus, Value(QStringLiteral("Aborted")));
+    grid.SetCellForeColor(index, Key::ScanStatus, DeviceRecordRow::AbortedStatusColour);
     grid.SetCellForeColor(index, Key::DeviceName, QColor());
-    DeviceRecordRow::ShowAborted(grid, index);
+    // The probe never ran, so nothing it would have found is known: the row keeps the presence a
+    // finished probe gave it, unless the sweep just heard the host answer. Only what a probe under
+    // way or an abort left (never written, the empty text of a start, the aborted 3) has no word on
+    // the device and would read as a scan in progress for good.
+    const Value presence = grid.CellValue(index, Key::Presence).value_or(Value());
+    const StatusIcons::NBOnState state = StatusIcons::ClassifyNBOn(presence);
+    if (answeredPing)
+        DeviceRecordRow::ShowPresence(grid, index, StatusIcons::NBOnState::Online);
+    else if (presence.IsEmpty() || state == StatusIcons::NBOnState::Checking
+             || state == StatusIcons::NBOnState::Aborted)
+        DeviceRecordRow::ShowPresence(grid, index, StatusIcons::NBOnState::Offline);
 }
 
 bool ShowGroupScanning(Grid& grid, const QString& prefix, const QString& target)

@@ -123,6 +123,7 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
         QString BrowserKey;
         QString Group;
         QString Target;
+        bool AnsweredPing = false;
     };
     QList<Dropped> dropped;
     const int parent = grid.RowIndex(parentKey);
@@ -141,7 +142,8 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
             }
             if (probe)
                 dropped.append({grid.CellText(child, TQNBKey).value_or(QString()), group,
-                                grid.CellText(child, TQTarget).value_or(QString())});
+                                grid.CellText(child, TQTarget).value_or(QString()),
+                                CountsAsPingable(grid.CellValue(child, TQArgs).value_or(Value()))});
             grid.RemoveRow(child);
         }
     }
@@ -156,7 +158,7 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
         for (const Dropped& probe : dropped) {
             if (!browser.HasRow(probe.BrowserKey))
                 continue;
-            browser.ShowProbeDropped(probe.BrowserKey);
+            browser.ShowProbeDropped(probe.BrowserKey, probe.AnsweredPing);
             if (probe.Group == Run.IPMapGroup())
                 if (const int host = IP_Addresses::LastOctetOf(probe.Target); host > 0)
                     Peers.Sweep->ShowIPMapHostDropped(host);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 using namespace EngineTables;
@@ -189,7 +190,10 @@ TEST(EndOfScan, ARowShowsWhatBecameOfItsProbeOnceTheAbortIsOver)
 
 // An abort drops the probes that wait: each row says "Aborted", as the row of a probe the abort
 // stopped does, instead of "Queued to scan" for good, and its IP map cell leaves the in-progress
-// colour. A row that a clear of the group's rows took before the abort is not made again.
+// colour. A dropped probe never ran, so its row keeps what is known of the device: online when
+// the sweep heard it answer, else what an earlier probe found, and never the aborted 3 (a scan in
+// progress on the map). A row that a clear of the group's rows took before the abort is not made
+// again.
 TEST(EndOfScan, AnAbortShowsTheEndOfEveryWaitingProbeItDrops)
 {
     const struct Case {
@@ -199,7 +203,21 @@ TEST(EndOfScan, AnAbortShowsTheEndOfEveryWaitingProbeItDrops)
         {"the rows are there", false},
         {"the group's rows were cleared first", true},
     };
-    const std::vector<int> hosts{20, 21, 22, 23};
+    // The first host takes the one worker; the others wait.
+    const struct Host {
+        int Number;
+        bool AnsweredPing;
+        Value Earlier; // the row's presence from an earlier run
+        std::string Keeps;
+    } hosts[] = {
+        {20, true, Value(), ""},
+        {21, true, Value(), "True"},
+        {22, false, Value(true), "True"}, // known online, silent in this sweep
+        {23, false, Value(), "False"},
+        {24, false, Value(u"1"_qs), "1"}, // found by a presence check before
+        {25, true, Value(std::int16_t{3}), "True"}, // aborted in an earlier run
+        {26, false, Value(std::int16_t{3}), "False"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         EngineRig r;
@@ -207,27 +225,30 @@ TEST(EndOfScan, AnAbortShowsTheEndOfEveryWaitingProbeItDrops)
         r.Script.SetDefault(ScannerScript::Behaviour::HangUntilAbort);
         r.QueueGroup(A);
         ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.PingSweepRunning(); }));
-        for (const int host : hosts) {
+        for (const Host& host : hosts) {
             DiscoveryRecord record;
-            record.Address = Ip(host);
-            record.Pingable = true;
-            r.Engine.HostFound(A, Ip(host), record, ScanQueue::LiveScans, SweptTally::None, TaskOrigin::Scan);
+            record.Address = Ip(host.Number);
+            record.Pingable = host.AnsweredPing;
+            r.Engine.HostFound(A, Ip(host.Number), record, ScanQueue::LiveScans, SweptTally::None, TaskOrigin::Scan);
+            if (!host.Earlier.IsEmpty())
+                r.Browser.SetCellValue(u'*' + Ip(host.Number), u"NBOn"_qs, host.Earlier);
         }
         ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1 && r.Script.Running() == 1; }));
-        ASSERT_EQ(r.Queued(), 3);
+        ASSERT_EQ(r.Queued(), int(std::size(hosts)) - 1);
         const auto cell = [&](int host, const char16_t* col) {
             return r.Cell(r.Browser, u'*' + Ip(host), QString::fromUtf16(col)).toStdString();
         };
         QList<int> waiting;
         int running = 0;
-        for (const int host : hosts) {
-            if (r.RunningRowOf(Ip(host)) > 0) {
-                running = host;
+        for (const Host& host : hosts) {
+            if (r.RunningRowOf(Ip(host.Number)) > 0) {
+                running = host.Number;
                 continue;
             }
-            waiting << host;
-            EXPECT_EQ(cell(host, u"NBScanStat"), "Queued to scan") << host;
+            waiting << host.Number;
+            EXPECT_EQ(cell(host.Number, u"NBScanStat"), "Queued to scan") << host.Number;
         }
+        ASSERT_EQ(running, hosts[0].Number);
         if (c.RowsCleared)
             r.BrowserRows.RemoveGroupDevices(A);
 
@@ -235,24 +256,29 @@ TEST(EndOfScan, AnAbortShowsTheEndOfEveryWaitingProbeItDrops)
         EXPECT_EQ(r.Queued(), 0);
         QList<int> cells = r.Sweep.DroppedCells;
         std::sort(cells.begin(), cells.end());
+        const auto expectDroppedRows = [&](const char* when) {
+            for (const Host& host : hosts) {
+                if (host.Number == running)
+                    continue;
+                EXPECT_EQ(cell(host.Number, u"NBScanStat"), "Aborted") << host.Number << when;
+                EXPECT_EQ(cell(host.Number, u"NBOn"), host.Keeps) << host.Number << when;
+            }
+        };
         if (c.RowsCleared) {
-            for (const int host : hosts)
-                EXPECT_FALSE(r.BrowserRows.HasRow(u'*' + Ip(host))) << host;
+            for (const Host& host : hosts)
+                EXPECT_FALSE(r.BrowserRows.HasRow(u'*' + Ip(host.Number))) << host.Number;
             EXPECT_TRUE(cells.isEmpty());
         } else {
             EXPECT_EQ(cells, waiting);
-            for (const int host : waiting) {
-                EXPECT_EQ(cell(host, u"NBScanStat"), "Aborted") << host;
-                EXPECT_EQ(cell(host, u"NBOn"), "3") << host;
-            }
+            expectDroppedRows(" at the abort");
             EXPECT_EQ(cell(running, u"NBScanStat"), "Aborting..");
         }
 
         ASSERT_TRUE(r.Settle([&] { return r.Script.Running() == 0; }));
         r.Sweep.End();
         ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 40));
-        for (const int host : c.RowsCleared ? QList<int>() : waiting)
-            EXPECT_EQ(cell(host, u"NBScanStat"), "Aborted") << host << " when the run ended";
+        if (!c.RowsCleared)
+            expectDroppedRows(" when the run ended");
     }
 }
 
