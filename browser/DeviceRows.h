@@ -40,10 +40,11 @@ void ShowWorkerStarted(Grid& grid, const GridRef& row, int worker, const Value& 
 void ClearWorkerMark(Grid& grid, const GridRef& row);
 // A status the engine sets on every running probe's row, such as an abort's.
 void SetScanStatus(Grid& grid, const GridRef& row, const QString& status);
-// An abort dropped the device's probe before it started: the row no longer reads as queued and
-// says "Aborted", as the row of a probe the abort stopped does. Its presence says what is known
-// without the probe: online when the sweep that queued it heard the host answer (`answeredPing`),
-// else what an earlier probe found; a row with no finished probe's word reads as not answering.
+// The device's probe was dropped before it started (an abort, the fatal state, an erase of the
+// queues): the row no longer reads as queued and says "Aborted", as the row of a probe the abort
+// stopped does. Its presence says what is known without the probe: online when the sweep that
+// queued it heard the host answer (`answeredPing`), else what an earlier probe found; a row with
+// no finished probe's word reads as not answering.
 void ShowProbeDropped(Grid& grid, const GridRef& row, bool answeredPing);
 
 // ---- Group rows ----

@@ -148,21 +148,22 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
         }
     }
 
+    NetBrowser& browser = Link.Browser;
+    const bool browserSuspended = !browser.InUpdate() && (!dropped.isEmpty() || !status.isEmpty());
+    if (browserSuspended)
+        browser.BeginUpdate();
+    // A dropped probe will never run, whoever dropped it: its row shows its end as an aborted
+    // one does rather than wait for good. Only rows that are still there: a clear of the group's
+    // rows may have taken them first.
+    for (const Dropped& probe : dropped) {
+        if (!browser.HasRow(probe.BrowserKey))
+            continue;
+        browser.ShowProbeDropped(probe.BrowserKey, probe.AnsweredPing);
+        if (probe.Group == Run.IPMapGroup())
+            if (const int host = IP_Addresses::LastOctetOf(probe.Target); host > 0)
+                Peers.Sweep->ShowIPMapHostDropped(host);
+    }
     if (!status.isEmpty()) {
-        NetBrowser& browser = Link.Browser;
-        const bool browserSuspended = !browser.InUpdate();
-        if (browserSuspended)
-            browser.BeginUpdate();
-        // An abort's dropped probe shows its end as an aborted one does. Only rows that are still
-        // there: a clear of the group's rows may have taken them first.
-        for (const Dropped& probe : dropped) {
-            if (!browser.HasRow(probe.BrowserKey))
-                continue;
-            browser.ShowProbeDropped(probe.BrowserKey, probe.AnsweredPing);
-            if (probe.Group == Run.IPMapGroup())
-                if (const int host = IP_Addresses::LastOctetOf(probe.Target); host > 0)
-                    Peers.Sweep->ShowIPMapHostDropped(host);
-        }
         for (int row = 1; row <= running.RowCount(); ++row) {
             const int index = static_cast<int>(CellNumber(running, running.RowKey(row), TWID));
             if (index <= 0 || Pool.Tag(index) == WorkerPool::AbortTag)
@@ -170,9 +171,9 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
             const QString browserKey = running.CellText(row, TWNBKey).value_or(QString());
             browser.MarkAborting(browserKey, status);
         }
-        if (browserSuspended)
-            browser.EndUpdate();
     }
+    if (browserSuspended)
+        browser.EndUpdate();
 
     if (suspended)
         grid.EndUpdate();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -279,6 +280,50 @@ TEST(EndOfScan, AnAbortShowsTheEndOfEveryWaitingProbeItDrops)
         ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 40));
         if (!c.RowsCleared)
             expectDroppedRows(" when the run ended");
+    }
+}
+
+// The developer's erase of the queues and the fatal state drop the waiting probes too: their rows
+// end as an abort's dropped ones do, rather than say "Queued to scan" for good.
+TEST(EndOfScan, ProbesDroppedByAnEraseOrTheFatalStateShowTheirEnd)
+{
+    const struct Case {
+        const char* What;
+        std::function<void(EngineRig&)> Drop;
+    } cases[] = {
+        {"Erase Q", [](EngineRig& r) { r.Engine.EraseQ(); }},
+        {"the fatal state",
+         [](EngineRig& r) {
+             // A task with no kind, group, target or key cannot get a row.
+             r.Engine.AddTask({QString(), QString(), QString(), QString(), QString(), std::nullopt},
+                              TaskSettingsUse::Program, ScanQueue::LiveScans);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EngineRig r;
+        r.Script.Set(Ip(20), ScannerScript::Behaviour::FinishWhenReleased);
+        r.Program.LiveScanLimit = 1;
+        r.QueueGroup(A);
+        ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.PingSweepRunning(); }));
+        for (const int host : {20, 21, 22}) {
+            DiscoveryRecord record;
+            record.Address = Ip(host);
+            record.Pingable = host != 22;
+            r.Engine.HostFound(A, Ip(host), record, ScanQueue::LiveScans, SweptTally::None, TaskOrigin::Scan);
+        }
+        r.Sweep.End();
+        ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1; }));
+        c.Drop(r);
+        EXPECT_EQ(r.Queued(), 0);
+        for (const auto& [host, presence] : {std::pair{21, "True"}, {22, "False"}}) {
+            EXPECT_EQ(r.Cell(r.Browser, u'*' + Ip(host), u"NBScanStat"_qs).toStdString(), "Aborted") << host;
+            EXPECT_EQ(r.Cell(r.Browser, u'*' + Ip(host), u"NBOn"_qs).toStdString(), presence) << host;
+        }
+        EXPECT_EQ(r.Sweep.DroppedCells.size(), 2);
+        r.Script.Release(Ip(20));
+        ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).ScanRunning; }, 40));
+        EXPECT_EQ(r.Cell(r.Browser, u'*' + Ip(21), u"NBScanStat"_qs).toStdString(), "Aborted") << "when the run ended";
     }
 }
 
