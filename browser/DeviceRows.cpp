@@ -17,6 +17,8 @@ using GridStyle::SetIconByKey;
 const QString UnpingableMark = QStringLiteral(" (unpingable?)");
 // A group row shows the target of its latest probe after this while its run goes on.
 const QString GroupScanningPrefix = QStringLiteral("Scanning ");
+// A group row waiting for its sweep, or sweeping before its first probe starts.
+const QString GroupQueued = QStringLiteral("Queued");
 
 void SetProgressPicture(Grid& grid, const GridRef& row, const QString& picture)
 {
@@ -143,7 +145,7 @@ bool ShowGroupQueued(Grid& grid, const QString& prefix)
 {
     if (grid.RowIndex(prefix) <= 0)
         return false;
-    grid.SetCellValue(prefix, Key::ScanStatus, Value(QStringLiteral("Queued")));
+    grid.SetCellValue(prefix, Key::ScanStatus, Value(GroupQueued));
     return true;
 }
 
@@ -158,10 +160,13 @@ bool ShowGroupComplete(Grid& grid, const QString& prefix, const Value& now)
 
 void EndScanningGroups(Grid& grid, const QString& status)
 {
-    for (int row = 1; row <= grid.RowCount(); ++row)
-        if (grid.RowLevel(row) == 0
-            && grid.CellText(row, Key::ScanStatus).value_or(QString()).startsWith(GroupScanningPrefix))
+    for (int row = 1; row <= grid.RowCount(); ++row) {
+        if (grid.RowLevel(row) != 0)
+            continue;
+        const QString said = grid.CellText(row, Key::ScanStatus).value_or(QString());
+        if (said.startsWith(GroupScanningPrefix) || said == GroupQueued)
             grid.SetCellValue(row, Key::ScanStatus, Value(status));
+    }
 }
 
 void ExpandEmptyGroup(Grid& grid, const QString& prefix)

@@ -55,7 +55,8 @@ bool ShowGroupQueued(Grid& grid, const QString& prefix);
 bool ShowGroupScanning(Grid& grid, const QString& prefix, const QString& target);
 // Every task of the group ended at `now`. True when the browser has the group's row.
 bool ShowGroupComplete(Grid& grid, const QString& prefix, const Value& now);
-// The run ended with `status`: every group row still scanning shows it.
+// The run ended with `status`: every group row still scanning, or still queued (its turn never
+// came, or its sweep started no probe before an abort or the fatal state), shows it.
 void EndScanningGroups(Grid& grid, const QString& status);
 // Opens a group row that has no device row yet, so the sweep's finds show as they come.
 void ExpandEmptyGroup(Grid& grid, const QString& prefix);

@@ -193,7 +193,7 @@ void TaskDispatcher::QueueScanGroup(const QString& group)
                                  false);
         return;
     }
-    SourceTallies.ShowGroupStatus(group, QStringLiteral("Queued"));
+    SourceTallies.ShowGroupQueued(group);
     if (Link.Browser.ShowGroupQueued(group))
         ScanStatusFitDue = true;
     if (GroupTable.Add(group))

@@ -101,6 +101,30 @@ TEST_F(DeviceRowsTest, TheRunsEndReachesOnlyScanningGroups)
     EXPECT_EQ(Text(device, Key::ScanStatus), u"Scanning - 40%"_qs);
 }
 
+// The run's end reaches a group that still waits for its turn, or whose sweep started no probe,
+// as it does one that scans; a group that ended on its own keeps its word.
+TEST_F(DeviceRowsTest, TheRunsEndReachesGroupsStillQueued)
+{
+    const struct {
+        const char* Before;
+        const char* After;
+    } cases[] = {
+        {"Queued", "Scan Stopped"},
+        {"Scanning 192.168.1.20", "Scan Stopped"},
+        {"Scan Complete", "Scan Complete"},
+        {"", ""},
+        {"Queued to scan", "Queued to scan"},
+    };
+    const QString device = NetBrowserRows::DeviceRowKey(Group + u"20"_qs);
+    for (const auto& c : cases) {
+        Browser.SetCellValue(Group, Key::ScanStatus, Value(QString::fromLatin1(c.Before)));
+        DeviceRows::SetScanStatus(Browser, device, u"Queued"_qs);
+        DeviceRows::EndScanningGroups(Browser, u"Scan Stopped"_qs);
+        EXPECT_EQ(Text(Group, Key::ScanStatus).toStdString(), c.After) << c.Before;
+        EXPECT_EQ(Text(device, Key::ScanStatus).toStdString(), "Queued") << "a device row is no group";
+    }
+}
+
 // A dropped probe never ran: its row says "Aborted" and keeps what is known of the device. The
 // sweep's answer makes it online; otherwise a finished probe's word stays, and only what a probe
 // under way or an abort left (which reads as a scan still in progress) becomes "not answering".

@@ -327,6 +327,57 @@ TEST(EndOfScan, ProbesDroppedByAnEraseOrTheFatalStateShowTheirEnd)
     }
 }
 
+// A network whose turn had not come when the run was aborted or stopped, or whose sweep started
+// no probe before that, will never be scanned in this run: its browser row and its cell in the
+// sources tree say how the run ended instead of "Queued" for good.
+TEST(EndOfScan, TheRunsEndSettlesTheNetworksStillQueued)
+{
+    const struct Case {
+        const char* What;
+        bool Fatal;
+        const char* Status;
+    } cases[] = {
+        {"aborted", false, "Scan Aborted"},
+        {"stopped by the fatal state", true, "Scan Stopped"},
+    };
+    using EngineTestNames::B;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EngineRig r;
+        r.QueueGroup(A);
+        r.QueueGroup(B);
+        ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.PingSweepRunning(); }));
+        ASSERT_EQ(r.Sweep.Current, A);
+        const auto browserRow = [&](const QString& group) {
+            return r.Cell(r.Browser, group, u"NBScanStat"_qs).toStdString();
+        };
+        const auto sourcesRow = [&](const QString& group) {
+            return r.Cell(r.Sources, group, ScanSources::Column2SG).toStdString();
+        };
+        for (const QString& group : {A, B})
+            ASSERT_EQ(browserRow(group), "Queued") << group.toStdString();
+        ASSERT_EQ(sourcesRow(B), "Queued");
+
+        if (c.Fatal) {
+            r.Engine.AddTask({QString(), QString(), QString(), QString(), QString(), std::nullopt},
+                             TaskSettingsUse::Program, ScanQueue::LiveScans);
+        } else {
+            ASSERT_TRUE(r.Engine.AbortCommand());
+        }
+        r.Sweep.End();
+        const QString status = QString::fromLatin1(c.Status);
+        ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == status; }, 60));
+        EXPECT_EQ(browserRow(B), c.Status);
+        EXPECT_EQ(sourcesRow(B), c.Status);
+        EXPECT_NE(browserRow(A), "Queued");
+        EXPECT_NE(sourcesRow(A), "Queued");
+        // Nothing of the network starts afterwards.
+        for (int n = 0; n < 10; ++n)
+            r.Tick();
+        EXPECT_EQ(r.Sweep.Started, QStringList{A});
+    }
+}
+
 TEST(EndOfScan, TheFatalStateStopsDispatchAndEndsTheRunVisibly)
 {
     EngineRig r;
