@@ -17,6 +17,8 @@ using GridStyle::SetIconByKey;
 const QString UnpingableMark = QStringLiteral(" (unpingable?)");
 // A group row shows the target of its latest probe after this while its run goes on.
 const QString GroupScanningPrefix = QStringLiteral("Scanning ");
+// A group row waiting for its sweep, or sweeping before its first probe starts.
+const QString GroupQueued = QStringLiteral("Queued");
 
 void SetProgressPicture(Grid& grid, const GridRef& row, const QString& picture)
 {
@@ -110,14 +112,25 @@ void SetScanStatus(Grid& grid, const GridRef& row, const QString& status)
     grid.SetCellValue(row, Key::ScanStatus, Value(status));
 }
 
-void ShowProbeDropped(Grid& grid, const GridRef& row)
+void ShowProbeDropped(Grid& grid, const GridRef& row, bool answeredPing)
 {
     const int index = grid.RowIndex(row);
     if (index <= 0)
         return;
     grid.SetCellValue(index, Key::ScanStatus, Value(QStringLiteral("Aborted")));
+    grid.SetCellForeColor(index, Key::ScanStatus, DeviceRecordRow::AbortedStatusColour);
     grid.SetCellForeColor(index, Key::DeviceName, QColor());
-    DeviceRecordRow::ShowAborted(grid, index);
+    // The probe never ran, so nothing it would have found is known: the row keeps the presence a
+    // finished probe gave it, unless the sweep just heard the host answer. Only what a probe under
+    // way or an abort left (never written, the empty text of a start, the aborted 3) has no word on
+    // the device and would read as a scan in progress for good.
+    const Value presence = grid.CellValue(index, Key::Presence).value_or(Value());
+    const StatusIcons::NBOnState state = StatusIcons::ClassifyNBOn(presence);
+    if (answeredPing)
+        DeviceRecordRow::ShowPresence(grid, index, StatusIcons::NBOnState::Online);
+    else if (presence.IsEmpty() || state == StatusIcons::NBOnState::Checking
+             || state == StatusIcons::NBOnState::Aborted)
+        DeviceRecordRow::ShowPresence(grid, index, StatusIcons::NBOnState::Offline);
 }
 
 bool ShowGroupScanning(Grid& grid, const QString& prefix, const QString& target)
@@ -132,7 +145,7 @@ bool ShowGroupQueued(Grid& grid, const QString& prefix)
 {
     if (grid.RowIndex(prefix) <= 0)
         return false;
-    grid.SetCellValue(prefix, Key::ScanStatus, Value(QStringLiteral("Queued")));
+    grid.SetCellValue(prefix, Key::ScanStatus, Value(GroupQueued));
     return true;
 }
 
@@ -147,10 +160,13 @@ bool ShowGroupComplete(Grid& grid, const QString& prefix, const Value& now)
 
 void EndScanningGroups(Grid& grid, const QString& status)
 {
-    for (int row = 1; row <= grid.RowCount(); ++row)
-        if (grid.RowLevel(row) == 0
-            && grid.CellText(row, Key::ScanStatus).value_or(QString()).startsWith(GroupScanningPrefix))
+    for (int row = 1; row <= grid.RowCount(); ++row) {
+        if (grid.RowLevel(row) != 0)
+            continue;
+        const QString said = grid.CellText(row, Key::ScanStatus).value_or(QString());
+        if (said.startsWith(GroupScanningPrefix) || said == GroupQueued)
             grid.SetCellValue(row, Key::ScanStatus, Value(status));
+    }
 }
 
 void ExpandEmptyGroup(Grid& grid, const QString& prefix)

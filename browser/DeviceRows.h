@@ -40,9 +40,12 @@ void ShowWorkerStarted(Grid& grid, const GridRef& row, int worker, const Value& 
 void ClearWorkerMark(Grid& grid, const GridRef& row);
 // A status the engine sets on every running probe's row, such as an abort's.
 void SetScanStatus(Grid& grid, const GridRef& row, const QString& status);
-// An abort dropped the device's probe before it started: the row no longer reads as queued and
-// says "Aborted", as the row of a probe the abort stopped does.
-void ShowProbeDropped(Grid& grid, const GridRef& row);
+// The device's probe was dropped before it started (an abort, the fatal state, an erase of the
+// queues): the row no longer reads as queued and says "Aborted", as the row of a probe the abort
+// stopped does. Its presence says what is known without the probe: online when the sweep that
+// queued it heard the host answer (`answeredPing`), else what an earlier probe found; a row with
+// no finished probe's word reads as not answering.
+void ShowProbeDropped(Grid& grid, const GridRef& row, bool answeredPing);
 
 // ---- Group rows ----
 
@@ -52,7 +55,8 @@ bool ShowGroupQueued(Grid& grid, const QString& prefix);
 bool ShowGroupScanning(Grid& grid, const QString& prefix, const QString& target);
 // Every task of the group ended at `now`. True when the browser has the group's row.
 bool ShowGroupComplete(Grid& grid, const QString& prefix, const Value& now);
-// The run ended with `status`: every group row still scanning shows it.
+// The run ended with `status`: every group row still scanning, or still queued (its turn never
+// came, or its sweep started no probe before an abort or the fatal state), shows it.
 void EndScanningGroups(Grid& grid, const QString& status);
 // Opens a group row that has no device row yet, so the sweep's finds show as they come.
 void ExpandEmptyGroup(Grid& grid, const QString& prefix);

@@ -240,9 +240,9 @@ void NetBrowser::EndAbortMarks()
         EndAbortMark(AbortMarks.cbegin().key());
 }
 
-void NetBrowser::ShowProbeDropped(const QString& key)
+void NetBrowser::ShowProbeDropped(const QString& key, bool answeredPing)
 {
-    DeviceRows::ShowProbeDropped(Rows, key);
+    DeviceRows::ShowProbeDropped(Rows, key, answeredPing);
 }
 
 bool NetBrowser::ShowLeftBehind(const QString& key)

@@ -92,7 +92,7 @@ public:
     // The abort ended: no row keeps its mark.
     void EndAbortMarks();
     // DeviceRows::ShowProbeDropped.
-    void ShowProbeDropped(const QString& key);
+    void ShowProbeDropped(const QString& key, bool answeredPing);
     // The probe of the row still runs and its worker is left behind: the row says "Scan Failed"
     // and keeps what its probe last said (the abort's mark set aside) and its presence, for the
     // end the worker may still come to. False when there is no such row.

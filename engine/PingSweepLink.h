@@ -22,8 +22,8 @@ public:
     virtual void RefreshIPMap() = 0;
     virtual void MarkIPMapHost(int hostNumber, bool probing) = 0;
     virtual void GreyUnsetIPMapCells() = 0;
-    // An abort dropped the host's probe before it started: its cell leaves the in-progress colour
-    // as an aborted probe's that heard nothing does.
+    // The host's probe was dropped before it started: its cell shows the presence its device row
+    // keeps, as a repaint would.
     virtual void ShowIPMapHostDropped(int hostNumber) = 0;
     // The scanner's own sweep of a group starts on the discovery worker: its cell grid starts dark.
     virtual void ScannerSweepStarting() = 0;

@@ -104,6 +104,9 @@ private:
     // What the end of a run gives back: the scan commands and the inventory export.
     void EnableScanCommands();
     void EndRun(const QString& status);
+    // The run ended with `status`: the browser's and the sources tree's group rows that still
+    // wait or scan show it.
+    void EndGroupRows(const QString& status);
 
     EngineLinks Link;
     const EnginePeers& Peers;

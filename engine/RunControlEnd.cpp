@@ -12,6 +12,7 @@
 #include "engine/EngineTables.h"
 #include "engine/PingSweepLink.h"
 #include "engine/ScanGroupTable.h"
+#include "engine/ScanSources.h"
 #include "engine/TaskQueue.h"
 #include "engine/TaskWork.h"
 #include "engine/WorkerPool.h"
@@ -45,9 +46,7 @@ void RunControl::EndRun(const QString& status)
     if (v.TotalTasksQueued > 0)
         LegendStrip.SetCaption(EngineLook::Progress, ProgressText(v.TotalTasksDone, v.TotalTasksQueued));
     LegendStrip.SetCaption(EngineLook::RunStatus, status);
-    // Nothing scans any more. A network whose sweep found nobody lost its scan group when its
-    // presence checks were queued, so no group completion wrote its row: the run's end does.
-    Link.Browser.EndScanningGroups(status);
+    EndGroupRows(status);
     Link.Host.AutowidthNetBrowser();
     v.TotalTasksDone = v.TotalTasksQueued = v.TotalTasksFailed = 0;
     v.TotalIPsQueued = v.TotalIPsSwept = 0;
@@ -55,6 +54,16 @@ void RunControl::EndRun(const QString& status)
     GroupTable.Clear();
     v.RunAborted = false;
     emit RunEnded(status);
+}
+
+void RunControl::EndGroupRows(const QString& status)
+{
+    // Nothing scans any more. A network whose sweep found nobody lost its scan group when its
+    // presence checks were queued, so no group completion wrote its row: the run's end does. So
+    // it does for a network an abort or the fatal state took before its turn came, or before its
+    // sweep started a probe: it would say "Queued" for good.
+    Link.Browser.EndScanningGroups(status);
+    Link.Sources.EndQueuedGroups(status);
 }
 
 void RunControl::EnableScanCommands()
@@ -79,6 +88,7 @@ void RunControl::FinishAbort()
     // An abort outside any run (of probes the user asked for one address at a time) has no end of
     // run to follow: the commands it disabled come back now, Abort as a finished run leaves it.
     if (!Values.ScanRunning) {
+        EndGroupRows(QStringLiteral("Scan Aborted"));
         EnableScanCommands();
         Link.Host.SetCommandEnabled(QStringLiteral("AbortBtn"), true);
     }

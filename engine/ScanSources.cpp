@@ -19,6 +19,7 @@ const QString UnpingableLabel = QStringLiteral(" Unpingable");
 const QString DetectingLabel = QStringLiteral(" Detecting");
 const QString FoundLabel = QStringLiteral(" found");
 const QString OfGroupLabel = QStringLiteral(" of 254");
+const QString QueuedStatus = QStringLiteral("Queued");
 
 struct ChildRow {
     const char* Suffix;
@@ -346,6 +347,18 @@ void ScanSources::ShowGroupStatus(const QString& group, const QString& status)
     if (const auto it = Counts.find(group); it != Counts.end())
         it->ProbesDone = 0;
     Tree.SetCellValue(group, ValueCol, Value(status));
+}
+
+void ScanSources::ShowGroupQueued(const QString& group)
+{
+    ShowGroupStatus(group, QueuedStatus);
+}
+
+void ScanSources::EndQueuedGroups(const QString& status)
+{
+    for (int row = 1; row <= Tree.RowCount(); ++row)
+        if (Tree.RowLevel(row) == 0 && Tree.CellText(row, ValueCol).value_or(QString()) == QueuedStatus)
+            ShowGroupStatus(Tree.RowKey(row), status);
 }
 
 void ScanSources::ShowSweepStarting(const QString& group)

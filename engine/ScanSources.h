@@ -137,6 +137,10 @@ public:
     // The row shows `status` instead ("Queued", "Done in 2 sec", empty while its sweep restarts);
     // the count of finished probes starts over.
     void ShowGroupStatus(const QString& group, const QString& status);
+    // The group waits for its turn to be swept.
+    void ShowGroupQueued(const QString& group);
+    // The run ended with `status`: every group still waiting for its turn shows it instead.
+    void EndQueuedGroups(const QString& status);
     // The group's sweep starts: its row shows neither status nor count of finished probes.
     void ShowSweepStarting(const QString& group);
     // The scanner's sweep of the group reported its end: the sweep's row shows the broom.

@@ -70,8 +70,8 @@ private:
     void QueueTask(const ProbeRequest& request, const Value& argument, TaskSettingsUse settings, ScanQueue queue,
                    const QString& key, TaskOrigin origin);
     void RequeueTask(int runningRow);
-    // Drops the waiting tasks of the queue `parentKey`. With `status` (an abort's mark), every
-    // running probe's device row shows it and every dropped probe's row says it was aborted.
+    // Drops the waiting tasks of the queue `parentKey`; every dropped probe's row says it was
+    // aborted. With `status` (an abort's mark), every running probe's device row shows it.
     void ClearQueueGroup(const QString& parentKey, const QString& status = QString());
 
     // Dispatch.

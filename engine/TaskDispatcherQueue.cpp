@@ -123,6 +123,7 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
         QString BrowserKey;
         QString Group;
         QString Target;
+        bool AnsweredPing = false;
     };
     QList<Dropped> dropped;
     const int parent = grid.RowIndex(parentKey);
@@ -141,26 +142,28 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
             }
             if (probe)
                 dropped.append({grid.CellText(child, TQNBKey).value_or(QString()), group,
-                                grid.CellText(child, TQTarget).value_or(QString())});
+                                grid.CellText(child, TQTarget).value_or(QString()),
+                                CountsAsPingable(grid.CellValue(child, TQArgs).value_or(Value()))});
             grid.RemoveRow(child);
         }
     }
 
+    NetBrowser& browser = Link.Browser;
+    const bool browserSuspended = !browser.InUpdate() && (!dropped.isEmpty() || !status.isEmpty());
+    if (browserSuspended)
+        browser.BeginUpdate();
+    // A dropped probe will never run, whoever dropped it: its row shows its end as an aborted
+    // one does rather than wait for good. Only rows that are still there: a clear of the group's
+    // rows may have taken them first.
+    for (const Dropped& probe : dropped) {
+        if (!browser.HasRow(probe.BrowserKey))
+            continue;
+        browser.ShowProbeDropped(probe.BrowserKey, probe.AnsweredPing);
+        if (probe.Group == Run.IPMapGroup())
+            if (const int host = IP_Addresses::LastOctetOf(probe.Target); host > 0)
+                Peers.Sweep->ShowIPMapHostDropped(host);
+    }
     if (!status.isEmpty()) {
-        NetBrowser& browser = Link.Browser;
-        const bool browserSuspended = !browser.InUpdate();
-        if (browserSuspended)
-            browser.BeginUpdate();
-        // An abort's dropped probe shows its end as an aborted one does. Only rows that are still
-        // there: a clear of the group's rows may have taken them first.
-        for (const Dropped& probe : dropped) {
-            if (!browser.HasRow(probe.BrowserKey))
-                continue;
-            browser.ShowProbeDropped(probe.BrowserKey);
-            if (probe.Group == Run.IPMapGroup())
-                if (const int host = IP_Addresses::LastOctetOf(probe.Target); host > 0)
-                    Peers.Sweep->ShowIPMapHostDropped(host);
-        }
         for (int row = 1; row <= running.RowCount(); ++row) {
             const int index = static_cast<int>(CellNumber(running, running.RowKey(row), TWID));
             if (index <= 0 || Pool.Tag(index) == WorkerPool::AbortTag)
@@ -168,9 +171,9 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
             const QString browserKey = running.CellText(row, TWNBKey).value_or(QString());
             browser.MarkAborting(browserKey, status);
         }
-        if (browserSuspended)
-            browser.EndUpdate();
     }
+    if (browserSuspended)
+        browser.EndUpdate();
 
     if (suspended)
         grid.EndUpdate();
@@ -190,7 +193,7 @@ void TaskDispatcher::QueueScanGroup(const QString& group)
                                  false);
         return;
     }
-    SourceTallies.ShowGroupStatus(group, QStringLiteral("Queued"));
+    SourceTallies.ShowGroupQueued(group);
     if (Link.Browser.ShowGroupQueued(group))
         ScanStatusFitDue = true;
     if (GroupTable.Add(group))

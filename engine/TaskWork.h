@@ -18,8 +18,8 @@ public:
     virtual void StartNext(ScanQueue queue) = 0;
     // A high-priority task can start now.
     virtual bool HighPriStartable() const = 0;
-    // Every waiting task of the queue is dropped; with `status`, the device rows of the running
-    // tasks say it.
+    // Every waiting task of the queue is dropped, its device row showing that its probe was
+    // aborted; with `status`, the device rows of the running tasks say it.
     virtual void DropWaiting(ScanQueue queue, const QString& status) = 0;
     // The group has tasks queued or running.
     virtual bool GroupHasWork(const QString& group) const = 0;

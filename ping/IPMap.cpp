@@ -64,12 +64,8 @@ void RefreshIPMap(CellGrid& map, const QString& prefix, const NetBrowser& browse
         }
     }
 
-    for (int host = 1; host <= LastHost; ++host) {
-        const int row = browser.RowOf(NetBrowserRows::DeviceRowKey(prefix + QString::number(host)));
-        if (row == 0)
-            continue;
-        PaintIPMapHost(map, host, PresenceColour(browser.PresenceOf(row)));
-    }
+    for (int host = 1; host <= LastHost; ++host)
+        PaintIPMapHostRow(map, prefix, host, browser);
 
     for (const QString& target : presenceTargets)
         PaintIPMapHost(map, IP_Addresses::LastOctetOf(target), DiscoverScan);
@@ -107,6 +103,14 @@ bool PaintIPMapHost(CellGrid& map, int host, const QColor& colour)
     int row = 0;
     int column = 0;
     return CellGrids::ChangeThrStatGrid(map, host, colour, Rows, Columns, row, column, false);
+}
+
+bool PaintIPMapHostRow(CellGrid& map, const QString& prefix, int host, const NetBrowser& browser)
+{
+    const int row = browser.RowOf(NetBrowserRows::DeviceRowKey(prefix + QString::number(host)));
+    if (row == 0)
+        return false;
+    return PaintIPMapHost(map, host, PresenceColour(browser.PresenceOf(row)));
 }
 
 int HostAt(int row, int column)

@@ -68,6 +68,9 @@ bool MarkIPMapHost(CellGrid& map, int host, bool probing);
 
 // Paints host n's cell; false for a host outside the map.
 bool PaintIPMapHost(CellGrid& map, int host, const QColor& colour);
+// Paints host n's cell in the colour of the presence state of its device row ("*" + prefix + n),
+// as a repaint does; false, and nothing painted, without such a row or for a host outside the map.
+bool PaintIPMapHostRow(CellGrid& map, const QString& prefix, int host, const NetBrowser& browser);
 
 // The host a cell of the map stands for (1..256; 255 and 256 stand for no host); 0 outside the map.
 int HostAt(int row, int column);

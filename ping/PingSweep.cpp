@@ -425,8 +425,9 @@ void PingSweep::GreyUnsetIPMapCells()
 
 void PingSweep::ShowIPMapHostDropped(int hostNumber)
 {
-    // The colour of a probe's record that found nobody answering, aborted or not.
-    IPMap::PaintIPMapHost(Link.Cells.MiniIPGrid, hostNumber, IPMap::Offline);
+    // The row keeps what is known of the device without its probe: the cell shows the same as
+    // after any later repaint.
+    IPMap::PaintIPMapHostRow(Link.Cells.MiniIPGrid, Link.Engine.IPMapGroup(), hostNumber, Link.Browser);
 }
 
 void PingSweep::ScannerSweepStarting()

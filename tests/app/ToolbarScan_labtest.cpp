@@ -3,13 +3,20 @@
 // add one address, exactly as a user's clicks do.
 
 #include "app/CommandBinding.h"
+#include "app/Form1.h"
+#include "browser/NetBrowserColumns.h"
 #include "commands/GroupRowCommands.h"
 #include "engine/EngineTestAccess.h"
 #include "ping/IPMap.h"
 #include "ping/StatusCellGrids.h"
+#include "platform/cellgrid/CellGrids.h"
+#include "platform/grid/view/GridView.h"
 #include "support/EventLoopWait.h"
 #include "support/ProgramLab.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QSet>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -54,6 +61,53 @@ protected:
         EXPECT_FALSE(EngineTestAccess::State(P->Engine()).ScanRunning);
     }
 
+    // The device rows whose scan status is `status`.
+    int CountDeviceStatus(const QString& status) const
+    {
+        const Grid& browser = P->Browser.ViewModel();
+        int count = 0;
+        for (int row = 1; row <= browser.RowCount(); ++row)
+            if (browser.RowKey(row).startsWith(u'*')
+                && browser.CellText(row, QStringLiteral("NBScanStat")).value_or(QString()) == status)
+                ++count;
+        return count;
+    }
+    bool ProbesRunning() const
+    {
+        const Grid& running = EngineTestAccess::TWGrid(P->Engine());
+        for (int row = 1; row <= running.RowCount(); ++row)
+            if (running.CellText(row, EngineTables::TWSub).value_or(QString()) == EngineTables::ProbeDev)
+                return true;
+        return false;
+    }
+    // A left click on the address cell of the row `key` in the browser's view, as the user's
+    // mouse gives it; false when the row is nowhere on screen.
+    bool ClickRow(const QString& key)
+    {
+        Grid& grid = P->Browser.ViewModel();
+        GridView& view = P->Window().NetBrowserView();
+        const int row = grid.RowIndex(key);
+        const int col = grid.ColIndex(NetBrowserColumns::Key::IP);
+        grid.EnsureVisibleRow(row);
+        QApplication::processEvents();
+        for (int y = 0; y < view.viewport()->height(); y += 2)
+            for (int x = 0; x < view.viewport()->width(); x += 8) {
+                const QPoint at(x, y);
+                if (view.RowAt(at) != row || view.ColAt(at) != col)
+                    continue;
+                const QPointF global = view.viewport()->mapToGlobal(QPointF(at));
+                QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(view.viewport(), &press);
+                QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                                    Qt::NoModifier);
+                QApplication::sendEvent(view.viewport(), &release);
+                QApplication::processEvents();
+                return true;
+            }
+        return false;
+    }
+
     const QString Lab1 = QStringLiteral("198.51.100.");
     const QString Lab2 = QStringLiteral("203.0.113.");
 };
@@ -95,39 +149,23 @@ TEST_F(ToolbarScanLab, ScanAllRunsBothNetworksToTheEndAndAnAbortedSecondRunStops
 TEST_F(ToolbarScanLab, AnAbortedScanAllLeavesNoRowWaitingAndNoMapCellInProgress)
 {
     QUARVELIN_REQUIRE_LAB();
-    const auto countStatus = [&](const QString& status) {
-        const Grid& browser = P->Browser.ViewModel();
-        int count = 0;
-        for (int row = 1; row <= browser.RowCount(); ++row)
-            if (browser.RowKey(row).startsWith(u'*')
-                && browser.CellText(row, QStringLiteral("NBScanStat")).value_or(QString()) == status)
-                ++count;
-        return count;
-    };
-    const auto probesRunning = [&] {
-        const Grid& running = EngineTestAccess::TWGrid(P->Engine());
-        for (int row = 1; row <= running.RowCount(); ++row)
-            if (running.CellText(row, EngineTables::TWSub).value_or(QString()) == EngineTables::ProbeDev)
-                return true;
-        return false;
-    };
     const QString queued = QStringLiteral("Queued to scan");
     const QString aborting = QStringLiteral("Aborting..");
 
     Press16("ScanAll16TB");
-    ASSERT_TRUE(RunEventsUntil([&] { return probesRunning() && countStatus(queued) > 0; }, 60000))
+    ASSERT_TRUE(RunEventsUntil([&] { return ProbesRunning() && CountDeviceStatus(queued) > 0; }, 60000))
         << "no probe started while others waited";
     const int devices = P->Browser.DeviceCount();
-    const int queuedAtAbort = countStatus(queued);
+    const int queuedAtAbort = CountDeviceStatus(queued);
     Press16("AbortBtn");
     ASSERT_TRUE(RunsTo("Scan Aborted", 60000)) << RunStatus().toStdString();
     RunEventsUntil([] { return false; }, 1000);
 
-    const int queuedAfter = countStatus(queued);
-    const int abortingAfter = countStatus(aborting);
+    const int queuedAfter = CountDeviceStatus(queued);
+    const int abortingAfter = CountDeviceStatus(aborting);
     std::printf("[ figures ] %d device rows, %d \"Queued to scan\" at the abort; after it %d \"Queued to scan\", "
                 "%d \"Aborting..\", %d \"Aborted\"\n",
-                devices, queuedAtAbort, queuedAfter, abortingAfter, countStatus(QStringLiteral("Aborted")));
+                devices, queuedAtAbort, queuedAfter, abortingAfter, CountDeviceStatus(QStringLiteral("Aborted")));
     EXPECT_EQ(queuedAfter, 0) << "of " << P->Browser.DeviceCount() << " device rows";
     EXPECT_EQ(abortingAfter, 0);
 
@@ -139,6 +177,86 @@ TEST_F(ToolbarScanLab, AnAbortedScanAllLeavesNoRowWaitingAndNoMapCellInProgress)
         for (int c = 1; c <= map.ColCount(); ++c)
             EXPECT_FALSE(inProgress.contains(map.CellColour(r, c)))
                 << map.Caption().toStdString() << IPMap::HostAt(r, c) << " keeps " << map.CellColour(r, c).name().toStdString();
+    ExpectNothingRunning();
+}
+
+// "Scan All IP Ranges" aborted 1.6 s in at the earliest, once probes run while most hosts the
+// sweep found still wait for theirs, then a click on a device row of each network that has some,
+// which repaints the IP map with that network: a row whose probe never started (no "Scan Start
+// Time") keeps what is known of its device, never the aborted presence 3, and its cell shows it,
+// a host that answered a ping live, never a scan in progress; no network's row says "Queued", the
+// one whose turn never came included.
+TEST_F(ToolbarScanLab, AnAbortedScanAllKeepsTheSweepsFindingsOnEveryRowItsProbeNeverReached)
+{
+    QUARVELIN_REQUIRE_LAB();
+    namespace Key = NetBrowserColumns::Key;
+    const Grid& browser = P->Browser.ViewModel();
+    const CellGrid& map = P->CellGrids().MiniIPGrid;
+    const auto text = [&](int row, const QString& col) { return browser.CellText(row, col).value_or(QString()); };
+    // The map's network's dropped rows against their cells; the count of those looked at.
+    const auto expectDroppedRowsKeepTheirFindings = [&](const char* when) {
+        const QString prefix = map.Caption().chopped(1);
+        int dropped = 0;
+        int pinged = 0;
+        for (int host = 1; host <= 254; ++host) {
+            const int row = browser.RowIndex(u'*' + prefix + QString::number(host));
+            if (row <= 0 || !text(row, Key::StartTime).isEmpty())
+                continue;
+            ++dropped;
+            const auto place = CellGrids::CellOfIndex(host, IPMap::Rows, IPMap::Columns);
+            const QColor cell = map.CellColour(place->Row, place->Column);
+            const std::string where = (prefix + QString::number(host)).toStdString() + ' ' + when;
+            EXPECT_EQ(text(row, Key::ScanStatus).toStdString(), "Aborted") << where;
+            EXPECT_NE(text(row, Key::Presence).toStdString(), "3") << where;
+            EXPECT_NE(cell.name().toStdString(), IPMap::LiveScan.name().toStdString()) << where;
+            if (!text(row, Key::PingMS).isEmpty()) {
+                ++pinged;
+                EXPECT_EQ(cell.name().toStdString(), IPMap::Online.name().toStdString()) << where << " answered a ping";
+            }
+        }
+        std::printf("[ figures ] %s, map of %s: %d rows whose probe never started, %d of them answered a ping\n",
+                    when, qPrintable(map.Caption()), dropped, pinged);
+        return dropped;
+    };
+    const auto expectNoGroupQueued = [&](const char* when) {
+        for (int row = 1; row <= browser.RowCount(); ++row) {
+            if (browser.RowLevel(row) == 0) {
+                EXPECT_NE(text(row, Key::ScanStatus).toStdString(), "Queued") << browser.RowKey(row).toStdString() << ' ' << when;
+            }
+        }
+    };
+    const QString queued = QStringLiteral("Queued to scan");
+
+    QElapsedTimer sinceScanAll;
+    Press16("ScanAll16TB");
+    sinceScanAll.start();
+    ASSERT_TRUE(RunEventsUntil(
+        [&] { return sinceScanAll.elapsed() >= 1600 && ProbesRunning() && CountDeviceStatus(queued) > 0; }, 60000))
+        << "no probe ran while others waited";
+    const int queuedAtAbort = CountDeviceStatus(queued);
+    Press16("AbortBtn");
+    ASSERT_TRUE(RunsTo("Scan Aborted", 60000)) << RunStatus().toStdString();
+    RunEventsUntil([] { return false; }, 1000);
+    std::printf("[ figures ] %d device rows, %d \"Queued to scan\" at the abort %lld ms in; %d \"Aborted\" after it\n",
+                P->Browser.DeviceCount(), queuedAtAbort, static_cast<long long>(sinceScanAll.elapsed()),
+                CountDeviceStatus(QStringLiteral("Aborted")));
+    EXPECT_EQ(CountDeviceStatus(queued), 0);
+    expectNoGroupQueued("at the end of the run");
+    int dropped = expectDroppedRowsKeepTheirFindings("at the end of the run");
+
+    // A click on a device row of each network repaints the map with that network.
+    for (const QString& group : {Lab1, Lab2}) {
+        SCOPED_TRACE(group.toStdString());
+        const QSet<QString> rows = DeviceRows(group);
+        if (rows.isEmpty())
+            continue;
+        ASSERT_TRUE(ClickRow(*rows.cbegin()));
+        ASSERT_TRUE(RunEventsUntil([&] { return map.Caption() == IPMap::Caption(group); }, 5000))
+            << "the map shows " << map.Caption().toStdString();
+        dropped += expectDroppedRowsKeepTheirFindings("after a click on a row");
+        expectNoGroupQueued("after a click on a row");
+    }
+    EXPECT_GT(dropped, 0) << "the abort dropped no probe";
     ExpectNothingRunning();
 }
 

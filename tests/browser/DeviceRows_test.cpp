@@ -1,6 +1,7 @@
 #include "browser/DeviceRows.h"
 #include "browser/NetBrowserColumns.h"
 #include "browser/NetBrowserRows.h"
+#include "browser/StatusIcons.h"
 #include "platform/grid/Grid.h"
 #include "platform/imagelist/KeyedImageList.h"
 #include "support/PlainPictures.h"
@@ -98,6 +99,71 @@ TEST_F(DeviceRowsTest, TheRunsEndReachesOnlyScanningGroups)
     DeviceRows::EndScanningGroups(Browser, u"Scan Aborted"_qs);
     EXPECT_EQ(Text(Group, Key::ScanStatus), u"Scan Aborted"_qs);
     EXPECT_EQ(Text(device, Key::ScanStatus), u"Scanning - 40%"_qs);
+}
+
+// The run's end reaches a group that still waits for its turn, or whose sweep started no probe,
+// as it does one that scans; a group that ended on its own keeps its word.
+TEST_F(DeviceRowsTest, TheRunsEndReachesGroupsStillQueued)
+{
+    const struct {
+        const char* Before;
+        const char* After;
+    } cases[] = {
+        {"Queued", "Scan Stopped"},
+        {"Scanning 192.168.1.20", "Scan Stopped"},
+        {"Scan Complete", "Scan Complete"},
+        {"", ""},
+        {"Queued to scan", "Queued to scan"},
+    };
+    const QString device = NetBrowserRows::DeviceRowKey(Group + u"20"_qs);
+    for (const auto& c : cases) {
+        Browser.SetCellValue(Group, Key::ScanStatus, Value(QString::fromLatin1(c.Before)));
+        DeviceRows::SetScanStatus(Browser, device, u"Queued"_qs);
+        DeviceRows::EndScanningGroups(Browser, u"Scan Stopped"_qs);
+        EXPECT_EQ(Text(Group, Key::ScanStatus).toStdString(), c.After) << c.Before;
+        EXPECT_EQ(Text(device, Key::ScanStatus).toStdString(), "Queued") << "a device row is no group";
+    }
+}
+
+// A dropped probe never ran: its row says "Aborted" and keeps what is known of the device. The
+// sweep's answer makes it online; otherwise a finished probe's word stays, and only what a probe
+// under way or an abort left (which reads as a scan still in progress) becomes "not answering".
+TEST_F(DeviceRowsTest, ADroppedProbesRowKeepsWhatIsKnownOfTheDevice)
+{
+    using StatusIcons::NBOnState;
+    const struct {
+        const char* What;
+        Value Before;
+        bool AnsweredPing;
+        Value After;
+    } cases[] = {
+        {"never written, answered", Value(), true, Value(true)},
+        {"never written, silent", Value(), false, Value(false)},
+        {"a probe's start, answered", Value(QString()), true, Value(true)},
+        {"a probe's start, silent", Value(QString()), false, Value(false)},
+        {"aborted before, answered", Value(std::int16_t{3}), true, Value(true)},
+        {"aborted before, silent", Value(std::int16_t{3}), false, Value(false)},
+        {"online before, silent", Value(true), false, Value(true)},
+        {"offline before, answered", Value(false), true, Value(true)},
+        {"offline before, silent", Value(false), false, Value(false)},
+        {"hidden before, silent", Value(u"1"_qs), false, Value(u"1"_qs)},
+        {"hidden without a TTL before, silent", Value(u"2"_qs), false, Value(u"2"_qs)},
+        {"a phantom before, silent", Value(u"4"_qs), false, Value(u"4"_qs)},
+    };
+    const QString device = NetBrowserRows::DeviceRowKey(Group + u"20"_qs);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Browser.SetCellValue(device, Key::ScanStatus, Value(u"Queued to scan"_qs));
+        Browser.SetCellValue(device, Key::Presence, c.Before);
+        DeviceRows::ShowProbeDropped(Browser, device, c.AnsweredPing);
+        EXPECT_EQ(Text(device, Key::ScanStatus).toStdString(), "Aborted");
+        const Value after = Browser.CellValue(device, Key::Presence).value_or(Value());
+        EXPECT_EQ(StatusIcons::ClassifyNBOn(after), StatusIcons::ClassifyNBOn(c.After));
+        EXPECT_EQ(after.ToText().toStdString(), c.After.ToText().toStdString());
+    }
+    const int rows = Browser.RowCount();
+    DeviceRows::ShowProbeDropped(Browser, u"*10.0.0.5"_qs, true);
+    EXPECT_EQ(Browser.RowCount(), rows);
 }
 
 TEST_F(DeviceRowsTest, TheUnpingableMarkIsAddedOnce)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <string>
 
 using namespace EngineTables;
@@ -189,7 +191,10 @@ TEST(EndOfScan, ARowShowsWhatBecameOfItsProbeOnceTheAbortIsOver)
 
 // An abort drops the probes that wait: each row says "Aborted", as the row of a probe the abort
 // stopped does, instead of "Queued to scan" for good, and its IP map cell leaves the in-progress
-// colour. A row that a clear of the group's rows took before the abort is not made again.
+// colour. A dropped probe never ran, so its row keeps what is known of the device: online when
+// the sweep heard it answer, else what an earlier probe found, and never the aborted 3 (a scan in
+// progress on the map). A row that a clear of the group's rows took before the abort is not made
+// again.
 TEST(EndOfScan, AnAbortShowsTheEndOfEveryWaitingProbeItDrops)
 {
     const struct Case {
@@ -199,7 +204,21 @@ TEST(EndOfScan, AnAbortShowsTheEndOfEveryWaitingProbeItDrops)
         {"the rows are there", false},
         {"the group's rows were cleared first", true},
     };
-    const std::vector<int> hosts{20, 21, 22, 23};
+    // The first host takes the one worker; the others wait.
+    const struct Host {
+        int Number;
+        bool AnsweredPing;
+        Value Earlier; // the row's presence from an earlier run
+        std::string Keeps;
+    } hosts[] = {
+        {20, true, Value(), ""},
+        {21, true, Value(), "True"},
+        {22, false, Value(true), "True"}, // known online, silent in this sweep
+        {23, false, Value(), "False"},
+        {24, false, Value(u"1"_qs), "1"}, // found by a presence check before
+        {25, true, Value(std::int16_t{3}), "True"}, // aborted in an earlier run
+        {26, false, Value(std::int16_t{3}), "False"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         EngineRig r;
@@ -207,27 +226,30 @@ TEST(EndOfScan, AnAbortShowsTheEndOfEveryWaitingProbeItDrops)
         r.Script.SetDefault(ScannerScript::Behaviour::HangUntilAbort);
         r.QueueGroup(A);
         ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.PingSweepRunning(); }));
-        for (const int host : hosts) {
+        for (const Host& host : hosts) {
             DiscoveryRecord record;
-            record.Address = Ip(host);
-            record.Pingable = true;
-            r.Engine.HostFound(A, Ip(host), record, ScanQueue::LiveScans, SweptTally::None, TaskOrigin::Scan);
+            record.Address = Ip(host.Number);
+            record.Pingable = host.AnsweredPing;
+            r.Engine.HostFound(A, Ip(host.Number), record, ScanQueue::LiveScans, SweptTally::None, TaskOrigin::Scan);
+            if (!host.Earlier.IsEmpty())
+                r.Browser.SetCellValue(u'*' + Ip(host.Number), u"NBOn"_qs, host.Earlier);
         }
         ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1 && r.Script.Running() == 1; }));
-        ASSERT_EQ(r.Queued(), 3);
+        ASSERT_EQ(r.Queued(), int(std::size(hosts)) - 1);
         const auto cell = [&](int host, const char16_t* col) {
             return r.Cell(r.Browser, u'*' + Ip(host), QString::fromUtf16(col)).toStdString();
         };
         QList<int> waiting;
         int running = 0;
-        for (const int host : hosts) {
-            if (r.RunningRowOf(Ip(host)) > 0) {
-                running = host;
+        for (const Host& host : hosts) {
+            if (r.RunningRowOf(Ip(host.Number)) > 0) {
+                running = host.Number;
                 continue;
             }
-            waiting << host;
-            EXPECT_EQ(cell(host, u"NBScanStat"), "Queued to scan") << host;
+            waiting << host.Number;
+            EXPECT_EQ(cell(host.Number, u"NBScanStat"), "Queued to scan") << host.Number;
         }
+        ASSERT_EQ(running, hosts[0].Number);
         if (c.RowsCleared)
             r.BrowserRows.RemoveGroupDevices(A);
 
@@ -235,24 +257,124 @@ TEST(EndOfScan, AnAbortShowsTheEndOfEveryWaitingProbeItDrops)
         EXPECT_EQ(r.Queued(), 0);
         QList<int> cells = r.Sweep.DroppedCells;
         std::sort(cells.begin(), cells.end());
+        const auto expectDroppedRows = [&](const char* when) {
+            for (const Host& host : hosts) {
+                if (host.Number == running)
+                    continue;
+                EXPECT_EQ(cell(host.Number, u"NBScanStat"), "Aborted") << host.Number << when;
+                EXPECT_EQ(cell(host.Number, u"NBOn"), host.Keeps) << host.Number << when;
+            }
+        };
         if (c.RowsCleared) {
-            for (const int host : hosts)
-                EXPECT_FALSE(r.BrowserRows.HasRow(u'*' + Ip(host))) << host;
+            for (const Host& host : hosts)
+                EXPECT_FALSE(r.BrowserRows.HasRow(u'*' + Ip(host.Number))) << host.Number;
             EXPECT_TRUE(cells.isEmpty());
         } else {
             EXPECT_EQ(cells, waiting);
-            for (const int host : waiting) {
-                EXPECT_EQ(cell(host, u"NBScanStat"), "Aborted") << host;
-                EXPECT_EQ(cell(host, u"NBOn"), "3") << host;
-            }
+            expectDroppedRows(" at the abort");
             EXPECT_EQ(cell(running, u"NBScanStat"), "Aborting..");
         }
 
         ASSERT_TRUE(r.Settle([&] { return r.Script.Running() == 0; }));
         r.Sweep.End();
         ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 40));
-        for (const int host : c.RowsCleared ? QList<int>() : waiting)
-            EXPECT_EQ(cell(host, u"NBScanStat"), "Aborted") << host << " when the run ended";
+        if (!c.RowsCleared)
+            expectDroppedRows(" when the run ended");
+    }
+}
+
+// The developer's erase of the queues and the fatal state drop the waiting probes too: their rows
+// end as an abort's dropped ones do, rather than say "Queued to scan" for good.
+TEST(EndOfScan, ProbesDroppedByAnEraseOrTheFatalStateShowTheirEnd)
+{
+    const struct Case {
+        const char* What;
+        std::function<void(EngineRig&)> Drop;
+    } cases[] = {
+        {"Erase Q", [](EngineRig& r) { r.Engine.EraseQ(); }},
+        {"the fatal state",
+         [](EngineRig& r) {
+             // A task with no kind, group, target or key cannot get a row.
+             r.Engine.AddTask({QString(), QString(), QString(), QString(), QString(), std::nullopt},
+                              TaskSettingsUse::Program, ScanQueue::LiveScans);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EngineRig r;
+        r.Script.Set(Ip(20), ScannerScript::Behaviour::FinishWhenReleased);
+        r.Program.LiveScanLimit = 1;
+        r.QueueGroup(A);
+        ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.PingSweepRunning(); }));
+        for (const int host : {20, 21, 22}) {
+            DiscoveryRecord record;
+            record.Address = Ip(host);
+            record.Pingable = host != 22;
+            r.Engine.HostFound(A, Ip(host), record, ScanQueue::LiveScans, SweptTally::None, TaskOrigin::Scan);
+        }
+        r.Sweep.End();
+        ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1; }));
+        c.Drop(r);
+        EXPECT_EQ(r.Queued(), 0);
+        for (const auto& [host, presence] : {std::pair{21, "True"}, {22, "False"}}) {
+            EXPECT_EQ(r.Cell(r.Browser, u'*' + Ip(host), u"NBScanStat"_qs).toStdString(), "Aborted") << host;
+            EXPECT_EQ(r.Cell(r.Browser, u'*' + Ip(host), u"NBOn"_qs).toStdString(), presence) << host;
+        }
+        EXPECT_EQ(r.Sweep.DroppedCells.size(), 2);
+        r.Script.Release(Ip(20));
+        ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).ScanRunning; }, 40));
+        EXPECT_EQ(r.Cell(r.Browser, u'*' + Ip(21), u"NBScanStat"_qs).toStdString(), "Aborted") << "when the run ended";
+    }
+}
+
+// A network whose turn had not come when the run was aborted or stopped, or whose sweep started
+// no probe before that, will never be scanned in this run: its browser row and its cell in the
+// sources tree say how the run ended instead of "Queued" for good.
+TEST(EndOfScan, TheRunsEndSettlesTheNetworksStillQueued)
+{
+    const struct Case {
+        const char* What;
+        bool Fatal;
+        const char* Status;
+    } cases[] = {
+        {"aborted", false, "Scan Aborted"},
+        {"stopped by the fatal state", true, "Scan Stopped"},
+    };
+    using EngineTestNames::B;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EngineRig r;
+        r.QueueGroup(A);
+        r.QueueGroup(B);
+        ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.PingSweepRunning(); }));
+        ASSERT_EQ(r.Sweep.Current, A);
+        const auto browserRow = [&](const QString& group) {
+            return r.Cell(r.Browser, group, u"NBScanStat"_qs).toStdString();
+        };
+        const auto sourcesRow = [&](const QString& group) {
+            return r.Cell(r.Sources, group, ScanSources::Column2SG).toStdString();
+        };
+        for (const QString& group : {A, B})
+            ASSERT_EQ(browserRow(group), "Queued") << group.toStdString();
+        ASSERT_EQ(sourcesRow(B), "Queued");
+
+        if (c.Fatal) {
+            r.Engine.AddTask({QString(), QString(), QString(), QString(), QString(), std::nullopt},
+                             TaskSettingsUse::Program, ScanQueue::LiveScans);
+        } else {
+            ASSERT_TRUE(r.Engine.AbortCommand());
+        }
+        r.Sweep.End();
+        const QString status = QString::fromLatin1(c.Status);
+        ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == status; }, 60));
+        EXPECT_EQ(browserRow(B), c.Status);
+        EXPECT_EQ(sourcesRow(B), c.Status);
+        EXPECT_NE(browserRow(A), "Queued");
+        EXPECT_NE(sourcesRow(A), "Queued");
+        // Nothing of the network starts afterwards.
+        for (int n = 0; n < 10; ++n)
+            r.Tick();
+        EXPECT_EQ(r.Sweep.Started, QStringList{A});
     }
 }
 

@@ -62,6 +62,32 @@ TEST_F(ScanSourcesTest, AnAddressBecomesItsNetworksTreeAndBrowserGroup)
     EXPECT_EQ(Browser.CellFontFlags(p, u"NBScanStat"_qs), GridFontBold);
 }
 
+// The run's end reaches only the networks still waiting for their turn; one whose sweep started,
+// one that finished probes and one that completed keep what they say.
+TEST_F(ScanSourcesTest, TheRunsEndReachesOnlyNetworksStillQueued)
+{
+    const struct {
+        const char* Network;
+        std::function<void(ScanSources&, const QString&)> Show;
+        const char* After;
+    } cases[] = {
+        {"192.168.1.", [](ScanSources& s, const QString& g) { s.ShowGroupQueued(g); }, "Scan Aborted"},
+        {"192.168.2.", [](ScanSources& s, const QString& g) { s.ShowGroupQueued(g); s.ShowSweepStarting(g); }, ""},
+        {"192.168.3.", [](ScanSources& s, const QString& g) { s.ShowGroupQueued(g); s.ProbeDone(g); }, "1 of 254"},
+        {"192.168.4.", [](ScanSources& s, const QString& g) { s.ShowGroupStatus(g, u"Done in 2 sec"_qs); },
+         "Done in 2 sec"},
+    };
+    for (const auto& c : cases) {
+        const QString network = QString::fromLatin1(c.Network);
+        Owner.AddScanSource(network + u'1', QString());
+        c.Show(Owner, network);
+    }
+    Owner.EndQueuedGroups(u"Scan Aborted"_qs);
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(Sources, QString::fromLatin1(c.Network), ScanSources::Column2SG).toStdString(), c.After)
+            << c.Network;
+}
+
 TEST_F(ScanSourcesTest, WhatIsIgnored)
 {
     struct Case {

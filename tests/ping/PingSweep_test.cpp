@@ -7,7 +7,9 @@
 #include "browser/MainWindowGrids.h"
 #include "browser/NetBrowserColumns.h"
 #include "core/DiscoveryRecord.h"
+#include "ping/IPMap.h"
 #include "ping/StatusCellGrids.h"
+#include "platform/cellgrid/CellGrids.h"
 #include "support/QueuedRecords.h"
 #include "support/EngineFixture.h"
 #include "support/FakeIcmpService.h"
@@ -551,4 +553,38 @@ TEST(PingSweep, ATextThatIsNotAPrefixNeverHoldsARun)
         EXPECT_FALSE(EngineTestAccess::State(s.Rig.Engine).ScanRunning);
         EXPECT_NE(s.Rig.RunStatus(), u"Scanning");
     }
+}
+
+// An abort drops the probes of the hosts the sweep handed over before any ran: a host that
+// answered stays live on the IP map, at the abort and after a repaint of the map, and a host only
+// the neighbour table knew reads as not answering. No cell says a scan of it is in progress.
+TEST(PingSweep, AnAbortLeavesTheHostsThatAnsweredLiveOnTheMapThroughARepaint)
+{
+    SweepRig s;
+    s.Table.Add(Host(Net, 5), 0x05);
+    s.Table.Add(Host(Net, 9), 0x09);
+    s.Rig.QueueGroup(Prefix);
+    ASSERT_TRUE(s.Rig.TickUntil([&] { return s.Sweep.State().SweepRunning; }));
+    ASSERT_EQ(s.Rig.Engine.IPMapGroup(), Prefix);
+    s.Run({5, 7});
+    ASSERT_EQ(s.Tasks(LiveScans).size() + s.Tasks(StealthCheck).size(), 3u);
+
+    const auto colour = [&](int host) {
+        const auto place = CellGrids::CellOfIndex(host, IPMap::Rows, IPMap::Columns);
+        return s.Cells.MiniIPGrid.CellColour(place->Row, place->Column).name().toStdString();
+    };
+    const struct {
+        int Host;
+        QColor Shows;
+    } hosts[] = {
+        {5, IPMap::Online},
+        {7, IPMap::Online},
+        {9, IPMap::Offline},
+    };
+    ASSERT_TRUE(s.Rig.Engine.AbortCommand());
+    for (const auto& h : hosts)
+        EXPECT_EQ(colour(h.Host), h.Shows.name().toStdString()) << h.Host << " at the abort";
+    s.Sweep.RefreshIPMap();
+    for (const auto& h : hosts)
+        EXPECT_EQ(colour(h.Host), h.Shows.name().toStdString()) << h.Host << " after a repaint";
 }
