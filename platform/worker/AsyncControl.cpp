@@ -150,6 +150,13 @@ struct AsyncControl::Shared {
     AsyncControl* Control = nullptr;
     std::shared_ptr<Closer> ClosedBy;
     bool Running = false;
+    // The call that ended and whose completion is on its way to the UI thread, posted or held:
+    // until it is raised, the call's end is still to be heard.
+    struct Ending {
+        QString Method;
+        std::uint64_t Id = 0;
+    };
+    std::optional<Ending> Undelivered;
     std::uintptr_t ThreadId = 0;
     // What the last ended call of each method left in its arguments, by folded method name.
     QHash<QString, WorkerArgs> EndedArgs;
@@ -480,6 +487,7 @@ WorkerCallResult AsyncControl::Start(const QString& method, const WorkerArgs& ar
                 return;
             }
             control->CurrentStatus.store(asStatusFiringFinishEvent);
+            shared->Undelivered = Shared::Ending{method, id};
             // Posted from this thread after every event the method raised, so it arrives after them.
             HandOver::Posting posting;
             QMetaObject::invokeMethod(
@@ -487,6 +495,11 @@ WorkerCallResult AsyncControl::Start(const QString& method, const WorkerArgs& ar
                 [control, shared, method, id, result] {
                     HandOver::Arrived();
                     control->Deliver(shared, [control, shared, method, id, result] {
+                        // Heard from here on, even when a handler closes the worker.
+                        {
+                            std::lock_guard heard(shared->Mutex);
+                            shared->Undelivered.reset();
+                        }
                         if (result.Ok)
                             emit control->OnFinish(method, id);
                         else
@@ -611,8 +624,15 @@ bool AsyncControl::CloseWorker(int boundMs)
     {
         std::lock_guard lock(shared->Mutex);
         shared->Control = nullptr;
-        if (shared->Running)
+        if (shared->Running) {
             shared->ClosedBy = ClosedCalls;
+        } else if (shared->Undelivered) {
+            // The call has ended, but its completion is dropped with everything else below: it
+            // says it ended as a call that outlives the close does, after whatever is queued now.
+            PostClosedFinish(ClosedCalls, shared->Undelivered->Method, shared->Undelivered->Id,
+                             shared->EndedArgs.value(MethodKey(shared->Undelivered->Method)));
+            shared->Undelivered.reset();
+        }
         shared->Arrived.clear();
     }
     shared->Closed = true;

@@ -25,6 +25,17 @@ void StartRun(EngineRig& r, const std::vector<int>& hosts, bool endSweep)
         r.Sweep.End();
 }
 
+// The probe of `host` has shown its result, which the record writer put on its row ("Done",
+// online), and now waits to store the record (another program holds the database) until the test
+// releases it, whatever an abort says.
+void ShowStoring(EngineRig& r, int host)
+{
+    ASSERT_TRUE(r.TickUntil([&] { return r.Events.Seen.contains(u"ProbeDev/Done/"_qs + Ip(host)); }));
+    const int row = r.Browser.RowIndex(u'*' + Ip(host));
+    r.BrowserRows.ShowRecordDone(row, u"Done"_qs, OleDate::Now());
+    r.BrowserRows.ShowPresence(row, StatusIcons::NBOnState::Online);
+}
+
 } // namespace
 
 TEST(EndOfScan, AbortIsRefusedWhenNothingRunsWaitsOrSweeps)
@@ -185,6 +196,53 @@ TEST(EndOfScan, ARowShowsWhatBecameOfItsProbeOnceTheAbortIsOver)
         EXPECT_EQ(presence(), c.ShowsAtWorkerEnd == "Done" ? shownPresence : "3");
         EXPECT_EQ(r.RunStatus(), u"Scan Aborted");
     }
+}
+
+// The stored probe's call ends just as the abort's grace runs out: the watch finds it ended, its
+// completion posted to the window's thread but not yet taken in, and lets its worker go. The row
+// says "Scan Failed" meanwhile and then its result again; the run's counts stay as the let-go left
+// them. The sweep still runs, so the run and its counts outlast the probe's end.
+TEST(EndOfScan, ARowShowsTheResultOfAProbeWhoseEndWasOnItsWayWhenTheGraceRanOut)
+{
+    EngineRig r;
+    r.Script.Set(Ip(20), ScannerScript::Behaviour::StoreUntilReleased);
+    StartRun(r, {20}, false);
+    ASSERT_NO_FATAL_FAILURE(ShowStoring(r, 20));
+    const QString row = u'*' + Ip(20);
+    const auto status = [&] { return r.Cell(r.Browser, row, u"NBScanStat"_qs).toStdString(); };
+    const std::string shownPresence = r.Cell(r.Browser, row, u"NBOn"_qs).toStdString();
+    AsyncControl* worker = r.Engine.Worker(r.WorkerOf(Ip(20)));
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(r.Engine.AbortCommand());
+
+    r.Clock.Advance(ScanEngine::AbortGraceMs);
+    r.Script.Release(Ip(20));
+    ASSERT_TRUE(worker->Wait(EngineRig::SettleLimitMs));
+    ASSERT_EQ(worker->Status(), AsyncControl::asStatusFiringFinishEvent);
+    // Ticks with no turn of the event loop between them: the completion stays on its way.
+    for (int n = 0; n < 40 && worker->Status() != AsyncControl::asStatusClosed; ++n) {
+        r.Clock.Advance(101);
+        r.Engine.MasterTmr_Timer();
+    }
+    ASSERT_EQ(worker->Status(), AsyncControl::asStatusClosed) << "the watch did not let the worker go";
+    EXPECT_TRUE(r.Logged(u"its worker was left behind"_qs));
+    EXPECT_EQ(status(), "Scan Failed");
+    const auto counts = [&] {
+        const EngineState& v = EngineTestAccess::State(r.Engine);
+        return std::vector<int>{v.TotalTasksDone, v.TotalTasksFailed, v.TotalTasksQueued};
+    };
+    const std::vector<int> countsAtLetGo = counts();
+
+    ASSERT_TRUE(r.Settle([&] { return status() != "Scan Failed"; })) << "the row never heard of the probe's end";
+    EXPECT_EQ(status(), "Done");
+    EXPECT_EQ(r.Cell(r.Browser, row, u"NBOn"_qs).toStdString(), shownPresence);
+    for (int n = 0; n < 3; ++n)
+        ASSERT_TRUE(r.Tick());
+    EXPECT_EQ(counts(), countsAtLetGo) << "the probe's late end changed the run's counts";
+    EXPECT_EQ(r.RunStatus(), u"Scanning");
+    r.Sweep.End();
+    ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 40));
+    EXPECT_EQ(status(), "Done");
 }
 
 // An abort drops the probes that wait: each row says "Aborted", as the row of a probe the abort
