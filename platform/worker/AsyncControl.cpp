@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -366,6 +367,7 @@ void AsyncControl::PostClosedFinish(const std::shared_ptr<Closer>& closer, const
         control,
         [control, method, id, args = std::move(args)] {
             HandOver::Arrived();
+            --control->ClosedFinishesDue;
             emit control->OnClosedFinish(method, id, args);
         },
         Qt::QueuedConnection);
@@ -482,8 +484,8 @@ WorkerCallResult AsyncControl::Start(const QString& method, const WorkerArgs& ar
             shared->Changed.notify_all();
             AsyncControl* control = shared->Control;
             if (!control) {
-                if (shared->ClosedBy)
-                    PostClosedFinish(shared->ClosedBy, method, id, std::move(callArgs));
+                if (const std::shared_ptr<Closer> closer = std::exchange(shared->ClosedBy, nullptr))
+                    PostClosedFinish(closer, method, id, std::move(callArgs));
                 return;
             }
             control->CurrentStatus.store(asStatusFiringFinishEvent);
@@ -626,12 +628,14 @@ bool AsyncControl::CloseWorker(int boundMs)
         shared->Control = nullptr;
         if (shared->Running) {
             shared->ClosedBy = ClosedCalls;
+            ++ClosedFinishesDue;
         } else if (shared->Undelivered) {
             // The call has ended, but its completion is dropped with everything else below: it
             // says it ended as a call that outlives the close does, after whatever is queued now.
             PostClosedFinish(ClosedCalls, shared->Undelivered->Method, shared->Undelivered->Id,
                              shared->EndedArgs.value(MethodKey(shared->Undelivered->Method)));
             shared->Undelivered.reset();
+            ++ClosedFinishesDue;
         }
         shared->Arrived.clear();
     }
@@ -645,10 +649,15 @@ bool AsyncControl::CloseWorker(int boundMs)
     if (ended) {
         HandOver::Acquire(shared.get());
         delete Thread;
-        // A call still queued when the loop quit never ran; nobody waits for it any more.
+        // A call still queued when the loop quit never ran; nobody waits for it any more, and it
+        // has no end to tell.
         {
             std::lock_guard lock(shared->Mutex);
             shared->Running = false;
+            if (shared->ClosedBy) {
+                shared->ClosedBy.reset();
+                --ClosedFinishesDue;
+            }
         }
         shared->Changed.notify_all();
     } else {

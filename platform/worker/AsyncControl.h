@@ -107,6 +107,9 @@ public:
     // from that thread, not even what it raised before, but OnClosedFinish for a call whose end had
     // not been heard. A worker never created stays Uninitialized.
     bool CloseWorker(int boundMs);
+    // Whether a call that CloseWorker let go of has yet to raise OnClosedFinish; the control must
+    // live on until it has, or that end is never heard.
+    bool ClosedFinishDue() const { return ClosedFinishesDue > 0; }
 
     // The worker thread's id, for display (0 while no thread runs), and whether its object said it
     // waits on the network.
@@ -160,4 +163,6 @@ private:
     std::atomic<int> CurrentStatus = asStatusUninitialized;
     std::uint64_t LastCallId = 0;
     bool Frozen = false;
+    // Calls let go of by CloseWorker whose OnClosedFinish is still to come.
+    int ClosedFinishesDue = 0;
 };

@@ -36,6 +36,13 @@ void ShowStoring(EngineRig& r, int host)
     r.BrowserRows.ShowPresence(row, StatusIcons::NBOnState::Online);
 }
 
+// The abort's grace runs out on the probes still storing: their workers are left behind.
+void OutlastGrace(EngineRig& r)
+{
+    r.Clock.Advance(ScanEngine::AbortGraceMs);
+    ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).AbortRequested; }, 60));
+}
+
 } // namespace
 
 TEST(EndOfScan, AbortIsRefusedWhenNothingRunsWaitsOrSweeps)
@@ -243,6 +250,66 @@ TEST(EndOfScan, ARowShowsTheResultOfAProbeWhoseEndWasOnItsWayWhenTheGraceRanOut)
     r.Sweep.End();
     ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 40));
     EXPECT_EQ(status(), "Done");
+}
+
+// A worker left behind still reports the end of its probe when the pool has let go of it since
+// (the user closed the idle workers, or every worker was stopped), and a worker made anew under
+// its index, whose own probe is left behind as well, does not take that end for its own: each
+// row shows its own probe's result once that probe has stored its record.
+TEST(EndOfScan, AWorkerLeftBehindReportsItsEndAfterThePoolLetGoOfIt)
+{
+    enum class LetGo { CloseIdle, StopAll };
+    const struct Case {
+        const char* What;
+        LetGo How;
+        bool IndexTakenAgain;
+    } cases[] = {
+        {"the idle workers were closed", LetGo::CloseIdle, false},
+        {"every worker was stopped", LetGo::StopAll, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EngineRig r;
+        r.Script.SetDefault(ScannerScript::Behaviour::StoreUntilReleased);
+        StartRun(r, {20}, true);
+        ASSERT_NO_FATAL_FAILURE(ShowStoring(r, 20));
+        const int index = r.WorkerOf(Ip(20));
+        ASSERT_TRUE(r.Engine.AbortCommand());
+        ASSERT_NO_FATAL_FAILURE(OutlastGrace(r));
+        ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 40));
+        const auto status = [&](int host) {
+            return r.Cell(r.Browser, u'*' + Ip(host), u"NBScanStat"_qs).toStdString();
+        };
+        EXPECT_EQ(status(20), "Scan Failed");
+
+        if (c.How == LetGo::StopAll)
+            r.Engine.StopAllWorkers(ScanEngine::CloseBoundMs);
+        else
+            r.Engine.CloseWorkers();
+        EXPECT_EQ(r.Engine.Worker(index), nullptr) << "the pool still holds the worker";
+        if (c.IndexTakenAgain) {
+            r.AddDevice(Ip(21));
+            r.Queue(A, Ip(21), ScanQueue::LiveScans);
+            ASSERT_NO_FATAL_FAILURE(ShowStoring(r, 21));
+            ASSERT_EQ(r.WorkerOf(Ip(21)), index);
+            ASSERT_TRUE(r.Engine.AbortCommand());
+            ASSERT_NO_FATAL_FAILURE(OutlastGrace(r));
+            EXPECT_EQ(status(21), "Scan Failed");
+        }
+
+        r.Script.Release(Ip(20));
+        ASSERT_TRUE(r.Settle([&] { return status(20) != "Scan Failed"; })) << "the row never heard of the probe's end";
+        EXPECT_EQ(status(20), "Done");
+        if (c.IndexTakenAgain) {
+            EXPECT_EQ(status(21), "Scan Failed") << "another worker's end was taken for this one's";
+            r.Script.Release(Ip(21));
+            ASSERT_TRUE(r.Settle([&] { return status(21) != "Scan Failed"; }));
+            EXPECT_EQ(status(21), "Done");
+        }
+        // The runs that counted the probes failed are over; a late end counts nothing.
+        EXPECT_EQ(EngineTestAccess::State(r.Engine).TotalTasksFailed, 0);
+        EXPECT_EQ(EngineTestAccess::State(r.Engine).TotalTasksDone, 0);
+    }
 }
 
 // An abort drops the probes that wait: each row says "Aborted", as the row of a probe the abort

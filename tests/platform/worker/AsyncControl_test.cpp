@@ -453,11 +453,13 @@ TEST_F(AsyncControlScanner, ACallLetGoOfSaysItEndedExactlyOnceWhateverItsState)
             break;
         }
         Control.CloseWorker(c.ClosedAt == At::Running ? 0 : LongMs);
+        EXPECT_EQ(Control.ClosedFinishDue(), c.ClosedAt != At::CompletionRaised);
         Control.SetFreezeEvents(false);
         Script.Release(Address(c.Host));
         ASSERT_TRUE(RunEventsUntil([&] { return Events.Ends.size() + Events.ClosedEnds.size() >= 1; }, LongMs));
         ASSERT_TRUE(RunEventsUntil([&] { return Script.Running() == 0; }, LongMs));
         DeliverPosted();
+        EXPECT_FALSE(Control.ClosedFinishDue());
 
         if (c.ClosedAt == At::CompletionRaised) {
             ASSERT_EQ(Events.Ends.size(), 1u);
