@@ -128,6 +128,14 @@ private:
     std::shared_ptr<SyncCall> Call;
 };
 
+// Call ids are unique among all controls of the process, not just one: the pool makes a new control
+// under the index of one it let go of, whose late calls' ends must never pass for the new one's.
+std::uint64_t NextCallId()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 QDeadlineTimer Bound(int ms)
 {
     return ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);
@@ -458,7 +466,7 @@ WorkerCallResult AsyncControl::Start(const QString& method, const WorkerArgs& ar
         return NotReady(QStringLiteral("The worker is busy"));
 
     std::shared_ptr<Shared> shared = State;
-    const std::uint64_t id = LastCallId + 1;
+    const std::uint64_t id = NextCallId();
     // Cleared here rather than on the worker thread, so an abort posted right after Begin counts.
     Object->ClearAbort();
     {

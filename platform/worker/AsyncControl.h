@@ -84,7 +84,7 @@ public:
     WorkerCallResult AsyncCall(const QString& name, WorkerArgs& args, std::uint64_t* callId = nullptr,
                                const PreparedCall* before = nullptr);
 
-    // The id of the call started last (0 before the first).
+    // The id of the call started last (0 before the first); no other call of any control has it.
     std::uint64_t CurrentCallId() const { return LastCallId; }
 
     // Posts a thread message to the worker's object; false when no thread runs.

@@ -266,6 +266,8 @@ TEST(EndOfScan, AWorkerLeftBehindReportsItsEndAfterThePoolLetGoOfIt)
     } cases[] = {
         {"the idle workers were closed", LetGo::CloseIdle, false},
         {"every worker was stopped", LetGo::StopAll, false},
+        {"the idle workers were closed and a new worker left behind under the index",
+         LetGo::CloseIdle, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <semaphore>
@@ -237,6 +238,27 @@ TEST_F(AsyncControlScanner, ACompletionCarriesTheIdOfTheCallItEnds)
     }
     EXPECT_LT(started[0], started[1]);
     EXPECT_LT(started[1], started[2]);
+}
+
+// A control made under the index of one let go of must not hand out the ids of that one's calls,
+// whose ends may still come in.
+TEST_F(AsyncControlScanner, NoTwoControlsGiveACallTheSameId)
+{
+    AsyncControl other;
+    Recorder otherEvents{other};
+    for (AsyncControl* control : {&Control, &other})
+        ASSERT_TRUE(control->CreateWorker(ScannerId).Ok);
+    std::vector<std::uint64_t> ids;
+    for (int host = 1; host <= 2; ++host) {
+        for (auto [control, events] : {std::pair{&Control, &Events}, std::pair{&other, &otherEvents}}) {
+            WorkerArgs args = ProbeArgs(Address(host));
+            std::uint64_t id = 0;
+            ASSERT_TRUE(control->AsyncCall(QStringLiteral("Begin_ProbeDev"), args, &id).Ok);
+            ASSERT_TRUE(events->WaitForEnds(static_cast<std::size_t>(host)));
+            EXPECT_EQ(std::count(ids.cbegin(), ids.cend(), id), 0) << id << " was given out before";
+            ids.push_back(id);
+        }
+    }
 }
 
 TEST_F(AsyncControlScanner, RefusesCallsUntilTheCompletionHasBeenDelivered)
