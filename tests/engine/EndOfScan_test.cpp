@@ -30,7 +30,10 @@ void StartRun(EngineRig& r, const std::vector<int>& hosts, bool endSweep)
 // releases it, whatever an abort says.
 void ShowStoring(EngineRig& r, int host)
 {
-    ASSERT_TRUE(r.TickUntil([&] { return r.Events.Seen.contains(u"ProbeDev/Done/"_qs + Ip(host)); }));
+    // Its events are awaited, not ticked for: a call left behind and blocked in the script lets
+    // the rig's ticks run on before this probe's call has come as far.
+    ASSERT_TRUE(r.TickUntil([&] { return r.RunningRowOf(Ip(host)) > 0; }));
+    ASSERT_TRUE(r.Settle([&] { return r.Events.Seen.contains(u"ProbeDev/Done/"_qs + Ip(host)); }));
     const int row = r.Browser.RowIndex(u'*' + Ip(host));
     r.BrowserRows.ShowRecordDone(row, u"Done"_qs, OleDate::Now());
     r.BrowserRows.ShowPresence(row, StatusIcons::NBOnState::Online);
