@@ -187,6 +187,8 @@ TEST(EndOfScan, ARowShowsWhatBecameOfItsProbeOnceTheAbortIsOver)
         r.BrowserRows.ShowRecordDone(r.Browser.RowIndex(row), u"Done"_qs, OleDate::Now());
         r.BrowserRows.ShowPresence(r.Browser.RowIndex(row), StatusIcons::NBOnState::Online);
         const std::string shownPresence = presence();
+        const AsyncControl* worker = r.Engine.Worker(r.WorkerOf(Ip(20)));
+        ASSERT_NE(worker, nullptr);
 
         ASSERT_TRUE(r.Engine.AbortCommand());
         EXPECT_EQ(status(), "Aborting..");
@@ -199,6 +201,8 @@ TEST(EndOfScan, ARowShowsWhatBecameOfItsProbeOnceTheAbortIsOver)
 
         r.Script.Release(Ip(20));
         ASSERT_TRUE(r.Settle([&] { return r.Script.Running() == 0; }));
+        // The end of a call left behind comes from its own thread, however slow that is.
+        ASSERT_TRUE(r.Settle([&] { return !worker->ClosedFinishDue(); })) << "its worker's end was never heard";
         ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 40));
         for (int n = 0; n < 3; ++n)
             r.Tick();
