@@ -90,10 +90,26 @@ int WorkerPool::Load(int index)
             [this, index](const QString& name, int code, const QString& source, const QString& description,
                           std::uint64_t callId) { emit Failed(index, name, code, source, description, callId); });
     connect(slot.Control.get(), &AsyncControl::OnClosedFinish, this,
-            [this, index](const QString& name, std::uint64_t callId, const WorkerArgs& args) {
+            [this, index, control = slot.Control.get()](const QString& name, std::uint64_t callId,
+                                                        const WorkerArgs& args) {
                 emit LateFinished(index, name, callId, args);
+                if (control->ClosedFinishDue())
+                    return;
+                // Not from inside the control's own delivery: it goes once that has returned.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, control] {
+                        std::erase_if(LettingGo, [control](const auto& kept) { return kept.get() == control; });
+                    },
+                    Qt::QueuedConnection);
             });
     return index;
+}
+
+void WorkerPool::LetGoOf(Slot& slot)
+{
+    if (slot.Control && slot.Control->ClosedFinishDue())
+        LettingGo.push_back(std::move(slot.Control));
 }
 
 bool WorkerPool::Create()
@@ -143,8 +159,10 @@ void WorkerPool::CloseIdle(const std::function<void(int)>& visited)
             cTFGridColRep.Remove(index);
         }
         const int status = control.Status();
-        if (status == AsyncControl::asStatusUninitialized || Ended(status))
+        if (status == AsyncControl::asStatusUninitialized || Ended(status)) {
+            LetGoOf(Workers[index]);
             Workers.erase(index);
+        }
         visited(index);
     }
 }
@@ -169,8 +187,10 @@ void WorkerPool::StopAll(int boundMs)
         slot.Control->SetFreezeEvents(true);
         slot.Control->CloseWorker(static_cast<int>(deadline.remainingTime()));
     };
-    for (auto& [index, slot] : Workers)
+    for (auto& [index, slot] : Workers) {
         close(slot);
+        LetGoOf(slot);
+    }
     close(DWorkerSlot);
     Workers.clear();
     DWorkerSlot = Slot{};

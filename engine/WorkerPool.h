@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class ActivityLogger;
 class AsyncControl;
@@ -123,11 +124,16 @@ signals:
 
 private:
     int Load(int index);
+    // The pool lets go of the slot's control. One that closed a call whose end is still to come
+    // is kept until that end has been told, so no row waits in vain for it.
+    void LetGoOf(Slot& slot);
     clsTestDLLWrapper& Relay(int index) { return WorkerWrappers[static_cast<std::size_t>(index)]; }
 
     ActivityLogger& Log;
     const ProgramState& Program;
     std::map<int, Slot> Workers;
+    // Controls the pool let go of whose closed calls have yet to end.
+    std::vector<std::unique_ptr<AsyncControl>> LettingGo;
     Slot DWorkerSlot;
     // The event relays of the probe workers, by worker index, and of the discovery worker.
     std::array<clsTestDLLWrapper, MaxWorkers + 1> WorkerWrappers;

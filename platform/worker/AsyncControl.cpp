@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,6 +128,14 @@ private:
     std::shared_ptr<SyncCall> Call;
 };
 
+// Call ids are unique among all controls of the process, not just one: the pool makes a new control
+// under the index of one it let go of, whose late calls' ends must never pass for the new one's.
+std::uint64_t NextCallId()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 QDeadlineTimer Bound(int ms)
 {
     return ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);
@@ -150,6 +159,13 @@ struct AsyncControl::Shared {
     AsyncControl* Control = nullptr;
     std::shared_ptr<Closer> ClosedBy;
     bool Running = false;
+    // The call that ended and whose completion is on its way to the UI thread, posted or held:
+    // until it is raised, the call's end is still to be heard.
+    struct Ending {
+        QString Method;
+        std::uint64_t Id = 0;
+    };
+    std::optional<Ending> Undelivered;
     std::uintptr_t ThreadId = 0;
     // What the last ended call of each method left in its arguments, by folded method name.
     QHash<QString, WorkerArgs> EndedArgs;
@@ -359,6 +375,7 @@ void AsyncControl::PostClosedFinish(const std::shared_ptr<Closer>& closer, const
         control,
         [control, method, id, args = std::move(args)] {
             HandOver::Arrived();
+            --control->ClosedFinishesDue;
             emit control->OnClosedFinish(method, id, args);
         },
         Qt::QueuedConnection);
@@ -449,7 +466,7 @@ WorkerCallResult AsyncControl::Start(const QString& method, const WorkerArgs& ar
         return NotReady(QStringLiteral("The worker is busy"));
 
     std::shared_ptr<Shared> shared = State;
-    const std::uint64_t id = LastCallId + 1;
+    const std::uint64_t id = NextCallId();
     // Cleared here rather than on the worker thread, so an abort posted right after Begin counts.
     Object->ClearAbort();
     {
@@ -475,11 +492,12 @@ WorkerCallResult AsyncControl::Start(const QString& method, const WorkerArgs& ar
             shared->Changed.notify_all();
             AsyncControl* control = shared->Control;
             if (!control) {
-                if (shared->ClosedBy)
-                    PostClosedFinish(shared->ClosedBy, method, id, std::move(callArgs));
+                if (const std::shared_ptr<Closer> closer = std::exchange(shared->ClosedBy, nullptr))
+                    PostClosedFinish(closer, method, id, std::move(callArgs));
                 return;
             }
             control->CurrentStatus.store(asStatusFiringFinishEvent);
+            shared->Undelivered = Shared::Ending{method, id};
             // Posted from this thread after every event the method raised, so it arrives after them.
             HandOver::Posting posting;
             QMetaObject::invokeMethod(
@@ -487,6 +505,11 @@ WorkerCallResult AsyncControl::Start(const QString& method, const WorkerArgs& ar
                 [control, shared, method, id, result] {
                     HandOver::Arrived();
                     control->Deliver(shared, [control, shared, method, id, result] {
+                        // Heard from here on, even when a handler closes the worker.
+                        {
+                            std::lock_guard heard(shared->Mutex);
+                            shared->Undelivered.reset();
+                        }
                         if (result.Ok)
                             emit control->OnFinish(method, id);
                         else
@@ -611,8 +634,17 @@ bool AsyncControl::CloseWorker(int boundMs)
     {
         std::lock_guard lock(shared->Mutex);
         shared->Control = nullptr;
-        if (shared->Running)
+        if (shared->Running) {
             shared->ClosedBy = ClosedCalls;
+            ++ClosedFinishesDue;
+        } else if (shared->Undelivered) {
+            // The call has ended, but its completion is dropped with everything else below: it
+            // says it ended as a call that outlives the close does, after whatever is queued now.
+            PostClosedFinish(ClosedCalls, shared->Undelivered->Method, shared->Undelivered->Id,
+                             shared->EndedArgs.value(MethodKey(shared->Undelivered->Method)));
+            shared->Undelivered.reset();
+            ++ClosedFinishesDue;
+        }
         shared->Arrived.clear();
     }
     shared->Closed = true;
@@ -625,10 +657,15 @@ bool AsyncControl::CloseWorker(int boundMs)
     if (ended) {
         HandOver::Acquire(shared.get());
         delete Thread;
-        // A call still queued when the loop quit never ran; nobody waits for it any more.
+        // A call still queued when the loop quit never ran; nobody waits for it any more, and it
+        // has no end to tell.
         {
             std::lock_guard lock(shared->Mutex);
             shared->Running = false;
+            if (shared->ClosedBy) {
+                shared->ClosedBy.reset();
+                --ClosedFinishesDue;
+            }
         }
         shared->Changed.notify_all();
     } else {

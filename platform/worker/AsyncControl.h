@@ -11,8 +11,9 @@
 //
 // Nothing ever kills the worker's thread. CloseWorker asks the object to abort, lets the thread
 // end within a bound, and when it does not, leaves it to end on its own (abandoned: it keeps its
-// object and raises nothing more of the call's events). A call still running when its worker was
-// closed says only that it ended, in OnClosedFinish, with what it left in its arguments.
+// object and raises nothing more of the call's events). A call whose end had not been heard when
+// its worker was closed (it still ran, or its completion was on its way) says only that it ended,
+// in OnClosedFinish, with what it left in its arguments.
 //
 // Events are paced, so a flood from many workers cannot hold the UI thread: all controls of a
 // thread share a budget of time for raising events per turn of its event loop (SetTurnBudgetMs). While
@@ -83,7 +84,7 @@ public:
     WorkerCallResult AsyncCall(const QString& name, WorkerArgs& args, std::uint64_t* callId = nullptr,
                                const PreparedCall* before = nullptr);
 
-    // The id of the call started last (0 before the first).
+    // The id of the call started last (0 before the first); no other call of any control has it.
     std::uint64_t CurrentCallId() const { return LastCallId; }
 
     // Posts a thread message to the worker's object; false when no thread runs.
@@ -103,8 +104,12 @@ public:
     // Asks the running call to abort, ends the thread and releases the object, waiting at most
     // boundMs (a negative bound waits without limit). True when the thread ended within the bound;
     // false when it was abandoned. The status is Closed either way, and nothing more is delivered
-    // from that thread, not even what it raised before. A worker never created stays Uninitialized.
+    // from that thread, not even what it raised before, but OnClosedFinish for a call whose end had
+    // not been heard. A worker never created stays Uninitialized.
     bool CloseWorker(int boundMs);
+    // Whether a call that CloseWorker let go of has yet to raise OnClosedFinish; the control must
+    // live on until it has, or that end is never heard.
+    bool ClosedFinishDue() const { return ClosedFinishesDue > 0; }
 
     // The worker thread's id, for display (0 while no thread runs), and whether its object said it
     // waits on the network.
@@ -115,7 +120,8 @@ signals:
     void OnFinish(const QString& name, std::uint64_t callId);
     void OnError(const QString& name, int errorCode, const QString& errorSource, const QString& errorDescription,
                  std::uint64_t callId);
-    // A call that still ran when CloseWorker let go of its thread has ended after all (ok or not).
+    // A call whose completion CloseWorker let go of before it was raised (the call still ran, or
+    // its completion was posted or held) has ended (ok or not). Raised once per such call.
     void OnClosedFinish(const QString& name, std::uint64_t callId, const WorkerArgs& args);
 
     void WSend(const WSendEvent& event);
@@ -139,7 +145,8 @@ private:
     // On the worker thread: keeps an event for the UI thread, which takes in all that arrived at once.
     static void Arrive(const std::shared_ptr<Shared>& from, std::function<void()> raise);
     void TakeArrived(const std::shared_ptr<Shared>& from);
-    // On the worker thread, under the call's lock: a call that outlived its worker's close ended.
+    // Under the call's lock, on the worker thread or in CloseWorker: a call that outlived its
+    // worker's close, or whose completion the close dropped, ended.
     static void PostClosedFinish(const std::shared_ptr<Closer>& closer, const QString& method, std::uint64_t id,
                                  WorkerArgs args);
     void Deliver(const std::shared_ptr<Shared>& from, std::function<void()> raise);
@@ -156,4 +163,6 @@ private:
     std::atomic<int> CurrentStatus = asStatusUninitialized;
     std::uint64_t LastCallId = 0;
     bool Frozen = false;
+    // Calls let go of by CloseWorker whose OnClosedFinish is still to come.
+    int ClosedFinishesDue = 0;
 };

@@ -27,6 +27,27 @@ void StartRun(EngineRig& r, const std::vector<int>& hosts, bool endSweep)
         r.Sweep.End();
 }
 
+// The probe of `host` has shown its result, which the record writer put on its row ("Done",
+// online), and now waits to store the record (another program holds the database) until the test
+// releases it, whatever an abort says.
+void ShowStoring(EngineRig& r, int host)
+{
+    // Its events are awaited, not ticked for: a call left behind and blocked in the script lets
+    // the rig's ticks run on before this probe's call has come as far.
+    ASSERT_TRUE(r.TickUntil([&] { return r.RunningRowOf(Ip(host)) > 0; }));
+    ASSERT_TRUE(r.Settle([&] { return r.Events.Seen.contains(u"ProbeDev/Done/"_qs + Ip(host)); }));
+    const int row = r.Browser.RowIndex(u'*' + Ip(host));
+    r.BrowserRows.ShowRecordDone(row, u"Done"_qs, OleDate::Now());
+    r.BrowserRows.ShowPresence(row, StatusIcons::NBOnState::Online);
+}
+
+// The abort's grace runs out on the probes still storing: their workers are left behind.
+void OutlastGrace(EngineRig& r)
+{
+    r.Clock.Advance(ScanEngine::AbortGraceMs);
+    ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).AbortRequested; }, 60));
+}
+
 } // namespace
 
 TEST(EndOfScan, AbortIsRefusedWhenNothingRunsWaitsOrSweeps)
@@ -168,6 +189,8 @@ TEST(EndOfScan, ARowShowsWhatBecameOfItsProbeOnceTheAbortIsOver)
         r.BrowserRows.ShowRecordDone(r.Browser.RowIndex(row), u"Done"_qs, OleDate::Now());
         r.BrowserRows.ShowPresence(r.Browser.RowIndex(row), StatusIcons::NBOnState::Online);
         const std::string shownPresence = presence();
+        const AsyncControl* worker = r.Engine.Worker(r.WorkerOf(Ip(20)));
+        ASSERT_NE(worker, nullptr);
 
         ASSERT_TRUE(r.Engine.AbortCommand());
         EXPECT_EQ(status(), "Aborting..");
@@ -180,12 +203,123 @@ TEST(EndOfScan, ARowShowsWhatBecameOfItsProbeOnceTheAbortIsOver)
 
         r.Script.Release(Ip(20));
         ASSERT_TRUE(r.Settle([&] { return r.Script.Running() == 0; }));
+        // The end of a call left behind comes from its own thread, however slow that is.
+        ASSERT_TRUE(r.Settle([&] { return !worker->ClosedFinishDue(); })) << "its worker's end was never heard";
         ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 40));
         for (int n = 0; n < 3; ++n)
             r.Tick();
         EXPECT_EQ(status(), c.ShowsAtWorkerEnd) << "after its worker ended";
         EXPECT_EQ(presence(), c.ShowsAtWorkerEnd == "Done" ? shownPresence : "3");
         EXPECT_EQ(r.RunStatus(), u"Scan Aborted");
+    }
+}
+
+// The stored probe's call ends just as the abort's grace runs out: the watch finds it ended, its
+// completion posted to the window's thread but not yet taken in, and lets its worker go. The row
+// says "Scan Failed" meanwhile and then its result again; the run's counts stay as the let-go left
+// them. The sweep still runs, so the run and its counts outlast the probe's end.
+TEST(EndOfScan, ARowShowsTheResultOfAProbeWhoseEndWasOnItsWayWhenTheGraceRanOut)
+{
+    EngineRig r;
+    r.Script.Set(Ip(20), ScannerScript::Behaviour::StoreUntilReleased);
+    StartRun(r, {20}, false);
+    ASSERT_NO_FATAL_FAILURE(ShowStoring(r, 20));
+    const QString row = u'*' + Ip(20);
+    const auto status = [&] { return r.Cell(r.Browser, row, u"NBScanStat"_qs).toStdString(); };
+    const std::string shownPresence = r.Cell(r.Browser, row, u"NBOn"_qs).toStdString();
+    AsyncControl* worker = r.Engine.Worker(r.WorkerOf(Ip(20)));
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(r.Engine.AbortCommand());
+
+    r.Clock.Advance(ScanEngine::AbortGraceMs);
+    r.Script.Release(Ip(20));
+    ASSERT_TRUE(worker->Wait(EngineRig::SettleLimitMs));
+    ASSERT_EQ(worker->Status(), AsyncControl::asStatusFiringFinishEvent);
+    // Ticks with no turn of the event loop between them: the completion stays on its way.
+    for (int n = 0; n < 40 && worker->Status() != AsyncControl::asStatusClosed; ++n) {
+        r.Clock.Advance(101);
+        r.Engine.MasterTmr_Timer();
+    }
+    ASSERT_EQ(worker->Status(), AsyncControl::asStatusClosed) << "the watch did not let the worker go";
+    EXPECT_TRUE(r.Logged(u"its worker was left behind"_qs));
+    EXPECT_EQ(status(), "Scan Failed");
+    const auto counts = [&] {
+        const EngineState& v = EngineTestAccess::State(r.Engine);
+        return std::vector<int>{v.TotalTasksDone, v.TotalTasksFailed, v.TotalTasksQueued};
+    };
+    const std::vector<int> countsAtLetGo = counts();
+
+    ASSERT_TRUE(r.Settle([&] { return status() != "Scan Failed"; })) << "the row never heard of the probe's end";
+    EXPECT_EQ(status(), "Done");
+    EXPECT_EQ(r.Cell(r.Browser, row, u"NBOn"_qs).toStdString(), shownPresence);
+    for (int n = 0; n < 3; ++n)
+        ASSERT_TRUE(r.Tick());
+    EXPECT_EQ(counts(), countsAtLetGo) << "the probe's late end changed the run's counts";
+    EXPECT_EQ(r.RunStatus(), u"Scanning");
+    r.Sweep.End();
+    ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 40));
+    EXPECT_EQ(status(), "Done");
+}
+
+// A worker left behind still reports the end of its probe when the pool has let go of it since
+// (the user closed the idle workers, or every worker was stopped), and a worker made anew under
+// its index, whose own probe is left behind as well, does not take that end for its own: each
+// row shows its own probe's result once that probe has stored its record.
+TEST(EndOfScan, AWorkerLeftBehindReportsItsEndAfterThePoolLetGoOfIt)
+{
+    enum class LetGo { CloseIdle, StopAll };
+    const struct Case {
+        const char* What;
+        LetGo How;
+        bool IndexTakenAgain;
+    } cases[] = {
+        {"the idle workers were closed", LetGo::CloseIdle, false},
+        {"every worker was stopped", LetGo::StopAll, false},
+        {"the idle workers were closed and a new worker left behind under the index",
+         LetGo::CloseIdle, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EngineRig r;
+        r.Script.SetDefault(ScannerScript::Behaviour::StoreUntilReleased);
+        StartRun(r, {20}, true);
+        ASSERT_NO_FATAL_FAILURE(ShowStoring(r, 20));
+        const int index = r.WorkerOf(Ip(20));
+        ASSERT_TRUE(r.Engine.AbortCommand());
+        ASSERT_NO_FATAL_FAILURE(OutlastGrace(r));
+        ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 40));
+        const auto status = [&](int host) {
+            return r.Cell(r.Browser, u'*' + Ip(host), u"NBScanStat"_qs).toStdString();
+        };
+        EXPECT_EQ(status(20), "Scan Failed");
+
+        if (c.How == LetGo::StopAll)
+            r.Engine.StopAllWorkers(ScanEngine::CloseBoundMs);
+        else
+            r.Engine.CloseWorkers();
+        EXPECT_EQ(r.Engine.Worker(index), nullptr) << "the pool still holds the worker";
+        if (c.IndexTakenAgain) {
+            r.AddDevice(Ip(21));
+            r.Queue(A, Ip(21), ScanQueue::LiveScans);
+            ASSERT_NO_FATAL_FAILURE(ShowStoring(r, 21));
+            ASSERT_EQ(r.WorkerOf(Ip(21)), index);
+            ASSERT_TRUE(r.Engine.AbortCommand());
+            ASSERT_NO_FATAL_FAILURE(OutlastGrace(r));
+            EXPECT_EQ(status(21), "Scan Failed");
+        }
+
+        r.Script.Release(Ip(20));
+        ASSERT_TRUE(r.Settle([&] { return status(20) != "Scan Failed"; })) << "the row never heard of the probe's end";
+        EXPECT_EQ(status(20), "Done");
+        if (c.IndexTakenAgain) {
+            EXPECT_EQ(status(21), "Scan Failed") << "another worker's end was taken for this one's";
+            r.Script.Release(Ip(21));
+            ASSERT_TRUE(r.Settle([&] { return status(21) != "Scan Failed"; }));
+            EXPECT_EQ(status(21), "Done");
+        }
+        // The runs that counted the probes failed are over; a late end counts nothing.
+        EXPECT_EQ(EngineTestAccess::State(r.Engine).TotalTasksFailed, 0);
+        EXPECT_EQ(EngineTestAccess::State(r.Engine).TotalTasksDone, 0);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <semaphore>
@@ -105,6 +106,10 @@ struct Recorder {
                              if (OnEnd)
                                  OnEnd();
                          });
+        QObject::connect(&control, &AsyncControl::OnClosedFinish, &Context,
+                         [this](const QString& name, std::uint64_t id, const WorkerArgs& args) {
+                             ClosedEnds.push_back({name, id, args});
+                         });
     }
 
     bool WaitForEnds(std::size_t count) { return RunEventsUntil([&] { return Ends.size() >= count; }, LongMs); }
@@ -114,6 +119,13 @@ struct Recorder {
     std::vector<std::string> Log;
     std::vector<End> Ends;
     std::function<void()> OnEnd;
+    // The ends of calls that the control had let go of (OnClosedFinish), kept apart from the log.
+    struct ClosedEnd {
+        QString Name;
+        std::uint64_t Id = 0;
+        WorkerArgs Args;
+    };
+    std::vector<ClosedEnd> ClosedEnds;
 };
 
 // Returns once everything posted to this thread before the call has been handled: events that a
@@ -226,6 +238,27 @@ TEST_F(AsyncControlScanner, ACompletionCarriesTheIdOfTheCallItEnds)
     }
     EXPECT_LT(started[0], started[1]);
     EXPECT_LT(started[1], started[2]);
+}
+
+// A control made under the index of one let go of must not hand out the ids of that one's calls,
+// whose ends may still come in.
+TEST_F(AsyncControlScanner, NoTwoControlsGiveACallTheSameId)
+{
+    AsyncControl other;
+    Recorder otherEvents{other};
+    for (AsyncControl* control : {&Control, &other})
+        ASSERT_TRUE(control->CreateWorker(ScannerId).Ok);
+    std::vector<std::uint64_t> ids;
+    for (int host = 1; host <= 2; ++host) {
+        for (auto [control, events] : {std::pair{&Control, &Events}, std::pair{&other, &otherEvents}}) {
+            WorkerArgs args = ProbeArgs(Address(host));
+            std::uint64_t id = 0;
+            ASSERT_TRUE(control->AsyncCall(QStringLiteral("Begin_ProbeDev"), args, &id).Ok);
+            ASSERT_TRUE(events->WaitForEnds(static_cast<std::size_t>(host)));
+            EXPECT_EQ(std::count(ids.cbegin(), ids.cend(), id), 0) << id << " was given out before";
+            ids.push_back(id);
+        }
+    }
 }
 
 TEST_F(AsyncControlScanner, RefusesCallsUntilTheCompletionHasBeenDelivered)
@@ -395,6 +428,76 @@ TEST_F(AsyncControlScanner, CloseAbandonsACallThatIgnoresAbortAndHearsNothingMor
         EXPECT_EQ(line.find(Address(5).toStdString()), std::string::npos) << line;
     ASSERT_EQ(Events.Ends.size(), 1u);
     EXPECT_EQ(Events.Ends[0].Id, Control.CurrentCallId());
+}
+
+// However late in its life a call is let go of, its end is heard exactly once: by OnFinish when
+// that was raised before the close, else by OnClosedFinish, with what the method left in its
+// arguments, whether the call still ran, had ended with its completion on its way to this thread,
+// or had its completion held by a freeze.
+TEST_F(AsyncControlScanner, ACallLetGoOfSaysItEndedExactlyOnceWhateverItsState)
+{
+    enum class At { Running, CompletionPosted, CompletionHeld, CompletionRaised };
+    const struct Case {
+        const char* What;
+        At ClosedAt;
+        int Host;
+    } cases[] = {
+        {"the call still runs", At::Running, 11},
+        {"its completion is posted to this thread", At::CompletionPosted, 12},
+        {"its completion is held by a freeze", At::CompletionHeld, 13},
+        {"its completion was raised", At::CompletionRaised, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Events.Ends.clear();
+        Events.ClosedEnds.clear();
+        Script.Set(Address(c.Host), c.ClosedAt == At::Running ? Behaviour::IgnoreAbort : Behaviour::Found);
+        ASSERT_TRUE(Control.CreateWorker(ScannerId).Ok);
+        Control.SetFreezeEvents(c.ClosedAt == At::CompletionHeld);
+        std::uint64_t id = 0;
+        ASSERT_TRUE(Begin(Address(c.Host), &id).Ok);
+        switch (c.ClosedAt) {
+        case At::Running:
+            ASSERT_TRUE(Script.WaitUntilRunning(1));
+            break;
+        case At::CompletionPosted:
+            // Ended; nothing has run this thread's events since, so its completion waits in the queue.
+            ASSERT_TRUE(Control.Wait(LongMs));
+            EXPECT_EQ(Control.Status(), AsyncControl::asStatusFiringFinishEvent);
+            break;
+        case At::CompletionHeld:
+            ASSERT_TRUE(Control.Wait(LongMs));
+            DeliverPosted();
+            EXPECT_EQ(Control.Status(), AsyncControl::asStatusFiringFinishEvent);
+            break;
+        case At::CompletionRaised:
+            ASSERT_TRUE(Events.WaitForEnds(1));
+            break;
+        }
+        Control.CloseWorker(c.ClosedAt == At::Running ? 0 : LongMs);
+        EXPECT_EQ(Control.ClosedFinishDue(), c.ClosedAt != At::CompletionRaised);
+        Control.SetFreezeEvents(false);
+        Script.Release(Address(c.Host));
+        ASSERT_TRUE(RunEventsUntil([&] { return Events.Ends.size() + Events.ClosedEnds.size() >= 1; }, LongMs));
+        ASSERT_TRUE(RunEventsUntil([&] { return Script.Running() == 0; }, LongMs));
+        DeliverPosted();
+        EXPECT_FALSE(Control.ClosedFinishDue());
+
+        if (c.ClosedAt == At::CompletionRaised) {
+            ASSERT_EQ(Events.Ends.size(), 1u);
+            EXPECT_EQ(Events.Ends[0].Id, id);
+            EXPECT_TRUE(Events.ClosedEnds.empty()) << "its end was heard already";
+            continue;
+        }
+        EXPECT_TRUE(Events.Ends.empty()) << "a closed worker raises no completion";
+        ASSERT_EQ(Events.ClosedEnds.size(), 1u);
+        const Recorder::ClosedEnd& end = Events.ClosedEnds[0];
+        EXPECT_EQ(end.Name, QStringLiteral("ProbeDev"));
+        EXPECT_EQ(end.Id, id);
+        ASSERT_EQ(end.Args.size(), 14u);
+        EXPECT_EQ(end.Args[9].ToText(), Address(c.Host));
+        EXPECT_EQ(end.Args[12], Value(true)) << "what the method left";
+    }
 }
 
 TEST_F(AsyncControlScanner, AClosedWorkerCanBeCreatedAgain)
