@@ -367,12 +367,16 @@ TEST_F(SafeFileTest, ReplaceSaysWhenTheFilesAccessListCannotBeCopied)
                 ::close(fd);
             return ok;
         };
-        QByteArray answer = "skip:no user namespace";
+        QByteArray answer;
+        // A process with more than one thread may not enter a user namespace (EINVAL): the child
+        // of a ThreadSanitizer build is refused so, and the case is skipped there.
         if (::unshare(CLONE_NEWUSER) == 0 && writeMap("/proc/self/setgroups", "deny")
             && writeMap("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1")
             && writeMap("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1")) {
             const SafeFile::Result written = SafeFile::Replace(path, QByteArrayLiteral("later"), SafeFile::Owner::User);
             answer = (written.Ok() ? "ok:" : "failed:") + written.Reason.toUtf8();
+        } else {
+            answer = "skip:no user namespace of its own for this process: " + QByteArray(std::strerror(errno));
         }
         const ssize_t sent = ::write(pipeFds[1], answer.constData(), std::size_t(answer.size()));
         ::_exit(sent == answer.size() ? 0 : 1);
