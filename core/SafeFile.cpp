@@ -45,11 +45,11 @@ Result FailedWith(int error)
     return {Outcome::Failed, qt_error_string(error != 0 ? error : EIO), {}};
 }
 
-Result AclFailedWith(int error)
+// A failure to carry the ACL over, saying so before the system's reason.
+Result AclFailed(Result failed)
 {
-    Result result = FailedWith(error);
-    result.Reason = QStringLiteral("%1 (%2)").arg(QLatin1String(AclNotCopied), result.Reason);
-    return result;
+    failed.Reason = QStringLiteral("%1 (%2)").arg(QLatin1String(AclNotCopied), failed.Reason);
+    return failed;
 }
 
 Result Done()
@@ -310,7 +310,7 @@ Result Replace(const QString& path, const QByteArray& bytes, Owner owner)
     // holds only the ACL's mask in the group place.
     QByteArray acl;
     if (owner == Owner::User && entry.Exists && !ReadAccessAcl(name, &acl))
-        return AclFailedWith(errno);
+        return AclFailed(FailedWith(errno));
     const qsizetype slash = name.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : name.left(slash);
     const QByteArray base = slash < 0 ? name : name.mid(slash + 1);
@@ -336,11 +336,8 @@ Result Replace(const QString& path, const QByteArray& bytes, Owner owner)
         ready = ::fchmod(fd, PrivateMode) == 0;
     else if (entry.Exists)
         ready = TakeOwner(fd, entry.Info) && ::fchmod(fd, entry.Info.st_mode & PermissionBits) == 0;
-    if (ready && !acl.isEmpty() && ::fsetxattr(fd, AccessAclAttribute, acl.constData(), std::size_t(acl.size()), 0) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return AclFailedWith(error);
-    }
+    if (ready && !acl.isEmpty() && ::fsetxattr(fd, AccessAclAttribute, acl.constData(), std::size_t(acl.size()), 0) != 0)
+        return AclFailed(fail(errno));
     if (!ready || !WriteAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) || ::fsync(fd) != 0)
         return fail(errno);
     if (!file.Close())
