@@ -6,8 +6,9 @@ kernel lets nobody open datagram ICMP sockets (Debian's ping_group_range "1 0").
 
     tests/scripts/desktop_scripts_test.py <source dir>
 
-The capability cases need root (they give a file capabilities and switch to another user); they
-are skipped without it.
+The capability cases need root's powers over other users (they give a file capabilities and
+switch to another user); they are skipped without them, as under scripts/test's
+`unshare --map-root-user` for a desktop user, where uid 0 stands for that user alone.
 """
 
 import os
@@ -27,6 +28,27 @@ TEST_ONLY = {"openssh-server", "samba", "snmpd", "dnsmasq-base", "nmap", "arp-sc
              "sqlite3"}
 NOBODY = 65534
 WANTED = "cap_net_admin,cap_net_raw=ep"
+
+
+def maps_root_over(kind, highest):
+    """Whether /proc/self/<kind>_map maps id 0 to 0 for every id up to `highest`."""
+    try:
+        with open("/proc/self/%s_map" % kind) as f:
+            lines = [line.split() for line in f]
+    except OSError:
+        return False
+    return any(len(f) == 3 and f[0] == "0" and f[1] == "0" and int(f[2]) > highest for f in lines)
+
+
+def why_not_root():
+    """Why this process lacks root's powers over other users; None when it has them. In a user
+    namespace that maps only the desktop user's own id, uid 0 can neither give a file capabilities
+    that count outside nor become nobody."""
+    if os.geteuid() != 0:
+        return "giving capabilities and becoming another user need root"
+    if not (maps_root_over("uid", NOBODY) and maps_root_over("gid", NOBODY)):
+        return "uid 0 here is a user namespace's, without root's powers over other users"
+    return None
 
 
 def packages(*sets):
@@ -61,7 +83,7 @@ class InstallDepsSets(unittest.TestCase):
         self.assertIn('no set "tests"', done.stderr)
 
 
-@unittest.skipUnless(os.geteuid() == 0, "giving capabilities and becoming another user need root")
+@unittest.skipIf(why_not_root(), why_not_root())
 class SetCapabilities(unittest.TestCase):
     """A copy of Debian's python3 stands in for the program: it opens the ICMP sockets itself."""
 
