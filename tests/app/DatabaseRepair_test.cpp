@@ -1,6 +1,7 @@
 #include "app/DatabaseRepair.h"
 #include "app/AssetDatabase.h"
 #include "support/AssetDatabaseFiles.h"
+#include "support/UserPowers.h"
 #include "support/WriteBarriers.h"
 
 #include <QDir>
@@ -145,10 +146,11 @@ TEST_F(DatabaseRepairTest, TheCompactedDatabaseKeepsItsModeAndOwner)
         {"group-readable", 0640, false},
         {"private, another user's", 0600, true},
     };
+    QStringList skipped;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        if (c.OtherOwner && ::geteuid() != 0) {
-            std::printf("skipping \"%s\": giving a file to another user needs root\n", c.What);
+        if (c.OtherOwner && !UserPowers::HasRootOverOtherUsers()) {
+            skipped << QString::fromLatin1(c.What);
             continue;
         }
         Make(QString::fromLatin1(c.What));
@@ -166,6 +168,9 @@ TEST_F(DatabaseRepairTest, TheCompactedDatabaseKeepsItsModeAndOwner)
         EXPECT_EQ(after.st_gid, group);
         EXPECT_TRUE(Usable());
     }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "the other rows passed; not run: \"" << skipped.join(QStringLiteral("\", \"")).toStdString()
+                     << "\": " << UserPowers::WhyNotRoot().toStdString();
 }
 
 // Whatever an attempt ends with, nothing of the compact copy stays beside the database: neither the

@@ -27,6 +27,7 @@
 #include "support/ScriptedScanner.h"
 #include "support/PythonCsv.h"
 #include "support/ScriptedShell.h"
+#include "support/UserPowers.h"
 #include "support/WriteBarriers.h"
 #include "engine/EngineTestAccess.h"
 #include "browser/NetBrowserHandlers.h"
@@ -1352,6 +1353,17 @@ TEST_F(ProgramTest, SaveGridKeepsTheAclOfTheFileItReplacesOrItsLackOfOneAndTakes
     auto* bar20 = Window.findChild<KeyedToolbar*>(u"Browsers20TB"_qs);
     ASSERT_NE(bar20, nullptr);
 
+    const QString longest = Home.filePath(QString(251, u'g') + u".csv"_qs);
+    Shell.DialogAnswers = {longest};
+    bar20->Press(u"SaveGrid"_qs);
+    EXPECT_EQ(Shell.Messages.last().Text.toStdString(), (u"Network Browser data saved to "_qs + longest).toStdString());
+    EXPECT_TRUE(QFileInfo(longest).size() > 0);
+    EXPECT_EQ(QDir(Home.path()).entryList(QDir::Files | QDir::Hidden).filter(u"ggg"_qs).size(), 1);
+
+    // The ACLs name another user, which a user namespace of the user's own id alone cannot.
+    if (!UserPowers::CanNameOtherUsers())
+        GTEST_SKIP() << "the longest name passed; " << UserPowers::WhyNoOtherUsers().toStdString();
+
     const QString shared = Home.filePath(u"shared.csv"_qs);
     Shell.DialogAnswers = {shared};
     bar20->Press(u"SaveGrid"_qs);
@@ -1380,13 +1392,6 @@ TEST_F(ProgramTest, SaveGridKeepsTheAclOfTheFileItReplacesOrItsLackOfOneAndTakes
     EXPECT_EQ(AccessAcls::Get(plain).toStdString(), "");
     EXPECT_EQ(QFileInfo(plain).permissions(),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
-
-    const QString longest = Home.filePath(QString(251, u'g') + u".csv"_qs);
-    Shell.DialogAnswers = {longest};
-    bar20->Press(u"SaveGrid"_qs);
-    EXPECT_EQ(Shell.Messages.last().Text.toStdString(), (u"Network Browser data saved to "_qs + longest).toStdString());
-    EXPECT_TRUE(QFileInfo(longest).size() > 0);
-    EXPECT_EQ(QDir(Home.path()).entryList(QDir::Files | QDir::Hidden).filter(u"ggg"_qs).size(), 1);
 }
 
 TEST_F(ProgramTest, TheDatabaseRepairCompactsWithEveryConnectionClosedAndOpensThemAgain)

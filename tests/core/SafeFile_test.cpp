@@ -2,6 +2,7 @@
 
 #include "support/AccessAcls.h"
 #include "support/HostileFiles.h"
+#include "support/UserPowers.h"
 
 #include <QDir>
 #include <QFile>
@@ -243,10 +244,14 @@ TEST_F(SafeFileTest, ReplaceGivesEachFileTheModeOfWhoseItIs)
         {"the user's file with a named user, another user's", Owner::User, 022, 0600, true, namedUser, 0660, namedUser},
         {"the program's file with a named user", Owner::Program, 022, 0600, false, namedUser, 0600, ""},
     };
+    QStringList skipped; // the rows this process has not the powers for, each with why
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        if (c.OtherOwner && ::geteuid() != 0) {
-            std::printf("skipping \"%s\": giving a file to another user needs root\n", c.What);
+        const QString why = c.OtherOwner && !UserPowers::HasRootOverOtherUsers() ? UserPowers::WhyNotRoot()
+                            : *c.EarlierAcl && !UserPowers::CanNameOtherUsers()  ? UserPowers::WhyNoOtherUsers()
+                                                                                 : QString();
+        if (!why.isEmpty()) {
+            skipped << QStringLiteral("\"%1\": %2").arg(QLatin1String(c.What), why);
             continue;
         }
         const QString path = Program(QStringLiteral("saved.csv"));
@@ -282,6 +287,8 @@ TEST_F(SafeFileTest, ReplaceGivesEachFileTheModeOfWhoseItIs)
         EXPECT_EQ(HostileFiles::Bytes(path), QByteArray("later"));
         EXPECT_EQ(ProgramFolderEntries(), QStringList{QStringLiteral("saved.csv")});
     }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "the other rows passed; not run: " << skipped.join(QStringLiteral("; ")).toStdString();
 }
 
 // In a folder whose default ACL shares every new file, a replaced file still ends with exactly the
@@ -308,6 +315,8 @@ TEST_F(SafeFileTest, ReplaceInAFolderWithADefaultAclSharesNoFileMoreThanBefore)
         {"a new file of the program's", Owner::Program, 0, "", 0600, ""},
         {"a new file of the user's", Owner::User, 0, "", 0660, folderDefault},
     };
+    if (!UserPowers::CanNameOtherUsers())
+        GTEST_SKIP() << UserPowers::WhyNoOtherUsers().toStdString();
     const QString folder = Dir.filePath(QStringLiteral("program"));
     const int error = AccessAcls::Set(folder, QLatin1String(folderDefault), AccessAcls::DefaultAttribute);
     if (AccessAcls::Unsupported(error))
@@ -343,6 +352,8 @@ TEST_F(SafeFileTest, ReplaceInAFolderWithADefaultAclSharesNoFileMoreThanBefore)
 // to set it ("Invalid argument"); the save runs in a child process that enters such a namespace.
 TEST_F(SafeFileTest, ReplaceSaysWhenTheFilesAccessListCannotBeCopied)
 {
+    if (!UserPowers::CanNameOtherUsers())
+        GTEST_SKIP() << UserPowers::WhyNoOtherUsers().toStdString();
     const QString path = Program(QStringLiteral("shared.csv"));
     const QByteArray name = QFile::encodeName(path);
     ASSERT_TRUE(SafeFile::Replace(path, QByteArrayLiteral("earlier")).Ok());

@@ -11,6 +11,7 @@
 #include "support/EventLoopWait.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PythonCsv.h"
+#include "support/UserPowers.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -105,6 +106,8 @@ TEST(GridExport, SavingOverASharedFileKeepsItsAccessAcl)
     SaveRig rig;
     const QString path = rig.Dir.filePath(QStringLiteral("grid.csv"));
     ASSERT_TRUE(rig.Exporter.SaveCsv(path, true).Saved);
+    if (!UserPowers::CanNameOtherUsers())
+        GTEST_SKIP() << UserPowers::WhyNoOtherUsers().toStdString();
     const QString acl = QStringLiteral("user::rw- user:65534:rw- group::r-- mask::rw- other::---");
     const int error = AccessAcls::Set(path, acl);
     if (AccessAcls::Unsupported(error))

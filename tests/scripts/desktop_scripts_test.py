@@ -6,8 +6,9 @@ kernel lets nobody open datagram ICMP sockets (Debian's ping_group_range "1 0").
 
     tests/scripts/desktop_scripts_test.py <source dir>
 
-The capability cases need root (they give a file capabilities and switch to another user); they
-are skipped without it.
+The capability cases need root's powers over other users (they give a file capabilities and
+switch to another user); they are skipped without them, as under scripts/test's
+`unshare --map-root-user` for a desktop user, where uid 0 stands for that user alone.
 """
 
 import os
@@ -27,6 +28,38 @@ TEST_ONLY = {"openssh-server", "samba", "snmpd", "dnsmasq-base", "nmap", "arp-sc
              "sqlite3"}
 NOBODY = 65534
 WANTED = "cap_net_admin,cap_net_raw=ep"
+# A plain user's PATH on Debian (/etc/login.defs, /etc/profile): no sbin folder, where getcap,
+# setcap and sysctl are.
+DEBIAN_USER_PATH = "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games"
+
+
+def maps_root_over(kind, highest):
+    """Whether /proc/self/<kind>_map maps id 0 to 0 for every id up to `highest`."""
+    try:
+        with open("/proc/self/%s_map" % kind) as f:
+            lines = [line.split() for line in f]
+    except OSError:
+        return False
+    return any(len(f) == 3 and f[0] == "0" and f[1] == "0" and int(f[2]) > highest for f in lines)
+
+
+def why_not_root():
+    """Why this process lacks root's powers over other users; None when it has them. In a user
+    namespace that maps only the desktop user's own id, uid 0 can neither give a file capabilities
+    that count outside nor become nobody."""
+    if os.geteuid() != 0:
+        return "giving capabilities and becoming another user need root"
+    if not (maps_root_over("uid", NOBODY) and maps_root_over("gid", NOBODY)):
+        return "uid 0 here is a user namespace's, without root's powers over other users"
+    return None
+
+
+def tool(name):
+    """An administration tool wherever Debian keeps it, whatever this process's PATH holds."""
+    found = shutil.which(name, path=os.pathsep.join([os.environ.get("PATH", ""), "/usr/sbin", "/sbin"]))
+    if not found:
+        raise unittest.SkipTest("no %s" % name)
+    return found
 
 
 def packages(*sets):
@@ -61,7 +94,7 @@ class InstallDepsSets(unittest.TestCase):
         self.assertIn('no set "tests"', done.stderr)
 
 
-@unittest.skipUnless(os.geteuid() == 0, "giving capabilities and becoming another user need root")
+@unittest.skipIf(why_not_root(), why_not_root())
 class SetCapabilities(unittest.TestCase):
     """A copy of Debian's python3 stands in for the program: it opens the ICMP sockets itself."""
 
@@ -92,7 +125,7 @@ class SetCapabilities(unittest.TestCase):
         os.chmod(self.script, 0o755)
 
     def as_nobody(self, *command, **kwargs):
-        env = {"PATH": self.bin + ":/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL": "C"}
+        env = {"PATH": self.bin + ":" + DEBIAN_USER_PATH, "LC_ALL": "C"}
         return subprocess.run(["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", "--",
                                *command], capture_output=True, text=True, env=env, **kwargs)
 
@@ -113,8 +146,8 @@ class SetCapabilities(unittest.TestCase):
                 "    print(errno.errorcode[e.errno])\n" % kind)
         # The namespace is made as root, then the user runs in it.
         done = subprocess.run(["unshare", "--net", "--", "sh", "-c",
-                               'sysctl -q -w net.ipv4.ping_group_range="1 0" && exec setpriv --reuid=%d --regid=%d '
-                               '--clear-groups -- "$0" -c "$1"' % (NOBODY, NOBODY), self.program, code],
+                               '"$2" -q -w net.ipv4.ping_group_range="1 0" && exec setpriv --reuid=%d --regid=%d '
+                               '--clear-groups -- "$0" -c "$1"' % (NOBODY, NOBODY), self.program, code, tool("sysctl")],
                               capture_output=True, text=True)
         self.assertEqual(done.returncode, 0, done.stderr)
         return done.stdout.strip()
@@ -126,13 +159,18 @@ class SetCapabilities(unittest.TestCase):
         self.assertEqual(asked.returncode, 0, asked.stderr)
         self.assertIn("needs %s" % WANTED, asked.stdout)
         self.assertIn("sudo", asked.stdout)
-        self.assertEqual(self.sudo_calls(), ["setcap %s %s" % (WANTED, self.program)])
+        self.assertEqual(len(self.sudo_calls()), 1)
 
-        # What sudo would have done; with the capabilities in place nobody is asked again.
-        subprocess.run(["setcap", WANTED, self.program], check=True)
+        # What sudo would have done; with the capabilities in place nobody is asked again, though
+        # getcap is not on the user's PATH.
+        subprocess.run([tool("setcap"), WANTED, self.program], check=True)
         again = self.set_capabilities()
         self.assertEqual((again.returncode, again.stdout), (0, ""))
-        self.assertEqual(len(self.sudo_calls()), 1)
+        # sudo was handed setcap's own path, which the user's PATH does not lead to.
+        (call,) = self.sudo_calls()
+        setcap, *arguments = call.split(" ")
+        self.assertEqual((os.path.basename(setcap), arguments), ("setcap", [WANTED, self.program]))
+        self.assertTrue(os.path.isabs(setcap) and os.access(setcap, os.X_OK), setcap)
         self.assertEqual(self.opens("SOCK_RAW"), "ok")
 
         # A new link is a new file without them: asked again.
@@ -143,7 +181,7 @@ class SetCapabilities(unittest.TestCase):
 
     def test_root_is_not_asked(self):
         done = subprocess.run([self.script, self.program], capture_output=True,
-                              text=True, env={"PATH": self.bin + ":/usr/sbin:/usr/bin:/sbin:/bin"})
+                              text=True, env={"PATH": self.bin + ":" + DEBIAN_USER_PATH})
         self.assertEqual((done.returncode, done.stdout, self.sudo_calls()), (0, "", []))
 
     def test_a_refused_sudo_still_starts_the_program(self):
