@@ -12,6 +12,8 @@
 #include "ping/SendOrder.h"
 #include "core/ActivityLogger.h"
 #include "core/ProgramInfo.h"
+#include "platform/kernelobj/LockFile.h"
+#include "platform/kernelobj/SingleInstance.h"
 #include "app/EngineDebugView.h"
 #include "engine/EngineLook.h"
 #include "engine/ScanEngine.h"
@@ -107,6 +109,7 @@ protected:
         for (const auto& info : modMainAppMutex::ScannerSemaphores)
             modMainAppMutex::RemoveNamedObject(QString::fromLatin1(info.Name));
         modMainAppMutex::RemoveNamedObject(QString::fromLatin1(modMainAppMutex::AppMutexName));
+        modMainAppMutex::RemoveNamedObject(QString::fromLatin1(SingleInstance::DefaultName));
         modMainAppMutex::SetObjectNamePrefix(QString());
         qunsetenv("QUARVELIN_HOME");
     }
@@ -1029,6 +1032,22 @@ TEST_F(ProgramTest, WithoutAnyLockFolderTheStartEndsNamingTheFoldersItTried)
                   .toStdString());
     EXPECT_FALSE(P.StepsRun().contains(u"NamedObjects"_qs));
     EXPECT_EQ(Ended, 1);
+}
+
+// Something else than a lock file of the user's own at the guard's path (here a folder) is no
+// copy running either.
+TEST_F(ProgramTest, AGuardThatCannotBeUsedEndsTheStartNamingItsLockFile)
+{
+    CreateDatabase();
+    const QString path = LockFile::PathOf(modMainAppMutex::SystemObjectName(QString::fromLatin1(SingleInstance::DefaultName)));
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_TRUE(QDir().mkdir(path));
+    EXPECT_FALSE(P.Form_Load({}));
+    EXPECT_EQ(MessageTexts().join(u'|').toStdString(),
+              u"Quarvelin cannot start: its lock file %1 cannot be used; it must be a regular file of yours."_qs.arg(path)
+                  .toStdString());
+    EXPECT_FALSE(P.StepsRun().contains(u"NamedObjects"_qs));
+    EXPECT_TRUE(QDir().rmdir(path));
 }
 
 TEST_F(ProgramTest, ExpandingAGroupQueuesItAndTheNextTickStartsItsSweep)
