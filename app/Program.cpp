@@ -142,14 +142,8 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
               [&s] { s.Settings.WelcomeText = QStringLiteral("Thank you for using Quarvelin!"); });
     steps.Add(QStringLiteral("DiscoveryWorkerIndex"), [&s] { s.DiscoveryWorkerIndex = 1; });
     // A second copy would share the first one's semaphores and tables on disk: it ends here,
-    // before it touches any of them.
-    steps.Add(QStringLiteral("SingleInstance"), [this] {
-        if (System.AcquireInstanceGuard())
-            return StepStatus::Done();
-        Shell::Current().ShowMessage(QStringLiteral("Quarvelin is already running."), MessageIcon::Warning,
-                                     MessageButtons::Ok);
-        return StepStatus::EndProgram();
-    });
+    // before it touches any of them, and so does a copy that can take no guard at all.
+    steps.Add(QStringLiteral("SingleInstance"), [this] { return StartupFacts::TakeInstanceGuard(System); });
     steps.Add(QStringLiteral("NamedObjects"), [this] { System.CreateNamedObjects(); });
     steps.Add(QStringLiteral("HideListGrid"), [&w] { w.HideListGrid(); });
     steps.Add(QStringLiteral("PaneLayout"), [&w] {

@@ -6,6 +6,7 @@
 #include "core/ProgramState.h"
 #include "core/modGenUUID.h"
 #include "core/Shell.h"
+#include "platform/kernelobj/LockFile.h"
 #include "platform/netinfo/NetworkAdapters.h"
 
 #include <QDir>
@@ -45,6 +46,31 @@ void FindSpiceworks(ProgramState& s)
     FindSpiceworks(s, InventoryLocator::DefaultRoots(configured, QDir::homePath(),
                                                      QStandardPaths::writableLocation(
                                                          QStandardPaths::GenericDataLocation)));
+}
+
+StepStatus TakeInstanceGuard(SystemHandles& system)
+{
+    QString refusal;
+    switch (system.AcquireInstanceGuard()) {
+    case SingleInstance::Outcome::Held:
+        return StepStatus::Done();
+    case SingleInstance::Outcome::HeldElsewhere:
+        refusal = QStringLiteral("Quarvelin is already running.");
+        break;
+    case SingleInstance::Outcome::NoLockFolder:
+        refusal = QStringLiteral("Quarvelin cannot start: it found no folder for the lock that keeps a second copy "
+                                 "from running. Each of these must be a folder of yours that nobody else may "
+                                 "write, and none is:\r\n")
+            + LockFile::FoldersTried().join(QStringLiteral("\r\n"));
+        break;
+    case SingleInstance::Outcome::UnusableLockFile:
+        refusal = QStringLiteral("Quarvelin cannot start: its lock file %1 cannot be used; it must be a regular "
+                                 "file of yours.")
+                      .arg(system.InstanceGuardPath());
+        break;
+    }
+    Shell::Current().ShowMessage(refusal, MessageIcon::Warning, MessageButtons::Ok);
+    return StepStatus::EndProgram();
 }
 
 StepStatus FindAssetDatabase(SystemHandles& system, ActivityLogger& log, const QString& database, QString& path)

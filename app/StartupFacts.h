@@ -22,6 +22,11 @@ void FindSpiceworks(ProgramState& state, const InventoryLocatorRoots& roots);
 // ("Export/InventoryDatabasePath").
 void FindSpiceworks(ProgramState& state);
 
+// Takes the guard against a second copy. A copy that finds the guard held, or cannot have one
+// (no lock folder of the user's own, an unusable lock file), says which and ends: without the
+// guard it could not keep a second copy off the files it shares.
+StepStatus TakeInstanceGuard(SystemHandles& system);
+
 // Opens the asset database `database` with the window's own connection and checks it has room to
 // work. `path` takes it when it is usable, and also when start-up goes on without it (a
 // lock held by another program, a full disk); any finding is logged and told in a message, and

@@ -4,7 +4,6 @@
 #include "core/Shell.h"
 #include "core/modWinsockAPI.h"
 #include "platform/icmp/IcmpService.h"
-#include "platform/kernelobj/SingleInstance.h"
 #include "platform/netinfo/GetMACFromARPTable.h"
 
 #include <cstring>
@@ -18,11 +17,16 @@ SystemHandles::~SystemHandles()
     CloseAssetDatabase();
 }
 
-bool SystemHandles::AcquireInstanceGuard()
+SingleInstance::Outcome SystemHandles::AcquireInstanceGuard()
 {
     if (!InstanceGuard)
         InstanceGuard = std::make_unique<SingleInstance>();
-    return InstanceGuard->Acquire();
+    return InstanceGuard->Take();
+}
+
+QString SystemHandles::InstanceGuardPath() const
+{
+    return InstanceGuard ? InstanceGuard->LockPath() : SingleInstance().LockPath();
 }
 
 void SystemHandles::CreateNamedObjects()

@@ -6,6 +6,7 @@
 // (after the query thread that uses it has stopped) and the ICMP service, the database last.
 
 #include "app/AssetDatabase.h"
+#include "platform/kernelobj/SingleInstance.h"
 #include "platform/kernelobj/modMainAppMutex.h"
 
 #include <QHash>
@@ -15,7 +16,6 @@
 #include <thread>
 
 class IcmpService;
-class SingleInstance;
 struct sqlite3;
 
 class SystemHandles {
@@ -25,9 +25,11 @@ public:
     SystemHandles& operator=(const SystemHandles&) = delete;
     ~SystemHandles();
 
-    // Takes the guard that keeps a second copy of the program (of this user) from running; false
-    // when another copy holds it.
-    bool AcquireInstanceGuard();
+    // Takes the guard that keeps a second copy of the program (of this user) from running: held,
+    // held by another copy, or not to be had here (no lock folder, an unusable lock file).
+    SingleInstance::Outcome AcquireInstanceGuard();
+    // The path of the guard's lock file.
+    QString InstanceGuardPath() const;
     // Proves the named mutex can be taken and creates the scanner's semaphores at their full
     // counts, topping up any left short by an earlier run; each failure is reported by a message.
     void CreateNamedObjects();

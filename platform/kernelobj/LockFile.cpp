@@ -1,19 +1,29 @@
 #include "platform/kernelobj/LockFile.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace LockFile {
 
 namespace {
 
 constexpr char RuntimeVariable[] = "XDG_RUNTIME_DIR";
-constexpr char FallbackStem[] = "/tmp/Quarvelin-";
+// Tests point the fallback folder's parent at a folder of their own: what others left in /tmp then
+// decides nothing in them, and they leave nothing there.
+constexpr char TemporaryVariable[] = "QUARVELIN_KERNELOBJ_TMPDIR";
+constexpr char DefaultTemporary[] = "/tmp";
+constexpr char FallbackStem[] = "/Quarvelin-";
+constexpr char CacheVariable[] = "XDG_CACHE_HOME";
+constexpr char CacheInHome[] = "/.cache";
+constexpr const char* CacheSubfolders[] = {"/quarvelin", "/locks"};
 constexpr char Suffix[] = ".lock";
 constexpr mode_t FolderMode = 0700;
 constexpr mode_t FileMode = 0600;
@@ -51,29 +61,91 @@ int OpenPrivateFolder(const QString& path, bool followLink)
     if (fstat(fd, &info) == 0 && OursAndPrivateFolder(info))
         return fd;
     close(fd);
+    errno = EACCES; // there, but not ours to use: nothing to make
     return -1;
+}
+
+// The home folder of the effective user's account; "" when it has none. Read from the account,
+// not $HOME: su and sudo may leave the caller's home there.
+QString AccountHome()
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    while (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    return found && found->pw_dir ? QFile::decodeName(found->pw_dir) : QString();
+}
+
+// A place the lock files may live, in the order they are tried, and the folders made (mode 0700,
+// outermost first) when it is missing.
+struct Candidate {
+    QString Path;
+    bool FollowLink = false;
+    QStringList Make;
+};
+
+enum class Place { Runtime, Temporary, Cache };
+constexpr Place Places[] = {Place::Runtime, Place::Temporary, Place::Cache};
+
+// The candidate of a place; its path is "" when the place is not there to try.
+Candidate CandidateAt(Place place)
+{
+    switch (place) {
+    case Place::Runtime: {
+        // The session makes the runtime folder (a link to it is the session's business); the
+        // checks still hold for the folder it leads to.
+        const QString runtime = qEnvironmentVariable(RuntimeVariable);
+        return runtime.startsWith(u'/') ? Candidate{runtime, true, {}} : Candidate{};
+    }
+    case Place::Temporary: {
+        // /tmp is sticky: once the folder is ours, nobody else can rename or replace it. Anybody
+        // may make it first, though, which is why a cache folder comes after it.
+        QString parent = qEnvironmentVariable(TemporaryVariable);
+        if (!parent.startsWith(u'/'))
+            parent = QLatin1String(DefaultTemporary);
+        const QString fallback = parent + QLatin1String(FallbackStem) + QString::number(geteuid());
+        return {fallback, false, {fallback}};
+    }
+    case Place::Cache: {
+        QString cache = qEnvironmentVariable(CacheVariable);
+        if (!cache.startsWith(u'/')) {
+            const QString home = AccountHome();
+            if (!home.startsWith(u'/'))
+                return {};
+            cache = home + QLatin1String(CacheInHome);
+        }
+        Candidate candidate{cache, false, {cache}};
+        for (const char* subfolder : CacheSubfolders) {
+            candidate.Path += QLatin1String(subfolder);
+            candidate.Make << candidate.Path;
+        }
+        return candidate;
+    }
+    }
+    return {};
 }
 
 // The lock folder, opened; its path goes to `path`.
 int OpenFolder(QString* path)
 {
-    // The session makes the runtime folder (a link to it is the session's business); the
-    // checks still hold for the folder it leads to.
-    const QString runtime = qEnvironmentVariable(RuntimeVariable);
-    if (runtime.startsWith(u'/')) {
-        const int fd = OpenPrivateFolder(runtime, true);
+    for (const Place place : Places) {
+        const Candidate candidate = CandidateAt(place);
+        if (candidate.Path.isEmpty())
+            continue;
+        int fd = OpenPrivateFolder(candidate.Path, candidate.FollowLink);
+        if (fd < 0 && errno == ENOENT && !candidate.Make.isEmpty()) {
+            for (const QString& folder : candidate.Make)
+                mkdir(QFile::encodeName(folder).constData(), FolderMode); // those there already stay as they are
+            fd = OpenPrivateFolder(candidate.Path, candidate.FollowLink);
+        }
         if (fd >= 0) {
-            *path = runtime;
+            *path = candidate.Path;
             return fd;
         }
     }
-    // /tmp is sticky: once the folder is ours, nobody else can rename or replace it.
-    const QString fallback = QLatin1String(FallbackStem) + QString::number(geteuid());
-    mkdir(QFile::encodeName(fallback).constData(), FolderMode); // usually there already; checked below
-    const int fd = OpenPrivateFolder(fallback, false);
-    if (fd >= 0)
-        *path = fallback;
-    return fd;
+    return -1;
 }
 
 QByteArray FileName(const QString& systemName)
@@ -115,6 +187,17 @@ int OpenIn(int folder, const QByteArray& name, bool* created)
 }
 
 } // namespace
+
+QStringList FoldersTried()
+{
+    QStringList tried;
+    for (const Place place : Places) {
+        const QString path = CandidateAt(place).Path;
+        if (!path.isEmpty())
+            tried << path;
+    }
+    return tried;
+}
 
 QString Folder()
 {

@@ -15,25 +15,38 @@ SingleInstance::~SingleInstance()
         close(LockFd);
 }
 
-bool SingleInstance::Acquire()
+SingleInstance::Outcome SingleInstance::Take()
 {
     if (Held())
-        return true;
+        return Outcome::Held;
     const QString systemName = modMainAppMutex::SystemObjectName(Name);
     if (systemName.isEmpty())
-        return false;
+        return Outcome::UnusableLockFile;
+    if (LockFile::Folder().isEmpty())
+        return Outcome::NoLockFolder;
     const int fd = LockFile::Open(systemName);
     if (fd < 0)
-        return false;
+        return Outcome::UnusableLockFile;
     if (!LockFile::TryLock(fd, systemName)) {
         close(fd);
-        return false;
+        return Outcome::HeldElsewhere;
     }
     LockFd = fd;
-    return true;
+    return Outcome::Held;
+}
+
+bool SingleInstance::Acquire()
+{
+    return Take() == Outcome::Held;
 }
 
 bool SingleInstance::Held() const
 {
     return LockFd >= 0;
+}
+
+QString SingleInstance::LockPath() const
+{
+    const QString path = LockFile::PathOf(modMainAppMutex::SystemObjectName(Name));
+    return path.isEmpty() ? Name : path;
 }

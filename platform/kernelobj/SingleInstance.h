@@ -13,16 +13,26 @@ class SingleInstance {
 public:
     static constexpr char DefaultName[] = "Instance";
 
+    // What a try to take the guard came to.
+    enum class Outcome {
+        Held, // this object holds it (also when it held it already)
+        HeldElsewhere, // another live holder has it: another copy, or another guard of this process
+        NoLockFolder, // no folder LockFile may use (LockFile::FoldersTried names them)
+        UnusableLockFile, // the folder is there, but its lock file is no regular file of ours
+    };
+
     explicit SingleInstance(QString name = QString::fromLatin1(DefaultName));
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Takes the guard without waiting. True when this object holds it (also when it held it
-    // already); false when another live holder (another copy, or another guard object of this
-    // process) has it, or the lock file cannot be used.
+    // Takes the guard without waiting.
+    Outcome Take();
+    // Take() == Outcome::Held.
     bool Acquire();
     bool Held() const;
+    // The path of the guard's lock file; the guard's name when it names no usable file.
+    QString LockPath() const;
 
 private:
     QString Name;

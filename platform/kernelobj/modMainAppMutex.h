@@ -9,7 +9,7 @@
 // keeps for each, /dev/shm/sem.<name>). POSIX semaphores have no maximum count, so the maxima live
 // in the table below and every release stops at them.
 //
-// The mutex is an exclusive lock on a lock file (LockFile.h: mode 0600, in the user's runtime
+// The mutex is an exclusive lock on a lock file (LockFile.h: mode 0600, in the user's lock
 // folder), because a semaphore taken by a process that dies stays taken for good, and the scanner
 // objects pause while another holder has the mutex. The kernel ends a lock when its holder's process
 // ends, however it ends. Each thread that takes the mutex locks a description of the file of its

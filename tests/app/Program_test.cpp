@@ -12,6 +12,8 @@
 #include "ping/SendOrder.h"
 #include "core/ActivityLogger.h"
 #include "core/ProgramInfo.h"
+#include "platform/kernelobj/LockFile.h"
+#include "platform/kernelobj/SingleInstance.h"
 #include "app/EngineDebugView.h"
 #include "engine/EngineLook.h"
 #include "engine/ScanEngine.h"
@@ -24,6 +26,7 @@
 #include "update/UpdateCheck.h"
 #include "support/FakeClock.h"
 #include "support/HostileFiles.h"
+#include "support/LockFolders.h"
 #include "support/ScriptedScanner.h"
 #include "support/PythonCsv.h"
 #include "support/ScriptedShell.h"
@@ -106,6 +109,7 @@ protected:
         for (const auto& info : modMainAppMutex::ScannerSemaphores)
             modMainAppMutex::RemoveNamedObject(QString::fromLatin1(info.Name));
         modMainAppMutex::RemoveNamedObject(QString::fromLatin1(modMainAppMutex::AppMutexName));
+        modMainAppMutex::RemoveNamedObject(QString::fromLatin1(SingleInstance::DefaultName));
         modMainAppMutex::SetObjectNamePrefix(QString());
         qunsetenv("QUARVELIN_HOME");
     }
@@ -952,6 +956,98 @@ TEST_F(ProgramTest, ASecondCopyEndsBeforeItTouchesTheFirstCopysObjects)
     EXPECT_TRUE(MessageTexts().contains(u"Quarvelin is already running."_qs));
     EXPECT_FALSE(second.StepsRun().contains(u"NamedObjects"_qs));
     EXPECT_EQ(ended, 1);
+}
+
+// Without a runtime folder (sudo, su, cron) the guard's lock goes to the user's folder in /tmp,
+// which anybody may have made first: the program starts all the same, with its lock in the
+// user's cache folder, and a real second copy finds it there.
+TEST_F(ProgramTest, AnotherUsersTemporaryFolderKeepsNeitherTheProgramOutNorASecondCopyIn)
+{
+    CreateDatabase();
+    struct Case {
+        const char* What;
+        bool NeedsRootsPowers;
+        mode_t Mode;
+        uid_t Owner; // 0: ours
+    } const cases[] = {
+        {"another user's", true, 0700, 65534},
+        {"ours, but writable by others", false, 0777, 0},
+    };
+    QString skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.NeedsRootsPowers && !UserPowers::HasRootOverOtherUsers()) {
+            skipped = u"the case of %1 folder: %2"_qs.arg(QLatin1String(c.What), UserPowers::WhyNotRoot());
+            continue;
+        }
+        const LockFolders folders;
+        ASSERT_TRUE(folders.IsValid());
+        const QByteArray taken = QFile::encodeName(folders.TemporaryFolder());
+        ASSERT_EQ(mkdir(taken.constData(), 0700), 0);
+        ASSERT_EQ(chmod(taken.constData(), c.Mode), 0);
+        if (c.Owner != 0) {
+            ASSERT_EQ(chown(taken.constData(), c.Owner, c.Owner), 0);
+        }
+        Shell.Messages.clear();
+
+        Program first;
+        first.ScanEngineCalls().EndProcess = [] {};
+        EXPECT_TRUE(first.Form_Load({}));
+        EXPECT_TRUE(first.StepsRun().contains(u"NamedObjects"_qs));
+        EXPECT_FALSE(MessageTexts().contains(u"Quarvelin is already running."_qs));
+        EXPECT_TRUE(QFile::exists(folders.CacheFolder() + u"/%1-%2-Instance.lock"_qs.arg(Prefix).arg(geteuid())));
+
+        Shell.Messages.clear();
+        Program second;
+        int ended = 0;
+        second.ScanEngineCalls().EndProcess = [&] { ++ended; };
+        EXPECT_FALSE(second.Form_Load({}));
+        EXPECT_EQ(MessageTexts().join(u'|').toStdString(), "Quarvelin is already running.");
+        EXPECT_FALSE(second.StepsRun().contains(u"NamedObjects"_qs));
+        EXPECT_EQ(ended, 1);
+        EXPECT_TRUE(first.CloseRequested());
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.toStdString();
+}
+
+// Where no lock folder can be had, the start ends saying so, with the folders it tried: it cannot
+// keep a second copy off the files it shares, and no copy is running.
+TEST_F(ProgramTest, WithoutAnyLockFolderTheStartEndsNamingTheFoldersItTried)
+{
+    CreateDatabase();
+    const LockFolders folders;
+    ASSERT_TRUE(folders.IsValid());
+    const QByteArray taken = QFile::encodeName(folders.TemporaryFolder());
+    ASSERT_TRUE(mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), 0777) == 0);
+    const QString cacheFile = Home.filePath(u"cache"_qs);
+    ASSERT_TRUE(QFile(cacheFile).open(QIODevice::WriteOnly));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFile));
+
+    EXPECT_FALSE(P.Form_Load({}));
+    EXPECT_EQ(MessageTexts().join(u'|').toStdString(),
+              (u"Quarvelin cannot start: it found no folder for the lock that keeps a second copy from running. Each "
+               "of these must be a folder of yours that nobody else may write, and none is:\r\n"_qs
+               + folders.TemporaryFolder() + u"\r\n"_qs + cacheFile + u"/quarvelin/locks"_qs)
+                  .toStdString());
+    EXPECT_FALSE(P.StepsRun().contains(u"NamedObjects"_qs));
+    EXPECT_EQ(Ended, 1);
+}
+
+// Something else than a lock file of the user's own at the guard's path (here a folder) is no
+// copy running either.
+TEST_F(ProgramTest, AGuardThatCannotBeUsedEndsTheStartNamingItsLockFile)
+{
+    CreateDatabase();
+    const QString path = LockFile::PathOf(modMainAppMutex::SystemObjectName(QString::fromLatin1(SingleInstance::DefaultName)));
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_TRUE(QDir().mkdir(path));
+    EXPECT_FALSE(P.Form_Load({}));
+    EXPECT_EQ(MessageTexts().join(u'|').toStdString(),
+              u"Quarvelin cannot start: its lock file %1 cannot be used; it must be a regular file of yours."_qs.arg(path)
+                  .toStdString());
+    EXPECT_FALSE(P.StepsRun().contains(u"NamedObjects"_qs));
+    EXPECT_TRUE(QDir().rmdir(path));
 }
 
 TEST_F(ProgramTest, ExpandingAGroupQueuesItAndTheNextTickStartsItsSweep)

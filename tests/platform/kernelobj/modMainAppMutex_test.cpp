@@ -4,6 +4,8 @@
 
 #include "support/FakeClock.h"
 #include "support/HostileFiles.h"
+#include "support/LockFolders.h"
+#include "support/UserPowers.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <pwd.h>
 #include <semaphore.h>
 #include <string>
 #include <sys/file.h>
@@ -30,24 +33,20 @@ const QString MutexName = QString::fromLatin1(AppMutexName);
 const QString GuardName = QString::fromLatin1(SingleInstance::DefaultName);
 
 // What the tests share: a fixture that gives each test its own object names and its own runtime
-// folder for lock files, and a forked child process that takes a lock and keeps it until the test
-// lets it end or kills it.
+// folder for lock files (and its own folders to fall back on without one), and a forked child
+// process that takes a lock and keeps it until the test lets it end or kills it.
 class KernelObjectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(Runtime.isValid());
-        SavedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        ASSERT_TRUE(Fallbacks.IsValid());
         qputenv("XDG_RUNTIME_DIR", Runtime.path().toUtf8());
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         SetObjectNamePrefix(
             QStringLiteral("QvTest%1-%2").arg(getpid()).arg(QString::fromLatin1(info->name())));
     }
-    void TearDown() override
-    {
-        SetObjectNamePrefix(QString());
-        qputenv("XDG_RUNTIME_DIR", SavedRuntime);
-    }
+    void TearDown() override { SetObjectNamePrefix(QString()); }
 
     static QString LockPath(const QString& name)
     {
@@ -65,8 +64,8 @@ protected:
         return !free;
     }
 
+    LockFolders Fallbacks; // puts the runtime folder's variable back as well
     QTemporaryDir Runtime; // made with mode 0700, as a session's runtime folder is
-    QByteArray SavedRuntime;
 };
 
 // A forked copy of the test process that runs `work`, reports its result, then stays alive
@@ -274,8 +273,8 @@ TEST_F(NamedObjects, QueriesAndReleasesOfNoHandleChangeNothing)
 
 TEST_F(NamedObjects, AnotherUsersSemaphoreIsNeitherUsedNorRaisedNorRemoved)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to create an object owned by another user";
+    if (!UserPowers::HasRootOverOtherUsers())
+        GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString() << ": makes an object owned by another user";
     // Another user squats the name with a count of 0 and open rights.
     const std::string name = SystemName("UDPSema");
     sem_t* squatted = sem_open(name.c_str(), O_CREAT | O_EXCL, 0666, 0);
@@ -415,17 +414,56 @@ protected:
         EXPECT_EQ(h, 0);
         EXPECT_EQ(Clock.Slept, 0) << "refused at once, not waited for";
         EXPECT_FALSE(RemoveNamedObject(MutexName));
-        EXPECT_FALSE(SingleInstance().Acquire());
+        EXPECT_EQ(SingleInstance().Take(), SingleInstance::Outcome::UnusableLockFile);
         EXPECT_FALSE(RemoveNamedObject(GuardName));
     }
     QString Outside() const { return Runtime.filePath(QStringLiteral("outside")); }
+
+    // Without a runtime folder, and with what stands at the /tmp folder's place not ours to use: the
+    // lock files live in the cache folder, made private, the guard and the mutex work there as
+    // anywhere, and the /tmp folder's place is left as it was.
+    void ExpectTheCacheFolderServes()
+    {
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QByteArray taken = QFile::encodeName(Fallbacks.TemporaryFolder());
+        struct stat before {};
+        ASSERT_EQ(lstat(taken.constData(), &before), 0);
+
+        EXPECT_EQ(LockFile::Folder().toStdString(), Fallbacks.CacheFolder().toStdString());
+        for (const QString& folder : {Fallbacks.CacheHome(), Fallbacks.CacheHome() + QStringLiteral("/quarvelin"),
+                                      Fallbacks.CacheFolder()}) {
+            struct stat info {};
+            ASSERT_EQ(lstat(QFile::encodeName(folder).constData(), &info), 0) << folder.toStdString();
+            EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder.toStdString();
+            EXPECT_EQ(info.st_uid, geteuid()) << folder.toStdString();
+            EXPECT_EQ(info.st_mode & 0777, 0700u) << folder.toStdString();
+        }
+        {
+            SingleInstance guard;
+            EXPECT_EQ(guard.Take(), SingleInstance::Outcome::Held);
+            EXPECT_EQ(guard.LockPath().toStdString(),
+                      (Fallbacks.CacheFolder() + u'/' + SystemObjectName(GuardName).mid(1) + QStringLiteral(".lock")).toStdString());
+            ChildProcess secondCopy([] { return SingleInstance().Take() == SingleInstance::Outcome::HeldElsewhere; });
+            EXPECT_TRUE(secondCopy.Result());
+        }
+        KernelHandle h = 0;
+        EXPECT_TRUE(AcquireNamedMutex(h, MutexName, 0, false));
+        EXPECT_TRUE(Locked(MutexName));
+        ReleaseNamedMutex(h);
+
+        struct stat after {};
+        ASSERT_EQ(lstat(taken.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
 
     FakeClock Clock;
 };
 
 TEST_F(LockFileTest, TheFolderIsTheRuntimeFolderOnlyWhenItIsPrivateAndOurs)
 {
-    const QString fallback = QStringLiteral("/tmp/Quarvelin-%1").arg(geteuid());
+    const QString fallback = Fallbacks.TemporaryFolder();
     const QString open = Runtime.filePath(QStringLiteral("open"));
     ASSERT_TRUE(QDir().mkdir(open));
     ASSERT_EQ(chmod(QFile::encodeName(open).constData(), 01777), 0);
@@ -460,6 +498,81 @@ TEST_F(LockFileTest, TheFolderIsTheRuntimeFolderOnlyWhenItIsPrivateAndOurs)
     EXPECT_EQ(info.st_mode & 0022, 0u);
 }
 
+// Anybody may make a user's folder in /tmp before the user does; without a runtime folder (sudo,
+// su, cron) that must not keep the user from a lock folder of their own.
+TEST_F(LockFileTest, AnotherUsersTemporaryFolderSendsTheLockFilesToTheCacheFolder)
+{
+    if (!UserPowers::HasRootOverOtherUsers())
+        GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString() << ": makes a folder owned by another user";
+    const QByteArray taken = QFile::encodeName(Fallbacks.TemporaryFolder());
+    ASSERT_EQ(mkdir(taken.constData(), 0700), 0);
+    ASSERT_EQ(chown(taken.constData(), 65534, 65534), 0);
+    ExpectTheCacheFolderServes();
+}
+
+TEST_F(LockFileTest, AnUnsafeTemporaryFolderOfOursSendsTheLockFilesToTheCacheFolder)
+{
+    const QByteArray taken = QFile::encodeName(Fallbacks.TemporaryFolder());
+    struct Case {
+        const char* What;
+        std::function<bool()> Make;
+    } const cases[] = {
+        {"writable by others", [&] { return mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), 0777) == 0; }},
+        {"a link to a private folder of ours",
+         [&] { return symlink(QFile::encodeName(Runtime.path()).constData(), taken.constData()) == 0; }},
+        {"a file", [&] { return QFile(Fallbacks.TemporaryFolder()).open(QIODevice::WriteOnly); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(c.Make());
+        ExpectTheCacheFolderServes();
+        RemoveNamedObject(MutexName);
+        RemoveNamedObject(GuardName);
+        ASSERT_TRUE(QDir(Fallbacks.CacheHome()).removeRecursively());
+        ASSERT_TRUE(remove(taken.constData()) == 0);
+    }
+}
+
+// The folders tried are told to the user when none will do; the mutex is then refused at once
+// (a scanner that cannot make it is paused by nobody), while the semaphores do not need a folder.
+TEST_F(LockFileTest, WithNoSafeFolderNothingIsLockedAndTheFoldersTriedAreNamed)
+{
+    const QString open = Runtime.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_EQ(chmod(QFile::encodeName(open).constData(), 01777), 0);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open));
+    const QByteArray taken = QFile::encodeName(Fallbacks.TemporaryFolder());
+    ASSERT_TRUE(mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), 0777) == 0);
+    const QString cacheFile = Runtime.filePath(QStringLiteral("cache"));
+    ASSERT_TRUE(QFile(cacheFile).open(QIODevice::WriteOnly));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFile));
+
+    EXPECT_EQ(LockFile::Folder(), QString());
+    EXPECT_EQ(LockFile::FoldersTried(),
+              QStringList({open, Fallbacks.TemporaryFolder(), cacheFile + QStringLiteral("/quarvelin/locks")}));
+    EXPECT_EQ(SingleInstance().Take(), SingleInstance::Outcome::NoLockFolder);
+    KernelHandle h = 0;
+    EXPECT_FALSE(AcquireNamedMutex(h, MutexName, 1000, true));
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(Clock.Slept, 0);
+    ASSERT_TRUE(CreateNamedSemaphore(h, QStringLiteral("DNSSema"), 4, 4));
+    CloseNamedHandle(h);
+    EXPECT_TRUE(RemoveNamedObject(QStringLiteral("DNSSema")));
+
+    // Without the runtime variable its folder is not tried; without the cache variable the cache
+    // folder is the account's, whatever $HOME says (su and sudo may leave the caller's there).
+    const QByteArray home = qgetenv("HOME");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_CACHE_HOME");
+    qputenv("HOME", QFile::encodeName(Runtime.path()));
+    const struct passwd* account = getpwuid(geteuid());
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(LockFile::FoldersTried(),
+              QStringList({Fallbacks.TemporaryFolder(),
+                           QFile::decodeName(account->pw_dir) + QStringLiteral("/.cache/quarvelin/locks")}));
+    qputenv("HOME", home);
+}
+
 TEST_F(LockFileTest, WhatIsNoPlainFileOfOursIsRefusedAndLeftAlone)
 {
     for (const HostileFiles::Kind kind : HostileFiles::WriteKinds) {
@@ -482,8 +595,8 @@ TEST_F(LockFileTest, WhatIsNoPlainFileOfOursIsRefusedAndLeftAlone)
 
 TEST_F(LockFileTest, AnotherUsersLockFileIsRefusedAndLeftAlone)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to make a file owned by another user";
+    if (!UserPowers::HasRootOverOtherUsers())
+        GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString() << ": makes a file owned by another user";
     for (const QString& name : {MutexName, GuardName}) {
         const int fd = open(QFile::encodeName(LockPath(name)).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         ASSERT_GE(fd, 0);

@@ -1,0 +1,60 @@
+#pragma once
+// The lock folders of a start without a runtime folder (as under sudo, su or cron), kept inside a
+// temporary folder of the test's own: the stand-in for /tmp (QUARVELIN_KERNELOBJ_TMPDIR, sticky and
+// open to all as /tmp is) and the cache folder (XDG_CACHE_HOME, not made yet). What other users left
+// in the real /tmp then decides nothing, and the test leaves nothing there: under
+// `unshare --map-root-user` a desktop user's "/tmp/Quarvelin-0" would keep root's program out.
+// XDG_RUNTIME_DIR is unset while this lives; every variable is put back as it was when it goes.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+class LockFolders {
+public:
+    LockFolders()
+    {
+        for (const char* name : {"XDG_RUNTIME_DIR", "QUARVELIN_KERNELOBJ_TMPDIR", "XDG_CACHE_HOME"})
+            Saved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        Valid = Dir.isValid() && QDir().mkdir(TemporaryParent())
+            && chmod(QFile::encodeName(TemporaryParent()).constData(), 01777) == 0;
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("QUARVELIN_KERNELOBJ_TMPDIR", QFile::encodeName(TemporaryParent()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(CacheHome()));
+    }
+    ~LockFolders()
+    {
+        for (const Variable& v : Saved) {
+            if (v.Set)
+                qputenv(v.Name, v.Value);
+            else
+                qunsetenv(v.Name);
+        }
+    }
+    LockFolders(const LockFolders&) = delete;
+    LockFolders& operator=(const LockFolders&) = delete;
+
+    bool IsValid() const { return Valid; }
+    QString TemporaryParent() const { return Dir.filePath(QStringLiteral("tmp")); }
+    // Where the lock files go first without a runtime folder ("/tmp/Quarvelin-<uid>").
+    QString TemporaryFolder() const { return TemporaryParent() + QStringLiteral("/Quarvelin-%1").arg(geteuid()); }
+    QString CacheHome() const { return Dir.filePath(QStringLiteral("cache")); }
+    // Where they go when the first is not the user's own.
+    QString CacheFolder() const { return CacheHome() + QStringLiteral("/quarvelin/locks"); }
+
+private:
+    struct Variable {
+        const char* Name;
+        bool Set;
+        QByteArray Value;
+    };
+    QTemporaryDir Dir;
+    std::vector<Variable> Saved;
+    bool Valid = false;
+};
