@@ -87,7 +87,8 @@ void RunControl::FinishAbort()
     // new scan's groups (or be held open by a probe the user asked for during the abort) and end
     // "Scan Aborted" when they complete.
     if (Values.ScanRunning) {
-        EndRun(QStringLiteral("Scan Aborted"));
+        // A run the fatal state had stopped already says so.
+        EndRun(Values.EngineOK ? QStringLiteral("Scan Aborted") : QStringLiteral("Scan Stopped"));
         return;
     }
     // An abort outside any run (of probes the user asked for one address at a time) has no end of

@@ -469,10 +469,12 @@ TEST(EndOfScan, TheRunsEndSettlesTheNetworksStillQueued)
     const struct Case {
         const char* What;
         bool Fatal;
+        bool Aborted;
         const char* Status;
     } cases[] = {
-        {"aborted", false, "Scan Aborted"},
-        {"stopped by the fatal state", true, "Scan Stopped"},
+        {"aborted", false, true, "Scan Aborted"},
+        {"stopped by the fatal state", true, false, "Scan Stopped"},
+        {"stopped by the fatal state, then aborted", true, true, "Scan Stopped"},
     };
     using EngineTestNames::B;
     for (const Case& c : cases) {
@@ -495,7 +497,8 @@ TEST(EndOfScan, TheRunsEndSettlesTheNetworksStillQueued)
         if (c.Fatal) {
             r.Engine.AddTask({QString(), QString(), QString(), QString(), QString(), std::nullopt},
                              TaskSettingsUse::Program, ScanQueue::LiveScans);
-        } else {
+        }
+        if (c.Aborted) {
             ASSERT_TRUE(r.Engine.AbortCommand());
         }
         r.Sweep.End();
