@@ -19,7 +19,8 @@ struct EngineState {
     bool EngineOK = true;
     bool EngineFatal = false;
     bool ScanRunning = false;
-    // The run being ended was aborted, or stopped by the fatal state: its end says so.
+    // The run being ended was stopped by the fatal state: its end says so. (An abort ends its run
+    // itself, at once.)
     bool RunAborted = false;
     bool FirstProbe = false;
     bool HiResTimerNeeded = false;

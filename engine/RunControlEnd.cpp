@@ -78,20 +78,24 @@ void RunControl::FinishAbort()
 {
     GroupTable.Clear();
     Values.AbortRequested = false;
-    // The run ends in a later tick, and says it was aborted.
-    Values.RunAborted = Values.ScanRunning;
     LegendStrip.SetFore(EngineLook::EngineCaption, EngineLook::StripText);
     LegendStrip.SetCaption(EngineLook::EngineCaption, QStringLiteral("Scan Engine"));
     // Every task has ended, and with it every row's part in the abort.
     Link.Browser.EndAbortMarks();
-    Link.Host.SetCommandEnabled(QStringLiteral("ScanAll16TB"), true);
+    // The run ends now, with its own counts, before the scan commands come back: a scan the user
+    // starts at once is a run of its own. Left open for a later tick, the run would take in the
+    // new scan's groups (or be held open by a probe the user asked for during the abort) and end
+    // "Scan Aborted" when they complete.
+    if (Values.ScanRunning) {
+        // A run the fatal state had stopped already says so.
+        EndRun(Values.EngineOK ? QStringLiteral("Scan Aborted") : QStringLiteral("Scan Stopped"));
+        return;
+    }
     // An abort outside any run (of probes the user asked for one address at a time) has no end of
     // run to follow: the commands it disabled come back now, Abort as a finished run leaves it.
-    if (!Values.ScanRunning) {
-        EndGroupRows(QStringLiteral("Scan Aborted"));
-        EnableScanCommands();
-        Link.Host.SetCommandEnabled(QStringLiteral("AbortBtn"), true);
-    }
+    EndGroupRows(QStringLiteral("Scan Aborted"));
+    EnableScanCommands();
+    Link.Host.SetCommandEnabled(QStringLiteral("AbortBtn"), true);
 }
 
 bool RunControl::CanAbort() const

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSet>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -59,6 +60,19 @@ protected:
         EXPECT_EQ(P->Engine().CountBusyWorkers(), 0);
         EXPECT_FALSE(P->Engine().ScannerSweepRunning());
         EXPECT_FALSE(EngineTestAccess::State(P->Engine()).ScanRunning);
+    }
+
+    void ExpectBothNetworksAndEveryAnsweringHostComplete() const
+    {
+        for (const QString& group : {Lab1, Lab2}) {
+            SCOPED_TRACE(group.toStdString());
+            EXPECT_EQ(Cell(group, "NBScanStat"), u"Scan Complete");
+        }
+        for (int host = Lab::FirstAnswering; host <= Lab::LastAnswering; ++host) {
+            SCOPED_TRACE(host);
+            EXPECT_TRUE(Cell(u'*' + Net(host), "NBScanStat").startsWith(u"Scan Complete"))
+                << Cell(u'*' + Net(host), "NBScanStat").toStdString();
+        }
     }
 
     // The device rows whose scan status is `status`.
@@ -121,15 +135,7 @@ TEST_F(ToolbarScanLab, ScanAllRunsBothNetworksToTheEndAndAnAbortedSecondRunStops
     QUARVELIN_REQUIRE_LAB();
     Press16("ScanAll16TB");
     ASSERT_TRUE(RunsTo("Scan Complete", 240000)) << RunStatus().toStdString();
-    for (const QString& group : {Lab1, Lab2}) {
-        SCOPED_TRACE(group.toStdString());
-        EXPECT_EQ(Cell(group, "NBScanStat"), u"Scan Complete");
-    }
-    for (int host = Lab::FirstAnswering; host <= Lab::LastAnswering; ++host) {
-        SCOPED_TRACE(host);
-        EXPECT_TRUE(Cell(u'*' + Net(host), "NBScanStat").startsWith(u"Scan Complete"))
-            << Cell(u'*' + Net(host), "NBScanStat").toStdString();
-    }
+    ExpectBothNetworksAndEveryAnsweringHostComplete();
     EXPECT_TRUE(DeviceRows(Lab2).contains(QStringLiteral("*203.0.113.1"))) << "the computer's own address";
     ExpectNothingRunning();
 
@@ -257,6 +263,64 @@ TEST_F(ToolbarScanLab, AnAbortedScanAllKeepsTheSweepsFindingsOnEveryRowItsProbeN
         expectNoGroupQueued("after a click on a row");
     }
     EXPECT_GT(dropped, 0) << "the abort dropped no probe";
+    ExpectNothingRunning();
+}
+
+// "Scan All IP Ranges" aborted about 2 s in and pressed again as soon as it comes back: the
+// aborted run is over by then, and the new scan is a run of its own. Its progress counts only its
+// own tasks, and it ends "Scan Complete" at 100% of them with every answering host's row complete.
+TEST_F(ToolbarScanLab, ScanAllPressedAgainAsSoonAsAnAbortIsOverIsARunOfItsOwn)
+{
+    QUARVELIN_REQUIRE_LAB();
+    const KeyedToolbar& bar = Bars().Browsers2_16TB();
+    const QString scanAll = QStringLiteral("ScanAll16TB");
+    const auto progress = [&] { return P->Engine().Strip().LegendLabel(EngineLook::Progress).Caption; };
+    QStringList ended;
+    QObject::connect(&P->Engine(), &ScanEngine::RunEnded, [&](const QString& status) { ended << status; });
+
+    QElapsedTimer since;
+    Press16("ScanAll16TB");
+    since.start();
+    RunEventsUntil([&] { return since.elapsed() >= 2000; }, 2000);
+    ASSERT_TRUE(EngineTestAccess::State(P->Engine()).ScanRunning) << "the run was over within 2 s";
+    Press16("AbortBtn");
+    ASSERT_FALSE(bar.IsEnabled(scanAll));
+    ASSERT_TRUE(RunEventsUntil([&] { return bar.IsEnabled(scanAll); }, 60000)) << "Scan All never came back";
+    since.restart();
+    const QString statusAtPress = RunStatus();
+    const QString progressAtPress = progress();
+    const qsizetype endedBefore = ended.size();
+    QueuedTargets queued(EngineTestAccess::TQGrid(P->Engine()));
+    Press16("ScanAll16TB");
+    const qint64 pressedAfterMs = since.elapsed();
+
+    // Every progress the new run shows, apart from what the last run left shown.
+    QStringList shown;
+    ASSERT_TRUE(RunEventsUntil(
+        [&] {
+            if (const QString now = progress(); now != progressAtPress && !shown.contains(now))
+                shown << now;
+            return ended.size() > endedBefore;
+        },
+        240000))
+        << "the new scan never ended; " << RunStatus().toStdString();
+    const int own = int(queued.Within(Lab1).size() + queued.Within(Lab2).size());
+    std::printf("[ figures ] pressed %lld ms after Scan All came back; then \"%s\", \"%s\"; the new run ended "
+                "\"%s\", \"%s\", %d probes queued\n",
+                static_cast<long long>(pressedAfterMs), qPrintable(statusAtPress), qPrintable(progressAtPress),
+                qPrintable(ended.last()), qPrintable(progress()), own);
+    EXPECT_LT(pressedAfterMs, 100);
+    EXPECT_EQ(statusAtPress.toStdString(), "Scan Aborted") << "the aborted run was still open";
+    EXPECT_EQ(ended.last().toStdString(), "Scan Complete");
+    EXPECT_EQ(RunStatus().toStdString(), "Scan Complete");
+    EXPECT_EQ(progress().toStdString(), QStringLiteral("100% - %1 of %1").arg(own).toStdString());
+    static const QRegularExpression figures(QStringLiteral("^\\d+% - (\\d+) of (\\d+)$"));
+    for (const QString& caption : shown) {
+        const QRegularExpressionMatch m = figures.match(caption);
+        ASSERT_TRUE(m.hasMatch()) << caption.toStdString();
+        EXPECT_LE(m.captured(2).toInt(), own) << "the new run showed " << caption.toStdString();
+    }
+    ExpectBothNetworksAndEveryAnsweringHostComplete();
     ExpectNothingRunning();
 }
 

@@ -469,10 +469,12 @@ TEST(EndOfScan, TheRunsEndSettlesTheNetworksStillQueued)
     const struct Case {
         const char* What;
         bool Fatal;
+        bool Aborted;
         const char* Status;
     } cases[] = {
-        {"aborted", false, "Scan Aborted"},
-        {"stopped by the fatal state", true, "Scan Stopped"},
+        {"aborted", false, true, "Scan Aborted"},
+        {"stopped by the fatal state", true, false, "Scan Stopped"},
+        {"stopped by the fatal state, then aborted", true, true, "Scan Stopped"},
     };
     using EngineTestNames::B;
     for (const Case& c : cases) {
@@ -495,7 +497,8 @@ TEST(EndOfScan, TheRunsEndSettlesTheNetworksStillQueued)
         if (c.Fatal) {
             r.Engine.AddTask({QString(), QString(), QString(), QString(), QString(), std::nullopt},
                              TaskSettingsUse::Program, ScanQueue::LiveScans);
-        } else {
+        }
+        if (c.Aborted) {
             ASSERT_TRUE(r.Engine.AbortCommand());
         }
         r.Sweep.End();
@@ -561,6 +564,81 @@ TEST(EndOfScan, AGroupCannotBeQueuedWhileAnAbortClearsThemAndCanAfterwards)
 
     r.QueueGroup(EngineTestNames::B);
     ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.Started.contains(EngineTestNames::B); }, 80));
+}
+
+// "Scan All" pressed the moment an abort is over, before the next tick, or while an address the
+// user asked for during the abort is still probed: the aborted run has ended "Scan Aborted" with
+// its own counts, and the new scan is a run of its own that counts only its own tasks and ends
+// "Scan Complete".
+TEST(EndOfScan, AScanStartedAsSoonAsAnAbortIsOverIsARunOfItsOwn)
+{
+    using EngineTestNames::B;
+    const QString elsewhere = u"172.16.0."_qs;
+    const struct Case {
+        const char* What;
+        bool AddressAskedDuringAbort;
+    } cases[] = {
+        {"pressed before the next tick", false},
+        {"pressed while an address asked for during the abort is probed", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EngineRig r;
+        std::string ended;
+        QObject::connect(&r.Engine, &ScanEngine::RunEnded,
+                         [&](const QString& status) { ended += status.toStdString() + ';'; });
+        const auto progress = [&] { return r.Engine.Strip().LegendLabel(EngineLook::Progress).Caption.toStdString(); };
+        const auto groupRow = [&](const QString& group) {
+            return r.Cell(r.Browser, group, u"NBScanStat"_qs).toStdString();
+        };
+        r.Program.LiveScanLimit = 1;
+        r.Script.Set(Ip(20), ScannerScript::Behaviour::HangUntilAbort);
+        StartRun(r, {20, 21, 22, 23}, true);
+        r.QueueGroup(B);
+        ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1 && r.Script.Running() == 1; }));
+        ASSERT_TRUE(r.Engine.AbortCommand());
+        const QString asked = Ip(elsewhere, 5);
+        if (c.AddressAskedDuringAbort) {
+            r.Script.Set(asked, ScannerScript::Behaviour::FinishWhenReleased);
+            r.Engine.HostFound(elsewhere, asked, std::nullopt, ScanQueue::LiveScans, SweptTally::None, TaskOrigin::User);
+        }
+        ASSERT_TRUE(r.Settle([&] { return r.Script.Running() == 0; }));
+        ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).AbortRequested; }, 60));
+        if (c.AddressAskedDuringAbort) {
+            ASSERT_TRUE(r.TickUntil([&] { return r.Script.Running() == 1; }));
+        }
+
+        EXPECT_EQ(ended, "Scan Aborted;") << "the aborted run is not over";
+        EXPECT_EQ(r.RunStatus().toStdString(), "Scan Aborted");
+        EXPECT_TRUE(progress().ends_with(" of 4")) << progress();
+        EXPECT_EQ(groupRow(B), "Scan Aborted");
+
+        // "Scan All IP Ranges" again.
+        for (const QString& group : {A, B})
+            r.Engine.QueueScanGroup(group);
+        ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.Current == A; }));
+        EXPECT_EQ(r.RunStatus().toStdString(), "Scanning");
+        for (const int host : {30, 31}) {
+            r.AddDevice(Ip(host));
+            r.Sweep.Hand(Ip(host), ScanQueue::LiveScans);
+        }
+        r.Engine.UpdateEngineStats();
+        EXPECT_EQ(progress(), "0% - 0 of 2") << "while the new run's first network is swept";
+        r.Sweep.End();
+        ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.Current == B; }));
+        r.AddDevice(Ip(B, 40));
+        r.Sweep.Hand(Ip(B, 40), ScanQueue::LiveScans);
+        r.Sweep.End();
+        if (c.AddressAskedDuringAbort)
+            r.Script.Release(asked);
+        ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).ScanRunning && r.Idle(); }));
+
+        EXPECT_EQ(ended, "Scan Aborted;Scan Complete;");
+        EXPECT_EQ(r.RunStatus().toStdString(), "Scan Complete");
+        EXPECT_EQ(progress(), "100% - 3 of 3");
+        for (const QString& group : {A, B})
+            EXPECT_EQ(groupRow(group), "Scan Complete") << group.toStdString();
+    }
 }
 
 TEST(EndOfScan, ErasedTasksLeaveTheProgressCount)
