@@ -145,6 +145,7 @@ void WindowBindings::CreateBrowserHandlers()
                                    Link.vbaIL16.Position(QStringLiteral("Blank16")));
     };
     hooks.SetToolbarButtonEnabled = Link.SetCommandEnabled;
+    hooks.AbortUnderway = [&engine] { return engine.AbortRequested(); };
     hooks.PaintPaneCaption = [&window](bool focused) { window.PaintPaneCaption(PaneName::NetBrowser, focused); };
     hooks.SetLinkPointer = [&window](bool hand) { window.SetLinkPointer(hand); };
     hooks.QueueScanGroup = [&engine](const QString& prefix) { engine.QueueScanGroup(prefix); };

@@ -89,7 +89,9 @@ void NetBrowserHandlers::NetBrowserGrid_AfterSelectionChange()
     const int row = Browser.CurRow();
     if (row == 0)
         return;
-    if (Call.SetToolbarButtonEnabled) {
+    // An abort turned the scan commands off until it is over: the engine drops a scan asked for
+    // meanwhile, so a button on would do nothing.
+    if (Call.SetToolbarButtonEnabled && !(Call.AbortUnderway && Call.AbortUnderway())) {
         Call.SetToolbarButtonEnabled(QStringLiteral("ScanRange16TB"), true);
         Call.SetToolbarButtonEnabled(QStringLiteral("ScanAll16TB"), true);
     }

@@ -36,6 +36,8 @@ public:
         std::function<void(int row, int col)> SelectIPMapCell;
         std::function<void(int row)> FillDetailGrid;
         std::function<void(const QString& key, bool enabled)> SetToolbarButtonEnabled;
+        // Whether the engine is carrying out the user's Abort.
+        std::function<bool()> AbortUnderway;
         std::function<void(const QString& text)> SetHostLabel;
         std::function<void(bool focused)> PaintPaneCaption;
         std::function<void(bool hand)> SetLinkPointer;
