@@ -150,9 +150,9 @@ void WindowBindings::CreateBrowserHandlers()
     hooks.SetLinkPointer = [&window](bool hand) { window.SetLinkPointer(hand); };
     hooks.QueueScanGroup = [&engine](const QString& prefix) { engine.QueueScanGroup(prefix); };
     hooks.MasterTmr_Timer = [&engine] { engine.MasterTmr_Timer(); };
-    hooks.SelectIPMapCell = [this](int mapRow, int mapCol) {
+    hooks.SelectIPMapCell = [this](const QString& group, int mapRow, int mapCol) {
         if (SweepPanels)
-            SweepPanels->SelectHost((mapRow - 1) * IPMap::Columns + mapCol);
+            SweepPanels->SelectHost(group, (mapRow - 1) * IPMap::Columns + mapCol);
     };
     hooks.SetHostLabel = [this](const QString& text) {
         if (SweepPanels)

@@ -99,13 +99,13 @@ void NetBrowserHandlers::NetBrowserGrid_AfterSelectionChange()
     QString group;
     int children = 0;
     if (Browser.RowParent(row) != 0) {
+        group = IP_Addresses::IPPrefixOf(NetBrowserRows::AddressOfDeviceRowKey(key));
         const int host = IP_Addresses::LastOctetOf(key);
         if (Call.SelectIPMapCell && host > 0) {
             const int mapRow = std::min((host + IPMapCols - 1) / IPMapCols, IPMapRows);
             const int mapCol = host % IPMapCols == 0 ? IPMapCols : host % IPMapCols;
-            Call.SelectIPMapCell(mapRow, mapCol);
+            Call.SelectIPMapCell(group, mapRow, mapCol);
         }
-        group = IP_Addresses::IPPrefixOf(NetBrowserRows::AddressOfDeviceRowKey(key));
         children = Browser.RowChildCount(group);
         if (Call.SetHostLabel)
             Call.SetHostLabel(QStringLiteral("IP ") + Browser.CellValue(row, Key::IP).value_or(Value()).ToText());

@@ -48,7 +48,10 @@ protected:
         hooks.QueueScanGroup = [this](const QString& prefix) { Queued << prefix; };
         hooks.MasterTmr_Timer = [this] { ++Ticks; };
         hooks.RefreshIPMap = [this] { ++MapRefreshes; };
-        hooks.SelectIPMapCell = [this](int row, int col) { MapCell = {row, col}; };
+        hooks.SelectIPMapCell = [this](const QString& mapGroup, int row, int col) {
+            MapCellGroup = mapGroup;
+            MapCell = {row, col};
+        };
         hooks.FillDetailGrid = [this](int row) { DetailRows.push_back(row); };
         hooks.SetToolbarButtonEnabled = [this](const QString& key, bool on) { Enabled[key] = on; };
         hooks.SetHostLabel = [this](const QString& text) { HostLabel = text; };
@@ -85,6 +88,7 @@ protected:
     int Ticks = 0;
     int MapRefreshes = 0;
     std::pair<int, int> MapCell{0, 0};
+    QString MapCellGroup;
     std::vector<int> DetailRows;
     std::map<QString, bool> Enabled;
     QString HostLabel;
@@ -98,6 +102,7 @@ TEST_F(NetBrowserHandlersTest, SelectingADevicePointsTheMapAndTheDetailPaneAtIt)
     Browser.SetCurRow(row);
     Handlers->NetBrowserGrid_AfterSelectionChange();
     EXPECT_EQ(MapCell, std::make_pair(2, 5));
+    EXPECT_EQ(MapCellGroup, u"10.0.0.");
     EXPECT_EQ(HostLabel, u"IP 10.0.0.37");
     EXPECT_EQ(Handlers->IPMapGroup, u"10.0.0.");
     EXPECT_EQ(MapRefreshes, 1);
