@@ -314,3 +314,14 @@ bool TaskDispatcher::CountsAsPingable(const Value& recordCell)
     const std::optional<DiscoveryRecord> record = RecordIn(recordCell);
     return record && record->Pingable;
 }
+
+DeviceRows::SweepFind TaskDispatcher::SweepFindOf(const Value& recordCell)
+{
+    using DeviceRows::SweepFind;
+    const std::optional<DiscoveryRecord> record = RecordIn(recordCell);
+    if (!record)
+        return SweepFind::Nothing;
+    if (record->Pingable)
+        return SweepFind::PingAnswer;
+    return record->Found && record->MAC ? SweepFind::NeighbourEntry : SweepFind::Nothing;
+}

@@ -6,6 +6,7 @@
 // and the scan group table's; the run's counts and switches are the run control's, told and asked
 // through its typed calls.
 
+#include "browser/DeviceRows.h"
 #include "core/Value.h"
 #include "engine/EngineLinks.h"
 #include "engine/ScanQueue.h"
@@ -30,6 +31,9 @@ public:
     // Whether a task whose record cell (TQArgs, TWArgs) holds this counts as pingable in the
     // sources tree while it runs (else as detecting); its start and its end read it alike.
     static bool CountsAsPingable(const Value& recordCell);
+    // What the sweep that queued a task heard of its host, as its record cell says: a host it
+    // found without an answer, but with a hardware address, was only in the neighbour table.
+    static DeviceRows::SweepFind SweepFindOf(const Value& recordCell);
 
     // The sources tree's counts follow the tasks; the run control hears of them.
     TaskDispatcher(const EngineParts& parts, ScanSources& sourceTallies, RunControl& run);
