@@ -169,6 +169,8 @@ void TaskDispatcher::StartThread(ScanQueue queueId)
     slot.RunningCallId = callId;
     slot.StartedAt = Clock::Current().NowMs();
     slot.AbortPostedAt = 0;
+    if (GroupTable.Has(group))
+        RunProbeWorkers.insert(index);
 
     if (deviceRow > 0)
         Link.Browser.ShowWorkerStarted(deviceRow, index, Value(OleDate::Now()));

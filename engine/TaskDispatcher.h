@@ -13,6 +13,7 @@
 #include "engine/TaskWork.h"
 #include "scanner/ProbeProtocol.h"
 
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -107,6 +108,9 @@ private:
     // A handler that runs while a worker is being made or called must not start a second dispatch.
     bool InStartThread = false;
     int ThreadCheckCursor = 1;
+    // The workers whose probes count in the open run's progress: their groups were queued in it.
+    // An abort empties the group table while they run; their ends still count.
+    QSet<int> RunProbeWorkers;
     // The device rows of the probes whose workers were left behind, by worker and call.
     std::map<std::pair<int, std::uint64_t>, QString> LeftBehindRows;
     // The browser's scan status column is fitted once a second at most, not at every write: a

@@ -86,6 +86,8 @@ void TaskDispatcher::RequeueTask(int runningRow)
     const int index = static_cast<int>(CellNumber(running, running.RowKey(runningRow), TWID));
     if (!Tasks.WaitFirst(runningRow))
         return;
+    // Its next start counts it again.
+    RunProbeWorkers.remove(index);
 
     // The call has ended (its completion was delivered), so the worker is free again.
     if (WorkerPool::Slot* slot = Pool.SlotOf(index);

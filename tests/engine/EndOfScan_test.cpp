@@ -574,6 +574,33 @@ TEST(EndOfScan, AGroupCannotBeQueuedWhileAnAbortClearsThemAndCanAfterwards)
     ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.Started.contains(EngineTestNames::B); }, 80));
 }
 
+// The probes an abort lets finish still count in the run's progress, though the abort emptied the
+// table of their groups: the run's end reads the share of its probes that ended, not only of those
+// that ended before the abort (the two it dropped never ran). A presence check outside any group
+// never counted in the run and counts nothing at its end.
+TEST(EndOfScan, ProbesThatEndAfterTheAbortCountInTheRunsProgress)
+{
+    EngineRig r;
+    r.Program.LiveScanLimit = 3;
+    r.Script.SetDefault(ScannerScript::Behaviour::IgnoreAbort);
+    StartRun(r, {20, 21, 22, 23, 24, 25}, true);
+    const QString outside = Ip(EngineTestNames::B, 5);
+    r.Queue(EngineTestNames::B, outside, ScanQueue::StealthCheck);
+    ASSERT_TRUE(r.TickUntil([&] { return r.Script.Running() == 4; }));
+    r.Script.Release(Ip(20));
+    ASSERT_TRUE(r.TickUntil([&] { return EngineTestAccess::State(r.Engine).TotalTasksDone == 1; }));
+    ASSERT_TRUE(r.TickUntil([&] { return r.Script.Running() == 4; }));
+
+    ASSERT_TRUE(r.Engine.AbortCommand());
+    const EngineState& v = EngineTestAccess::State(r.Engine);
+    EXPECT_EQ(v.TotalTasksQueued, 6);
+    r.Script.ReleaseAll();
+    ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 0; }, 60));
+    EXPECT_EQ(v.TotalTasksDone, 4) << "while the run is open";
+    ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 40));
+    EXPECT_EQ(r.Engine.Strip().LegendLabel(EngineLook::Progress).Caption, u"66% - 4 of 6");
+}
+
 TEST(EndOfScan, ErasedTasksLeaveTheProgressCount)
 {
     EngineRig r;
