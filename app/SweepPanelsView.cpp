@@ -45,6 +45,8 @@ constexpr int LegendRowHeight = 14;
 
 // The highest host number of a /24; the map's last two cells stand for no address.
 constexpr int LastHostNumber = 254;
+// The host line while no host of the network on the map is selected.
+const QString NoHostLine = QStringLiteral("IP Address");
 
 // The scanner sweep panel: its map, and the three counters beside it.
 constexpr int ScannerMapTop = 5;
@@ -212,10 +214,9 @@ int SweepPanelsView::BuildIPMapPanel(int left)
     // `StatGridLegLB` 15 and 16: the map's caption and the host line.
     const int half = map.width() / 2;
     MapCaption = AddLabel(panel, QStringLiteral("StatGridLegLB15"), QString(), QRect(0, 1, half, LineHeight), true);
-    HostLineLabel = AddLabel(panel, QStringLiteral("StatGridLegLB16"), QStringLiteral("IP Address"),
+    HostLineLabel = AddLabel(panel, QStringLiteral("StatGridLegLB16"), NoHostLine,
                              QRect(half, 1, map.width() - half, LineHeight));
     HostLineLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    SelectedHostLine = HostLineLabel->text();
     connect(&Cells.MiniIPGrid, &CellGrid::CaptionChanged, this, &SweepPanelsView::ShowMapCaption);
     ShowMapCaption();
 
@@ -299,6 +300,7 @@ void SweepPanelsView::ShowMapCaption()
     const QString& caption = Cells.MiniIPGrid.Caption();
     MapCaption->setText(caption);
     MapCaption->setVisible(!caption.isEmpty());
+    ShowSelection();
 }
 
 void SweepPanelsView::ShowScannerCount(int kind, const QString& caption)
@@ -309,19 +311,48 @@ void SweepPanelsView::ShowScannerCount(int kind, const QString& caption)
 
 // ---- The IP map ----
 
-QString SweepPanelsView::HostLineOf(int host) const
+QString SweepPanelsView::MapGroup() const
 {
     const QString& caption = Cells.MiniIPGrid.Caption();
     const QString placeholder = IPMap::Caption(QString());
-    if (host < 1 || host > LastHostNumber || !caption.endsWith(placeholder) || caption.size() == placeholder.size())
+    if (!caption.endsWith(placeholder) || caption.size() == placeholder.size())
         return QString();
-    return QStringLiteral("IP ") + caption.chopped(placeholder.size()) + QString::number(host);
+    return caption.chopped(placeholder.size());
+}
+
+QString SweepPanelsView::HostLineOf(int host) const
+{
+    const QString group = MapGroup();
+    if (host < 1 || host > LastHostNumber || group.isEmpty())
+        return QString();
+    return QStringLiteral("IP ") + group + QString::number(host);
+}
+
+bool SweepPanelsView::SelectionOnMap() const
+{
+    return !SelectedGroup.isEmpty() && SelectedGroup == MapGroup();
+}
+
+QString SweepPanelsView::SelectedLine() const
+{
+    return SelectionOnMap() ? SelectedHostLine : NoHostLine;
+}
+
+void SweepPanelsView::ShowSelection()
+{
+    const std::optional<CellGrids::CellPlace> place =
+        SelectionOnMap() ? CellGrids::CellOfIndex(SelectedHost, IPMap::Rows, IPMap::Columns) : std::nullopt;
+    if (place)
+        MapView->SetSelectedCell(place->Row, place->Column);
+    else
+        MapView->SetSelectedCell(0, 0);
+    HostLineLabel->setText(SelectedLine());
 }
 
 void SweepPanelsView::MapCellHovered(int row, int column)
 {
     const int host = IPMap::HostAt(row, column);
-    HostLineLabel->setText(host > 0 ? HostLineOf(host) : SelectedHostLine);
+    HostLineLabel->setText(host > 0 ? HostLineOf(host) : SelectedLine());
 }
 
 void SweepPanelsView::MapCellClicked(int row, int column)
@@ -329,6 +360,8 @@ void SweepPanelsView::MapCellClicked(int row, int column)
     const int host = IPMap::HostAt(row, column);
     if (host == 0)
         return;
+    SelectedGroup = MapGroup();
+    SelectedHost = host;
     ShowHostLine(HostLineOf(host));
     if (HostClicked)
         HostClicked(host);
@@ -337,14 +370,12 @@ void SweepPanelsView::MapCellClicked(int row, int column)
 void SweepPanelsView::ShowHostLine(const QString& text)
 {
     SelectedHostLine = text;
-    HostLineLabel->setText(text);
+    ShowSelection();
 }
 
-void SweepPanelsView::SelectHost(int host)
+void SweepPanelsView::SelectHost(const QString& group, int host)
 {
-    const std::optional<CellGrids::CellPlace> place = CellGrids::CellOfIndex(host, IPMap::Rows, IPMap::Columns);
-    if (place)
-        MapView->SetSelectedCell(place->Row, place->Column);
-    else
-        MapView->SetSelectedCell(0, 0);
+    SelectedGroup = group;
+    SelectedHost = host;
+    ShowSelection();
 }

@@ -8,7 +8,8 @@
 // The IP map's host line shows "IP " and the address of the cell under the pointer, taken from the
 // map's caption ("192.168.1.x" -> "IP 192.168.1.5"); off the map it shows the line of the host last
 // selected. A press on a cell selects it and hands its host number to the program, which selects
-// that device's row in the network browser.
+// that device's row in the network browser. A selection belongs to its network: while the map
+// shows another one, no cell is marked and the host line names no host.
 
 #include <QWidget>
 
@@ -32,10 +33,11 @@ public:
                     QWidget* parent = nullptr);
 
     // The host line of the selected host ("IP 192.168.1.5", or empty); shown at once and again
-    // whenever the pointer leaves the map.
+    // whenever the pointer leaves the map, while the map shows the selection's network.
     void ShowHostLine(const QString& text);
-    // Selects host n's cell on the map; 0 or a number outside the map removes the selection.
-    void SelectHost(int host);
+    // Selects host n of the /24 `group` ("192.168.1."); its cell is marked while the map shows that
+    // network. 0 or a number outside the map removes the selection.
+    void SelectHost(const QString& group, int host);
 
     CellGridView& IPMapView() const { return *MapView; }
 
@@ -53,8 +55,15 @@ private:
     void ShowScannerCount(int kind, const QString& caption);
     void MapCellHovered(int row, int column);
     void MapCellClicked(int row, int column);
+    // The /24 the map shows ("192.168.1."), from its caption; empty for none.
+    QString MapGroup() const;
     // "IP " + the map's prefix + n; empty while the map shows no group or for a number that is no host.
     QString HostLineOf(int host) const;
+    bool SelectionOnMap() const;
+    // The host line off the map: the selection's while the map shows its network.
+    QString SelectedLine() const;
+    // Marks the selected host's cell, or none, as the map's network says.
+    void ShowSelection();
 
     StatusCellGrids& Cells;
     SweepPanel& Panel;
@@ -68,6 +77,8 @@ private:
     QLabel* MapCaption = nullptr;
     QLabel* HostLineLabel = nullptr;
     QString SelectedHostLine;
+    QString SelectedGroup;
+    int SelectedHost = 0;
     QLabel* PassCaption = nullptr;
     QLabel* ArpLabel = nullptr;
     std::array<QWidget*, 3> ActivityLamps{};

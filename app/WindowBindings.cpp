@@ -145,13 +145,14 @@ void WindowBindings::CreateBrowserHandlers()
                                    Link.vbaIL16.Position(QStringLiteral("Blank16")));
     };
     hooks.SetToolbarButtonEnabled = Link.SetCommandEnabled;
+    hooks.AbortUnderway = [&engine] { return engine.AbortRequested(); };
     hooks.PaintPaneCaption = [&window](bool focused) { window.PaintPaneCaption(PaneName::NetBrowser, focused); };
     hooks.SetLinkPointer = [&window](bool hand) { window.SetLinkPointer(hand); };
     hooks.QueueScanGroup = [&engine](const QString& prefix) { engine.QueueScanGroup(prefix); };
     hooks.MasterTmr_Timer = [&engine] { engine.MasterTmr_Timer(); };
-    hooks.SelectIPMapCell = [this](int mapRow, int mapCol) {
+    hooks.SelectIPMapCell = [this](const QString& group, int mapRow, int mapCol) {
         if (SweepPanels)
-            SweepPanels->SelectHost((mapRow - 1) * IPMap::Columns + mapCol);
+            SweepPanels->SelectHost(group, (mapRow - 1) * IPMap::Columns + mapCol);
     };
     hooks.SetHostLabel = [this](const QString& text) {
         if (SweepPanels)

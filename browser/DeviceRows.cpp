@@ -112,8 +112,9 @@ void SetScanStatus(Grid& grid, const GridRef& row, const QString& status)
     grid.SetCellValue(row, Key::ScanStatus, Value(status));
 }
 
-void ShowProbeDropped(Grid& grid, const GridRef& row, bool answeredPing)
+void ShowProbeDropped(Grid& grid, const GridRef& row, SweepFind found)
 {
+    using StatusIcons::NBOnState;
     const int index = grid.RowIndex(row);
     if (index <= 0)
         return;
@@ -121,16 +122,27 @@ void ShowProbeDropped(Grid& grid, const GridRef& row, bool answeredPing)
     grid.SetCellForeColor(index, Key::ScanStatus, DeviceRecordRow::AbortedStatusColour);
     grid.SetCellForeColor(index, Key::DeviceName, QColor());
     // The probe never ran, so nothing it would have found is known: the row keeps the presence a
-    // finished probe gave it, unless the sweep just heard the host answer. Only what a probe under
-    // way or an abort left (never written, the empty text of a start, the aborted 3) has no word on
+    // finished probe gave it, unless the sweep just heard of the host. Only what a probe under way
+    // or an abort left (never written, the empty text of a start, the aborted 3) has no word on
     // the device and would read as a scan in progress for good.
     const Value presence = grid.CellValue(index, Key::Presence).value_or(Value());
-    const StatusIcons::NBOnState state = StatusIcons::ClassifyNBOn(presence);
-    if (answeredPing)
-        DeviceRecordRow::ShowPresence(grid, index, StatusIcons::NBOnState::Online);
-    else if (presence.IsEmpty() || state == StatusIcons::NBOnState::Checking
-             || state == StatusIcons::NBOnState::Aborted)
-        DeviceRecordRow::ShowPresence(grid, index, StatusIcons::NBOnState::Offline);
+    const NBOnState state = StatusIcons::ClassifyNBOn(presence);
+    const bool noWord = presence.IsEmpty() || state == NBOnState::Checking || state == NBOnState::Aborted;
+    switch (found) {
+    case SweepFind::PingAnswer:
+        DeviceRecordRow::ShowPresence(grid, index, NBOnState::Online);
+        break;
+    case SweepFind::NeighbourEntry:
+        // There but silent to pings: what a whole scan makes of the host, unless a probe already
+        // said as much or found a phantom.
+        if (!DeviceRecordRow::IsUnpingable(grid, index) && state != NBOnState::Phantom)
+            DeviceRecordRow::ShowPresence(grid, index, NBOnState::PresenceFound);
+        break;
+    case SweepFind::Nothing:
+        if (noWord)
+            DeviceRecordRow::ShowPresence(grid, index, NBOnState::Offline);
+        break;
+    }
 }
 
 bool ShowGroupScanning(Grid& grid, const QString& prefix, const QString& target)

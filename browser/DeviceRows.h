@@ -40,12 +40,17 @@ void ShowWorkerStarted(Grid& grid, const GridRef& row, int worker, const Value& 
 void ClearWorkerMark(Grid& grid, const GridRef& row);
 // A status the engine sets on every running probe's row, such as an abort's.
 void SetScanStatus(Grid& grid, const GridRef& row, const QString& status);
+// What the sweep that queued a device's probe heard of the host: nothing (a presence check, an
+// address the user named), its answer to a ping, or only its entry in the neighbour table.
+enum class SweepFind { Nothing, PingAnswer, NeighbourEntry };
 // The device's probe was dropped before it started (an abort, the fatal state, an erase of the
 // queues): the row no longer reads as queued and says "Aborted", as the row of a probe the abort
-// stopped does. Its presence says what is known without the probe: online when the sweep that
-// queued it heard the host answer (`answeredPing`), else what an earlier probe found; a row with
-// no finished probe's word reads as not answering.
-void ShowProbeDropped(Grid& grid, const GridRef& row, bool answeredPing);
+// stopped does. Its presence says what is known without the probe: online when the sweep heard
+// the host answer; alive without answering pings, as a finished probe shows such a host, when the
+// sweep found it only in the neighbour table (an earlier probe's word of a hidden host or a
+// phantom stays); else what an earlier probe found. A row with no finished probe's word reads as
+// not answering.
+void ShowProbeDropped(Grid& grid, const GridRef& row, SweepFind found);
 
 // ---- Group rows ----
 

@@ -240,9 +240,9 @@ void NetBrowser::EndAbortMarks()
         EndAbortMark(AbortMarks.cbegin().key());
 }
 
-void NetBrowser::ShowProbeDropped(const QString& key, bool answeredPing)
+void NetBrowser::ShowProbeDropped(const QString& key, DeviceRows::SweepFind found)
 {
-    DeviceRows::ShowProbeDropped(Rows, key, answeredPing);
+    DeviceRows::ShowProbeDropped(Rows, key, found);
 }
 
 bool NetBrowser::ShowLeftBehind(const QString& key)
@@ -307,6 +307,16 @@ void NetBrowser::ShowGroupUnpingable(const GridRef& groupRow, int unpingable)
 int NetBrowser::GroupUnpingable(const GridRef& groupRow) const
 {
     return DeviceRows::GroupUnpingable(Rows, groupRow);
+}
+
+int NetBrowser::RecountUnpingable(const GridRef& groupRow)
+{
+    const int row = Rows.RowIndex(groupRow);
+    if (row <= 0)
+        return 0;
+    const int unpingable = CountUnpingable(row);
+    ShowGroupUnpingable(row, unpingable);
+    return unpingable;
 }
 
 

@@ -7,6 +7,7 @@
 // model through ViewModel, the one way to the grid itself.
 
 #include "browser/DeviceRecordRow.h"
+#include "browser/DeviceRows.h"
 #include "browser/GridSnapshots.h"
 #include "browser/StatusIcons.h"
 #include "core/OleDate.h"
@@ -92,7 +93,7 @@ public:
     // The abort ended: no row keeps its mark.
     void EndAbortMarks();
     // DeviceRows::ShowProbeDropped.
-    void ShowProbeDropped(const QString& key, bool answeredPing);
+    void ShowProbeDropped(const QString& key, DeviceRows::SweepFind found);
     // The probe of the row still runs and its worker is left behind: the row says "Scan Failed"
     // and keeps what its probe last said (the abort's mark set aside) and its presence, for the
     // end the worker may still come to. False when there is no such row.
@@ -108,6 +109,9 @@ public:
     void ShowArpCounts(const QString& prefix, const Value& arpCount, const Value& invalidCount, bool arpCapable);
     void ShowGroupUnpingable(const GridRef& groupRow, int unpingable);
     int GroupUnpingable(const GridRef& groupRow) const;
+    // The group's unpingable count shown as its device rows give it now; the count, 0 without the
+    // group row.
+    int RecountUnpingable(const GridRef& groupRow);
 
     // ---- What a finished probe shows (DeviceRecordRow) ----
     using Fact = DeviceRecordRow::Fact;

@@ -89,7 +89,9 @@ void NetBrowserHandlers::NetBrowserGrid_AfterSelectionChange()
     const int row = Browser.CurRow();
     if (row == 0)
         return;
-    if (Call.SetToolbarButtonEnabled) {
+    // An abort turned the scan commands off until it is over: the engine drops a scan asked for
+    // meanwhile, so a button on would do nothing.
+    if (Call.SetToolbarButtonEnabled && !(Call.AbortUnderway && Call.AbortUnderway())) {
         Call.SetToolbarButtonEnabled(QStringLiteral("ScanRange16TB"), true);
         Call.SetToolbarButtonEnabled(QStringLiteral("ScanAll16TB"), true);
     }
@@ -97,13 +99,13 @@ void NetBrowserHandlers::NetBrowserGrid_AfterSelectionChange()
     QString group;
     int children = 0;
     if (Browser.RowParent(row) != 0) {
+        group = IP_Addresses::IPPrefixOf(NetBrowserRows::AddressOfDeviceRowKey(key));
         const int host = IP_Addresses::LastOctetOf(key);
         if (Call.SelectIPMapCell && host > 0) {
             const int mapRow = std::min((host + IPMapCols - 1) / IPMapCols, IPMapRows);
             const int mapCol = host % IPMapCols == 0 ? IPMapCols : host % IPMapCols;
-            Call.SelectIPMapCell(mapRow, mapCol);
+            Call.SelectIPMapCell(group, mapRow, mapCol);
         }
-        group = IP_Addresses::IPPrefixOf(NetBrowserRows::AddressOfDeviceRowKey(key));
         children = Browser.RowChildCount(group);
         if (Call.SetHostLabel)
             Call.SetHostLabel(QStringLiteral("IP ") + Browser.CellValue(row, Key::IP).value_or(Value()).ToText());

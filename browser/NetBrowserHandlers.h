@@ -33,9 +33,12 @@ public:
         std::function<void(const QString& prefix)> QueueScanGroup;
         std::function<void()> MasterTmr_Timer;
         std::function<void()> RefreshIPMap;
-        std::function<void(int row, int col)> SelectIPMapCell;
+        // The cell of the device's host on the IP map of its /24 `group`.
+        std::function<void(const QString& group, int row, int col)> SelectIPMapCell;
         std::function<void(int row)> FillDetailGrid;
         std::function<void(const QString& key, bool enabled)> SetToolbarButtonEnabled;
+        // Whether the engine is carrying out the user's Abort.
+        std::function<bool()> AbortUnderway;
         std::function<void(const QString& text)> SetHostLabel;
         std::function<void(bool focused)> PaintPaneCaption;
         std::function<void(bool hand)> SetLinkPointer;

@@ -169,6 +169,8 @@ void TaskDispatcher::StartThread(ScanQueue queueId)
     slot.RunningCallId = callId;
     slot.StartedAt = Clock::Current().NowMs();
     slot.AbortPostedAt = 0;
+    if (GroupTable.Has(group))
+        RunProbeWorkers.insert(index);
 
     if (deviceRow > 0)
         Link.Browser.ShowWorkerStarted(deviceRow, index, Value(OleDate::Now()));
@@ -313,4 +315,15 @@ bool TaskDispatcher::CountsAsPingable(const Value& recordCell)
 {
     const std::optional<DiscoveryRecord> record = RecordIn(recordCell);
     return record && record->Pingable;
+}
+
+DeviceRows::SweepFind TaskDispatcher::SweepFindOf(const Value& recordCell)
+{
+    using DeviceRows::SweepFind;
+    const std::optional<DiscoveryRecord> record = RecordIn(recordCell);
+    if (!record)
+        return SweepFind::Nothing;
+    if (record->Pingable)
+        return SweepFind::PingAnswer;
+    return record->Found && record->MAC ? SweepFind::NeighbourEntry : SweepFind::Nothing;
 }

@@ -6,12 +6,14 @@
 // and the scan group table's; the run's counts and switches are the run control's, told and asked
 // through its typed calls.
 
+#include "browser/DeviceRows.h"
 #include "core/Value.h"
 #include "engine/EngineLinks.h"
 #include "engine/ScanQueue.h"
 #include "engine/TaskWork.h"
 #include "scanner/ProbeProtocol.h"
 
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -30,6 +32,9 @@ public:
     // Whether a task whose record cell (TQArgs, TWArgs) holds this counts as pingable in the
     // sources tree while it runs (else as detecting); its start and its end read it alike.
     static bool CountsAsPingable(const Value& recordCell);
+    // What the sweep that queued a task heard of its host, as its record cell says: a host it
+    // found without an answer, but with a hardware address, was only in the neighbour table.
+    static DeviceRows::SweepFind SweepFindOf(const Value& recordCell);
 
     // The sources tree's counts follow the tasks; the run control hears of them.
     TaskDispatcher(const EngineParts& parts, ScanSources& sourceTallies, RunControl& run);
@@ -103,6 +108,9 @@ private:
     // A handler that runs while a worker is being made or called must not start a second dispatch.
     bool InStartThread = false;
     int ThreadCheckCursor = 1;
+    // The workers whose probes count in the open run's progress: their groups were queued in it.
+    // An abort empties the group table while they run; their ends still count.
+    QSet<int> RunProbeWorkers;
     // The device rows of the probes whose workers were left behind, by worker and call.
     std::map<std::pair<int, std::uint64_t>, QString> LeftBehindRows;
     // The browser's scan status column is fitted once a second at most, not at every write: a

@@ -86,6 +86,8 @@ void TaskDispatcher::RequeueTask(int runningRow)
     const int index = static_cast<int>(CellNumber(running, running.RowKey(runningRow), TWID));
     if (!Tasks.WaitFirst(runningRow))
         return;
+    // Its next start counts it again.
+    RunProbeWorkers.remove(index);
 
     // The call has ended (its completion was delivered), so the worker is free again.
     if (WorkerPool::Slot* slot = Pool.SlotOf(index);
@@ -123,7 +125,7 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
         QString BrowserKey;
         QString Group;
         QString Target;
-        bool AnsweredPing = false;
+        DeviceRows::SweepFind Found = DeviceRows::SweepFind::Nothing;
     };
     QList<Dropped> dropped;
     const int parent = grid.RowIndex(parentKey);
@@ -143,7 +145,7 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
             if (probe)
                 dropped.append({grid.CellText(child, TQNBKey).value_or(QString()), group,
                                 grid.CellText(child, TQTarget).value_or(QString()),
-                                CountsAsPingable(grid.CellValue(child, TQArgs).value_or(Value()))});
+                                SweepFindOf(grid.CellValue(child, TQArgs).value_or(Value()))});
             grid.RemoveRow(child);
         }
     }
@@ -155,14 +157,20 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
     // A dropped probe will never run, whoever dropped it: its row shows its end as an aborted
     // one does rather than wait for good. Only rows that are still there: a clear of the group's
     // rows may have taken them first.
+    QSet<QString> shownGroups;
     for (const Dropped& probe : dropped) {
         if (!browser.HasRow(probe.BrowserKey))
             continue;
-        browser.ShowProbeDropped(probe.BrowserKey, probe.AnsweredPing);
+        browser.ShowProbeDropped(probe.BrowserKey, probe.Found);
+        shownGroups.insert(probe.Group);
         if (probe.Group == Run.IPMapGroup())
             if (const int host = IP_Addresses::LastOctetOf(probe.Target); host > 0)
                 Peers.Sweep->ShowIPMapHostDropped(host);
     }
+    // A row may have become, or stopped being, one of a host that does not answer pings: the
+    // group's count says so, in the browser and in the sources tree, as after a finished probe.
+    for (const QString& group : shownGroups)
+        SourceTallies.SetHidden(group, browser.RecountUnpingable(group));
     if (!status.isEmpty()) {
         for (int row = 1; row <= running.RowCount(); ++row) {
             const int index = static_cast<int>(CellNumber(running, running.RowKey(row), TWID));

@@ -48,7 +48,10 @@ void TaskDispatcher::ReclaimThread(int index, const QString& target, bool failed
     NetBrowser& browser = Link.Browser;
 
     // Group bookkeeping: a task that failed for good ends its part of the group without being done.
-    if (probe && GroupTable.Has(group)) {
+    // A probe that an abort found running lost its group's row, not its place in the run's
+    // progress, while the run is open.
+    const bool countedInRun = RunProbeWorkers.remove(index) && Run.ScanRunning();
+    if (probe && (GroupTable.Has(group) || countedInRun)) {
         if (failed) {
             GroupTable.AddTo(group, ScanGroupTable::Count::ScansFailed, 1);
             Run.CountTaskFailed();

@@ -159,10 +159,8 @@ void FinishDeviceRow(const DeviceRow& d, const DeviceRecord& r, bool phantom, Ol
 
 void RecountGroup(NetBrowser& browser, int groupRow, ScanSources& counts, const QString& group)
 {
-    const int unpingable = browser.CountUnpingable(groupRow);
     // Devices that do not answer pings are what the tree calls hidden.
-    counts.SetHidden(group, unpingable);
-    browser.ShowGroupUnpingable(groupRow, unpingable);
+    counts.SetHidden(group, browser.RecountUnpingable(groupRow));
 }
 
 } // namespace DeviceRowSteps

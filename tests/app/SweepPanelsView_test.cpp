@@ -86,6 +86,53 @@ TEST(SweepPanelsView, APressOnTheIPMapReportsItsHostAndShowsItsAddress)
     EXPECT_TRUE(p.HostsPressed.empty());
 }
 
+// A selection belongs to its network: while the map shows another one (a later scan moved it on),
+// no cell is marked and the host line names no host; back on its network, both return. A row picked
+// in the browser selects its host before the map turns to its network.
+TEST(SweepPanelsView, TheSelectionIsMarkedOnlyOnTheMapOfItsOwnNetwork)
+{
+    Panels p;
+    CellGridView& map = p.View.IPMapView();
+    QLabel& line = p.Label("StatGridLegLB16");
+    const QString first = QStringLiteral("198.51.100.");
+    const QString second = QStringLiteral("203.0.113.");
+    const auto selected = [&] { return std::pair{map.SelectedRow(), map.SelectedColumn()}; };
+
+    p.Cells.MiniIPGrid.SetCaption(IPMap::Caption(first));
+    p.View.SelectHost(first, 1);
+    p.View.ShowHostLine(QStringLiteral("IP 198.51.100.1"));
+    EXPECT_EQ(selected(), std::pair(1, 1));
+    EXPECT_EQ(line.text(), u"IP 198.51.100.1");
+
+    p.Cells.MiniIPGrid.SetCaption(IPMap::Caption(second));
+    EXPECT_EQ(selected(), std::pair(0, 0)) << "marked on the map of another network";
+    EXPECT_EQ(line.text(), u"IP Address");
+    MoveTo(map, map.CellRect(1, 3).center());
+    EXPECT_EQ(line.text(), u"IP 203.0.113.3");
+    MoveTo(map, map.rect().bottomRight() + QPoint(5, 5));
+    EXPECT_EQ(line.text(), u"IP Address");
+
+    p.Cells.MiniIPGrid.SetCaption(IPMap::Caption(first));
+    EXPECT_EQ(selected(), std::pair(1, 1));
+    EXPECT_EQ(line.text(), u"IP 198.51.100.1");
+
+    // A row of the other network: its host is selected first, the map follows.
+    p.View.SelectHost(second, 40);
+    p.View.ShowHostLine(QStringLiteral("IP 203.0.113.40"));
+    EXPECT_EQ(selected(), std::pair(0, 0));
+    p.Cells.MiniIPGrid.SetCaption(IPMap::Caption(second));
+    EXPECT_EQ(selected(), std::pair(2, 8));
+    EXPECT_EQ(line.text(), u"IP 203.0.113.40");
+
+    // A press selects on the network the map shows.
+    Press(map, map.CellRect(1, 9).center());
+    p.Cells.MiniIPGrid.SetCaption(IPMap::Caption(first));
+    EXPECT_EQ(selected(), std::pair(0, 0));
+    p.Cells.MiniIPGrid.SetCaption(IPMap::Caption(second));
+    EXPECT_EQ(selected(), std::pair(1, 9));
+    EXPECT_EQ(line.text(), u"IP 203.0.113.9");
+}
+
 TEST(SweepPanelsView, ShowsWhatTheSweepModelsSay)
 {
     Panels p;

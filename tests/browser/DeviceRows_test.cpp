@@ -126,43 +126,55 @@ TEST_F(DeviceRowsTest, TheRunsEndReachesGroupsStillQueued)
 }
 
 // A dropped probe never ran: its row says "Aborted" and keeps what is known of the device. The
-// sweep's answer makes it online; otherwise a finished probe's word stays, and only what a probe
-// under way or an abort left (which reads as a scan still in progress) becomes "not answering".
+// sweep's answer makes it online; a host the sweep found only in the neighbour table is alive
+// without answering pings, as a whole scan shows it, unless a probe said as much or found a
+// phantom; otherwise a finished probe's word stays, and only what a probe under way or an abort
+// left (which reads as a scan still in progress) becomes "not answering".
 TEST_F(DeviceRowsTest, ADroppedProbesRowKeepsWhatIsKnownOfTheDevice)
 {
-    using StatusIcons::NBOnState;
+    using DeviceRows::SweepFind;
+    const SweepFind answered = SweepFind::PingAnswer;
+    const SweepFind silent = SweepFind::Nothing;
+    const SweepFind neighbour = SweepFind::NeighbourEntry;
     const struct {
         const char* What;
         Value Before;
-        bool AnsweredPing;
+        SweepFind Found;
         Value After;
     } cases[] = {
-        {"never written, answered", Value(), true, Value(true)},
-        {"never written, silent", Value(), false, Value(false)},
-        {"a probe's start, answered", Value(QString()), true, Value(true)},
-        {"a probe's start, silent", Value(QString()), false, Value(false)},
-        {"aborted before, answered", Value(std::int16_t{3}), true, Value(true)},
-        {"aborted before, silent", Value(std::int16_t{3}), false, Value(false)},
-        {"online before, silent", Value(true), false, Value(true)},
-        {"offline before, answered", Value(false), true, Value(true)},
-        {"offline before, silent", Value(false), false, Value(false)},
-        {"hidden before, silent", Value(u"1"_qs), false, Value(u"1"_qs)},
-        {"hidden without a TTL before, silent", Value(u"2"_qs), false, Value(u"2"_qs)},
-        {"a phantom before, silent", Value(u"4"_qs), false, Value(u"4"_qs)},
+        {"never written, answered", Value(), answered, Value(true)},
+        {"never written, silent", Value(), silent, Value(false)},
+        {"never written, in the neighbour table", Value(), neighbour, Value(u"1"_qs)},
+        {"a probe's start, answered", Value(QString()), answered, Value(true)},
+        {"a probe's start, silent", Value(QString()), silent, Value(false)},
+        {"a probe's start, in the neighbour table", Value(QString()), neighbour, Value(u"1"_qs)},
+        {"aborted before, answered", Value(std::int16_t{3}), answered, Value(true)},
+        {"aborted before, silent", Value(std::int16_t{3}), silent, Value(false)},
+        {"aborted before, in the neighbour table", Value(std::int16_t{3}), neighbour, Value(u"1"_qs)},
+        {"online before, silent", Value(true), silent, Value(true)},
+        {"online before, in the neighbour table", Value(true), neighbour, Value(u"1"_qs)},
+        {"offline before, answered", Value(false), answered, Value(true)},
+        {"offline before, silent", Value(false), silent, Value(false)},
+        {"offline before, in the neighbour table", Value(false), neighbour, Value(u"1"_qs)},
+        {"hidden before, silent", Value(u"1"_qs), silent, Value(u"1"_qs)},
+        {"hidden without a TTL before, silent", Value(u"2"_qs), silent, Value(u"2"_qs)},
+        {"hidden without a TTL before, in the neighbour table", Value(u"2"_qs), neighbour, Value(u"2"_qs)},
+        {"a phantom before, silent", Value(u"4"_qs), silent, Value(u"4"_qs)},
+        {"a phantom before, in the neighbour table", Value(u"4"_qs), neighbour, Value(u"4"_qs)},
     };
     const QString device = NetBrowserRows::DeviceRowKey(Group + u"20"_qs);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         Browser.SetCellValue(device, Key::ScanStatus, Value(u"Queued to scan"_qs));
         Browser.SetCellValue(device, Key::Presence, c.Before);
-        DeviceRows::ShowProbeDropped(Browser, device, c.AnsweredPing);
+        DeviceRows::ShowProbeDropped(Browser, device, c.Found);
         EXPECT_EQ(Text(device, Key::ScanStatus).toStdString(), "Aborted");
         const Value after = Browser.CellValue(device, Key::Presence).value_or(Value());
         EXPECT_EQ(StatusIcons::ClassifyNBOn(after), StatusIcons::ClassifyNBOn(c.After));
         EXPECT_EQ(after.ToText().toStdString(), c.After.ToText().toStdString());
     }
     const int rows = Browser.RowCount();
-    DeviceRows::ShowProbeDropped(Browser, u"*10.0.0.5"_qs, true);
+    DeviceRows::ShowProbeDropped(Browser, u"*10.0.0.5"_qs, answered);
     EXPECT_EQ(Browser.RowCount(), rows);
 }
 

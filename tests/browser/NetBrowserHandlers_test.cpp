@@ -48,10 +48,14 @@ protected:
         hooks.QueueScanGroup = [this](const QString& prefix) { Queued << prefix; };
         hooks.MasterTmr_Timer = [this] { ++Ticks; };
         hooks.RefreshIPMap = [this] { ++MapRefreshes; };
-        hooks.SelectIPMapCell = [this](int row, int col) { MapCell = {row, col}; };
+        hooks.SelectIPMapCell = [this](const QString& mapGroup, int row, int col) {
+            MapCellGroup = mapGroup;
+            MapCell = {row, col};
+        };
         hooks.FillDetailGrid = [this](int row) { DetailRows.push_back(row); };
         hooks.SetToolbarButtonEnabled = [this](const QString& key, bool on) { Enabled[key] = on; };
         hooks.SetHostLabel = [this](const QString& text) { HostLabel = text; };
+        hooks.AbortUnderway = [this] { return Aborting; };
         Handlers = std::make_unique<NetBrowserHandlers>(
             Browser, IL16, NetBrowserHandlers::WindowState{FormLoading, TipsOn, RightPaneWidth}, hooks);
     }
@@ -77,12 +81,14 @@ protected:
     bool FormLoading = false;
     bool TipsOn = true;
     int RightPaneWidth = 300;
+    bool Aborting = false;
     std::unique_ptr<NetBrowserHandlers> Handlers;
 
     QStringList Queued;
     int Ticks = 0;
     int MapRefreshes = 0;
     std::pair<int, int> MapCell{0, 0};
+    QString MapCellGroup;
     std::vector<int> DetailRows;
     std::map<QString, bool> Enabled;
     QString HostLabel;
@@ -96,6 +102,7 @@ TEST_F(NetBrowserHandlersTest, SelectingADevicePointsTheMapAndTheDetailPaneAtIt)
     Browser.SetCurRow(row);
     Handlers->NetBrowserGrid_AfterSelectionChange();
     EXPECT_EQ(MapCell, std::make_pair(2, 5));
+    EXPECT_EQ(MapCellGroup, u"10.0.0.");
     EXPECT_EQ(HostLabel, u"IP 10.0.0.37");
     EXPECT_EQ(Handlers->IPMapGroup, u"10.0.0.");
     EXPECT_EQ(MapRefreshes, 1);
@@ -126,6 +133,25 @@ TEST_F(NetBrowserHandlersTest, AGroupWithoutDevicesNeverBecomesTheMapsGroup)
     EXPECT_EQ(MapRefreshes, 1);
     EXPECT_TRUE(Enabled[u"ScanAll16TB"_qs]);
     EXPECT_EQ(DetailRows.back(), Row(u"192.168.7."_qs));
+}
+
+// While an abort is carried out the scan commands stay off, whatever row the user picks: a scan
+// asked for then would be dropped without a word. Once it is over a pick turns them on again.
+TEST_F(NetBrowserHandlersTest, PickingARowLeavesTheScanCommandsOffWhileAnAbortRuns)
+{
+    Aborting = true;
+    for (const QString& key : {u"*10.0.0.37"_qs, u"10.0.0."_qs, u"192.168.7."_qs}) {
+        Browser.SetCurRow(key);
+        Handlers->NetBrowserGrid_AfterSelectionChange();
+        EXPECT_FALSE(Enabled.contains(u"ScanAll16TB"_qs)) << key.toStdString();
+        EXPECT_FALSE(Enabled.contains(u"ScanRange16TB"_qs)) << key.toStdString();
+    }
+    EXPECT_EQ(HostLabel, u"IP 10.0.0.37") << "the rest of the pick goes on";
+    EXPECT_EQ(DetailRows.size(), 3u);
+
+    Aborting = false;
+    Handlers->NetBrowserGrid_AfterSelectionChange();
+    EXPECT_TRUE(Enabled[u"ScanRange16TB"_qs] && Enabled[u"ScanAll16TB"_qs]);
 }
 
 TEST_F(NetBrowserHandlersTest, NothingHappensWhileStartUpRuns)

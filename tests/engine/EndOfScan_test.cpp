@@ -326,9 +326,10 @@ TEST(EndOfScan, AWorkerLeftBehindReportsItsEndAfterThePoolLetGoOfIt)
 // An abort drops the probes that wait: each row says "Aborted", as the row of a probe the abort
 // stopped does, instead of "Queued to scan" for good, and its IP map cell leaves the in-progress
 // colour. A dropped probe never ran, so its row keeps what is known of the device: online when
-// the sweep heard it answer, else what an earlier probe found, and never the aborted 3 (a scan in
-// progress on the map). A row that a clear of the group's rows took before the abort is not made
-// again.
+// the sweep heard it answer, alive without answering pings ("1", as a whole scan shows it) when
+// the sweep found it only in the neighbour table, else what an earlier probe found, and never the
+// aborted 3 (a scan in progress on the map); the group counts its unpingable devices as its rows
+// now say. A row that a clear of the group's rows took before the abort is not made again.
 TEST(EndOfScan, AnAbortShowsTheEndOfEveryWaitingProbeItDrops)
 {
     const struct Case {
@@ -342,17 +343,22 @@ TEST(EndOfScan, AnAbortShowsTheEndOfEveryWaitingProbeItDrops)
     const struct Host {
         int Number;
         bool AnsweredPing;
+        bool InNeighbourTable; // the sweep read its hardware address there
         Value Earlier; // the row's presence from an earlier run
         std::string Keeps;
     } hosts[] = {
-        {20, true, Value(), ""},
-        {21, true, Value(), "True"},
-        {22, false, Value(true), "True"}, // known online, silent in this sweep
-        {23, false, Value(), "False"},
-        {24, false, Value(u"1"_qs), "1"}, // found by a presence check before
-        {25, true, Value(std::int16_t{3}), "True"}, // aborted in an earlier run
-        {26, false, Value(std::int16_t{3}), "False"},
+        {20, true, true, Value(), ""},
+        {21, true, true, Value(), "True"},
+        {22, false, false, Value(true), "True"}, // known online, silent in this sweep
+        {23, false, false, Value(), "False"},
+        {24, false, false, Value(u"1"_qs), "1"}, // found by a presence check before
+        {25, true, true, Value(std::int16_t{3}), "True"}, // aborted in an earlier run
+        {26, false, false, Value(std::int16_t{3}), "False"},
+        {27, false, true, Value(), "1"}, // answers ARP, not ping
+        {28, false, true, Value(true), "1"},
+        {29, false, true, Value(std::int16_t{3}), "1"},
     };
+    const int unpingable = 4; // the rows that keep "1"
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         EngineRig r;
@@ -363,7 +369,10 @@ TEST(EndOfScan, AnAbortShowsTheEndOfEveryWaitingProbeItDrops)
         for (const Host& host : hosts) {
             DiscoveryRecord record;
             record.Address = Ip(host.Number);
+            record.Found = true;
             record.Pingable = host.AnsweredPing;
+            if (host.InNeighbourTable)
+                record.MAC = QStringLiteral("00-1B-21-00-00-%1").arg(host.Number);
             r.Engine.HostFound(A, Ip(host.Number), record, ScanQueue::LiveScans, SweptTally::None, TaskOrigin::Scan);
             if (!host.Earlier.IsEmpty())
                 r.Browser.SetCellValue(u'*' + Ip(host.Number), u"NBOn"_qs, host.Earlier);
@@ -398,6 +407,8 @@ TEST(EndOfScan, AnAbortShowsTheEndOfEveryWaitingProbeItDrops)
                 EXPECT_EQ(cell(host.Number, u"NBScanStat"), "Aborted") << host.Number << when;
                 EXPECT_EQ(cell(host.Number, u"NBOn"), host.Keeps) << host.Number << when;
             }
+            EXPECT_EQ(r.BrowserRows.GroupUnpingable(A), unpingable) << when;
+            EXPECT_EQ(r.SourceTree.Hidden(A), unpingable) << when;
         };
         if (c.RowsCleared) {
             for (const Host& host : hosts)
@@ -639,6 +650,33 @@ TEST(EndOfScan, AScanStartedAsSoonAsAnAbortIsOverIsARunOfItsOwn)
         for (const QString& group : {A, B})
             EXPECT_EQ(groupRow(group), "Scan Complete") << group.toStdString();
     }
+}
+
+// The probes an abort lets finish still count in the run's progress, though the abort emptied the
+// table of their groups: the run's end reads the share of its probes that ended, not only of those
+// that ended before the abort (the two it dropped never ran). A presence check outside any group
+// never counted in the run and counts nothing at its end.
+TEST(EndOfScan, ProbesThatEndAfterTheAbortCountInTheRunsProgress)
+{
+    EngineRig r;
+    r.Program.LiveScanLimit = 3;
+    r.Script.SetDefault(ScannerScript::Behaviour::IgnoreAbort);
+    StartRun(r, {20, 21, 22, 23, 24, 25}, true);
+    const QString outside = Ip(EngineTestNames::B, 5);
+    r.Queue(EngineTestNames::B, outside, ScanQueue::StealthCheck);
+    ASSERT_TRUE(r.TickUntil([&] { return r.Script.Running() == 4; }));
+    r.Script.Release(Ip(20));
+    ASSERT_TRUE(r.TickUntil([&] { return EngineTestAccess::State(r.Engine).TotalTasksDone == 1; }));
+    ASSERT_TRUE(r.TickUntil([&] { return r.Script.Running() == 4; }));
+
+    ASSERT_TRUE(r.Engine.AbortCommand());
+    const EngineState& v = EngineTestAccess::State(r.Engine);
+    EXPECT_EQ(v.TotalTasksQueued, 6);
+    r.Script.ReleaseAll();
+    ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 0; }, 60));
+    EXPECT_EQ(v.TotalTasksDone, 4) << "while the run is open";
+    ASSERT_TRUE(r.TickUntil([&] { return r.RunStatus() == u"Scan Aborted"; }, 40));
+    EXPECT_EQ(r.Engine.Strip().LegendLabel(EngineLook::Progress).Caption, u"66% - 4 of 6");
 }
 
 TEST(EndOfScan, ErasedTasksLeaveTheProgressCount)

@@ -557,7 +557,8 @@ TEST(PingSweep, ATextThatIsNotAPrefixNeverHoldsARun)
 
 // An abort drops the probes of the hosts the sweep handed over before any ran: a host that
 // answered stays live on the IP map, at the abort and after a repaint of the map, and a host only
-// the neighbour table knew reads as not answering. No cell says a scan of it is in progress.
+// the neighbour table knew is hidden (alive, silent to pings), as a whole scan shows it, not the
+// "Offline" grey the legend does not show. No cell says a scan of it is in progress.
 TEST(PingSweep, AnAbortLeavesTheHostsThatAnsweredLiveOnTheMapThroughARepaint)
 {
     SweepRig s;
@@ -579,7 +580,7 @@ TEST(PingSweep, AnAbortLeavesTheHostsThatAnsweredLiveOnTheMapThroughARepaint)
     } hosts[] = {
         {5, IPMap::Online},
         {7, IPMap::Online},
-        {9, IPMap::Offline},
+        {9, IPMap::Hidden},
     };
     ASSERT_TRUE(s.Rig.Engine.AbortCommand());
     for (const auto& h : hosts)
