@@ -26,7 +26,7 @@ SingleInstance::Outcome SystemHandles::AcquireInstanceGuard()
 
 QString SystemHandles::InstanceGuardPath() const
 {
-    return InstanceGuard ? InstanceGuard->LockPath() : SingleInstance().LockPath();
+    return InstanceGuard ? InstanceGuard->LockPath() : QString();
 }
 
 void SystemHandles::CreateNamedObjects()

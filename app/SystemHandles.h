@@ -28,7 +28,7 @@ public:
     // Takes the guard that keeps a second copy of the program (of this user) from running: held,
     // held by another copy, or not to be had here (no lock folder, an unusable lock file).
     SingleInstance::Outcome AcquireInstanceGuard();
-    // The path of the guard's lock file.
+    // The path of the guard's lock file; "" before AcquireInstanceGuard.
     QString InstanceGuardPath() const;
     // Proves the named mutex can be taken and creates the scanner's semaphores at their full
     // counts, topping up any left short by an earlier run; each failure is reported by a message.

@@ -22,11 +22,9 @@ SingleInstance::Outcome SingleInstance::Take()
     const QString systemName = modMainAppMutex::SystemObjectName(Name);
     if (systemName.isEmpty())
         return Outcome::UnusableLockFile;
-    if (LockFile::Folder().isEmpty())
-        return Outcome::NoLockFolder;
     const int fd = LockFile::Open(systemName);
     if (fd < 0)
-        return Outcome::UnusableLockFile;
+        return LockFile::Folder().isEmpty() ? Outcome::NoLockFolder : Outcome::UnusableLockFile;
     if (!LockFile::TryLock(fd, systemName)) {
         close(fd);
         return Outcome::HeldElsewhere;
