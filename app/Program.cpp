@@ -441,6 +441,7 @@ StepSequence Program::ShutdownSteps()
         WorkerObject::SetProgramEnding(true);
         Calls.StopWorkers(WorkerStopBoundMs);
     });
+    steps.Add(QStringLiteral("EndSemaphoreUse"), [this] { System.EndSemaphoreUse(); });
     steps.Add(QStringLiteral("RemoveTrayIcon"), [this] { Tray.reset(); });
     steps.Add(QStringLiteral("CloseSocketAndPingHandle"), [this] { System.CloseSocketAndPingHandle(); });
     steps.Add(QStringLiteral("CloseAssetDatabase"), [this] { AssetDb->Close(); });

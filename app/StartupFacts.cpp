@@ -60,13 +60,12 @@ StepStatus TakeInstanceGuard(SystemHandles& system)
     case SingleInstance::Outcome::NoLockFolder:
         refusal = QStringLiteral("Quarvelin cannot start: it found no folder for the lock that keeps a second copy "
                                  "from running. Each of these must be a folder of yours that nobody else may "
-                                 "write, and none is:\r\n")
-            + LockFile::FoldersTried().join(QStringLiteral("\r\n"));
+                                 "write, reached only through folders that nobody else may change, and none is:\r\n")
+            + LockFile::PlacesRefused().join(QStringLiteral("\r\n"));
         break;
     case SingleInstance::Outcome::UnusableLockFile:
-        refusal = QStringLiteral("Quarvelin cannot start: its lock file %1 cannot be used; it must be a regular "
-                                 "file of yours.")
-                      .arg(system.InstanceGuardPath());
+        refusal = QStringLiteral("Quarvelin cannot start: its lock file %1 cannot be used; %2.")
+                      .arg(system.InstanceGuardPath(), system.InstanceGuardProblem());
         break;
     }
     Shell::Current().ShowMessage(refusal, MessageIcon::Warning, MessageButtons::Ok);

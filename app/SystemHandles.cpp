@@ -13,6 +13,7 @@ SystemHandles::SystemHandles() = default;
 SystemHandles::~SystemHandles()
 {
     CloseNamedObjects();
+    EndSemaphoreUse();
     CloseSocketAndPingHandle();
     CloseAssetDatabase();
 }
@@ -29,6 +30,11 @@ QString SystemHandles::InstanceGuardPath() const
     return InstanceGuard ? InstanceGuard->LockPath() : QString();
 }
 
+QString SystemHandles::InstanceGuardProblem() const
+{
+    return InstanceGuard ? InstanceGuard->Problem() : QString();
+}
+
 void SystemHandles::CreateNamedObjects()
 {
     using namespace modMainAppMutex;
@@ -37,6 +43,10 @@ void SystemHandles::CreateNamedObjects()
     else
         Shell::Current().ShowMessage(QStringLiteral("Couldn't acquire intial mutex."), MessageIcon::None,
                                      MessageButtons::Ok);
+    // Counted before the semaphores are opened, so that a copy ending now does not remove them
+    // under us; waits for one that is removing them.
+    if (!SemaphoresCounted)
+        SemaphoresCounted = BeginSemaphoreUse(SemaphoreUseWaitMs);
     for (const SemaphoreInfo& info : ScannerSemaphores) {
         KernelHandle handle = 0;
         if (!CreateNamedSemaphore(handle, QString::fromLatin1(info.Name), info.Maximum, info.Maximum))
@@ -114,6 +124,13 @@ void SystemHandles::CloseNamedObjects()
     for (auto it = SemaphoreHandles.begin(); it != SemaphoreHandles.end(); ++it)
         modMainAppMutex::CloseNamedHandle(it.value());
     SemaphoreHandles.clear();
+}
+
+void SystemHandles::EndSemaphoreUse()
+{
+    if (SemaphoresCounted)
+        modMainAppMutex::EndSemaphoreUse();
+    SemaphoresCounted = false;
 }
 
 void SystemHandles::CloseSocketAndPingHandle()

@@ -30,6 +30,8 @@ public:
     SingleInstance::Outcome AcquireInstanceGuard();
     // The path of the guard's lock file; "" before AcquireInstanceGuard.
     QString InstanceGuardPath() const;
+    // What is wrong with the guard's lock file when it could not be used.
+    QString InstanceGuardProblem() const;
     // Proves the named mutex can be taken and creates the scanner's semaphores at their full
     // counts, topping up any left short by an earlier run; each failure is reported by a message.
     void CreateNamedObjects();
@@ -47,6 +49,9 @@ public:
     void StartNodeStatusQuery(const QString& ownAddress);
 
     void CloseNamedObjects();
+    // Once no worker of ours may open the scanner's semaphores any more: the last copy of the
+    // program to end removes them.
+    void EndSemaphoreUse();
     // Stops the node-status query first: it reads from the socket.
     void CloseSocketAndPingHandle();
     void CloseAssetDatabase();
@@ -62,7 +67,10 @@ private:
     void StopNodeStatusQuery();
 
     std::unique_ptr<SingleInstance> InstanceGuard;
+    // How long a start waits for a copy that is ending to remove the semaphores.
+    static constexpr int SemaphoreUseWaitMs = 1000;
     modMainAppMutex::KernelHandle MutexHandle = 0;
+    bool SemaphoresCounted = false;
     QHash<QString, modMainAppMutex::KernelHandle> SemaphoreHandles;
     int Socket = 0;
     std::unique_ptr<IcmpService> Icmp;

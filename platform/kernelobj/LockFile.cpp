@@ -1,14 +1,21 @@
 #include "platform/kernelobj/LockFile.h"
 
+#include "core/Clock.h"
+#include "platform/kernelobj/FolderWalk.h"
+
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace LockFile {
@@ -16,53 +23,24 @@ namespace LockFile {
 namespace {
 
 constexpr char RuntimeVariable[] = "XDG_RUNTIME_DIR";
-// Tests point the fallback folder's parent at a folder of their own: what others left in /tmp then
+constexpr char CacheVariable[] = "XDG_CACHE_HOME";
+constexpr char CacheInHome[] = "/.cache";
+constexpr char CacheSubfolders[] = "quarvelin/locks";
+// Tests point the last place's parent at a folder of their own: what others left in /tmp then
 // decides nothing in them, and they leave nothing there.
 constexpr char TemporaryVariable[] = "QUARVELIN_KERNELOBJ_TMPDIR";
 constexpr char DefaultTemporary[] = "/tmp";
-constexpr char FallbackStem[] = "/Quarvelin-";
-constexpr char CacheVariable[] = "XDG_CACHE_HOME";
-constexpr char CacheInHome[] = "/.cache";
-constexpr const char* CacheSubfolders[] = {"/quarvelin", "/locks"};
+constexpr char TemporaryStem[] = "Quarvelin-";
 constexpr char Suffix[] = ".lock";
-constexpr mode_t FolderMode = 0700;
 constexpr mode_t FileMode = 0600;
 // A second try covers another process making the file between our look and our create.
 constexpr int OpenAttempts = 2;
 
-// A descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : Fd(fd) {}
-    ~Descriptor()
-    {
-        if (Fd >= 0)
-            close(Fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Fd;
-};
-
-bool OursAndPrivateFolder(const struct stat& info)
-{
-    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 bool OursAndRegular(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_uid == geteuid(); }
 
-int OpenPrivateFolder(const QString& path, bool followLink)
+QString ErrorText(int error)
 {
-    const int fd = open(QFile::encodeName(path).constData(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
-    if (fd < 0)
-        return -1;
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && OursAndPrivateFolder(info))
-        return fd;
-    close(fd);
-    errno = EACCES; // there, but not ours to use: nothing to make
-    return -1;
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // The home folder of the effective user's account; "" when it has none. Read from the account,
@@ -78,35 +56,29 @@ QString AccountHome()
     return found && found->pw_dir ? QFile::decodeName(found->pw_dir) : QString();
 }
 
-// A place the lock files may live, in the order they are tried, and the folders made (mode 0700,
-// outermost first) when it is missing.
-struct Candidate {
-    QString Path;
-    bool FollowLink = false;
-    QStringList Make;
-};
-
-enum class Place { Runtime, Temporary, Cache };
-constexpr Place Places[] = {Place::Runtime, Place::Temporary, Place::Cache};
-
-// The candidate of a place; its path is "" when the place is not there to try.
-Candidate CandidateAt(Place place)
+// Splits an absolute path into the folder that holds its last level and that level.
+std::pair<QString, QString> ParentAndName(const QString& path)
 {
+    const QString clean = QDir::cleanPath(path);
+    const qsizetype slash = clean.lastIndexOf(u'/');
+    return {slash <= 0 ? QStringLiteral("/") : clean.left(slash), clean.mid(slash + 1)};
+}
+
+enum class Place { Runtime, Cache, Temporary };
+constexpr Place Places[] = {Place::Runtime, Place::Cache, Place::Temporary};
+
+// Walks to a place; returns the folder it names, "" when the place is not there to try (no
+// runtime variable, an account without a home).
+QString WalkTo(Place place, FolderWalk& walk)
+{
+    using Making = FolderWalk::Making;
     switch (place) {
     case Place::Runtime: {
-        // The session makes the runtime folder (a link to it is the session's business); the
-        // checks still hold for the folder it leads to.
         const QString runtime = qEnvironmentVariable(RuntimeVariable);
-        return runtime.startsWith(u'/') ? Candidate{runtime, true, {}} : Candidate{};
-    }
-    case Place::Temporary: {
-        // /tmp is sticky: once the folder is ours, nobody else can rename or replace it. Anybody
-        // may make it first, though, which is why a cache folder comes after it.
-        QString parent = qEnvironmentVariable(TemporaryVariable);
-        if (!parent.startsWith(u'/'))
-            parent = QLatin1String(DefaultTemporary);
-        const QString fallback = parent + QLatin1String(FallbackStem) + QString::number(geteuid());
-        return {fallback, false, {fallback}};
+        if (!runtime.startsWith(u'/'))
+            return {};
+        walk.Follow(runtime, Making::Nothing);
+        return runtime;
     }
     case Place::Cache: {
         QString cache = qEnvironmentVariable(CacheVariable);
@@ -116,36 +88,55 @@ Candidate CandidateAt(Place place)
                 return {};
             cache = home + QLatin1String(CacheInHome);
         }
-        Candidate candidate{cache, false, {cache}};
-        for (const char* subfolder : CacheSubfolders) {
-            candidate.Path += QLatin1String(subfolder);
-            candidate.Make << candidate.Path;
-        }
-        return candidate;
+        // What leads to the cache folder is the user's and the system's to make; from the cache
+        // folder down, what is missing is made.
+        const auto [parent, name] = ParentAndName(cache);
+        walk.Follow(parent, Making::Nothing)
+            && walk.Follow(name + u'/' + QLatin1String(CacheSubfolders), Making::InPrivateFolders);
+        return QDir::cleanPath(cache) + u'/' + QLatin1String(CacheSubfolders);
+    }
+    case Place::Temporary: {
+        QString parent = qEnvironmentVariable(TemporaryVariable);
+        if (!parent.startsWith(u'/'))
+            parent = QLatin1String(DefaultTemporary);
+        const QString name = QLatin1String(TemporaryStem) + QString::number(geteuid());
+        walk.Follow(parent, Making::Nothing) && walk.Follow(name, Making::AlsoInStickyFolders);
+        return QDir::cleanPath(parent) + u'/' + name;
     }
     }
     return {};
 }
 
-// The lock folder, opened; its path goes to `path`.
-int OpenFolder(QString* path)
+// The folder a process keeps for all its locks, chosen at its first use.
+struct Choice {
+    bool Made = false;
+    int Fd = -1; // the folder, open; -1 when no place would do
+    QString Path;
+    QStringList Refused;
+};
+
+std::mutex ChoiceLock;
+Choice Chosen;
+
+// The choice, made now when it was not yet. The caller holds ChoiceLock.
+const Choice& Choose()
 {
+    if (Chosen.Made)
+        return Chosen;
+    Chosen.Made = true;
     for (const Place place : Places) {
-        const Candidate candidate = CandidateAt(place);
-        if (candidate.Path.isEmpty())
+        FolderWalk walk;
+        const QString where = WalkTo(place, walk);
+        if (where.isEmpty())
             continue;
-        int fd = OpenPrivateFolder(candidate.Path, candidate.FollowLink);
-        if (fd < 0 && errno == ENOENT && !candidate.Make.isEmpty()) {
-            for (const QString& folder : candidate.Make)
-                mkdir(QFile::encodeName(folder).constData(), FolderMode); // those there already stay as they are
-            fd = OpenPrivateFolder(candidate.Path, candidate.FollowLink);
+        if (walk.EndsInPrivateFolderOfOurs()) {
+            Chosen.Path = walk.Path();
+            Chosen.Fd = walk.TakeDescriptor();
+            return Chosen;
         }
-        if (fd >= 0) {
-            *path = candidate.Path;
-            return fd;
-        }
+        Chosen.Refused << QStringLiteral("%1 (%2)").arg(where, walk.Problem());
     }
-    return -1;
+    return Chosen;
 }
 
 QByteArray FileName(const QString& systemName)
@@ -158,52 +149,57 @@ QByteArray FileName(const QString& systemName)
 
 // Opens an existing lock file of ours or makes a new one. A file of ours that others may open is
 // closed to them: any reader could flock it and so hold our lock.
-int OpenIn(int folder, const QByteArray& name, bool* created)
+int OpenIn(int folder, const QByteArray& name, bool* created, QString* problem)
 {
+    const QString notOurs = QStringLiteral("it must be a regular file of yours");
     for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
         struct stat info {};
         int fd = -1;
         // Looked at before opening, so that a device node or a FIFO is never opened at all.
         if (fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (!OursAndRegular(info))
+            if (!OursAndRegular(info)) {
+                *problem = notOurs;
                 return -1;
+            }
             fd = openat(folder, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                *problem = QStringLiteral("it cannot be opened: %1").arg(ErrorText(errno));
         } else if (errno == ENOENT) {
             fd = openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FileMode);
             if (fd < 0 && errno == EEXIST)
                 continue;
-            if (fd >= 0 && created)
+            if (fd < 0)
+                *problem = QStringLiteral("it cannot be made: %1").arg(ErrorText(errno));
+            else if (created)
                 *created = true;
+        } else {
+            *problem = QStringLiteral("it cannot be looked at: %1").arg(ErrorText(errno));
         }
         if (fd < 0)
             return -1;
         if (fstat(fd, &info) == 0 && OursAndRegular(info)
             && ((info.st_mode & 0777) == FileMode || fchmod(fd, FileMode) == 0))
             return fd;
+        *problem = notOurs;
         close(fd);
         return -1;
     }
+    *problem = QStringLiteral("it keeps being made and removed by something else");
     return -1;
 }
 
 } // namespace
 
-QStringList FoldersTried()
-{
-    QStringList tried;
-    for (const Place place : Places) {
-        const QString path = CandidateAt(place).Path;
-        if (!path.isEmpty())
-            tried << path;
-    }
-    return tried;
-}
-
 QString Folder()
 {
-    QString path;
-    const Descriptor folder(OpenFolder(&path));
-    return folder.Fd >= 0 ? path : QString();
+    std::lock_guard lock(ChoiceLock);
+    return Choose().Path;
+}
+
+QStringList PlacesRefused()
+{
+    std::lock_guard lock(ChoiceLock);
+    return Choose().Refused;
 }
 
 QString PathOf(const QString& systemName)
@@ -215,44 +211,77 @@ QString PathOf(const QString& systemName)
     return folder + u'/' + QFile::decodeName(name);
 }
 
-int Open(const QString& systemName, bool* created)
+int Open(const QString& systemName, bool* created, QString* problem)
 {
+    QString ignored;
+    QString& why = problem ? *problem : ignored;
+    why.clear();
     if (created)
         *created = false;
     const QByteArray name = FileName(systemName);
-    if (name.isEmpty())
+    if (name.isEmpty()) {
+        why = QStringLiteral("%1 names no file").arg(systemName);
         return -1;
-    QString path;
-    const Descriptor folder(OpenFolder(&path));
-    return folder.Fd >= 0 ? OpenIn(folder.Fd, name, created) : -1;
+    }
+    std::lock_guard lock(ChoiceLock);
+    const Choice& choice = Choose();
+    if (choice.Fd < 0) {
+        why = QStringLiteral("there is no lock folder");
+        return -1;
+    }
+    return OpenIn(choice.Fd, name, created, &why);
 }
 
 bool TryLock(int fd, const QString& systemName)
 {
     if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
         return false;
-    QString path;
-    const Descriptor folder(OpenFolder(&path));
     const QByteArray name = FileName(systemName);
+    std::lock_guard lock(ChoiceLock);
+    const Choice& choice = Choose();
     struct stat held {}, named {};
-    const bool same = folder.Fd >= 0 && !name.isEmpty() && fstat(fd, &held) == 0
-        && fstatat(folder.Fd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev
+    const bool same = choice.Fd >= 0 && !name.isEmpty() && fstat(fd, &held) == 0
+        && fstatat(choice.Fd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev
         && held.st_ino == named.st_ino;
     if (!same)
         flock(fd, LOCK_UN);
     return same;
 }
 
+bool LockShared(int fd, int timeoutMs, int pollMs)
+{
+    if (fd < 0)
+        return false;
+    const std::int64_t start = Clock::Current().NowMs();
+    for (;;) {
+        if (flock(fd, LOCK_SH | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || Clock::Current().NowMs() - start >= timeoutMs)
+            return false;
+        Clock::Current().SleepMs(pollMs);
+    }
+}
+
 bool Remove(const QString& systemName)
 {
     const QByteArray name = FileName(systemName);
-    QString path;
-    const Descriptor folder(OpenFolder(&path));
+    std::lock_guard lock(ChoiceLock);
+    const Choice& choice = Choose();
     struct stat info {};
-    if (name.isEmpty() || folder.Fd < 0 || fstatat(folder.Fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+    if (name.isEmpty() || choice.Fd < 0 || fstatat(choice.Fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
         || !OursAndRegular(info))
         return false;
-    return unlinkat(folder.Fd, name.constData(), 0) == 0;
+    return unlinkat(choice.Fd, name.constData(), 0) == 0;
+}
+
+void ChooseAgain()
+{
+    std::lock_guard lock(ChoiceLock);
+    if (Chosen.Fd >= 0)
+        close(Chosen.Fd);
+    Chosen = Choice();
 }
 
 } // namespace LockFile

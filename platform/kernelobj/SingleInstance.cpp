@@ -19,12 +19,17 @@ SingleInstance::Outcome SingleInstance::Take()
 {
     if (Held())
         return Outcome::Held;
+    Trouble.clear();
     const QString systemName = modMainAppMutex::SystemObjectName(Name);
-    if (systemName.isEmpty())
+    if (systemName.isEmpty()) {
+        Trouble = QStringLiteral("its name may hold only letters, digits, \".\", \"_\" and \"-\"");
         return Outcome::UnusableLockFile;
-    const int fd = LockFile::Open(systemName);
+    }
+    if (LockFile::Folder().isEmpty())
+        return Outcome::NoLockFolder;
+    const int fd = LockFile::Open(systemName, nullptr, &Trouble);
     if (fd < 0)
-        return LockFile::Folder().isEmpty() ? Outcome::NoLockFolder : Outcome::UnusableLockFile;
+        return Outcome::UnusableLockFile;
     if (!LockFile::TryLock(fd, systemName)) {
         close(fd);
         return Outcome::HeldElsewhere;

@@ -17,8 +17,8 @@ public:
     enum class Outcome {
         Held, // this object holds it (also when it held it already)
         HeldElsewhere, // another live holder has it: another copy, or another guard of this process
-        NoLockFolder, // no folder LockFile may use (LockFile::FoldersTried names them)
-        UnusableLockFile, // the folder is there, but its lock file is no regular file of ours
+        NoLockFolder, // no folder LockFile may use (LockFile::PlacesRefused says why)
+        UnusableLockFile, // the folder is there, but its lock file cannot be used (Problem() says why)
     };
 
     explicit SingleInstance(QString name = QString::fromLatin1(DefaultName));
@@ -33,8 +33,12 @@ public:
     bool Held() const;
     // The path of the guard's lock file; the guard's name when it names no usable file.
     QString LockPath() const;
+    // What is wrong with the lock file after Take() said UnusableLockFile ("it must be a regular
+    // file of yours", "it cannot be made: ...").
+    QString Problem() const { return Trouble; }
 
 private:
     QString Name;
     int LockFd = -1;
+    QString Trouble;
 };

@@ -55,6 +55,11 @@ std::map<KernelHandle, OpenObject> Objects;
 std::map<OwnerKey, Hold> MutexHolds;
 KernelHandle NextHandle = 1;
 QString PrefixOverride;
+// This process's shared lock on the semaphores' users file (-1 while it is not counted), and how
+// many of its own uses it stands for.
+int SemaphoreUseFd = -1;
+int SemaphoreUsesHere = 0;
+constexpr int SemaphoreUsePollMs = 5;
 
 bool IsSafeNamePart(const QString& text)
 {
@@ -339,6 +344,57 @@ void CloseNamedHandle(KernelHandle& handle)
         return;
     }
     sem_close(object.Semaphore);
+}
+
+bool BeginSemaphoreUse(int timeoutMs)
+{
+    {
+        std::lock_guard lock(TableLock);
+        if (SemaphoreUseFd >= 0) {
+            ++SemaphoreUsesHere;
+            return true;
+        }
+    }
+    const QString systemName = SystemObjectName(QString::fromLatin1(SemaphoreUsersName));
+    if (systemName.isEmpty())
+        return false;
+    const int fd = LockFile::Open(systemName);
+    if (!LockFile::LockShared(fd, timeoutMs, SemaphoreUsePollMs)) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    std::lock_guard lock(TableLock);
+    if (SemaphoreUseFd >= 0) { // another thread was counted meanwhile
+        close(fd);
+    } else {
+        SemaphoreUseFd = fd;
+    }
+    ++SemaphoreUsesHere;
+    return true;
+}
+
+bool EndSemaphoreUse()
+{
+    int fd = -1;
+    {
+        std::lock_guard lock(TableLock);
+        if (SemaphoreUseFd < 0 || --SemaphoreUsesHere > 0)
+            return false;
+        std::swap(fd, SemaphoreUseFd);
+    }
+    // Only the last user gets the exclusive lock; a user that starts meanwhile waits for it in
+    // BeginSemaphoreUse and then makes the semaphores anew.
+    bool removed = false;
+    if (LockFile::TryLock(fd, SystemObjectName(QString::fromLatin1(SemaphoreUsersName)))) {
+        for (const SemaphoreInfo& info : ScannerSemaphores) {
+            const std::string systemName = SystemObjectName(QString::fromLatin1(info.Name)).toStdString();
+            if (!systemName.empty() && OwnedByCurrentUser(systemName) && sem_unlink(systemName.c_str()) == 0)
+                removed = true;
+        }
+    }
+    close(fd);
+    return removed;
 }
 
 bool RemoveNamedObject(const QString& name)

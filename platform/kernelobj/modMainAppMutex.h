@@ -26,6 +26,7 @@ namespace modMainAppMutex {
 using KernelHandle = int;
 
 inline constexpr char AppMutexName[] = "QuarvelinMutex";
+inline constexpr char SemaphoreUsersName[] = "SemaphoreUsers";
 
 struct SemaphoreInfo {
     const char* Name;
@@ -87,6 +88,16 @@ void ReleaseNamedMutex(KernelHandle& handle);
 // handle in this process closes, as the kernel does when the holding process ends; a named object
 // itself stays in place for the scanner objects and later runs.
 void CloseNamedHandle(KernelHandle& handle);
+
+// Counts this process among the users of the scanner's semaphores, until EndSemaphoreUse: a shared
+// lock on the lock file of "SemaphoreUsers", one for all the uses of a process. Waits up to
+// timeoutMs while the last user before it removes them. False when this process could not be
+// counted (no lock folder, too long a wait); it then removes nothing at its end.
+bool BeginSemaphoreUse(int timeoutMs);
+// Ends one use begun here. The last use of the last process to end removes the semaphores of the
+// table (those of the current user), as their objects would go with their last handle: a copy that
+// ends cleanly leaves nothing in /dev/shm. True when it removed them.
+bool EndSemaphoreUse();
 
 // Removes the named semaphore and the lock file of that name, each only when it belongs to the
 // current user; true when something was removed. Open handles keep working. For clean-up of objects

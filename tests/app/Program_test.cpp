@@ -1011,26 +1011,68 @@ TEST_F(ProgramTest, AnotherUsersTemporaryFolderKeepsNeitherTheProgramOutNorASeco
         GTEST_SKIP() << skipped.toStdString();
 }
 
-// Where no lock folder can be had, the start ends saying so, with the folders it tried: it cannot
-// keep a second copy off the files it shares, and no copy is running.
-TEST_F(ProgramTest, WithoutAnyLockFolderTheStartEndsNamingTheFoldersItTried)
+// Where no lock folder can be had, the start ends saying so, with each place it tried and what is
+// wrong there: it cannot keep a second copy off the files it shares, and no copy is running.
+TEST_F(ProgramTest, WithoutAnyLockFolderTheStartEndsNamingThePlacesItTriedAndWhy)
 {
     CreateDatabase();
-    const LockFolders folders;
-    ASSERT_TRUE(folders.IsValid());
-    const QByteArray taken = QFile::encodeName(folders.TemporaryFolder());
-    ASSERT_TRUE(mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), 0777) == 0);
-    const QString cacheFile = Home.filePath(u"cache"_qs);
-    ASSERT_TRUE(QFile(cacheFile).open(QIODevice::WriteOnly));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFile));
+    struct Case {
+        mode_t Mode; // of the user's own folder in /tmp
+        const char* Why;
+    } const cases[] = {
+        {0777, "may be written by other users"},
+        {0500, "may not be written by you (its mode is 0500)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        const LockFolders folders;
+        ASSERT_TRUE(folders.IsValid());
+        const QByteArray taken = QFile::encodeName(folders.TemporaryFolder());
+        ASSERT_TRUE(mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), c.Mode) == 0);
+        const QString cacheFile = Home.filePath(u"cache"_qs);
+        ASSERT_TRUE(QFile(cacheFile).open(QIODevice::WriteOnly));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFile));
+        LockFile::ChooseAgain();
+        Shell.Messages.clear();
 
-    EXPECT_FALSE(P.Form_Load({}));
-    EXPECT_EQ(MessageTexts().join(u'|').toStdString(),
-              (u"Quarvelin cannot start: it found no folder for the lock that keeps a second copy from running. Each "
-               "of these must be a folder of yours that nobody else may write, and none is:\r\n"_qs
-               + folders.TemporaryFolder() + u"\r\n"_qs + cacheFile + u"/quarvelin/locks"_qs)
-                  .toStdString());
-    EXPECT_FALSE(P.StepsRun().contains(u"NamedObjects"_qs));
+        Program program;
+        int ended = 0;
+        program.ScanEngineCalls().EndProcess = [&] { ++ended; };
+        EXPECT_FALSE(program.Form_Load({}));
+        EXPECT_EQ(MessageTexts().join(u'|').toStdString(),
+                  (u"Quarvelin cannot start: it found no folder for the lock that keeps a second copy from running. "
+                   "Each of these must be a folder of yours that nobody else may write, reached only through "
+                   "folders that nobody else may change, and none is:\r\n"_qs
+                   + cacheFile + u"/quarvelin/locks (%1 is not a folder)\r\n"_qs.arg(cacheFile)
+                   + folders.TemporaryFolder() + u" (%1 %2)"_qs.arg(folders.TemporaryFolder(), QLatin1String(c.Why)))
+                      .toStdString());
+        EXPECT_FALSE(program.StepsRun().contains(u"NamedObjects"_qs));
+        EXPECT_EQ(ended, 1);
+        ASSERT_EQ(chmod(taken.constData(), 0700), 0);
+    }
+}
+
+// A copy that ends cleanly takes the scanner's semaphores with it, as their objects end with their
+// last handle; a second copy that was turned away leaves the first one's alone.
+TEST_F(ProgramTest, ACleanEndLeavesNoSemaphoreBehind)
+{
+    CreateDatabase();
+    const auto present = [this] {
+        int count = 0;
+        for (const auto& info : modMainAppMutex::ScannerSemaphores)
+            count += QFile::exists(u"/dev/shm/sem.%1-%2-%3"_qs.arg(Prefix).arg(geteuid()).arg(QLatin1String(info.Name)));
+        return count;
+    };
+    ASSERT_TRUE(P.Form_Load({}));
+    EXPECT_EQ(present(), 4);
+    {
+        Program second;
+        second.ScanEngineCalls().EndProcess = [] {};
+        EXPECT_FALSE(second.Form_Load({}));
+    }
+    EXPECT_EQ(present(), 4);
+    P.Form_Unload();
+    EXPECT_EQ(present(), 0);
     EXPECT_EQ(Ended, 1);
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // The lock folders of a start without a runtime folder (as under sudo, su or cron), kept inside a
-// temporary folder of the test's own: the stand-in for /tmp (QUARVELIN_KERNELOBJ_TMPDIR, sticky and
-// open to all as /tmp is) and the cache folder (XDG_CACHE_HOME, not made yet). What other users left
-// in the real /tmp then decides nothing, and the test leaves nothing there: under
+// temporary folder of the test's own: the cache folder (XDG_CACHE_HOME, not made yet) and the
+// stand-in for /tmp (QUARVELIN_KERNELOBJ_TMPDIR, sticky and open to all as /tmp is). What other users
+// left in the real /tmp then decides nothing, and the test leaves nothing there: under
 // `unshare --map-root-user` a desktop user's "/tmp/Quarvelin-0" would keep root's program out.
-// XDG_RUNTIME_DIR is unset while this lives; every variable is put back as it was when it goes.
+// XDG_RUNTIME_DIR is unset while this lives; every variable is put back as it was when it goes, and
+// the process chooses its lock folder again both times.
+
+#include "platform/kernelobj/LockFile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -27,6 +30,7 @@ public:
         qunsetenv("XDG_RUNTIME_DIR");
         qputenv("QUARVELIN_KERNELOBJ_TMPDIR", QFile::encodeName(TemporaryParent()));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(CacheHome()));
+        LockFile::ChooseAgain();
     }
     ~LockFolders()
     {
@@ -36,17 +40,18 @@ public:
             else
                 qunsetenv(v.Name);
         }
+        LockFile::ChooseAgain();
     }
     LockFolders(const LockFolders&) = delete;
     LockFolders& operator=(const LockFolders&) = delete;
 
     bool IsValid() const { return Valid; }
     QString TemporaryParent() const { return Dir.filePath(QStringLiteral("tmp")); }
-    // Where the lock files go first without a runtime folder ("/tmp/Quarvelin-<uid>").
-    QString TemporaryFolder() const { return TemporaryParent() + QStringLiteral("/Quarvelin-%1").arg(geteuid()); }
     QString CacheHome() const { return Dir.filePath(QStringLiteral("cache")); }
-    // Where they go when the first is not the user's own.
+    // Where the lock files go without a runtime folder.
     QString CacheFolder() const { return CacheHome() + QStringLiteral("/quarvelin/locks"); }
+    // Where they go when the cache folder will not do either ("/tmp/Quarvelin-<uid>").
+    QString TemporaryFolder() const { return TemporaryParent() + QStringLiteral("/Quarvelin-%1").arg(geteuid()); }
 
 private:
     struct Variable {

@@ -8,6 +8,7 @@
 #include "support/UserPowers.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ protected:
         ASSERT_TRUE(Runtime.isValid());
         ASSERT_TRUE(Fallbacks.IsValid());
         qputenv("XDG_RUNTIME_DIR", Runtime.path().toUtf8());
+        LockFile::ChooseAgain();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         SetObjectNamePrefix(
             QStringLiteral("QvTest%1-%2").arg(getpid()).arg(QString::fromLatin1(info->name())));
@@ -294,6 +296,44 @@ TEST_F(NamedObjects, AnotherUsersSemaphoreIsNeitherUsedNorRaisedNorRemoved)
     sem_unlink(name.c_str());
 }
 
+// The semaphores go with their last user, as kernel objects go with their last handle: a copy
+// that ends while another still runs leaves them to it, and the last one leaves nothing behind.
+TEST_F(NamedObjects, TheLastUserToEndRemovesTheSemaphores)
+{
+    const auto present = [] {
+        int count = 0;
+        for (const SemaphoreInfo& info : ScannerSemaphores)
+            count += QFile::exists(QStringLiteral("/dev/shm/sem.") + SystemObjectName(QString::fromLatin1(info.Name)).mid(1));
+        return count;
+    };
+    const auto useAll = [] {
+        if (!BeginSemaphoreUse(0))
+            return false;
+        for (const SemaphoreInfo& info : ScannerSemaphores) {
+            KernelHandle h = 0;
+            if (!CreateNamedSemaphore(h, QString::fromLatin1(info.Name), info.Maximum, info.Maximum))
+                return false;
+            CloseNamedHandle(h);
+        }
+        return true;
+    };
+    {
+        ChildProcess otherCopy(useAll);
+        ASSERT_TRUE(otherCopy.Result());
+        ASSERT_TRUE(useAll());
+        ASSERT_TRUE(BeginSemaphoreUse(0)); // a second use of this process
+        EXPECT_FALSE(EndSemaphoreUse());
+        EXPECT_FALSE(EndSemaphoreUse()) << "the other copy still uses them";
+        EXPECT_EQ(present(), 4);
+        otherCopy.End();
+    }
+    ASSERT_TRUE(useAll());
+    EXPECT_TRUE(EndSemaphoreUse());
+    EXPECT_EQ(present(), 0);
+    EXPECT_FALSE(EndSemaphoreUse()) << "no use is left to end";
+    RemoveNamedObject(QString::fromLatin1(SemaphoreUsersName));
+}
+
 TEST_F(NamedObjects, StartUpTakesAndGivesBackTheMutex)
 {
     KernelHandle h = 0;
@@ -425,6 +465,7 @@ protected:
     void ExpectTheCacheFolderServes()
     {
         qunsetenv("XDG_RUNTIME_DIR");
+        LockFile::ChooseAgain();
         const QByteArray taken = QFile::encodeName(Fallbacks.TemporaryFolder());
         struct stat before {};
         ASSERT_EQ(lstat(taken.constData(), &before), 0);
@@ -463,7 +504,7 @@ protected:
 
 TEST_F(LockFileTest, TheFolderIsTheRuntimeFolderOnlyWhenItIsPrivateAndOurs)
 {
-    const QString fallback = Fallbacks.TemporaryFolder();
+    const QString fallback = Fallbacks.CacheFolder();
     const QString open = Runtime.filePath(QStringLiteral("open"));
     ASSERT_TRUE(QDir().mkdir(open));
     ASSERT_EQ(chmod(QFile::encodeName(open).constData(), 01777), 0);
@@ -476,7 +517,7 @@ TEST_F(LockFileTest, TheFolderIsTheRuntimeFolderOnlyWhenItIsPrivateAndOurs)
         QString Folder;
     } const cases[] = {
         {"private and ours", Runtime.path(), Runtime.path()},
-        {"a link to a private folder of ours", link, link},
+        {"a link to a private folder of ours", link, Runtime.path()},
         {"writable by others", open, fallback},
         {"relative", QStringLiteral("run/user"), fallback},
         {"missing", Runtime.filePath(QStringLiteral("absent")), fallback},
@@ -488,6 +529,7 @@ TEST_F(LockFileTest, TheFolderIsTheRuntimeFolderOnlyWhenItIsPrivateAndOurs)
             qunsetenv("XDG_RUNTIME_DIR");
         else
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.Variable));
+        LockFile::ChooseAgain();
         EXPECT_EQ(LockFile::Folder(), c.Folder);
         EXPECT_EQ(LockPath(MutexName), c.Folder + u'/' + SystemObjectName(MutexName).mid(1) + QStringLiteral(".lock"));
     }
@@ -495,7 +537,7 @@ TEST_F(LockFileTest, TheFolderIsTheRuntimeFolderOnlyWhenItIsPrivateAndOurs)
     ASSERT_EQ(lstat(QFile::encodeName(fallback).constData(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_uid, geteuid());
-    EXPECT_EQ(info.st_mode & 0022, 0u);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 // Anybody may make a user's folder in /tmp before the user does; without a runtime folder (sudo,
@@ -533,24 +575,30 @@ TEST_F(LockFileTest, AnUnsafeTemporaryFolderOfOursSendsTheLockFilesToTheCacheFol
     }
 }
 
-// The folders tried are told to the user when none will do; the mutex is then refused at once
-// (a scanner that cannot make it is paused by nobody), while the semaphores do not need a folder.
-TEST_F(LockFileTest, WithNoSafeFolderNothingIsLockedAndTheFoldersTriedAreNamed)
+// The places tried are told to the user, each with what is wrong with it, when none will do; the
+// mutex is then refused at once (a scanner that cannot make it is paused by nobody), while the
+// semaphores do not need a folder.
+TEST_F(LockFileTest, WithNoSafeFolderNothingIsLockedAndEachPlaceTriedSaysWhy)
 {
     const QString open = Runtime.filePath(QStringLiteral("open"));
     ASSERT_TRUE(QDir().mkdir(open));
     ASSERT_EQ(chmod(QFile::encodeName(open).constData(), 01777), 0);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open));
-    const QByteArray taken = QFile::encodeName(Fallbacks.TemporaryFolder());
-    ASSERT_TRUE(mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), 0777) == 0);
     const QString cacheFile = Runtime.filePath(QStringLiteral("cache"));
     ASSERT_TRUE(QFile(cacheFile).open(QIODevice::WriteOnly));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFile));
+    // Our own, but closed to us: no lock file could be made in it.
+    const QString taken = Fallbacks.TemporaryFolder();
+    ASSERT_EQ(mkdir(QFile::encodeName(taken).constData(), 0500), 0);
+    LockFile::ChooseAgain();
 
     EXPECT_EQ(LockFile::Folder(), QString());
-    EXPECT_EQ(LockFile::FoldersTried(),
-              QStringList({open, Fallbacks.TemporaryFolder(), cacheFile + QStringLiteral("/quarvelin/locks")}));
-    EXPECT_EQ(SingleInstance().Take(), SingleInstance::Outcome::NoLockFolder);
+    EXPECT_EQ(LockFile::PlacesRefused(),
+              QStringList({open + QStringLiteral(" (%1 may be written by other users)").arg(open),
+                           cacheFile + QStringLiteral("/quarvelin/locks (%1 is not a folder)").arg(cacheFile),
+                           taken + QStringLiteral(" (%1 may not be written by you (its mode is 0500))").arg(taken)}));
+    SingleInstance guard;
+    EXPECT_EQ(guard.Take(), SingleInstance::Outcome::NoLockFolder);
     KernelHandle h = 0;
     EXPECT_FALSE(AcquireNamedMutex(h, MutexName, 1000, true));
     EXPECT_EQ(h, 0);
@@ -558,19 +606,161 @@ TEST_F(LockFileTest, WithNoSafeFolderNothingIsLockedAndTheFoldersTriedAreNamed)
     ASSERT_TRUE(CreateNamedSemaphore(h, QStringLiteral("DNSSema"), 4, 4));
     CloseNamedHandle(h);
     EXPECT_TRUE(RemoveNamedObject(QStringLiteral("DNSSema")));
+    ASSERT_EQ(chmod(QFile::encodeName(taken).constData(), 0700), 0);
+}
 
-    // Without the runtime variable its folder is not tried; without the cache variable the cache
-    // folder is the account's, whatever $HOME says (su and sudo may leave the caller's there).
-    const QByteArray home = qgetenv("HOME");
-    qunsetenv("XDG_RUNTIME_DIR");
-    qunsetenv("XDG_CACHE_HOME");
-    qputenv("HOME", QFile::encodeName(Runtime.path()));
+// Without the cache variable the cache folder is the account's, whatever $HOME says (su and sudo
+// may leave the caller's there). Folders this makes in the account's cache are taken away again.
+TEST_F(LockFileTest, TheCacheFolderIsInTheAccountsHomeNotInHome)
+{
     const struct passwd* account = getpwuid(geteuid());
     ASSERT_NE(account, nullptr);
-    EXPECT_EQ(LockFile::FoldersTried(),
-              QStringList({Fallbacks.TemporaryFolder(),
-                           QFile::decodeName(account->pw_dir) + QStringLiteral("/.cache/quarvelin/locks")}));
+    const QString cache = QFile::decodeName(account->pw_dir) + QStringLiteral("/.cache");
+    const QString locks = QFileInfo(QFile::decodeName(account->pw_dir)).canonicalFilePath()
+        + QStringLiteral("/.cache/quarvelin/locks");
+    QStringList made;
+    for (const QString& folder : {cache, cache + QStringLiteral("/quarvelin"), cache + QStringLiteral("/quarvelin/locks")}) {
+        if (!QFileInfo::exists(folder))
+            made.prepend(folder);
+    }
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(Runtime.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_CACHE_HOME");
+    LockFile::ChooseAgain();
+    const QString folder = LockFile::Folder();
+    const QStringList refused = LockFile::PlacesRefused();
     qputenv("HOME", home);
+    for (const QString& m : made)
+        QDir().rmdir(m);
+
+    // Where the account's home is closed to us (root's, seen from a user namespace), it is still
+    // the one tried.
+    if (folder != locks) {
+        ASSERT_FALSE(refused.isEmpty()) << folder.toStdString();
+        EXPECT_TRUE(refused.first().startsWith(cache + QStringLiteral("/quarvelin/locks ("))) << refused.first().toStdString();
+    }
+    EXPECT_FALSE(refused.join(u'|').contains(Runtime.path())) << refused.join(u'|').toStdString();
+}
+
+// Every level on the way to the folder is checked as the folder is: a folder others may write, or
+// another user's, could be swapped, and a link there redirected. A sticky folder (as /tmp) may lead
+// on to a folder or link of ours, which only we may rename there, but nothing is made in it. Here
+// the cache folder lies in such places; where it will not do, the /tmp folder is chosen.
+TEST_F(LockFileTest, EveryLevelOnTheWayIsChecked)
+{
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString base = Runtime.path();
+    const auto path = [&](const char* name) { return base + u'/' + QLatin1String(name); };
+    auto makeFolder = [](const QString& folder, mode_t mode) {
+        return mkdir(QFile::encodeName(folder).constData(), mode) == 0
+            && chmod(QFile::encodeName(folder).constData(), mode) == 0;
+    };
+    auto makeLink = [](const QString& to, const QString& at) {
+        return symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()) == 0;
+    };
+    ASSERT_TRUE(makeFolder(path("real"), 0700));
+    ASSERT_TRUE(makeFolder(path("open"), 0777));
+    ASSERT_TRUE(makeFolder(path("sticky"), 01777));
+    ASSERT_TRUE(makeFolder(path("sticky/ours"), 0700));
+    ASSERT_TRUE(makeLink(path("real"), path("link")));
+    ASSERT_TRUE(makeLink(path("real"), path("sticky/link")));
+    ASSERT_TRUE(makeLink(path("open/cache"), path("linkToOpen")));
+    ASSERT_TRUE(makeLink(QStringLiteral("../real"), path("sticky/relative")));
+
+    const QString temporary = Fallbacks.TemporaryFolder();
+    const QString why = QStringLiteral("%1/quarvelin/locks (%2)");
+    struct Case {
+        const char* What;
+        QString Cache;
+        QString Folder;
+        QString Refused; // "" when the cache folder is chosen
+    } const cases[] = {
+        {"a private folder of ours", path("real"), path("real/quarvelin/locks"), {}},
+        {"a link in a private folder", path("link"), path("real/quarvelin/locks"), {}},
+        {"a folder of ours in a sticky folder", path("sticky/ours"), path("sticky/ours/quarvelin/locks"), {}},
+        {"a link of ours in a sticky folder", path("sticky/link"), path("real/quarvelin/locks"), {}},
+        {"a relative link of ours in a sticky folder", path("sticky/relative"), path("real/quarvelin/locks"), {}},
+        {"a folder in a folder others may write", path("open/cache"), temporary,
+         why.arg(path("open/cache"), path("open") + QStringLiteral(" may be written by other users"))},
+        {"a link into a folder others may write", path("linkToOpen"), temporary,
+         why.arg(path("linkToOpen"), path("open") + QStringLiteral(" may be written by other users"))},
+        {"a missing folder in a sticky folder", path("sticky/absent"), temporary,
+         why.arg(path("sticky/absent"), path("sticky/absent")
+                                             + QStringLiteral(" is missing, and a folder is not made where other "
+                                                              "users may write"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(c.Cache));
+        LockFile::ChooseAgain();
+        EXPECT_EQ(LockFile::Folder().toStdString(), c.Folder.toStdString());
+        EXPECT_EQ(LockFile::PlacesRefused().join(u'|').toStdString(), c.Refused.toStdString());
+        for (const QString& folder : {path("real/quarvelin"), path("sticky/ours/quarvelin")})
+            QDir(folder).removeRecursively();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("sticky/absent")));
+    EXPECT_FALSE(QFileInfo::exists(path("open/cache")));
+
+    if (!UserPowers::HasRootOverOtherUsers())
+        GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString() << ": the cases of another user's folder and link";
+    // Another user's private folder, and another user's link in a sticky folder.
+    ASSERT_TRUE(makeFolder(path("theirs"), 0755));
+    ASSERT_TRUE(makeFolder(path("theirs/cache"), 0700));
+    ASSERT_EQ(chown(QFile::encodeName(path("theirs")).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(makeLink(path("real"), path("sticky/theirs")));
+    ASSERT_EQ(lchown(QFile::encodeName(path("sticky/theirs")).constData(), 65534, 65534), 0);
+    for (const auto& [cache, level] : {std::pair{path("theirs/cache"), path("theirs")},
+                                       std::pair{path("sticky/theirs"), path("sticky/theirs")}}) {
+        SCOPED_TRACE(cache.toStdString());
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        LockFile::ChooseAgain();
+        EXPECT_EQ(LockFile::Folder().toStdString(), temporary.toStdString());
+        EXPECT_EQ(LockFile::PlacesRefused().join(u'|').toStdString(),
+                  why.arg(cache, level + QStringLiteral(" belongs to another user")).toStdString());
+    }
+}
+
+// Without a runtime folder, whatever another user puts at the user's name in /tmp, or takes away
+// again, every copy takes the cache folder; and a process keeps the folder it chose first for all
+// its locks. So a copy that holds the guard keeps every later one out, and a mutex held on one
+// thread keeps the others out.
+TEST_F(LockFileTest, WhatComesAndGoesInTmpDecidesNoCopysFolder)
+{
+    qunsetenv("XDG_RUNTIME_DIR");
+    LockFile::ChooseAgain();
+    const QByteArray taken = QFile::encodeName(Fallbacks.TemporaryFolder());
+    ASSERT_TRUE(mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), 0777) == 0);
+    const QString folder = Fallbacks.CacheFolder();
+
+    SingleInstance guard;
+    ASSERT_EQ(guard.Take(), SingleInstance::Outcome::Held);
+    EXPECT_EQ(LockFile::Folder(), folder);
+    KernelHandle held = 0;
+    ASSERT_TRUE(AcquireNamedMutex(held, MutexName, 0, false));
+
+    const auto anotherCopy = [&] {
+        ChildProcess copy([&] {
+            LockFile::ChooseAgain(); // as a process started now
+            return SingleInstance().Take() == SingleInstance::Outcome::HeldElsewhere && LockFile::Folder() == folder;
+        });
+        return copy.Result();
+    };
+    EXPECT_TRUE(anotherCopy()) << "with the /tmp folder there";
+    ASSERT_EQ(rmdir(taken.constData()), 0);
+    EXPECT_TRUE(anotherCopy()) << "with the /tmp folder gone";
+    ASSERT_TRUE(mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), 0777) == 0);
+    ASSERT_EQ(rmdir(taken.constData()), 0);
+
+    bool tookOnAnotherThread = true;
+    std::thread([&] {
+        KernelHandle other = 0;
+        tookOnAnotherThread = AcquireNamedMutex(other, MutexName, 0, false);
+        ReleaseNamedMutex(other);
+    }).join();
+    EXPECT_FALSE(tookOnAnotherThread);
+    EXPECT_EQ(LockFile::Folder(), folder);
+    ReleaseNamedMutex(held);
 }
 
 TEST_F(LockFileTest, WhatIsNoPlainFileOfOursIsRefusedAndLeftAlone)
