@@ -958,9 +958,9 @@ TEST_F(ProgramTest, ASecondCopyEndsBeforeItTouchesTheFirstCopysObjects)
     EXPECT_EQ(ended, 1);
 }
 
-// Without a runtime folder (sudo, su, cron) the guard's lock goes to the user's folder in /tmp,
-// which anybody may have made first: the program starts all the same, with its lock in the
-// user's cache folder, and a real second copy finds it there.
+// Without a runtime folder (sudo, su, cron) the guard's lock goes to the user's cache folder,
+// whatever anybody made at the user's name in /tmp: the program starts, and a real second copy
+// finds the lock there.
 TEST_F(ProgramTest, AnotherUsersTemporaryFolderKeepsNeitherTheProgramOutNorASecondCopyIn)
 {
     CreateDatabase();

@@ -530,8 +530,9 @@ TEST_F(LockFileTest, TheFolderIsTheRuntimeFolderOnlyWhenItIsPrivateAndOurs)
         else
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.Variable));
         LockFile::ChooseAgain();
-        EXPECT_EQ(LockFile::Folder(), c.Folder);
-        EXPECT_EQ(LockPath(MutexName), c.Folder + u'/' + SystemObjectName(MutexName).mid(1) + QStringLiteral(".lock"));
+        EXPECT_EQ(LockFile::Folder().toStdString(), c.Folder.toStdString());
+        EXPECT_EQ(LockPath(MutexName).toStdString(),
+                  (c.Folder + u'/' + SystemObjectName(MutexName).mid(1) + QStringLiteral(".lock")).toStdString());
     }
     struct stat info {};
     ASSERT_EQ(lstat(QFile::encodeName(fallback).constData(), &info), 0);
