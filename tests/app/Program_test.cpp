@@ -22,6 +22,7 @@
 #include "platform/grid/Grid.h"
 #include "support/AccessAcls.h"
 #include "support/AssetDatabaseFiles.h"
+#include "support/ProgramHome.h"
 #include "support/EventLoopWait.h"
 #include "update/UpdateCheck.h"
 #include "support/FakeClock.h"
@@ -106,11 +107,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const auto& info : modMainAppMutex::ScannerSemaphores)
-            modMainAppMutex::RemoveNamedObject(QString::fromLatin1(info.Name));
-        modMainAppMutex::RemoveNamedObject(QString::fromLatin1(modMainAppMutex::AppMutexName));
-        modMainAppMutex::RemoveNamedObject(QString::fromLatin1(SingleInstance::DefaultName));
-        modMainAppMutex::SetObjectNamePrefix(QString());
+        ProgramHome::RemoveNamedObjects();
         qunsetenv("QUARVELIN_HOME");
     }
     QString DatabasePath() const { return Home.filePath(Program::AssetDatabaseFile); }

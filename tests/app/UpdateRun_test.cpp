@@ -17,6 +17,7 @@
 #include "update/WebUpdateDL.h"
 
 #include "support/AssetDatabaseFiles.h"
+#include "support/ProgramHome.h"
 #include "support/EventLoopWait.h"
 #include "support/FeedFixture.h"
 #include "support/LoopbackUpdateServer.h"
@@ -123,10 +124,7 @@ protected:
     void TearDown() override
     {
         Shell::Install(nullptr);
-        for (const auto& info : modMainAppMutex::ScannerSemaphores)
-            modMainAppMutex::RemoveNamedObject(QString::fromLatin1(info.Name));
-        modMainAppMutex::RemoveNamedObject(QString::fromLatin1(modMainAppMutex::AppMutexName));
-        modMainAppMutex::SetObjectNamePrefix(QString());
+        ProgramHome::RemoveNamedObjects();
         qunsetenv("QUARVELIN_HOME");
     }
 

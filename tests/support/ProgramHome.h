@@ -4,6 +4,7 @@
 // nothing of a program running on this machine is touched. Everything is undone when it goes.
 // Header only; its user links the program (platform/kernelobj).
 
+#include "platform/kernelobj/SingleInstance.h"
 #include "platform/kernelobj/modMainAppMutex.h"
 
 #include <QFile>
@@ -33,11 +34,19 @@ public:
     }
     ~ProgramHome()
     {
+        RemoveNamedObjects();
+        qunsetenv("QUARVELIN_HOME");
+    }
+    // Removes what a program may have left under the current prefix (the semaphores, the lock files
+    // of the mutex, the semaphores' users and the guard), then puts the default prefix back.
+    static void RemoveNamedObjects()
+    {
         for (const auto& info : modMainAppMutex::ScannerSemaphores)
             modMainAppMutex::RemoveNamedObject(QString::fromLatin1(info.Name));
-        modMainAppMutex::RemoveNamedObject(QString::fromLatin1(modMainAppMutex::AppMutexName));
+        for (const char* name : {modMainAppMutex::AppMutexName, modMainAppMutex::SemaphoreUsersName,
+                                 SingleInstance::DefaultName})
+            modMainAppMutex::RemoveNamedObject(QString::fromLatin1(name));
         modMainAppMutex::SetObjectNamePrefix(QString());
-        qunsetenv("QUARVELIN_HOME");
     }
     ProgramHome(const ProgramHome&) = delete;
     ProgramHome& operator=(const ProgramHome&) = delete;
