@@ -95,6 +95,8 @@ private:
     void Dispatch(bool& intervalPinned);
     std::optional<ScanQueue> ChooseQueue(bool& intervalPinned);
     void CountTasks();
+    // The progress caption: the share of the run's counted probes that are done.
+    void ShowProgress();
     void AdaptPresenceLimit();
     void FollowUserLimits();
     void SetMasterInterval(int interval, bool force);

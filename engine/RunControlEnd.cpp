@@ -18,19 +18,7 @@
 #include "engine/WorkerPool.h"
 #include "platform/worker/AsyncControl.h"
 
-#include <cmath>
-
 using namespace EngineTables;
-
-namespace {
-
-QString ProgressText(int done, int queued)
-{
-    const int percent = static_cast<int>(std::floor(static_cast<double>(done) / queued * 100.0));
-    return QStringLiteral("%1% - %2 of %3").arg(percent).arg(done).arg(queued);
-}
-
-} // namespace
 
 void RunControl::FinishScan()
 {
@@ -44,7 +32,7 @@ void RunControl::EndRun(const QString& status)
     v.CurrentGroupPrefix.clear();
     v.LastStartedGroup.clear();
     if (v.TotalTasksQueued > 0)
-        LegendStrip.SetCaption(EngineLook::Progress, ProgressText(v.TotalTasksDone, v.TotalTasksQueued));
+        ShowProgress();
     LegendStrip.SetCaption(EngineLook::RunStatus, status);
     EndGroupRows(status);
     Link.Host.AutowidthNetBrowser();

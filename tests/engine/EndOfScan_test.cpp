@@ -629,6 +629,9 @@ TEST(EndOfScan, AScanStartedAsSoonAsAnAbortIsOverIsARunOfItsOwn)
             r.Engine.QueueScanGroup(group);
         ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.Current == A; }));
         EXPECT_EQ(r.RunStatus().toStdString(), "Scanning");
+        EXPECT_EQ(progress(), "0% - 0 of 0") << "before the new run's first probe is queued";
+        r.Engine.UpdateEngineStats();
+        EXPECT_EQ(progress(), "0% - 0 of 0") << "before the new run's first probe is queued";
         for (const int host : {30, 31}) {
             r.AddDevice(Ip(host));
             r.Sweep.Hand(Ip(host), ScanQueue::LiveScans);
