@@ -47,6 +47,9 @@ public:
     // ---- The user's commands ----
     bool AbortCommand();
     bool CanAbort() const;
+    // Something the user may abort waits or runs outside a run's start (a probe the user asked
+    // for): Abort is on, unless an abort under way holds it off until that abort is over.
+    void OfferAbort();
 
     // ---- What the task work and the sweeps ask ----
     bool AbortRequested() const { return Values.AbortRequested; }
@@ -105,6 +108,8 @@ private:
     void FinishAbort();
     // What the end of a run gives back: the scan commands and the inventory export.
     void EnableScanCommands();
+    // A run, a sweep, or a task that waits or runs.
+    bool SomethingToAbort() const;
     void EndRun(const QString& status);
     // The run ended with `status`: the browser's and the sources tree's group rows that still
     // wait or scan show it.

@@ -77,6 +77,10 @@ void RunControl::FinishAbort()
     if (Values.ScanRunning) {
         // A run the fatal state had stopped already says so.
         EndRun(Values.EngineOK ? QStringLiteral("Scan Aborted") : QStringLiteral("Scan Stopped"));
+        // A probe the user asked for during the abort is left, outside any run: it can be
+        // aborted in its turn.
+        if (SomethingToAbort())
+            OfferAbort();
         return;
     }
     // An abort outside any run (of probes the user asked for one address at a time) has no end of
@@ -92,10 +96,21 @@ bool RunControl::CanAbort() const
         return true;
     if (Values.AbortRequested)
         return false;
+    return SomethingToAbort();
+}
+
+bool RunControl::SomethingToAbort() const
+{
     // A run can be stopped in any phase: while its groups sweep, while tasks wait, while they run.
     const int running = Tasks.Running().RowCount() - Values.HeaderRowCount;
     const int queued = Tasks.Waiting().RowCount() - Values.HeaderRowCount;
     return Values.ScanRunning || AnySweepRunning() || running > 0 || queued > 0;
+}
+
+void RunControl::OfferAbort()
+{
+    if (!Values.AbortRequested)
+        Link.Host.SetCommandEnabled(QStringLiteral("AbortBtn"), true);
 }
 
 bool RunControl::AbortCommand()

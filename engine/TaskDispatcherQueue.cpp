@@ -75,6 +75,9 @@ void TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argumen
         waiting.SetCellValue(row, TQArgs, argument);
     // The tag says which settings the task gets when it starts; the copy is taken then.
     waiting.SetRowTag(row, settings == TaskSettingsUse::Program ? Value(true) : Value());
+    // A scan's tasks come with their run, which turns Abort on; the user's own may come alone.
+    if (origin == TaskOrigin::User)
+        Run.OfferAbort();
 }
 
 void TaskDispatcher::RequeueTask(int runningRow)

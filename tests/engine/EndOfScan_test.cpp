@@ -623,6 +623,8 @@ TEST(EndOfScan, AScanStartedAsSoonAsAnAbortIsOverIsARunOfItsOwn)
         EXPECT_EQ(r.RunStatus().toStdString(), "Scan Aborted");
         EXPECT_TRUE(progress().ends_with(" of 4")) << progress();
         EXPECT_EQ(groupRow(B), "Scan Aborted");
+        // The probe asked for during the abort can be aborted in its turn.
+        EXPECT_EQ(r.Host.Enabled[u"AbortBtn"_qs], c.AddressAskedDuringAbort);
 
         // "Scan All IP Ranges" again.
         for (const QString& group : {A, B})
