@@ -74,6 +74,9 @@ public:
     void NoteReclaim(std::int64_t tick) { Values.LastReclaimTick = tick; }
     // A presence check that found no device took `seconds`.
     void NotePresenceCheckTime(int seconds);
+    // The run whose progress counts a task queued now; a task counted in an earlier run counts
+    // nothing in this one.
+    int RunNumber() const { return Values.RunNumber; }
     void CountTasksQueued(int delta) { Values.TotalTasksQueued += delta; }
     void CountTaskDone() { ++Values.TotalTasksDone; }
     void CountTaskFailed() { ++Values.TotalTasksFailed; }

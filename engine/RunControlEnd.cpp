@@ -37,6 +37,7 @@ void RunControl::EndRun(const QString& status)
     EndGroupRows(status);
     Link.Host.AutowidthNetBrowser();
     v.TotalTasksDone = v.TotalTasksQueued = v.TotalTasksFailed = 0;
+    ++v.RunNumber;
     v.TotalIPsQueued = v.TotalIPsSwept = 0;
     EnableScanCommands();
     GroupTable.Clear();
