@@ -43,6 +43,9 @@ struct EngineState {
     int TotalTasksQueued = 0;
     int TotalTasksDone = 0;
     int TotalTasksFailed = 0;
+    // The run the task counts above belong to: the open run, or the next one before it starts.
+    // Each end of a run moves on to the next number.
+    int RunNumber = 1;
     int AvgPresenceSecs = 0;
     int HeaderRowCount = 3;
     int DeviceCount = 0;

@@ -64,7 +64,7 @@ const TableColumn TaskColumns[] = {
     {TQTarget, "TQTarget", 80, GridSortType::TextNoCase},  {TQCRC, "TQCRC", 50, GridSortType::TextNoCase},
     {TQSub, "TQSub", 120, GridSortType::TextNoCase},       {TQCase, "TQCase", 120, GridSortType::TextNoCase},
     {TQNBKey, "TQNBKey", 120, GridSortType::TextNoCase},   {TQMastKey, "TQMastKey", 120, GridSortType::TextNoCase},
-    {TQArgs, "TQArgs", 120, GridSortType::TextNoCase},
+    {TQArgs, "TQArgs", 120, GridSortType::TextNoCase},  {TQRun, "TQRun", 40},
 };
 
 const TableColumn RunningColumns[] = {
@@ -74,7 +74,7 @@ const TableColumn RunningColumns[] = {
     {TWStart, "TWStart", 40},                         {TWCRC, "TWCRC", 50, GridSortType::Text},
     {TWCase, "TWCase", 120, GridSortType::Text},      {TWNBKey, "TWNBKey", 120, GridSortType::Text},
     {TWMastKey, "TWMastKey", 120, GridSortType::Text}, {TWArgs, "TWArgs", 100, GridSortType::Text},
-    {TWErr, "TWErr", 40, GridSortType::Text},
+    {TWErr, "TWErr", 40, GridSortType::Text},         {TWRun, "TWRun", 40},
 };
 
 void AddColumns(Grid& grid, std::span<const TableColumn> columns)

@@ -57,6 +57,9 @@ inline const QString TQCase = QStringLiteral("TQCase");
 inline const QString TQNBKey = QStringLiteral("TQNBKey");
 inline const QString TQMastKey = QStringLiteral("TQMastKey");
 inline const QString TQArgs = QStringLiteral("TQArgs");
+// The number of the run whose progress counted the task when it was queued; empty when no run
+// did (its group was in no run's count then). Only such a task's start and end count in a run.
+inline const QString TQRun = QStringLiteral("TQRun");
 
 // TWGrid
 inline const QString TWSub = QStringLiteral("TWSub");
@@ -72,6 +75,8 @@ inline const QString TWNBKey = QStringLiteral("TWNBKey");
 inline const QString TWMastKey = QStringLiteral("TWMastKey");
 inline const QString TWArgs = QStringLiteral("TWArgs");
 inline const QString TWErr = QStringLiteral("TWErr");
+// TQRun, carried while the task runs.
+inline const QString TWRun = QStringLiteral("TWRun");
 
 // DarkBarStatsGrid
 inline const QString DrkBarCol1 = QStringLiteral("DrkBarCol1");

@@ -240,6 +240,9 @@ void RunControl::StartRun()
     v.ScanRunning = true;
     v.RunAborted = false;
     LegendStrip.SetCaption(EngineLook::RunStatus, QStringLiteral("Scanning"));
+    // The caption still shows the last run's end; the new run's figures replace it at once, not
+    // when its first probe is queued.
+    ShowProgress();
     Link.Host.SetCommandEnabled(QStringLiteral("AbortBtn"), true);
     if (v.SpiceworksPresent)
         Link.Host.SetCommandEnabled(QStringLiteral("Spiceworks16TBtn"), false);

@@ -47,6 +47,9 @@ public:
     // ---- The user's commands ----
     bool AbortCommand();
     bool CanAbort() const;
+    // Something the user may abort waits or runs outside a run's start (a probe the user asked
+    // for): Abort is on, unless an abort under way holds it off until that abort is over.
+    void OfferAbort();
 
     // ---- What the task work and the sweeps ask ----
     bool AbortRequested() const { return Values.AbortRequested; }
@@ -71,6 +74,9 @@ public:
     void NoteReclaim(std::int64_t tick) { Values.LastReclaimTick = tick; }
     // A presence check that found no device took `seconds`.
     void NotePresenceCheckTime(int seconds);
+    // The run whose progress counts a task queued now; a task counted in an earlier run counts
+    // nothing in this one.
+    int RunNumber() const { return Values.RunNumber; }
     void CountTasksQueued(int delta) { Values.TotalTasksQueued += delta; }
     void CountTaskDone() { ++Values.TotalTasksDone; }
     void CountTaskFailed() { ++Values.TotalTasksFailed; }
@@ -95,6 +101,8 @@ private:
     void Dispatch(bool& intervalPinned);
     std::optional<ScanQueue> ChooseQueue(bool& intervalPinned);
     void CountTasks();
+    // The progress caption: the share of the run's counted probes that are done.
+    void ShowProgress();
     void AdaptPresenceLimit();
     void FollowUserLimits();
     void SetMasterInterval(int interval, bool force);
@@ -103,6 +111,8 @@ private:
     void FinishAbort();
     // What the end of a run gives back: the scan commands and the inventory export.
     void EnableScanCommands();
+    // A run, a sweep, or a task that waits or runs.
+    bool SomethingToAbort() const;
     void EndRun(const QString& status);
     // The run ended with `status`: the browser's and the sources tree's group rows that still
     // wait or scan show it.

@@ -18,19 +18,7 @@
 #include "engine/WorkerPool.h"
 #include "platform/worker/AsyncControl.h"
 
-#include <cmath>
-
 using namespace EngineTables;
-
-namespace {
-
-QString ProgressText(int done, int queued)
-{
-    const int percent = static_cast<int>(std::floor(static_cast<double>(done) / queued * 100.0));
-    return QStringLiteral("%1% - %2 of %3").arg(percent).arg(done).arg(queued);
-}
-
-} // namespace
 
 void RunControl::FinishScan()
 {
@@ -44,11 +32,12 @@ void RunControl::EndRun(const QString& status)
     v.CurrentGroupPrefix.clear();
     v.LastStartedGroup.clear();
     if (v.TotalTasksQueued > 0)
-        LegendStrip.SetCaption(EngineLook::Progress, ProgressText(v.TotalTasksDone, v.TotalTasksQueued));
+        ShowProgress();
     LegendStrip.SetCaption(EngineLook::RunStatus, status);
     EndGroupRows(status);
     Link.Host.AutowidthNetBrowser();
     v.TotalTasksDone = v.TotalTasksQueued = v.TotalTasksFailed = 0;
+    ++v.RunNumber;
     v.TotalIPsQueued = v.TotalIPsSwept = 0;
     EnableScanCommands();
     GroupTable.Clear();
@@ -89,6 +78,10 @@ void RunControl::FinishAbort()
     if (Values.ScanRunning) {
         // A run the fatal state had stopped already says so.
         EndRun(Values.EngineOK ? QStringLiteral("Scan Aborted") : QStringLiteral("Scan Stopped"));
+        // A probe the user asked for during the abort is left, outside any run: it can be
+        // aborted in its turn.
+        if (SomethingToAbort())
+            OfferAbort();
         return;
     }
     // An abort outside any run (of probes the user asked for one address at a time) has no end of
@@ -104,10 +97,21 @@ bool RunControl::CanAbort() const
         return true;
     if (Values.AbortRequested)
         return false;
+    return SomethingToAbort();
+}
+
+bool RunControl::SomethingToAbort() const
+{
     // A run can be stopped in any phase: while its groups sweep, while tasks wait, while they run.
     const int running = Tasks.Running().RowCount() - Values.HeaderRowCount;
     const int queued = Tasks.Waiting().RowCount() - Values.HeaderRowCount;
     return Values.ScanRunning || AnySweepRunning() || running > 0 || queued > 0;
+}
+
+void RunControl::OfferAbort()
+{
+    if (!Values.AbortRequested)
+        Link.Host.SetCommandEnabled(QStringLiteral("AbortBtn"), true);
 }
 
 bool RunControl::AbortCommand()

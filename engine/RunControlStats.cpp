@@ -53,12 +53,9 @@ void RunControl::UpdateEngineStats()
     LegendStrip.SetCaption(EngineLook::IdleLegend, QStringLiteral("Idle (%1)").arg(Pool.IdleCount()));
     LegendStrip.SetCaption(EngineLook::LiveLegend, QStringLiteral("Live Scans (%1)").arg(v.RunningLive));
     LegendStrip.SetCaption(EngineLook::DiscoverLegend, QStringLiteral("Discover (%1)").arg(v.RunningPresence));
-    if (v.TotalTasksQueued > 0)
-        LegendStrip.SetCaption(EngineLook::Progress,
-                               QStringLiteral("%1% - %2 of %3")
-                                   .arg(static_cast<int>(std::floor(100.0 * v.TotalTasksDone / v.TotalTasksQueued)))
-                                   .arg(v.TotalTasksDone)
-                                   .arg(v.TotalTasksQueued));
+    // Between runs the caption keeps the last run's end.
+    if (v.ScanRunning || v.TotalTasksQueued > 0)
+        ShowProgress();
 
     if (!DarkBarStatsGrid.Visible())
         return;
@@ -84,6 +81,15 @@ void RunControl::UpdateEngineStats()
         DarkBarStatsGrid.SetCellValue(row, DrkBarCol1, Value(cells[row - 1][0]));
         DarkBarStatsGrid.SetCellValue(row, DrkBarCol2, Value(cells[row - 1][1]));
     }
+}
+
+void RunControl::ShowProgress()
+{
+    const EngineState& v = Values;
+    const int percent =
+        v.TotalTasksQueued > 0 ? static_cast<int>(std::floor(100.0 * v.TotalTasksDone / v.TotalTasksQueued)) : 0;
+    LegendStrip.SetCaption(EngineLook::Progress,
+                           QStringLiteral("%1% - %2 of %3").arg(percent).arg(v.TotalTasksDone).arg(v.TotalTasksQueued));
 }
 
 void RunControl::NotePresenceCheckTime(int seconds)

@@ -132,6 +132,7 @@ void TaskDispatcher::StartThread(ScanQueue queueId)
     }
     const Value record = waiting.CellValue(row, TQArgs).value_or(Value());
     const Value tag = waiting.RowTag(row).value_or(Value());
+    const bool counted = CountedInRun(waiting, row, TQRun);
     running.SetCellValue(twRow, TWSub, Value(kind));
     running.SetCellValue(twRow, TWArgs, record);
     running.SetCellValue(twRow, TWID, Value(std::int32_t{index}));
@@ -141,6 +142,8 @@ void TaskDispatcher::StartThread(ScanQueue queueId)
     running.SetCellValue(twRow, TWMastKey, waiting.CellValue(row, TQMastKey).value_or(Value()));
     running.SetCellValue(twRow, TWCRC, Value(taskKey));
     running.SetCellValue(twRow, TWStart, Value(OleDate::Now()));
+    if (counted)
+        running.SetCellValue(twRow, TWRun, Value(std::int32_t{Run.RunNumber()}));
     running.SetRowTag(twRow, tag);
     Tasks.MarkRunning(taskKey);
 
@@ -169,16 +172,16 @@ void TaskDispatcher::StartThread(ScanQueue queueId)
     slot.RunningCallId = callId;
     slot.StartedAt = Clock::Current().NowMs();
     slot.AbortPostedAt = 0;
-    if (GroupTable.Has(group))
-        RunProbeWorkers.insert(index);
 
     if (deviceRow > 0)
         Link.Browser.ShowWorkerStarted(deviceRow, index, Value(OleDate::Now()));
 
     // The group's started-task counters in the sources tree.
     SourceTallies.ProbeStarted(group, CountsAsPingable(record));
-    GroupTable.AddTo(group, ScanGroupTable::Count::ScansStarted, 1);
-    GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1);
+    if (counted) {
+        GroupTable.AddTo(group, ScanGroupTable::Count::ScansStarted, 1);
+        GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1);
+    }
     // A group's completion or the run's end writes its row back; a probe outside any run (one
     // device added after it) has neither, so it leaves the row as it is.
     if ((Run.ScanRunning() || GroupTable.Has(group)) && Link.Browser.ShowGroupScanning(group, target))
@@ -215,11 +218,12 @@ void TaskDispatcher::RemoveMalformedRow(int row, const QString& why)
     Tasks.ForgetFailures(waiting.RowKey(row));
     const QString group = Text(waiting, row, TQCase);
     const bool probe = Text(waiting, row, TQSub) == ProbeDev;
+    const bool counted = CountedInRun(waiting, row, TQRun);
     waiting.RemoveRow(row);
-    if (probe && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1)) {
+    if (probe && counted && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1))
         Run.CountTasksQueued(-1);
+    if (probe)
         CompleteGroupIfDone(group);
-    }
 }
 
 void TaskDispatcher::DispatchFailed(const QString& taskKey, int index, bool loaded, const QString& why)
@@ -244,17 +248,25 @@ void TaskDispatcher::DispatchFailed(const QString& taskKey, int index, bool load
     const QString group = Text(waiting, row, TQCase);
     const QString browserKey = Text(waiting, row, TQNBKey);
     const bool probe = Text(waiting, row, TQSub) == ProbeDev;
+    const bool counted = CountedInRun(waiting, row, TQRun);
     Tasks.ForgetFailures(taskKey);
     waiting.RemoveRow(row);
     MarkTaskFailed(browserKey);
-    if (probe && GroupTable.Has(group)) {
+    if (probe && counted && GroupTable.Has(group)) {
         // It counts as started and failed, so the group's counts still add up.
         GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1);
         GroupTable.AddTo(group, ScanGroupTable::Count::ScansStarted, 1);
         GroupTable.AddTo(group, ScanGroupTable::Count::ScansFailed, 1);
         Run.CountTaskFailed();
-        CompleteGroupIfDone(group);
     }
+    if (probe)
+        CompleteGroupIfDone(group);
+}
+
+bool TaskDispatcher::CountedInRun(const Grid& table, int row, const QString& runCol) const
+{
+    const std::optional<Value> run = table.CellValue(row, runCol);
+    return run && run->TryInt32() == Run.RunNumber();
 }
 
 Value TaskDispatcher::SettingsSnapshot(const Value& rowTag) const

@@ -13,7 +13,6 @@
 #include "engine/TaskWork.h"
 #include "scanner/ProbeProtocol.h"
 
-#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -79,6 +78,10 @@ private:
     // aborted. With `status` (an abort's mark), every running probe's device row shows it.
     void ClearQueueGroup(const QString& parentKey, const QString& status = QString());
 
+    // Whether the open run counted the task on `row` when it was queued (its `runCol`, TQRun or
+    // TWRun, holds the run's number): only then do its group's counts and the run's follow it.
+    bool CountedInRun(const Grid& table, int row, const QString& runCol) const;
+
     // Dispatch.
     void DispatchFailed(const QString& taskKey, int index, bool loaded, const QString& why);
     bool StartAsyncPing(int taskRow);
@@ -108,9 +111,6 @@ private:
     // A handler that runs while a worker is being made or called must not start a second dispatch.
     bool InStartThread = false;
     int ThreadCheckCursor = 1;
-    // The workers whose probes count in the open run's progress: their groups were queued in it.
-    // An abort empties the group table while they run; their ends still count.
-    QSet<int> RunProbeWorkers;
     // The device rows of the probes whose workers were left behind, by worker and call.
     std::map<std::pair<int, std::uint64_t>, QString> LeftBehindRows;
     // The browser's scan status column is fitted once a second at most, not at every write: a

@@ -57,8 +57,12 @@ void TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argumen
         return;
     }
 
+    // A probe counts in its group and in the run only when its group is in the table now: one
+    // queued outside (an address the user asked for, a presence check of a network that gave up
+    // its group) counts in neither, even once a later scan queues its group.
     if (kind == ProbeDev && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, 1)) {
         Run.CountTasksQueued(1);
+        waiting.SetCellValue(row, TQRun, Value(std::int32_t{Run.RunNumber()}));
         if (queue == LiveScans)
             GroupTable.AddTo(group, ScanGroupTable::Count::LiveQueued, 1);
         else if (queue == StealthCheck)
@@ -75,6 +79,9 @@ void TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argumen
         waiting.SetCellValue(row, TQArgs, argument);
     // The tag says which settings the task gets when it starts; the copy is taken then.
     waiting.SetRowTag(row, settings == TaskSettingsUse::Program ? Value(true) : Value());
+    // A scan's tasks come with their run, which turns Abort on; the user's own may come alone.
+    if (origin == TaskOrigin::User)
+        Run.OfferAbort();
 }
 
 void TaskDispatcher::RequeueTask(int runningRow)
@@ -84,10 +91,9 @@ void TaskDispatcher::RequeueTask(int runningRow)
         return;
     const QString taskKey = running.CellText(runningRow, TWCRC).value_or(QString());
     const int index = static_cast<int>(CellNumber(running, running.RowKey(runningRow), TWID));
+    const bool counted = CountedInRun(running, runningRow, TWRun);
     if (!Tasks.WaitFirst(runningRow))
         return;
-    // Its next start counts it again.
-    RunProbeWorkers.remove(index);
 
     // The call has ended (its completion was delivered), so the worker is free again.
     if (WorkerPool::Slot* slot = Pool.SlotOf(index);
@@ -101,7 +107,7 @@ void TaskDispatcher::RequeueTask(int runningRow)
     const QString group = running.CellText(runningRow, TWCase).value_or(QString());
     // It waits again: the group counts it as waiting, not as started, so the next start of it
     // does not count it twice.
-    if (running.CellText(runningRow, TWSub).value_or(QString()) == ProbeDev
+    if (counted && running.CellText(runningRow, TWSub).value_or(QString()) == ProbeDev
         && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, 1))
         GroupTable.AddTo(group, ScanGroupTable::Count::ScansStarted, -1);
     running.RemoveRow(runningRow);
@@ -135,17 +141,19 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
             const QString taskKey = grid.CellText(child, TQCRC).value_or(QString());
             Tasks.MarkNotRunning(taskKey);
             Tasks.ForgetFailures(taskKey);
-            // A waiting probe that will never run leaves its group's count of waiting tasks.
+            // A waiting probe that will never run leaves its group's count of waiting tasks, and
+            // the run's. One whose group an abort took first stays in the run's total.
             const QString group = grid.CellText(child, TQCase).value_or(QString());
             const bool probe = grid.CellText(child, TQSub).value_or(QString()) == ProbeDev;
-            if (probe && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1)) {
+            if (probe && CountedInRun(grid, child, TQRun)
+                && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1))
                 Run.CountTasksQueued(-1);
+            if (probe) {
                 groups.insert(group);
-            }
-            if (probe)
                 dropped.append({grid.CellText(child, TQNBKey).value_or(QString()), group,
                                 grid.CellText(child, TQTarget).value_or(QString()),
                                 SweepFindOf(grid.CellValue(child, TQArgs).value_or(Value()))});
+            }
             grid.RemoveRow(child);
         }
     }

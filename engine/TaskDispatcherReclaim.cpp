@@ -49,9 +49,9 @@ void TaskDispatcher::ReclaimThread(int index, const QString& target, bool failed
 
     // Group bookkeeping: a task that failed for good ends its part of the group without being done.
     // A probe that an abort found running lost its group's row, not its place in the run's
-    // progress, while the run is open.
-    const bool countedInRun = RunProbeWorkers.remove(index) && Run.ScanRunning();
-    if (probe && (GroupTable.Has(group) || countedInRun)) {
+    // progress. One the run did not count queued counts nothing at its end.
+    const bool counted = row > 0 && CountedInRun(running, row, TWRun);
+    if (probe && counted) {
         if (failed) {
             GroupTable.AddTo(group, ScanGroupTable::Count::ScansFailed, 1);
             Run.CountTaskFailed();
@@ -62,9 +62,12 @@ void TaskDispatcher::ReclaimThread(int index, const QString& target, bool failed
                 GroupTable.AddTo(group, ScanGroupTable::Count::LiveDone, 1);
             else if (queue == StealthCheck)
                 GroupTable.AddTo(group, ScanGroupTable::Count::PresDone, 1);
-            SourceTallies.ProbeDone(group);
         }
     }
+    // The sources tree counts the finished probes of a network under scan, whichever run counts
+    // them.
+    if (probe && !failed && (counted || GroupTable.Has(group)))
+        SourceTallies.ProbeDone(group);
 
     // The worker is free again, unless it still runs something (a worker left behind is closed).
     const std::int64_t startedAt = Pool.Release(index);
@@ -130,7 +133,9 @@ bool TaskDispatcher::GroupHasWork(const QString& group) const
     const int queued = GroupTable.Get(group, Count::ScansQueued);
     const int started = GroupTable.Get(group, Count::ScansStarted);
     const int ended = GroupTable.Get(group, Count::ScansDone) + GroupTable.Get(group, Count::ScansFailed);
-    return queued + started > ended;
+    // A probe of the network that its counts do not hold (queued before the network was) still
+    // keeps it from completing.
+    return queued + started > ended || Tasks.HoldsProbeOf(group);
 }
 
 void TaskDispatcher::CompleteGroupsIfDone()

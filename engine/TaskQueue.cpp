@@ -26,7 +26,7 @@ bool TaskQueue::WaitFirst(int runningRow)
         return false;
     const std::pair<const QString*, const QString*> copies[] = {
         {&TWCase, &TQCase}, {&TWMastKey, &TQMastKey}, {&TWNBKey, &TQNBKey}, {&TWSub, &TQSub},
-        {&TWTarget, &TQTarget}, {&TWArgs, &TQArgs}};
+        {&TWTarget, &TQTarget}, {&TWArgs, &TQArgs}, {&TWRun, &TQRun}};
     for (const auto& [from, to] : copies)
         if (std::optional<Value> v = RunningTasks.CellValue(runningRow, *from); v && !v->IsEmpty())
             WaitingTasks.SetCellValue(row, *to, *v);
@@ -42,6 +42,23 @@ bool TaskQueue::WaitFirst(int runningRow)
 bool TaskQueue::Holds(const QString& taskKey) const
 {
     return RunningTaskKeys.Exists(taskKey) || WaitingTasks.RowIndex(taskKey) > 0;
+}
+
+bool TaskQueue::HoldsProbeOf(const QString& group) const
+{
+    using namespace EngineTables;
+    const auto holds = [&](const Grid& table, const QString& kindCol, const QString& groupCol) {
+        for (const QString& queue : Queues) {
+            const int header = table.RowIndex(queue);
+            for (int n = 1; n <= table.RowChildCount(header); ++n) {
+                const int row = table.RowChild(header, n);
+                if (table.CellText(row, groupCol) == group && table.CellText(row, kindCol) == ProbeDev)
+                    return true;
+            }
+        }
+        return false;
+    };
+    return holds(RunningTasks, TWSub, TWCase) || holds(WaitingTasks, TQSub, TQCase);
 }
 
 void TaskQueue::MarkRunning(const QString& taskKey)

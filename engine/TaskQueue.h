@@ -27,6 +27,8 @@ public:
 
     // Whether the task waits or runs (the discovery worker's sweep included).
     bool Holds(const QString& taskKey) const;
+    // Whether a probe of the group waits or runs.
+    bool HoldsProbeOf(const QString& group) const;
     void MarkRunning(const QString& taskKey);
     void MarkNotRunning(const QString& taskKey);
 

@@ -48,6 +48,27 @@ void OutlastGrace(EngineRig& r)
     ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).AbortRequested; }, 60));
 }
 
+// What the window shows of the runs: how each ended ("Scan Aborted;Scan Complete;"), the progress
+// caption, and a network's row in the browser.
+struct RunWatch {
+    explicit RunWatch(EngineRig& rig) : Rig(rig)
+    {
+        QObject::connect(&rig.Engine, &ScanEngine::RunEnded,
+                         [this](const QString& status) { Ended += status.toStdString() + ';'; });
+    }
+    std::string Progress() const
+    {
+        return Rig.Engine.Strip().LegendLabel(EngineLook::Progress).Caption.toStdString();
+    }
+    std::string GroupRow(const QString& group) const
+    {
+        return Rig.Cell(Rig.Browser, group, u"NBScanStat"_qs).toStdString();
+    }
+
+    EngineRig& Rig;
+    std::string Ended;
+};
+
 } // namespace
 
 TEST(EndOfScan, AbortIsRefusedWhenNothingRunsWaitsOrSweeps)
@@ -595,13 +616,7 @@ TEST(EndOfScan, AScanStartedAsSoonAsAnAbortIsOverIsARunOfItsOwn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         EngineRig r;
-        std::string ended;
-        QObject::connect(&r.Engine, &ScanEngine::RunEnded,
-                         [&](const QString& status) { ended += status.toStdString() + ';'; });
-        const auto progress = [&] { return r.Engine.Strip().LegendLabel(EngineLook::Progress).Caption.toStdString(); };
-        const auto groupRow = [&](const QString& group) {
-            return r.Cell(r.Browser, group, u"NBScanStat"_qs).toStdString();
-        };
+        RunWatch watch(r);
         r.Program.LiveScanLimit = 1;
         r.Script.Set(Ip(20), ScannerScript::Behaviour::HangUntilAbort);
         StartRun(r, {20, 21, 22, 23}, true);
@@ -619,22 +634,27 @@ TEST(EndOfScan, AScanStartedAsSoonAsAnAbortIsOverIsARunOfItsOwn)
             ASSERT_TRUE(r.TickUntil([&] { return r.Script.Running() == 1; }));
         }
 
-        EXPECT_EQ(ended, "Scan Aborted;") << "the aborted run is not over";
+        EXPECT_EQ(watch.Ended, "Scan Aborted;") << "the aborted run is not over";
         EXPECT_EQ(r.RunStatus().toStdString(), "Scan Aborted");
-        EXPECT_TRUE(progress().ends_with(" of 4")) << progress();
-        EXPECT_EQ(groupRow(B), "Scan Aborted");
+        EXPECT_TRUE(watch.Progress().ends_with(" of 4")) << watch.Progress();
+        EXPECT_EQ(watch.GroupRow(B), "Scan Aborted");
+        // The probe asked for during the abort can be aborted in its turn.
+        EXPECT_EQ(r.Host.Enabled[u"AbortBtn"_qs], c.AddressAskedDuringAbort);
 
         // "Scan All IP Ranges" again.
         for (const QString& group : {A, B})
             r.Engine.QueueScanGroup(group);
         ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.Current == A; }));
         EXPECT_EQ(r.RunStatus().toStdString(), "Scanning");
+        EXPECT_EQ(watch.Progress(), "0% - 0 of 0") << "before the new run's first probe is queued";
+        r.Engine.UpdateEngineStats();
+        EXPECT_EQ(watch.Progress(), "0% - 0 of 0") << "before the new run's first probe is queued";
         for (const int host : {30, 31}) {
             r.AddDevice(Ip(host));
             r.Sweep.Hand(Ip(host), ScanQueue::LiveScans);
         }
         r.Engine.UpdateEngineStats();
-        EXPECT_EQ(progress(), "0% - 0 of 2") << "while the new run's first network is swept";
+        EXPECT_EQ(watch.Progress(), "0% - 0 of 2") << "while the new run's first network is swept";
         r.Sweep.End();
         ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.Current == B; }));
         r.AddDevice(Ip(B, 40));
@@ -644,11 +664,124 @@ TEST(EndOfScan, AScanStartedAsSoonAsAnAbortIsOverIsARunOfItsOwn)
             r.Script.Release(asked);
         ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).ScanRunning && r.Idle(); }));
 
-        EXPECT_EQ(ended, "Scan Aborted;Scan Complete;");
+        EXPECT_EQ(watch.Ended, "Scan Aborted;Scan Complete;");
         EXPECT_EQ(r.RunStatus().toStdString(), "Scan Complete");
-        EXPECT_EQ(progress(), "100% - 3 of 3");
+        EXPECT_EQ(watch.Progress(), "100% - 3 of 3");
         for (const QString& group : {A, B})
-            EXPECT_EQ(groupRow(group), "Scan Complete") << group.toStdString();
+            EXPECT_EQ(watch.GroupRow(group), "Scan Complete") << group.toStdString();
+    }
+}
+
+// Probes queued while their network was in no run's count: an address the user asked for ("Add
+// Single IP & Scan"), before any run or while an abort ran, and presence checks of a silent
+// network queued outside any run. "Scan All IP Ranges" pressed while they wait or run takes their
+// network in: the run counts only the probes queued in it and ends at 100% of them, the network
+// completes only once the last of its probes has ended, and none of its counts goes below zero.
+// Abort is on while a probe the user asked for waits or runs.
+TEST(EndOfScan, ARunCountsOnlyTheProbesQueuedInIt)
+{
+    using EngineTestNames::B;
+    using Count = ScanGroupTable::Count;
+    const struct Case {
+        const char* What;
+        bool AskedDuringAbort;
+        bool RunningAtScanAll; // else they wait
+        bool PresenceChecks;   // else an address the user asked for
+    } cases[] = {
+        {"an address asked for runs", false, true, false},
+        {"an address asked for waits", false, false, false},
+        {"an address asked for during an abort runs", true, true, false},
+        {"an address asked for during an abort waits", true, false, false},
+        {"presence checks of a silent network run", false, true, true},
+        {"presence checks of a silent network wait", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EngineRig r;
+        RunWatch watch(r);
+        const ScanGroupTable& groups = EngineTestAccess::ScanGroups(r.Engine);
+        int lowest = 0;
+        const auto watchCounts = [&] {
+            for (const Count count : {Count::ScansQueued, Count::ScansStarted, Count::LiveQueued, Count::PresQueued})
+                lowest = std::min(lowest, groups.Get(A, count));
+        };
+        const std::vector<int> asked = c.PresenceChecks ? std::vector<int>{1, 2, 3} : std::vector<int>{5};
+        for (const int host : asked)
+            r.Script.Set(Ip(host), ScannerScript::Behaviour::FinishWhenReleased);
+        const auto ask = [&] {
+            for (const int host : asked) {
+                if (c.PresenceChecks)
+                    r.Engine.CheckPresence(A, Ip(host), DiscoveryRecord::ForPresenceCheck());
+                else
+                    r.Engine.HostFound(A, Ip(host), std::nullopt, ScanQueue::LiveScans, SweptTally::None,
+                                       TaskOrigin::User);
+            }
+        };
+        r.SourceTree.AddScanSource(Ip(1), u"Expand to Scan"_qs);
+        if (c.AskedDuringAbort) {
+            r.Script.Set(Ip(B, 20), ScannerScript::Behaviour::HangUntilAbort);
+            r.QueueGroup(B);
+            ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.Current == B; }));
+            r.AddDevice(Ip(B, 20));
+            r.Sweep.Hand(Ip(B, 20), ScanQueue::LiveScans);
+            r.Sweep.End();
+            ASSERT_TRUE(r.TickUntil([&] { return r.Script.Running() == 1; }));
+            ASSERT_TRUE(r.Engine.AbortCommand());
+            ask();
+            ASSERT_TRUE(r.Settle([&] { return r.Script.Running() == 0; }));
+            ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).AbortRequested; }, 60));
+            ASSERT_EQ(watch.Ended, "Scan Aborted;");
+        } else {
+            ask();
+        }
+        EXPECT_EQ(r.Host.Enabled[u"AbortBtn"_qs], !c.PresenceChecks) << "while the address asked for waits";
+        if (c.RunningAtScanAll)
+            ASSERT_TRUE(r.TickUntil([&] { return r.Script.Running() == int(asked.size()); }));
+        else
+            ASSERT_EQ(r.Queued(), int(asked.size()));
+
+        // "Scan All IP Ranges"; the sweep finds the probed addresses again, and more.
+        r.QueueGroup(A);
+        if (c.AskedDuringAbort)
+            r.QueueGroup(B);
+        ASSERT_TRUE(r.TickUntil([&] { watchCounts(); return r.Sweep.Current == A; }));
+        for (const int host : asked)
+            r.Sweep.Hand(Ip(host), ScanQueue::LiveScans);
+        for (const int host : {30, 31}) {
+            r.AddDevice(Ip(host));
+            r.Sweep.Hand(Ip(host), ScanQueue::LiveScans);
+        }
+        r.Sweep.End();
+        int own = 2;
+        if (c.AskedDuringAbort) {
+            ASSERT_TRUE(r.TickUntil([&] { watchCounts(); return r.Sweep.Current == B; }));
+            r.AddDevice(Ip(B, 40));
+            r.Sweep.Hand(Ip(B, 40), ScanQueue::LiveScans);
+            r.Sweep.End();
+            ++own;
+        }
+        const EngineState& v = EngineTestAccess::State(r.Engine);
+        ASSERT_TRUE(r.TickUntil([&] {
+            watchCounts();
+            return v.TotalTasksDone == own && r.Queued() == 0 && r.Script.Running() == int(asked.size());
+        }));
+        for (int n = 0; n < 5; ++n) {
+            ASSERT_TRUE(r.Tick());
+            watchCounts();
+        }
+        EXPECT_EQ(r.RunStatus().toStdString(), "Scanning") << "while the network's probes run";
+        EXPECT_NE(watch.GroupRow(A), "Scan Complete") << "while the network's probes run";
+
+        for (const int host : asked)
+            r.Script.Release(Ip(host));
+        ASSERT_TRUE(r.TickUntil([&] {
+            watchCounts();
+            return !v.ScanRunning && r.Idle();
+        }));
+        EXPECT_EQ(watch.Ended, c.AskedDuringAbort ? "Scan Aborted;Scan Complete;" : "Scan Complete;");
+        EXPECT_EQ(watch.Progress(), QStringLiteral("100% - %1 of %1").arg(own).toStdString());
+        EXPECT_EQ(watch.GroupRow(A), "Scan Complete");
+        EXPECT_EQ(lowest, 0) << "a count of the network went below zero";
     }
 }
 
