@@ -114,6 +114,9 @@ private:
     // A run, a sweep, or a task that waits or runs.
     bool SomethingToAbort() const;
     void EndRun(const QString& status);
+    // The counts of a run go, and the next run's number comes: a task counted so far counts in
+    // no later run.
+    void ForgetRunCounts();
     // The run ended with `status`: the browser's and the sources tree's group rows that still
     // wait or scan show it.
     void EndGroupRows(const QString& status);

@@ -36,9 +36,7 @@ void RunControl::EndRun(const QString& status)
     LegendStrip.SetCaption(EngineLook::RunStatus, status);
     EndGroupRows(status);
     Link.Host.AutowidthNetBrowser();
-    v.TotalTasksDone = v.TotalTasksQueued = v.TotalTasksFailed = 0;
-    ++v.RunNumber;
-    v.TotalIPsQueued = v.TotalIPsSwept = 0;
+    ForgetRunCounts();
     EnableScanCommands();
     GroupTable.Clear();
     v.RunAborted = false;
@@ -84,11 +82,22 @@ void RunControl::FinishAbort()
             OfferAbort();
         return;
     }
-    // An abort outside any run (of probes the user asked for one address at a time) has no end of
-    // run to follow: the commands it disabled come back now, Abort as a finished run leaves it.
+    // An abort outside any run (of probes the user asked for one address at a time, or of a scan
+    // whose first tick had not come yet) has no end of run to follow: what the scan that never
+    // started counted goes with it, and the commands the abort disabled come back now, Abort as a
+    // finished run leaves it.
+    ForgetRunCounts();
     EndGroupRows(QStringLiteral("Scan Aborted"));
     EnableScanCommands();
     Link.Host.SetCommandEnabled(QStringLiteral("AbortBtn"), true);
+}
+
+void RunControl::ForgetRunCounts()
+{
+    EngineState& v = Values;
+    v.TotalTasksDone = v.TotalTasksQueued = v.TotalTasksFailed = 0;
+    ++v.RunNumber;
+    v.TotalIPsQueued = v.TotalIPsSwept = 0;
 }
 
 bool RunControl::CanAbort() const

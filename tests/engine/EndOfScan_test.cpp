@@ -672,6 +672,35 @@ TEST(EndOfScan, AScanStartedAsSoonAsAnAbortIsOverIsARunOfItsOwn)
     }
 }
 
+// "Scan All" pressed, an address of its network asked for and Abort pressed, all before the tick
+// that would start the run: the scan that never started takes what it counted with it, and the
+// next one shows and ends with its own figures.
+TEST(EndOfScan, AnAbortBeforeARunsFirstTickLeavesNoCountToTheNextRun)
+{
+    EngineRig r;
+    RunWatch watch(r);
+    r.QueueGroup(A);
+    r.Engine.HostFound(A, Ip(5), std::nullopt, ScanQueue::LiveScans, SweptTally::None, TaskOrigin::User);
+    ASSERT_TRUE(r.Engine.AbortCommand());
+    ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).AbortRequested; }, 60));
+    ASSERT_FALSE(EngineTestAccess::State(r.Engine).ScanRunning);
+    EXPECT_EQ(EngineTestAccess::State(r.Engine).TotalTasksQueued, 0);
+    EXPECT_EQ(watch.Ended, "") << "no run started";
+
+    r.QueueGroup(A);
+    ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.Current == A; }));
+    EXPECT_EQ(watch.Progress(), "0% - 0 of 0") << "at the new run's start";
+    for (const int host : {30, 31}) {
+        r.AddDevice(Ip(host));
+        r.Sweep.Hand(Ip(host), ScanQueue::LiveScans);
+    }
+    r.Sweep.End();
+    ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).ScanRunning && r.Idle(); }));
+    EXPECT_EQ(watch.Ended, "Scan Complete;");
+    EXPECT_EQ(watch.Progress(), "100% - 2 of 2");
+    EXPECT_EQ(watch.GroupRow(A), "Scan Complete");
+}
+
 // Probes queued while their network was in no run's count: an address the user asked for ("Add
 // Single IP & Scan"), before any run or while an abort ran, and presence checks of a silent
 // network queued outside any run. "Scan All IP Ranges" pressed while they wait or run takes their
