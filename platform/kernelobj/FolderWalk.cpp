@@ -32,47 +32,49 @@ long long ReadNumber(const char* path)
 }
 
 // The owner this process sees on files whose owner its user namespace does not map; -1 when it
-// maps every owner (the first namespace does).
+// maps every owner (the first namespace does). Read for each walk: a process may enter a namespace.
 long long UnmappedOwner()
 {
-    static const long long owner = [] {
-        const long long overflow = ReadNumber("/proc/sys/fs/overflowuid");
-        QFile map(QStringLiteral("/proc/self/uid_map"));
-        if (overflow < 0 || !map.open(QIODevice::ReadOnly))
-            return -1LL;
-        for (const QByteArray& line : map.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() != 3)
-                continue;
-            const long long first = fields[0].toLongLong(), length = fields[2].toLongLong();
-            if (overflow >= first && overflow < first + length)
-                return -1LL;
-        }
-        return overflow;
-    }();
-    return owner;
+    const long long overflow = ReadNumber("/proc/sys/fs/overflowuid");
+    QFile map(QStringLiteral("/proc/self/uid_map"));
+    if (overflow < 0 || !map.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : map.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() != 3)
+            continue;
+        const long long first = fields[0].toLongLong(), length = fields[2].toLongLong();
+        if (overflow >= first && overflow < first + length)
+            return -1;
+    }
+    return overflow;
 }
 
-bool OursOrTheSystems(uid_t owner)
+} // namespace
+
+bool FolderWalk::Unmapped(uid_t owner) const
 {
-    return owner == geteuid() || owner == 0 || (UnmappedOwner() >= 0 && owner == uid_t(UnmappedOwner()));
+    return UnmappedUid >= 0 && owner == uid_t(UnmappedUid);
+}
+
+bool FolderWalk::OursOrTheSystems(uid_t owner) const
+{
+    return owner == geteuid() || owner == 0 || Unmapped(owner);
 }
 
 // Nobody but its owner, who is us or the system, may change what is in the folder.
-bool Private(const struct stat& info)
+bool FolderWalk::Private(const struct stat& info) const
 {
     return OursOrTheSystems(info.st_uid) && (info.st_mode & OthersMayWrite) == 0;
 }
 
 // Others may add names, but only their owners (and the folder's) may rename or remove them.
-bool Sticky(const struct stat& info)
+bool FolderWalk::Sticky(const struct stat& info) const
 {
     return OursOrTheSystems(info.st_uid) && (info.st_mode & S_ISVTX) != 0;
 }
 
-} // namespace
-
-FolderWalk::FolderWalk()
+FolderWalk::FolderWalk() : UnmappedUid(UnmappedOwner())
 {
     Level root;
     root.Fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -151,10 +153,17 @@ bool FolderWalk::Step(const QString& name, Making making, std::vector<QString>& 
         if (fstatat(parent.Fd, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             return Fail(QStringLiteral("%1 cannot be looked at: %2").arg(PathOf(name), ErrorText(errno)));
     }
-    if (!OursOrTheSystems(info.st_uid) || (parentSticky && info.st_uid != geteuid()))
+    // In a sticky folder only the owners of a name (and root) may rename or remove it.
+    if (!OursOrTheSystems(info.st_uid) || (parentSticky && info.st_uid != geteuid() && info.st_uid != 0))
         return Fail(QStringLiteral("%1 belongs to another user").arg(PathOf(name)));
 
     if (S_ISLNK(info.st_mode)) {
+        // An owner the namespace cannot map may be root or another user; what its folders hold
+        // is taken as it stands, but no link of theirs decides where the walk goes.
+        if (Unmapped(parent.Info.st_uid) || Unmapped(info.st_uid))
+            return Fail(QStringLiteral("%1 is a link in a folder whose owner this user namespace cannot tell apart "
+                                       "from other users")
+                            .arg(PathOf(name)));
         if (++LinksFollowed > MaxLinks)
             return Fail(QStringLiteral("%1 leads through too many links").arg(PathOf(name)));
         std::vector<char> target(size_t(info.st_size > 0 ? info.st_size : 4095) + 1);

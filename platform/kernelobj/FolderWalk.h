@@ -5,14 +5,15 @@
 //
 // A level is taken when it is a folder owned by us or by the system and one of these holds:
 //  - its parent may be written by nobody but its owner, who is us or the system;
-//  - its parent is sticky (as /tmp) and the level itself is ours: nobody else may rename or remove
-//    it there.
+//  - its parent is sticky (as /tmp) and the level itself is ours or root's: nobody else may rename
+//    or remove it there.
 // A link is taken on the same terms and then followed, the levels it leads to checked alike.
 // A missing level is made (mode 0700) only where the walk is told it may make one: in a folder nobody
 // else may write, or also in a sticky one.
 //
 // "The system" is root, and inside a user namespace also the owner it cannot map (the overflow
-// uid): there root's folders, "/" and /tmp among them, show as that owner.
+// uid): there root's folders, "/" and /tmp among them, show as that owner. Other users' folders
+// show as that owner too, so a link in such a folder, or of such an owner, is never followed.
 
 #include <QString>
 
@@ -57,7 +58,13 @@ private:
     bool Enter(const QString& name, const struct stat& looked);
     void BackToRoot();
     QString PathOf(const QString& name) const;
+    bool Unmapped(uid_t owner) const;
+    bool OursOrTheSystems(uid_t owner) const;
+    bool Private(const struct stat& info) const;
+    bool Sticky(const struct stat& info) const;
 
+    // The owner files show whose owner this user namespace does not map; -1 outside one.
+    long long UnmappedUid = -1;
     std::vector<Level> Levels;
     int LinksFollowed = 0;
     QString Trouble;

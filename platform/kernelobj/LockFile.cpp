@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <pwd.h>
 #include <sys/file.h>
@@ -118,24 +119,38 @@ struct Choice {
 std::mutex ChoiceLock;
 Choice Chosen;
 
+// Walks to each place in turn; `take` is told of each one that will do, with its folder open, and
+// says whether to go on. Each place that will not do goes to `refused` with why.
+void WalkPlaces(const std::function<bool(const QString& path, int fd)>& take, QStringList& refused)
+{
+    for (const Place place : Places) {
+        FolderWalk walk;
+        const QString where = WalkTo(place, walk);
+        if (where.isEmpty())
+            continue;
+        if (!walk.EndsInPrivateFolderOfOurs()) {
+            refused << QStringLiteral("%1 (%2)").arg(where, walk.Problem());
+            continue;
+        }
+        const QString path = walk.Path();
+        if (!take(path, walk.TakeDescriptor()))
+            return;
+    }
+}
+
 // The choice, made now when it was not yet. The caller holds ChoiceLock.
 const Choice& Choose()
 {
     if (Chosen.Made)
         return Chosen;
     Chosen.Made = true;
-    for (const Place place : Places) {
-        FolderWalk walk;
-        const QString where = WalkTo(place, walk);
-        if (where.isEmpty())
-            continue;
-        if (walk.EndsInPrivateFolderOfOurs()) {
-            Chosen.Path = walk.Path();
-            Chosen.Fd = walk.TakeDescriptor();
-            return Chosen;
-        }
-        Chosen.Refused << QStringLiteral("%1 (%2)").arg(where, walk.Problem());
-    }
+    WalkPlaces(
+        [](const QString& path, int fd) {
+            Chosen.Path = path;
+            Chosen.Fd = fd;
+            return false;
+        },
+        Chosen.Refused);
     return Chosen;
 }
 
@@ -149,7 +164,7 @@ QByteArray FileName(const QString& systemName)
 
 // Opens an existing lock file of ours or makes a new one. A file of ours that others may open is
 // closed to them: any reader could flock it and so hold our lock.
-int OpenIn(int folder, const QByteArray& name, bool* created, QString* problem)
+int OpenFileIn(int folder, const QByteArray& name, bool* created, QString* problem)
 {
     const QString notOurs = QStringLiteral("it must be a regular file of yours");
     for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
@@ -204,14 +219,45 @@ QStringList PlacesRefused()
 
 QString PathOf(const QString& systemName)
 {
+    return PathIn(Folder(), systemName);
+}
+
+QString PathIn(const QString& folder, const QString& systemName)
+{
     const QByteArray name = FileName(systemName);
-    const QString folder = Folder();
     if (name.isEmpty() || folder.isEmpty())
         return QString();
     return folder + u'/' + QFile::decodeName(name);
 }
 
+std::vector<PlaceFolder> UsablePlaces()
+{
+    std::vector<PlaceFolder> places;
+    QStringList refused;
+    WalkPlaces(
+        [&](const QString& path, int fd) {
+            places.push_back({path, fd});
+            return true;
+        },
+        refused);
+    return places;
+}
+
 int Open(const QString& systemName, bool* created, QString* problem)
+{
+    std::lock_guard lock(ChoiceLock);
+    const Choice& choice = Choose();
+    if (choice.Fd < 0) {
+        if (created)
+            *created = false;
+        if (problem)
+            *problem = QStringLiteral("there is no lock folder");
+        return -1;
+    }
+    return OpenIn(choice.Fd, systemName, created, problem);
+}
+
+int OpenIn(int folder, const QString& systemName, bool* created, QString* problem)
 {
     QString ignored;
     QString& why = problem ? *problem : ignored;
@@ -223,29 +269,39 @@ int Open(const QString& systemName, bool* created, QString* problem)
         why = QStringLiteral("%1 names no file").arg(systemName);
         return -1;
     }
-    std::lock_guard lock(ChoiceLock);
-    const Choice& choice = Choose();
-    if (choice.Fd < 0) {
-        why = QStringLiteral("there is no lock folder");
-        return -1;
-    }
-    return OpenIn(choice.Fd, name, created, &why);
+    return OpenFileIn(folder, name, created, &why);
 }
 
 bool TryLock(int fd, const QString& systemName)
 {
     if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
         return false;
-    const QByteArray name = FileName(systemName);
     std::lock_guard lock(ChoiceLock);
-    const Choice& choice = Choose();
-    struct stat held {}, named {};
-    const bool same = choice.Fd >= 0 && !name.isEmpty() && fstat(fd, &held) == 0
-        && fstatat(choice.Fd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev
-        && held.st_ino == named.st_ino;
-    if (!same)
+    if (!StillNamed(Choose().Fd, fd, systemName)) {
         flock(fd, LOCK_UN);
-    return same;
+        return false;
+    }
+    return true;
+}
+
+bool TryLockIn(int folder, int fd, const QString& systemName)
+{
+    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    if (!StillNamed(folder, fd, systemName)) {
+        flock(fd, LOCK_UN);
+        return false;
+    }
+    return true;
+}
+
+bool StillNamed(int folder, int fd, const QString& systemName)
+{
+    const QByteArray name = FileName(systemName);
+    struct stat held {}, named {};
+    return folder >= 0 && fd >= 0 && !name.isEmpty() && fstat(fd, &held) == 0
+        && fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev
+        && held.st_ino == named.st_ino;
 }
 
 bool LockShared(int fd, int timeoutMs, int pollMs)
@@ -266,14 +322,18 @@ bool LockShared(int fd, int timeoutMs, int pollMs)
 
 bool Remove(const QString& systemName)
 {
-    const QByteArray name = FileName(systemName);
     std::lock_guard lock(ChoiceLock);
-    const Choice& choice = Choose();
+    return RemoveIn(Choose().Fd, systemName);
+}
+
+bool RemoveIn(int folder, const QString& systemName)
+{
+    const QByteArray name = FileName(systemName);
     struct stat info {};
-    if (name.isEmpty() || choice.Fd < 0 || fstatat(choice.Fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+    if (name.isEmpty() || folder < 0 || fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
         || !OursAndRegular(info))
         return false;
-    return unlinkat(choice.Fd, name.constData(), 0) == 0;
+    return unlinkat(folder, name.constData(), 0) == 0;
 }
 
 void ChooseAgain()

@@ -6,9 +6,10 @@
 // inside one process (a worker thread waits for the UI thread) and the lock goes when the last
 // descriptor of its description closes, also when the process is killed.
 //
-// A process chooses its lock folder once, at its first use, and keeps it open for all its locks:
-// whatever happens to other folders meanwhile, its locks stay where its guard is. It takes the
-// first of these that is a folder of ours nobody else may write:
+// A process chooses its lock folder once, at its first use, and keeps it open for all its locks;
+// the single-instance guard alone locks in every place that will do (UsablePlaces), so that copies
+// started apart in time or with another environment still meet where they share a place. The
+// folder is the first of these places that is a folder of ours nobody else may write:
 //  1. $XDG_RUNTIME_DIR, when it is an absolute path (the session makes it; nothing is made here);
 //  2. <cache>/quarvelin/locks, where <cache> is $XDG_CACHE_HOME when absolute, else ".cache" in the
 //     home folder of the effective uid's account (not $HOME, which su and sudo may keep); missing
@@ -21,8 +22,7 @@
 // by another user, and the levels it leads to are checked the same way. A missing level is made only
 // in a folder nobody else may write, but for the last place's own folder: nothing comes after it,
 // so another user who makes it first keeps the program out but never steers it elsewhere. So no
-// other account decides which place a copy takes, and copies of one user with the same
-// environment always meet in the same folder.
+// other account decides which place a copy takes.
 //
 // The checks on each file (regular, ours, reached without following a link) catch what we or a
 // confused tool left there. A lock file is never removed while the program runs: removing it would
@@ -30,6 +30,8 @@
 
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace LockFile {
 
@@ -42,16 +44,34 @@ QStringList PlacesRefused();
 // "<folder>/<name without its leading slash>.lock" for a system name such as
 // "/Quarvelin-1000-QuarvelinMutex"; "" when there is no safe folder or the name is empty.
 QString PathOf(const QString& systemName);
+// The same in a folder given.
+QString PathIn(const QString& folder, const QString& systemName);
+
+// A place that will do, its folder open (O_PATH; whoever has it closes it).
+struct PlaceFolder {
+    QString Path;
+    int Fd = -1;
+};
+// Every place that will do now, in order, each walked anew and made where a place is made: the
+// single-instance guard locks in all of them, so that copies meet in any place they share, also
+// where one of them was passed over, emptied or made later at one copy's start.
+std::vector<PlaceFolder> UsablePlaces();
 
 // Opens a new description of the lock file, making it with mode 0600 when it is missing. -1 when
 // there is no folder or the name holds something else than a regular file of ours; `problem` then
 // says what is wrong. `created` tells whether this call made the file.
 int Open(const QString& systemName, bool* created = nullptr, QString* problem = nullptr);
+// The same in a folder given (a descriptor of it), such as a place of UsablePlaces().
+int OpenIn(int folder, const QString& systemName, bool* created = nullptr, QString* problem = nullptr);
 
 // Takes the exclusive lock on a description from Open without waiting. False when another
 // description holds it, or when the file was removed or replaced since it was opened (the lock is
 // then let go: it would protect nothing).
 bool TryLock(int fd, const QString& systemName);
+// The same for a lock file of a folder given.
+bool TryLockIn(int folder, int fd, const QString& systemName);
+// Whether the description `fd` is still the file the name stands for in the folder.
+bool StillNamed(int folder, int fd, const QString& systemName);
 
 // Takes a shared lock on a description from Open, trying every `pollMs` for up to `timeoutMs`
 // (through Clock). False when an exclusive holder kept it that long.
@@ -59,6 +79,8 @@ bool LockShared(int fd, int timeoutMs, int pollMs);
 
 // Removes the lock file when it is a regular file of ours. Descriptions open on it keep their locks.
 bool Remove(const QString& systemName);
+// The same in a folder given.
+bool RemoveIn(int folder, const QString& systemName);
 
 // Lets go of the folder chosen, so that the next use chooses again from the environment as it is
 // then. Tests change the environment between cases; the program never calls this.

@@ -6,13 +6,23 @@
 #include <unistd.h>
 #include <utility>
 
+namespace {
+
+void CloseAll(std::vector<int>& fds)
+{
+    for (int fd : fds)
+        close(fd);
+    fds.clear();
+}
+
+} // namespace
+
 SingleInstance::SingleInstance(QString name) : Name(std::move(name)) {}
 
 SingleInstance::~SingleInstance()
 {
-    // The lock file stays (LockFile.h tells why); closing our description ends the lock.
-    if (LockFd >= 0)
-        close(LockFd);
+    // The lock files stay (LockFile.h tells why); closing our descriptions ends the locks.
+    CloseAll(LockFds);
 }
 
 SingleInstance::Outcome SingleInstance::Take()
@@ -20,22 +30,39 @@ SingleInstance::Outcome SingleInstance::Take()
     if (Held())
         return Outcome::Held;
     Trouble.clear();
+    TroublePath.clear();
     const QString systemName = modMainAppMutex::SystemObjectName(Name);
     if (systemName.isEmpty()) {
         Trouble = QStringLiteral("its name may hold only letters, digits, \".\", \"_\" and \"-\"");
         return Outcome::UnusableLockFile;
     }
-    if (LockFile::Folder().isEmpty())
+    std::vector<LockFile::PlaceFolder> places = LockFile::UsablePlaces();
+    if (places.empty())
         return Outcome::NoLockFolder;
-    const int fd = LockFile::Open(systemName, nullptr, &Trouble);
-    if (fd < 0)
-        return Outcome::UnusableLockFile;
-    if (!LockFile::TryLock(fd, systemName)) {
-        close(fd);
-        return Outcome::HeldElsewhere;
+    // Held only when held in every place: a copy that holds it anywhere keeps this one out.
+    Outcome outcome = Outcome::Held;
+    std::vector<int> fds;
+    for (const LockFile::PlaceFolder& place : places) {
+        if (outcome != Outcome::Held)
+            break;
+        const int fd = LockFile::OpenIn(place.Fd, systemName, nullptr, &Trouble);
+        if (fd < 0) {
+            TroublePath = LockFile::PathIn(place.Path, systemName);
+            outcome = Outcome::UnusableLockFile;
+        } else if (!LockFile::TryLockIn(place.Fd, fd, systemName)) {
+            close(fd);
+            outcome = Outcome::HeldElsewhere;
+        } else {
+            fds.push_back(fd);
+        }
     }
-    LockFd = fd;
-    return Outcome::Held;
+    for (const LockFile::PlaceFolder& place : places)
+        close(place.Fd);
+    if (outcome == Outcome::Held)
+        LockFds = std::move(fds);
+    else
+        CloseAll(fds);
+    return outcome;
 }
 
 bool SingleInstance::Acquire()
@@ -45,11 +72,13 @@ bool SingleInstance::Acquire()
 
 bool SingleInstance::Held() const
 {
-    return LockFd >= 0;
+    return !LockFds.empty();
 }
 
 QString SingleInstance::LockPath() const
 {
+    if (!TroublePath.isEmpty())
+        return TroublePath;
     const QString path = LockFile::PathOf(modMainAppMutex::SystemObjectName(Name));
     return path.isEmpty() ? Name : path;
 }

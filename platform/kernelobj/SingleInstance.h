@@ -2,12 +2,15 @@
 // Keeps a second copy of the program of the same user from running beside the first: start-up
 // takes the guard before it touches any named object and ends when another copy has it.
 //
-// The guard is an exclusive lock on the lock file of SystemObjectName("Instance") (see LockFile.h),
-// so it follows QUARVELIN_KERNELOBJ_PREFIX like the other named objects. The lock lasts as long as
+// The guard is an exclusive lock on the lock file of SystemObjectName("Instance") (see LockFile.h)
+// in every lock place that will do at the start, so it follows QUARVELIN_KERNELOBJ_PREFIX like the
+// other named objects, and a copy that holds it in any place keeps a later one out. The lock lasts as long as
 // the object, and the kernel lets it go when the process ends in any way, so a crashed copy never
 // locks the user out. Other users have guards of their own.
 
 #include <QString>
+
+#include <vector>
 
 class SingleInstance {
 public:
@@ -31,7 +34,8 @@ public:
     // Take() == Outcome::Held.
     bool Acquire();
     bool Held() const;
-    // The path of the guard's lock file; the guard's name when it names no usable file.
+    // The path of the guard's lock file in the lock folder, or of the one that could not be used
+    // after Take() said UnusableLockFile; the guard's name when it names no usable file.
     QString LockPath() const;
     // What is wrong with the lock file after Take() said UnusableLockFile ("it must be a regular
     // file of yours", "it cannot be made: ...").
@@ -39,6 +43,7 @@ public:
 
 private:
     QString Name;
-    int LockFd = -1;
+    std::vector<int> LockFds; // one description per place, each locked
     QString Trouble;
+    QString TroublePath;
 };

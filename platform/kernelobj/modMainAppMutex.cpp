@@ -24,6 +24,7 @@ namespace {
 constexpr char DefaultPrefix[] = "Quarvelin";
 constexpr char PrefixVariable[] = "QUARVELIN_KERNELOBJ_PREFIX";
 // glibc keeps a named semaphore "/x" as the file "sem.x" in its shared-memory file system.
+constexpr char SharedMemoryFolder[] = "/dev/shm";
 constexpr char SemaphoreFolder[] = "/dev/shm/sem.";
 constexpr mode_t ObjectMode = 0600;
 constexpr int MutexMaximum = 1;
@@ -60,6 +61,7 @@ QString PrefixOverride;
 int SemaphoreUseFd = -1;
 int SemaphoreUsesHere = 0;
 constexpr int SemaphoreUsePollMs = 5;
+constexpr int SemaphoreUseAttempts = 3;
 
 bool IsSafeNamePart(const QString& text)
 {
@@ -78,16 +80,26 @@ QString Prefix()
     return fromEnvironment.isEmpty() ? QString::fromLatin1(DefaultPrefix) : fromEnvironment;
 }
 
+// Looked at, never opened: a FIFO another user put at the name would hold an open for good.
 bool OwnedByCurrentUser(const std::string& systemName)
 {
     const std::string path = SemaphoreFolder + systemName.substr(1);
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     struct stat info {};
-    const bool owned = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
-    close(fd);
-    return owned;
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+}
+
+// The folder of the semaphores, open; -1 when it cannot be opened. The count of their users lives
+// beside them, so that it reaches every copy that shares them, whatever lock folder it chose.
+int SemaphoreFolderFd()
+{
+    return open(SharedMemoryFolder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+void CloseFolder(int& fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
 }
 
 // Creates the object, or opens an existing one of ours. /dev/shm is sticky, so an object we own
@@ -356,14 +368,28 @@ bool BeginSemaphoreUse(int timeoutMs)
         }
     }
     const QString systemName = SystemObjectName(QString::fromLatin1(SemaphoreUsersName));
-    if (systemName.isEmpty())
-        return false;
-    const int fd = LockFile::Open(systemName);
-    if (!LockFile::LockShared(fd, timeoutMs, SemaphoreUsePollMs)) {
-        if (fd >= 0)
+    int folder = SemaphoreFolderFd();
+    int fd = -1;
+    // The last user removes the file once it has removed the semaphores; a description locked
+    // after that holds a file nobody else finds, so the lock is taken again on the new one.
+    for (int attempt = 0; attempt < SemaphoreUseAttempts && fd < 0 && !systemName.isEmpty() && folder >= 0;
+         ++attempt) {
+        fd = LockFile::OpenIn(folder, systemName);
+        if (fd < 0)
+            break;
+        if (!LockFile::LockShared(fd, timeoutMs, SemaphoreUsePollMs)) {
             close(fd);
-        return false;
+            fd = -1;
+            break;
+        }
+        if (!LockFile::StillNamed(folder, fd, systemName)) {
+            close(fd);
+            fd = -1;
+        }
     }
+    CloseFolder(folder);
+    if (fd < 0)
+        return false;
     std::lock_guard lock(TableLock);
     if (SemaphoreUseFd >= 0) { // another thread was counted meanwhile
         close(fd);
@@ -384,15 +410,19 @@ bool EndSemaphoreUse()
         std::swap(fd, SemaphoreUseFd);
     }
     // Only the last user gets the exclusive lock; a user that starts meanwhile waits for it in
-    // BeginSemaphoreUse and then makes the semaphores anew.
+    // BeginSemaphoreUse and then makes the semaphores, and the count's file, anew.
     bool removed = false;
-    if (LockFile::TryLock(fd, SystemObjectName(QString::fromLatin1(SemaphoreUsersName)))) {
+    const QString systemName = SystemObjectName(QString::fromLatin1(SemaphoreUsersName));
+    int folder = SemaphoreFolderFd();
+    if (LockFile::TryLockIn(folder, fd, systemName)) {
         for (const SemaphoreInfo& info : ScannerSemaphores) {
-            const std::string systemName = SystemObjectName(QString::fromLatin1(info.Name)).toStdString();
-            if (!systemName.empty() && OwnedByCurrentUser(systemName) && sem_unlink(systemName.c_str()) == 0)
+            const std::string semaphore = SystemObjectName(QString::fromLatin1(info.Name)).toStdString();
+            if (!semaphore.empty() && OwnedByCurrentUser(semaphore) && sem_unlink(semaphore.c_str()) == 0)
                 removed = true;
         }
+        LockFile::RemoveIn(folder, systemName);
     }
+    CloseFolder(folder);
     close(fd);
     return removed;
 }
@@ -405,7 +435,10 @@ bool RemoveNamedObject(const QString& name)
     const bool semaphoreRemoved =
         OwnedByCurrentUser(systemName.toStdString()) && sem_unlink(systemName.toStdString().c_str()) == 0;
     const bool lockFileRemoved = LockFile::Remove(systemName);
-    return semaphoreRemoved || lockFileRemoved;
+    int folder = SemaphoreFolderFd();
+    const bool besideRemoved = LockFile::RemoveIn(folder, systemName);
+    CloseFolder(folder);
+    return semaphoreRemoved || lockFileRemoved || besideRemoved;
 }
 
 } // namespace modMainAppMutex

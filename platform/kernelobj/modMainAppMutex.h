@@ -90,18 +90,20 @@ void ReleaseNamedMutex(KernelHandle& handle);
 void CloseNamedHandle(KernelHandle& handle);
 
 // Counts this process among the users of the scanner's semaphores, until EndSemaphoreUse: a shared
-// lock on the lock file of "SemaphoreUsers", one for all the uses of a process. Waits up to
-// timeoutMs while the last user before it removes them. False when this process could not be
-// counted (no lock folder, too long a wait); it then removes nothing at its end.
+// lock on the lock file of "SemaphoreUsers" beside the semaphores in /dev/shm (where every copy
+// that shares them finds it), one for all the uses of a process. Waits up to timeoutMs while the
+// last user before it removes them. False when this process could not be counted (the file is no
+// regular file of ours, too long a wait); it then removes nothing at its end.
 bool BeginSemaphoreUse(int timeoutMs);
 // Ends one use begun here. The last use of the last process to end removes the semaphores of the
-// table (those of the current user), as their objects would go with their last handle: a copy that
-// ends cleanly leaves nothing in /dev/shm. True when it removed them.
+// table (those of the current user) and the count's file, as their objects would go with their
+// last handle: a copy that ends cleanly leaves nothing in /dev/shm. True when it removed them.
 bool EndSemaphoreUse();
 
-// Removes the named semaphore and the lock file of that name, each only when it belongs to the
-// current user; true when something was removed. Open handles keep working. For clean-up of objects
-// that are no longer wanted (tests): a lock file removed while held no longer keeps others out.
+// Removes the named semaphore and the lock files of that name (in the lock folder and beside the
+// semaphores), each only when it belongs to the current user; true when something was removed.
+// Open handles keep working. For clean-up of objects that are no longer wanted (tests): a lock file
+// removed while held no longer keeps others out.
 bool RemoveNamedObject(const QString& name);
 
 } // namespace modMainAppMutex

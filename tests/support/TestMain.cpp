@@ -1,7 +1,7 @@
 // Test entry point: a Qt application exists for every test, on the offscreen platform unless
-// another one was asked for, so widget tests run without a display. A program a test starts
-// without a runtime folder keeps its lock folder in a temporary folder of the run's own, never in
-// the /tmp folder the user's real copies share (see support/LockFolders.h).
+// another one was asked for, so widget tests run without a display. The single-instance guard of a
+// program a test starts locks in every lock place: the cache and /tmp places are temporary folders
+// of the run's own, never those the user's real copies share (see support/LockFolders.h).
 
 #include <QApplication>
 #include <QFile>
@@ -13,9 +13,11 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QTemporaryDir lockParent;
+    const QTemporaryDir lockParent, cacheHome;
     if (qEnvironmentVariableIsEmpty("QUARVELIN_KERNELOBJ_TMPDIR"))
         qputenv("QUARVELIN_KERNELOBJ_TMPDIR", QFile::encodeName(lockParent.path()));
+    if (qEnvironmentVariableIsEmpty("XDG_CACHE_HOME"))
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()));
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();

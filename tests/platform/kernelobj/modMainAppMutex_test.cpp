@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <pwd.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <string>
 #include <sys/file.h>
@@ -297,7 +298,8 @@ TEST_F(NamedObjects, AnotherUsersSemaphoreIsNeitherUsedNorRaisedNorRemoved)
 }
 
 // The semaphores go with their last user, as kernel objects go with their last handle: a copy
-// that ends while another still runs leaves them to it, and the last one leaves nothing behind.
+// that ends while another still runs leaves them to it, whatever lock folder either chose, and the
+// last one leaves nothing behind.
 TEST_F(NamedObjects, TheLastUserToEndRemovesTheSemaphores)
 {
     const auto present = [] {
@@ -306,6 +308,8 @@ TEST_F(NamedObjects, TheLastUserToEndRemovesTheSemaphores)
             count += QFile::exists(QStringLiteral("/dev/shm/sem.") + SystemObjectName(QString::fromLatin1(info.Name)).mid(1));
         return count;
     };
+    const QString usersFile =
+        QStringLiteral("/dev/shm/") + SystemObjectName(QString::fromLatin1(SemaphoreUsersName)).mid(1) + QStringLiteral(".lock");
     const auto useAll = [] {
         if (!BeginSemaphoreUse(0))
             return false;
@@ -317,8 +321,13 @@ TEST_F(NamedObjects, TheLastUserToEndRemovesTheSemaphores)
         }
         return true;
     };
+    const QTemporaryDir otherRuntime;
     {
-        ChildProcess otherCopy(useAll);
+        ChildProcess otherCopy([&] {
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(otherRuntime.path())); // a lock folder of its own
+            LockFile::ChooseAgain();
+            return useAll();
+        });
         ASSERT_TRUE(otherCopy.Result());
         ASSERT_TRUE(useAll());
         ASSERT_TRUE(BeginSemaphoreUse(0)); // a second use of this process
@@ -330,8 +339,38 @@ TEST_F(NamedObjects, TheLastUserToEndRemovesTheSemaphores)
     ASSERT_TRUE(useAll());
     EXPECT_TRUE(EndSemaphoreUse());
     EXPECT_EQ(present(), 0);
+    EXPECT_FALSE(QFile::exists(usersFile));
     EXPECT_FALSE(EndSemaphoreUse()) << "no use is left to end";
-    RemoveNamedObject(QString::fromLatin1(SemaphoreUsersName));
+
+    // Counted again after the last one went: the count's file is made anew.
+    ASSERT_TRUE(useAll());
+    EXPECT_TRUE(QFile::exists(usersFile));
+    EXPECT_TRUE(EndSemaphoreUse());
+    EXPECT_FALSE(QFile::exists(usersFile));
+}
+
+// Another user may put a FIFO at a semaphore's name in /dev/shm: opening it would wait for a writer
+// for good, at the start or at the end. It is looked at, never opened, and left alone.
+TEST_F(NamedObjects, AFifoAtASemaphoresNameHoldsUpNothing)
+{
+    const QByteArray fifo = QFile::encodeName(QStringLiteral("/dev/shm/sem.") + SystemObjectName(QStringLiteral("DNSSema")).mid(1));
+    const QByteArray usersFifo = QFile::encodeName(
+        QStringLiteral("/dev/shm/") + SystemObjectName(QString::fromLatin1(SemaphoreUsersName)).mid(1) + QStringLiteral(".lock"));
+    ASSERT_EQ(mkfifo(fifo.constData(), 0666), 0);
+    KernelHandle h = 0;
+    EXPECT_FALSE(CreateNamedSemaphore(h, QStringLiteral("DNSSema"), 4, 4));
+    EXPECT_EQ(h, 0);
+    ASSERT_TRUE(BeginSemaphoreUse(0));
+    EndSemaphoreUse();
+    struct stat info {};
+    EXPECT_TRUE(lstat(fifo.constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+
+    ASSERT_EQ(mkfifo(usersFifo.constData(), 0666), 0);
+    EXPECT_FALSE(BeginSemaphoreUse(0));
+    EXPECT_FALSE(EndSemaphoreUse());
+    EXPECT_TRUE(lstat(usersFifo.constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+    unlink(fifo.constData());
+    unlink(usersFifo.constData());
 }
 
 TEST_F(NamedObjects, StartUpTakesAndGivesBackTheMutex)
@@ -722,6 +761,86 @@ TEST_F(LockFileTest, EveryLevelOnTheWayIsChecked)
     }
 }
 
+// The guard locks in every place that will do, so a copy keeps a later one out wherever the two
+// meet: started with and without a runtime folder, before and after the cache folder could be had,
+// or after the cache folder was emptied while the first ran.
+TEST_F(LockFileTest, AGuardHeldInAnyPlaceKeepsALaterCopyOut)
+{
+    const QString sticky = Runtime.filePath(QStringLiteral("sticky"));
+    ASSERT_TRUE(mkdir(QFile::encodeName(sticky).constData(), 0700) == 0
+                && chmod(QFile::encodeName(sticky).constData(), 01777) == 0);
+    const QString lateCache = sticky + QStringLiteral("/cache");
+    struct Case {
+        const char* What;
+        std::function<void()> BeforeFirst;
+        std::function<void()> BeforeSecond;
+    } const cases[] = {
+        {"the first with a runtime folder, the second without",
+         [&] { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime.path())); },
+         [] { qunsetenv("XDG_RUNTIME_DIR"); }},
+        {"the cache folder made after the first started",
+         [&] { qputenv("XDG_CACHE_HOME", QFile::encodeName(lateCache)); }, // missing where others may write
+         [&] { ASSERT_EQ(mkdir(QFile::encodeName(lateCache).constData(), 0700), 0); }},
+        {"the cache folder emptied while the first runs", [] {},
+         [&] { ASSERT_TRUE(QDir(Fallbacks.CacheHome()).removeRecursively()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(Fallbacks.CacheHome()));
+        c.BeforeFirst();
+        LockFile::ChooseAgain();
+        {
+            SingleInstance first;
+            ASSERT_EQ(first.Take(), SingleInstance::Outcome::Held);
+            c.BeforeSecond();
+            ChildProcess second([] {
+                LockFile::ChooseAgain(); // as a process started now
+                return SingleInstance().Take() == SingleInstance::Outcome::HeldElsewhere;
+            });
+            EXPECT_TRUE(second.Result());
+        }
+        QDir(lateCache).removeRecursively();
+    }
+}
+
+// Inside a user namespace that maps only our own id, root's folders and other users' look alike:
+// their folders are taken as the system's, but no link in them is followed, since another user may
+// turn it elsewhere between two starts.
+TEST_F(LockFileTest, InAUserNamespaceALinkInAFolderOfAnUnmappedOwnerIsNotFollowed)
+{
+    if (!UserPowers::HasRootOverOtherUsers())
+        GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString() << ": makes a folder owned by another user";
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString theirs = Runtime.filePath(QStringLiteral("theirs"));
+    const QString real = Runtime.filePath(QStringLiteral("real"));
+    ASSERT_EQ(mkdir(QFile::encodeName(real).constData(), 0700), 0);
+    ASSERT_EQ(mkdir(QFile::encodeName(theirs).constData(), 0755), 0);
+    ASSERT_EQ(symlink(QFile::encodeName(real).constData(), QFile::encodeName(theirs + QStringLiteral("/link")).constData()), 0);
+    ASSERT_EQ(chown(QFile::encodeName(theirs).constData(), 1234, 1234), 0);
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(theirs + QStringLiteral("/link")));
+    const QString refused = QStringLiteral("%1/link/quarvelin/locks (%1/link is a link in a folder whose owner this "
+                                           "user namespace cannot tell apart from other users)")
+                                .arg(theirs);
+    const QString temporary = Fallbacks.TemporaryFolder();
+
+    ChildProcess inNamespace([&] {
+        if (unshare(CLONE_NEWUSER) != 0)
+            return false;
+        const int map = open("/proc/self/uid_map", O_WRONLY | O_CLOEXEC);
+        const bool mapped = map >= 0 && write(map, "0 0 1\n", 6) == 6;
+        if (map >= 0)
+            close(map);
+        LockFile::ChooseAgain();
+        return mapped && LockFile::PlacesRefused() == QStringList{refused} && LockFile::Folder() == temporary;
+    });
+    EXPECT_TRUE(inNamespace.Result());
+    // Outside the namespace the owner is known, and refused as another user's.
+    LockFile::ChooseAgain();
+    EXPECT_EQ(LockFile::PlacesRefused().join(u'|').toStdString(),
+              QStringLiteral("%1/link/quarvelin/locks (%1 belongs to another user)").arg(theirs).toStdString());
+}
+
 // Without a runtime folder, whatever another user puts at the user's name in /tmp, or takes away
 // again, every copy takes the cache folder; and a process keeps the folder it chose first for all
 // its locks. So a copy that holds the guard keeps every later one out, and a mutex held on one
@@ -750,8 +869,7 @@ TEST_F(LockFileTest, WhatComesAndGoesInTmpDecidesNoCopysFolder)
     EXPECT_TRUE(anotherCopy()) << "with the /tmp folder there";
     ASSERT_EQ(rmdir(taken.constData()), 0);
     EXPECT_TRUE(anotherCopy()) << "with the /tmp folder gone";
-    ASSERT_TRUE(mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), 0777) == 0);
-    ASSERT_EQ(rmdir(taken.constData()), 0);
+    ASSERT_TRUE(QDir(Fallbacks.TemporaryFolder()).removeRecursively()); // the second copy made it
 
     bool tookOnAnotherThread = true;
     std::thread([&] {
