@@ -811,6 +811,13 @@ TEST_F(LockFileTest, InAUserNamespaceALinkInAFolderOfAnUnmappedOwnerIsNotFollowe
 {
     if (!UserPowers::HasRootOverOtherUsers())
         GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString() << ": makes a folder owned by another user";
+    {
+        // A process of more than one thread cannot enter one; a sanitizer's runtime may keep a
+        // thread of its own in every process.
+        ChildProcess probe([] { return unshare(CLONE_NEWUSER) == 0; });
+        if (!probe.Result())
+            GTEST_SKIP() << "a forked process cannot enter a user namespace here";
+    }
     qunsetenv("XDG_RUNTIME_DIR");
     const QString theirs = Runtime.filePath(QStringLiteral("theirs"));
     const QString real = Runtime.filePath(QStringLiteral("real"));
