@@ -1,6 +1,7 @@
 #include "app/SystemHandles.h"
 
 #include "core/NodeStatusQuery.h"
+#include "core/ProgramInfo.h"
 #include "core/Shell.h"
 #include "core/modWinsockAPI.h"
 #include "platform/icmp/IcmpService.h"
@@ -21,7 +22,8 @@ SystemHandles::~SystemHandles()
 SingleInstance::Outcome SystemHandles::AcquireInstanceGuard()
 {
     if (!InstanceGuard)
-        InstanceGuard = std::make_unique<SingleInstance>();
+        InstanceGuard = std::make_unique<SingleInstance>(QString::fromLatin1(SingleInstance::DefaultName),
+                                                         ProgramInfo::ProgramFolder());
     return InstanceGuard->Take();
 }
 

@@ -25,8 +25,9 @@ public:
     SystemHandles& operator=(const SystemHandles&) = delete;
     ~SystemHandles();
 
-    // Takes the guard that keeps a second copy of the program (of this user) from running: held,
-    // held by another copy, or not to be had here (no lock folder, an unusable lock file).
+    // Takes the guard that keeps a second copy of the program (of this user) from running, in the
+    // lock places and in the program folder: held, held by another copy, or not to be had here (no
+    // lock folder, an unusable lock file).
     SingleInstance::Outcome AcquireInstanceGuard();
     // The path of the guard's lock file; "" before AcquireInstanceGuard.
     QString InstanceGuardPath() const;

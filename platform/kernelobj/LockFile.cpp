@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -34,8 +35,8 @@ constexpr char DefaultTemporary[] = "/tmp";
 constexpr char TemporaryStem[] = "Quarvelin-";
 constexpr char Suffix[] = ".lock";
 constexpr mode_t FileMode = 0600;
-// A second try covers another process making the file between our look and our create.
-constexpr int OpenAttempts = 2;
+// Further tries cover another process making or removing the file between our look and our open.
+constexpr int OpenAttempts = 3;
 
 bool OursAndRegular(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_uid == geteuid(); }
 
@@ -177,6 +178,8 @@ int OpenFileIn(int folder, const QByteArray& name, bool* created, QString* probl
                 return -1;
             }
             fd = openat(folder, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) // removed since it was looked at: made anew
+                continue;
             if (fd < 0)
                 *problem = QStringLiteral("it cannot be opened: %1").arg(ErrorText(errno));
         } else if (errno == ENOENT) {
@@ -240,7 +243,30 @@ std::vector<PlaceFolder> UsablePlaces()
             return true;
         },
         refused);
-    return places;
+    // Two places may be one folder (a runtime folder in /tmp, a link): it is locked once.
+    std::vector<PlaceFolder> distinct;
+    for (const PlaceFolder& place : places) {
+        if (std::any_of(distinct.begin(), distinct.end(),
+                        [&](const PlaceFolder& kept) { return SameFolder(kept.Fd, place.Fd); }))
+            close(place.Fd);
+        else
+            distinct.push_back(place);
+    }
+    return distinct;
+}
+
+bool SameFolder(int a, int b)
+{
+    struct stat first {}, second {};
+    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+
+bool NameTaken(int folder, const QString& systemName)
+{
+    const QByteArray name = FileName(systemName);
+    struct stat info {};
+    return !name.isEmpty() && (fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT);
 }
 
 int Open(const QString& systemName, bool* created, QString* problem)

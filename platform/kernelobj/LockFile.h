@@ -56,6 +56,10 @@ struct PlaceFolder {
 // single-instance guard locks in all of them, so that copies meet in any place they share, also
 // where one of them was passed over, emptied or made later at one copy's start.
 std::vector<PlaceFolder> UsablePlaces();
+// Whether two descriptors are of one folder.
+bool SameFolder(int a, int b);
+// Whether anything stands at the lock file's name in the folder (or it cannot be told).
+bool NameTaken(int folder, const QString& systemName);
 
 // Opens a new description of the lock file, making it with mode 0600 when it is missing. -1 when
 // there is no folder or the name holds something else than a regular file of ours; `problem` then

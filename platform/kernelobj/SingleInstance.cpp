@@ -1,8 +1,10 @@
 #include "platform/kernelobj/SingleInstance.h"
 
+#include "platform/kernelobj/FolderWalk.h"
 #include "platform/kernelobj/LockFile.h"
 #include "platform/kernelobj/modMainAppMutex.h"
 
+#include <algorithm>
 #include <unistd.h>
 #include <utility>
 
@@ -15,9 +17,18 @@ void CloseAll(std::vector<int>& fds)
     fds.clear();
 }
 
+// A folder the guard locks in, and the name of its lock file there.
+struct GuardPlace {
+    LockFile::PlaceFolder Folder;
+    QString SystemName;
+};
+
 } // namespace
 
-SingleInstance::SingleInstance(QString name) : Name(std::move(name)) {}
+SingleInstance::SingleInstance(QString name, QString sharedFolder)
+    : Name(std::move(name)), SharedFolder(std::move(sharedFolder))
+{
+}
 
 SingleInstance::~SingleInstance()
 {
@@ -36,28 +47,63 @@ SingleInstance::Outcome SingleInstance::Take()
         Trouble = QStringLiteral("its name may hold only letters, digits, \".\", \"_\" and \"-\"");
         return Outcome::UnusableLockFile;
     }
-    std::vector<LockFile::PlaceFolder> places = LockFile::UsablePlaces();
+    std::vector<GuardPlace> places;
+    for (const LockFile::PlaceFolder& place : LockFile::UsablePlaces())
+        places.push_back({place, systemName});
     if (places.empty())
         return Outcome::NoLockFolder;
-    // Held only when held in every place: a copy that holds it anywhere keeps this one out.
+    // The folder of the files the copies share, when it is private and ours: copies that share
+    // it meet there whatever their environments, and whatever another user did to the others.
+    if (!SharedFolder.isEmpty()) {
+        FolderWalk walk;
+        walk.Follow(SharedFolder, FolderWalk::Making::Nothing);
+        if (walk.EndsInPrivateFolderOfOurs()) {
+            const LockFile::PlaceFolder shared{walk.Path(), walk.TakeDescriptor()};
+            if (std::any_of(places.begin(), places.end(),
+                            [&](const GuardPlace& p) { return LockFile::SameFolder(p.Folder.Fd, shared.Fd); }))
+                close(shared.Fd);
+            else
+                places.push_back({shared, modMainAppMutex::FolderObjectName(Name)});
+        }
+    }
+
+    // Held only when held in every place where a lock file is or can be made: a copy that holds
+    // it anywhere keeps this one out. A lock file that is not there and cannot be made (a full
+    // file system) is held by nobody, so that place decides nothing.
     Outcome outcome = Outcome::Held;
     std::vector<int> fds;
-    for (const LockFile::PlaceFolder& place : places) {
+    QString firstProblem, firstProblemPath;
+    for (const GuardPlace& place : places) {
         if (outcome != Outcome::Held)
             break;
-        const int fd = LockFile::OpenIn(place.Fd, systemName, nullptr, &Trouble);
+        QString problem;
+        const int fd = LockFile::OpenIn(place.Folder.Fd, place.SystemName, nullptr, &problem);
         if (fd < 0) {
-            TroublePath = LockFile::PathIn(place.Path, systemName);
+            const QString path = LockFile::PathIn(place.Folder.Path, place.SystemName);
+            if (!LockFile::NameTaken(place.Folder.Fd, place.SystemName)) {
+                if (firstProblem.isEmpty()) {
+                    firstProblem = problem;
+                    firstProblemPath = path;
+                }
+                continue;
+            }
+            Trouble = problem;
+            TroublePath = path;
             outcome = Outcome::UnusableLockFile;
-        } else if (!LockFile::TryLockIn(place.Fd, fd, systemName)) {
+        } else if (!LockFile::TryLockIn(place.Folder.Fd, fd, place.SystemName)) {
             close(fd);
             outcome = Outcome::HeldElsewhere;
         } else {
             fds.push_back(fd);
         }
     }
-    for (const LockFile::PlaceFolder& place : places)
-        close(place.Fd);
+    for (const GuardPlace& place : places)
+        close(place.Folder.Fd);
+    if (outcome == Outcome::Held && fds.empty()) {
+        Trouble = firstProblem;
+        TroublePath = firstProblemPath;
+        outcome = Outcome::UnusableLockFile;
+    }
     if (outcome == Outcome::Held)
         LockFds = std::move(fds);
     else

@@ -3,8 +3,9 @@
 // takes the guard before it touches any named object and ends when another copy has it.
 //
 // The guard is an exclusive lock on the lock file of SystemObjectName("Instance") (see LockFile.h)
-// in every lock place that will do at the start, so it follows QUARVELIN_KERNELOBJ_PREFIX like the
-// other named objects, and a copy that holds it in any place keeps a later one out. The lock lasts as long as
+// in every lock place that will do at the start, and on "<prefix>-Instance.lock" in the folder of
+// the files the copies share, so it follows QUARVELIN_KERNELOBJ_PREFIX like the other named objects,
+// and a copy that holds it in any place keeps a later one out. The lock lasts as long as
 // the object, and the kernel lets it go when the process ends in any way, so a crashed copy never
 // locks the user out. Other users have guards of their own.
 
@@ -24,7 +25,9 @@ public:
         UnusableLockFile, // the folder is there, but its lock file cannot be used (Problem() says why)
     };
 
-    explicit SingleInstance(QString name = QString::fromLatin1(DefaultName));
+    // `sharedFolder`, when given, is the folder of the files the copies share (the program
+    // folder): the guard locks there too.
+    explicit SingleInstance(QString name = QString::fromLatin1(DefaultName), QString sharedFolder = QString());
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -43,6 +46,7 @@ public:
 
 private:
     QString Name;
+    QString SharedFolder;
     std::vector<int> LockFds; // one description per place, each locked
     QString Trouble;
     QString TroublePath;

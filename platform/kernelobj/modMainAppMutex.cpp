@@ -243,6 +243,15 @@ QString SystemObjectName(const QString& name)
     return systemName.size() > 200 ? QString() : systemName;
 }
 
+QString FolderObjectName(const QString& name)
+{
+    const QString prefix = Prefix();
+    if (!IsSafeNamePart(name) || !IsSafeNamePart(prefix))
+        return QString();
+    const QString folderName = QStringLiteral("/%1-%2").arg(prefix, name);
+    return folderName.size() > 200 ? QString() : folderName;
+}
+
 void SetObjectNamePrefix(const QString& prefix)
 {
     std::lock_guard lock(TableLock);

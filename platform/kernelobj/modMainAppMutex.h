@@ -49,6 +49,9 @@ int SemaphoreMaximum(const QString& name);
 // or the value of QUARVELIN_KERNELOBJ_PREFIX when set (tests use it to keep their objects apart).
 // "" when the name or prefix holds anything but letters, digits, ".", "_" and "-".
 QString SystemObjectName(const QString& name);
+// The name of an object that lives in a folder of the user's own, where no uid is needed:
+// "/" + prefix + "-" + name; "" on the same terms as SystemObjectName.
+QString FolderObjectName(const QString& name);
 // Replaces the prefix for this process ("" puts the default back).
 void SetObjectNamePrefix(const QString& prefix);
 

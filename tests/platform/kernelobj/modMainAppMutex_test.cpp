@@ -17,11 +17,13 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <grp.h>
 #include <pwd.h>
 #include <sched.h>
 #include <semaphore.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -743,7 +745,24 @@ TEST_F(LockFileTest, EveryLevelOnTheWayIsChecked)
     EXPECT_FALSE(QFileInfo::exists(path("open/cache")));
 
     if (!UserPowers::HasRootOverOtherUsers())
-        GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString() << ": the cases of another user's folder and link";
+        GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString()
+                     << ": the cases of a group's write, another user's folder and link";
+    // A folder its group may write: fine where we are the group's one member (a private group, as
+    // a umask of 002 leaves it), not where others are (nobody's group, 65534, has several).
+    ASSERT_TRUE(makeFolder(path("group"), 0770));
+    for (const auto& [gid, ours] : {std::pair{getegid(), true}, std::pair{gid_t(65534), false}}) {
+        SCOPED_TRACE(gid);
+        struct group* entry = getgrgid(gid);
+        ASSERT_NE(entry, nullptr);
+        if (ours && (entry->gr_mem[0] || QFile::decodeName(entry->gr_name) != QStringLiteral("root")))
+            continue; // root's group has others in it here
+        ASSERT_EQ(chown(QFile::encodeName(path("group")).constData(), geteuid(), gid), 0);
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(path("group")));
+        LockFile::ChooseAgain();
+        EXPECT_EQ(LockFile::Folder().toStdString(),
+                  (ours ? path("group/quarvelin/locks") : temporary).toStdString());
+        QDir(path("group/quarvelin")).removeRecursively();
+    }
     // Another user's private folder, and another user's link in a sticky folder.
     ASSERT_TRUE(makeFolder(path("theirs"), 0755));
     ASSERT_TRUE(makeFolder(path("theirs/cache"), 0700));
@@ -770,10 +789,14 @@ TEST_F(LockFileTest, AGuardHeldInAnyPlaceKeepsALaterCopyOut)
     ASSERT_TRUE(mkdir(QFile::encodeName(sticky).constData(), 0700) == 0
                 && chmod(QFile::encodeName(sticky).constData(), 01777) == 0);
     const QString lateCache = sticky + QStringLiteral("/cache");
+    const QString data = Runtime.filePath(QStringLiteral("data")); // the program folder
+    ASSERT_EQ(mkdir(QFile::encodeName(data).constData(), 0700), 0);
+    const QByteArray taken = QFile::encodeName(Fallbacks.TemporaryFolder());
     struct Case {
         const char* What;
         std::function<void()> BeforeFirst;
         std::function<void()> BeforeSecond;
+        bool SharedFolder = false;
     } const cases[] = {
         {"the first with a runtime folder, the second without",
          [&] { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime.path())); },
@@ -783,6 +806,13 @@ TEST_F(LockFileTest, AGuardHeldInAnyPlaceKeepsALaterCopyOut)
          [&] { ASSERT_EQ(mkdir(QFile::encodeName(lateCache).constData(), 0700), 0); }},
         {"the cache folder emptied while the first runs", [] {},
          [&] { ASSERT_TRUE(QDir(Fallbacks.CacheHome()).removeRecursively()); }},
+        {"the /tmp place held back at the first start, and the cache folder emptied while it runs",
+         [&] { ASSERT_TRUE(mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), 0777) == 0); },
+         [&] {
+             ASSERT_TRUE(QDir(Fallbacks.CacheHome()).removeRecursively());
+             ASSERT_EQ(rmdir(taken.constData()), 0);
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -790,18 +820,73 @@ TEST_F(LockFileTest, AGuardHeldInAnyPlaceKeepsALaterCopyOut)
         qputenv("XDG_CACHE_HOME", QFile::encodeName(Fallbacks.CacheHome()));
         c.BeforeFirst();
         LockFile::ChooseAgain();
+        const QString shared = c.SharedFolder ? data : QString();
         {
-            SingleInstance first;
+            SingleInstance first(GuardName, shared);
             ASSERT_EQ(first.Take(), SingleInstance::Outcome::Held);
             c.BeforeSecond();
-            ChildProcess second([] {
+            ChildProcess second([&] {
                 LockFile::ChooseAgain(); // as a process started now
-                return SingleInstance().Take() == SingleInstance::Outcome::HeldElsewhere;
+                return SingleInstance(GuardName, shared).Take() == SingleInstance::Outcome::HeldElsewhere;
             });
             EXPECT_TRUE(second.Result());
         }
         QDir(lateCache).removeRecursively();
+        QDir(Fallbacks.TemporaryFolder()).removeRecursively();
     }
+}
+
+// Two places may be one folder (a runtime folder that is the /tmp place): a lone copy locks it once
+// and holds the guard.
+TEST_F(LockFileTest, AFolderThatIsTwoPlacesIsLockedOnce)
+{
+    const QByteArray taken = QFile::encodeName(Fallbacks.TemporaryFolder());
+    ASSERT_EQ(mkdir(taken.constData(), 0700), 0);
+    qputenv("XDG_RUNTIME_DIR", taken);
+    LockFile::ChooseAgain();
+    SingleInstance guard;
+    EXPECT_EQ(guard.Take(), SingleInstance::Outcome::Held);
+}
+
+// A place where no lock file can be made (its file system is full) is held by nobody: the guard is
+// held in the others. Where that is so of every place, the start is refused naming the file.
+TEST_F(LockFileTest, APlaceWhereNoLockFileCanBeMadeDecidesNothing)
+{
+    const QByteArray parent = QFile::encodeName(Fallbacks.TemporaryParent());
+    // A file system with room for the folder of the place and nothing more.
+    const auto fillTmp = [parent] {
+        return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+            && mount("qv-full", parent.constData(), "tmpfs", 0, "mode=1777,nr_inodes=2") == 0;
+    };
+    {
+        ChildProcess probe(fillTmp);
+        if (!probe.Result())
+            GTEST_SKIP() << "no mount namespace of our own here";
+    }
+    qunsetenv("XDG_RUNTIME_DIR");
+    ChildProcess alone([&] {
+        if (!fillTmp())
+            return false;
+        LockFile::ChooseAgain();
+        SingleInstance guard;
+        return guard.Take() == SingleInstance::Outcome::Held;
+    });
+    EXPECT_TRUE(alone.Result());
+
+    const QString cacheFile = Runtime.filePath(QStringLiteral("cache"));
+    ASSERT_TRUE(QFile(cacheFile).open(QIODevice::WriteOnly));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFile)); // the only other place will not do
+    const QString expected = QStringLiteral("%1/%2.lock|it cannot be made: No space left on device")
+                                 .arg(Fallbacks.TemporaryFolder(), SystemObjectName(GuardName).mid(1));
+    ChildProcess nowhere([&] {
+        if (!fillTmp())
+            return false;
+        LockFile::ChooseAgain();
+        SingleInstance guard;
+        return guard.Take() == SingleInstance::Outcome::UnusableLockFile
+            && guard.LockPath() + u'|' + guard.Problem() == expected;
+    });
+    EXPECT_TRUE(nowhere.Result()) << expected.toStdString();
 }
 
 // Inside a user namespace that maps only our own id, root's folders and other users' look alike:
