@@ -6,9 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <grp.h>
-#include <mutex>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -52,42 +49,6 @@ long long UnmappedOwner()
     return overflow;
 }
 
-// Whether the group's one member is us: a user's private group, whose write permission a umask of
-// 002 gives every folder the user makes, lets nobody else write. Members are counted among the
-// accounts whose primary group it is and among its listed members.
-bool OnlyMemberIsUs(gid_t gid)
-{
-    static std::mutex accountsLock; // getpwent walks one list for the whole process
-    const std::lock_guard lock(accountsLock);
-    std::vector<char> buffer(16384);
-    struct group entry {};
-    struct group* found = nullptr;
-    while (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE)
-        buffer.resize(buffer.size() * 2);
-    std::vector<char> ownBuffer(16384);
-    struct passwd own {};
-    struct passwd* us = nullptr;
-    while (getpwuid_r(geteuid(), &own, ownBuffer.data(), ownBuffer.size(), &us) == ERANGE)
-        ownBuffer.resize(ownBuffer.size() * 2);
-    if (!found || !us)
-        return false;
-    int members = 0;
-    bool others = false;
-    setpwent();
-    while (const struct passwd* account = getpwent()) {
-        if (account->pw_gid == gid) {
-            ++members;
-            others = others || account->pw_uid != geteuid();
-        }
-    }
-    endpwent();
-    if (found->gr_mem[0]) {
-        ++members;
-        others = others || std::strcmp(found->gr_mem[0], us->pw_name) != 0 || found->gr_mem[1];
-    }
-    return members > 0 && !others;
-}
-
 } // namespace
 
 bool FolderWalk::Unmapped(uid_t owner) const
@@ -100,13 +61,12 @@ bool FolderWalk::OursOrTheSystems(uid_t owner) const
     return owner == geteuid() || owner == 0 || Unmapped(owner);
 }
 
-// Nobody but its owner, who is us or the system, may change what is in the folder: no write for
-// others, and for the group only where we are its one member.
+// Nobody but its owner, who is us or the system, may change what is in the folder. A group's write
+// counts as others' even where the group looks like ours alone: an access list shows through the
+// same bit, and the accounts a group holds cannot always be listed.
 bool FolderWalk::Private(const struct stat& info) const
 {
-    if (!OursOrTheSystems(info.st_uid) || (info.st_mode & S_IWOTH) != 0)
-        return false;
-    return (info.st_mode & S_IWGRP) == 0 || (info.st_uid == geteuid() && OnlyMemberIsUs(info.st_gid));
+    return OursOrTheSystems(info.st_uid) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // Others may add names, but only their owners (and the folder's) may rename or remove them.

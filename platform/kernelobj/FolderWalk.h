@@ -4,8 +4,7 @@
 // write into.
 //
 // A level is taken when it is a folder owned by us or by the system and one of these holds:
-//  - its parent may be written by nobody but its owner, who is us or the system (a group of which
-//    we are the one member counts as nobody else);
+//  - its parent may be written by nobody but its owner, who is us or the system;
 //  - its parent is sticky (as /tmp) and the level itself is ours or root's: nobody else may rename
 //    or remove it there.
 // A link is taken on the same terms and then followed, the levels it leads to checked alike.

@@ -4,7 +4,6 @@
 #include "platform/kernelobj/LockFile.h"
 #include "platform/kernelobj/modMainAppMutex.h"
 
-#include <algorithm>
 #include <unistd.h>
 #include <utility>
 
@@ -57,14 +56,10 @@ SingleInstance::Outcome SingleInstance::Take()
     if (!SharedFolder.isEmpty()) {
         FolderWalk walk;
         walk.Follow(SharedFolder, FolderWalk::Making::Nothing);
-        if (walk.EndsInPrivateFolderOfOurs()) {
-            const LockFile::PlaceFolder shared{walk.Path(), walk.TakeDescriptor()};
-            if (std::any_of(places.begin(), places.end(),
-                            [&](const GuardPlace& p) { return LockFile::SameFolder(p.Folder.Fd, shared.Fd); }))
-                close(shared.Fd);
-            else
-                places.push_back({shared, modMainAppMutex::FolderObjectName(Name)});
-        }
+        // Its lock file has a name of its own, also where the folder is a lock place as well: a
+        // copy for which it is no lock place must find the same file.
+        if (walk.EndsInPrivateFolderOfOurs())
+            places.push_back({{walk.Path(), walk.TakeDescriptor()}, modMainAppMutex::FolderObjectName(Name)});
     }
 
     // Held only when held in every place where a lock file is or can be made: a copy that holds

@@ -745,24 +745,13 @@ TEST_F(LockFileTest, EveryLevelOnTheWayIsChecked)
     EXPECT_FALSE(QFileInfo::exists(path("open/cache")));
 
     if (!UserPowers::HasRootOverOtherUsers())
-        GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString()
-                     << ": the cases of a group's write, another user's folder and link";
-    // A folder its group may write: fine where we are the group's one member (a private group, as
-    // a umask of 002 leaves it), not where others are (nobody's group, 65534, has several).
+        GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString() << ": the cases of another user's folder and link";
+    // A folder its group may write, where the group is ours alone: an access list would show
+    // through the same bit, so it is no private folder either.
     ASSERT_TRUE(makeFolder(path("group"), 0770));
-    for (const auto& [gid, ours] : {std::pair{getegid(), true}, std::pair{gid_t(65534), false}}) {
-        SCOPED_TRACE(gid);
-        struct group* entry = getgrgid(gid);
-        ASSERT_NE(entry, nullptr);
-        if (ours && (entry->gr_mem[0] || QFile::decodeName(entry->gr_name) != QStringLiteral("root")))
-            continue; // root's group has others in it here
-        ASSERT_EQ(chown(QFile::encodeName(path("group")).constData(), geteuid(), gid), 0);
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(path("group")));
-        LockFile::ChooseAgain();
-        EXPECT_EQ(LockFile::Folder().toStdString(),
-                  (ours ? path("group/quarvelin/locks") : temporary).toStdString());
-        QDir(path("group/quarvelin")).removeRecursively();
-    }
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(path("group")));
+    LockFile::ChooseAgain();
+    EXPECT_EQ(LockFile::Folder().toStdString(), temporary.toStdString());
     // Another user's private folder, and another user's link in a sticky folder.
     ASSERT_TRUE(makeFolder(path("theirs"), 0755));
     ASSERT_TRUE(makeFolder(path("theirs/cache"), 0700));
@@ -806,6 +795,14 @@ TEST_F(LockFileTest, AGuardHeldInAnyPlaceKeepsALaterCopyOut)
          [&] { ASSERT_EQ(mkdir(QFile::encodeName(lateCache).constData(), 0700), 0); }},
         {"the cache folder emptied while the first runs", [] {},
          [&] { ASSERT_TRUE(QDir(Fallbacks.CacheHome()).removeRecursively()); }},
+        {"the program folder is the first one's runtime folder, and the second shares nothing else",
+         [&] { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(data)); },
+         [&] {
+             qunsetenv("XDG_RUNTIME_DIR");
+             qputenv("XDG_CACHE_HOME", QFile::encodeName(sticky)); // refused: others may write it
+             qputenv("QUARVELIN_KERNELOBJ_TMPDIR", QFile::encodeName(sticky));
+         },
+         true},
         {"the /tmp place held back at the first start, and the cache folder emptied while it runs",
          [&] { ASSERT_TRUE(mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), 0777) == 0); },
          [&] {
@@ -818,6 +815,7 @@ TEST_F(LockFileTest, AGuardHeldInAnyPlaceKeepsALaterCopyOut)
         SCOPED_TRACE(c.What);
         qunsetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_CACHE_HOME", QFile::encodeName(Fallbacks.CacheHome()));
+        qputenv("QUARVELIN_KERNELOBJ_TMPDIR", QFile::encodeName(Fallbacks.TemporaryParent()));
         c.BeforeFirst();
         LockFile::ChooseAgain();
         const QString shared = c.SharedFolder ? data : QString();
@@ -833,6 +831,7 @@ TEST_F(LockFileTest, AGuardHeldInAnyPlaceKeepsALaterCopyOut)
         }
         QDir(lateCache).removeRecursively();
         QDir(Fallbacks.TemporaryFolder()).removeRecursively();
+        QDir(sticky + QStringLiteral("/Quarvelin-%1").arg(geteuid())).removeRecursively();
     }
 }
 
