@@ -109,7 +109,8 @@ QString WalkTo(Place place, FolderWalk& walk)
     return {};
 }
 
-// The folder a process keeps for all its locks, chosen at its first use.
+// The folder a process keeps for its locks other than the guard (the mutex), chosen at its first
+// use.
 struct Choice {
     bool Made = false;
     int Fd = -1; // the folder, open; -1 when no place would do
@@ -239,20 +240,16 @@ std::vector<PlaceFolder> UsablePlaces()
     QStringList refused;
     WalkPlaces(
         [&](const QString& path, int fd) {
-            places.push_back({path, fd});
+            // Two places may be one folder (a runtime folder in /tmp, a link): it is locked once.
+            if (std::any_of(places.begin(), places.end(),
+                            [&](const PlaceFolder& kept) { return SameFolder(kept.Fd, fd); }))
+                close(fd);
+            else
+                places.push_back({path, fd});
             return true;
         },
         refused);
-    // Two places may be one folder (a runtime folder in /tmp, a link): it is locked once.
-    std::vector<PlaceFolder> distinct;
-    for (const PlaceFolder& place : places) {
-        if (std::any_of(distinct.begin(), distinct.end(),
-                        [&](const PlaceFolder& kept) { return SameFolder(kept.Fd, place.Fd); }))
-            close(place.Fd);
-        else
-            distinct.push_back(place);
-    }
-    return distinct;
+    return places;
 }
 
 bool SameFolder(int a, int b)
@@ -300,14 +297,8 @@ int OpenIn(int folder, const QString& systemName, bool* created, QString* proble
 
 bool TryLock(int fd, const QString& systemName)
 {
-    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return false;
     std::lock_guard lock(ChoiceLock);
-    if (!StillNamed(Choose().Fd, fd, systemName)) {
-        flock(fd, LOCK_UN);
-        return false;
-    }
-    return true;
+    return TryLockIn(Choose().Fd, fd, systemName);
 }
 
 bool TryLockIn(int folder, int fd, const QString& systemName)

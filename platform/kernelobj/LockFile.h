@@ -6,8 +6,8 @@
 // inside one process (a worker thread waits for the UI thread) and the lock goes when the last
 // descriptor of its description closes, also when the process is killed.
 //
-// A process chooses its lock folder once, at its first use, and keeps it open for all its locks;
-// the single-instance guard alone locks in every place that will do (UsablePlaces), so that copies
+// A process chooses its lock folder once, at its first use, and keeps it open for its locks; the
+// single-instance guard alone locks in every place that will do (UsablePlaces), so that copies
 // started apart in time or with another environment still meet where they share a place. The
 // folder is the first of these places that is a folder of ours nobody else may write:
 //  1. $XDG_RUNTIME_DIR, when it is an absolute path (the session makes it; nothing is made here);
@@ -17,8 +17,8 @@
 //  3. /tmp/Quarvelin-<uid>, made with mode 0700 when missing ($QUARVELIN_KERNELOBJ_TMPDIR, when
 //     absolute, stands for /tmp: tests keep out of /tmp).
 // Every level of the way is checked, not only the last: each must be ours or the system's and
-// writable by nobody else, except that a sticky folder (as /tmp) may lead on to a level of ours,
-// which nobody else can rename or remove there. A link is followed only where it cannot be swapped
+// writable by nobody else, except that a sticky folder (as /tmp) may lead on to a level of ours or
+// root's, which nobody else can rename or remove there. A link is followed only where it cannot be swapped
 // by another user, and the levels it leads to are checked the same way. A missing level is made only
 // in a folder nobody else may write, but for the last place's own folder: nothing comes after it,
 // so another user who makes it first keeps the program out but never steers it elsewhere. So no

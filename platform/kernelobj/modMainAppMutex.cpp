@@ -80,6 +80,18 @@ QString Prefix()
     return fromEnvironment.isEmpty() ? QString::fromLatin1(DefaultPrefix) : fromEnvironment;
 }
 
+// "/" + prefix + ("-" + uid) + "-" + name; "" when a part is unsafe, or the name is too long for
+// the object's file name ("sem." + name, "<name>.lock").
+QString ObjectName(const QString& name, bool withUid)
+{
+    const QString prefix = Prefix();
+    if (!IsSafeNamePart(name) || !IsSafeNamePart(prefix))
+        return QString();
+    const QString objectName = withUid ? QStringLiteral("/%1-%2-%3").arg(prefix).arg(geteuid()).arg(name)
+                                       : QStringLiteral("/%1-%2").arg(prefix, name);
+    return objectName.size() > 200 ? QString() : objectName;
+}
+
 // Looked at, never opened: a FIFO another user put at the name would hold an open for good.
 bool OwnedByCurrentUser(const std::string& systemName)
 {
@@ -235,21 +247,12 @@ int SemaphoreMaximum(const QString& name)
 
 QString SystemObjectName(const QString& name)
 {
-    const QString prefix = Prefix();
-    if (!IsSafeNamePart(name) || !IsSafeNamePart(prefix))
-        return QString();
-    const QString systemName = QStringLiteral("/%1-%2-%3").arg(prefix).arg(geteuid()).arg(name);
-    // The object's file name ("sem." + name) must fit a file name.
-    return systemName.size() > 200 ? QString() : systemName;
+    return ObjectName(name, true);
 }
 
 QString FolderObjectName(const QString& name)
 {
-    const QString prefix = Prefix();
-    if (!IsSafeNamePart(name) || !IsSafeNamePart(prefix))
-        return QString();
-    const QString folderName = QStringLiteral("/%1-%2").arg(prefix, name);
-    return folderName.size() > 200 ? QString() : folderName;
+    return ObjectName(name, false);
 }
 
 void SetObjectNamePrefix(const QString& prefix)
