@@ -39,7 +39,8 @@ public:
     TaskDispatcher(const EngineParts& parts, ScanSources& sourceTallies, RunControl& run);
 
     // ---- Queueing ----
-    void AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue, const QString& key,
+    // True when a task for the request waits afterwards (this one or one queued before).
+    bool AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue, const QString& key,
                  TaskOrigin origin = TaskOrigin::Scan);
     void QueueScanGroup(const QString& group);
     void RefreshScanGroup(const QString& group, bool clearRows);
@@ -71,7 +72,7 @@ private:
     friend class EngineTestAccess;
 
     // Queueing: AddTask with the value the task's TQArgs cell holds.
-    void QueueTask(const ProbeRequest& request, const Value& argument, TaskSettingsUse settings, ScanQueue queue,
+    bool QueueTask(const ProbeRequest& request, const Value& argument, TaskSettingsUse settings, ScanQueue queue,
                    const QString& key, TaskOrigin origin);
     void RequeueTask(int runningRow);
     // Drops the waiting tasks of the queue `parentKey`; every dropped probe's row says it was

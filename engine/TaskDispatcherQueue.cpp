@@ -24,13 +24,14 @@
 
 using namespace EngineTables;
 
-void TaskDispatcher::AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue,
+bool TaskDispatcher::AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue,
                              const QString& key, TaskOrigin origin)
 {
-    QueueTask(request, request.Discovery ? RecordCell(*request.Discovery) : Value(), settings, queue, key, origin);
+    return QueueTask(request, request.Discovery ? RecordCell(*request.Discovery) : Value(), settings, queue, key,
+                     origin);
 }
 
-void TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argument, TaskSettingsUse settings,
+bool TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argument, TaskSettingsUse settings,
                                ScanQueue queueId, const QString& key, TaskOrigin origin)
 {
     Grid& waiting = Tasks.Waiting();
@@ -42,11 +43,11 @@ void TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argumen
     const QString& assetKey = request.AssetKey;
     const QString taskKey = key.isEmpty() ? kind + group + target : key;
     if (Tasks.Holds(taskKey))
-        return;
+        return waiting.RowIndex(taskKey) > 0;
     // Nothing of the scan waits while an abort empties the queues: it would run once the abort is
     // over. The user's own request is what the user wants next, so it waits for that.
     if (Run.AbortRequested() && origin != TaskOrigin::User)
-        return;
+        return false;
 
     const int header = waiting.RowIndex(queue);
     const int row = header > 0 && !taskKey.isEmpty() ? waiting.AddRow(taskKey, header) : 0;
@@ -54,7 +55,7 @@ void TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argumen
         Run.EnterFatalState(QStringLiteral("CRITICAL ERROR adding TQGrid row: ")
                         + (header == 0 ? QStringLiteral("no queue named \"%1\"").arg(queue)
                                        : QStringLiteral("task key \"%1\" refused").arg(taskKey)));
-        return;
+        return false;
     }
 
     // A probe counts in its group and in the run only when its group is in the table now: one
@@ -82,6 +83,7 @@ void TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argumen
     // A scan's tasks come with their run, which turns Abort on; the user's own may come alone.
     if (origin == TaskOrigin::User)
         Run.OfferAbort();
+    return true;
 }
 
 void TaskDispatcher::RequeueTask(int runningRow)

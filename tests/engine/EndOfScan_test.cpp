@@ -879,3 +879,63 @@ TEST(EndOfScan, TheRunsEndSettlesANetworkLeftWithOnlyPresenceChecks)
         EXPECT_EQ(r.Cell(r.Browser, A, u"NBScanStat"_qs), status);
     }
 }
+
+// A row says "Queued to scan" only while a task for it waits: a scan's find of an address whose
+// own probe still stores its record, or one that comes while an abort refuses the scan's new
+// tasks, leaves the row as it was.
+TEST(EndOfScan, ARowSaysQueuedToScanOnlyWhileATaskForItWaits)
+{
+    enum class Before { ProbeStores, AbortRuns, TaskWaits, Nothing };
+    const struct Case {
+        const char* What;
+        Before State;
+        std::string Shows;
+        int Waiting;
+    } cases[] = {
+        {"its probe still stores its record", Before::ProbeStores, "Done", 0},
+        {"an abort runs", Before::AbortRuns, "", 0},
+        {"a task for it waits already", Before::TaskWaits, "Queued to scan", 1},
+        {"nothing of it waits or runs", Before::Nothing, "Queued to scan", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EngineRig r;
+        const auto status = [&] { return r.Cell(r.Browser, u'*' + Ip(20), u"NBScanStat"_qs).toStdString(); };
+        switch (c.State) {
+        case Before::ProbeStores:
+            r.Script.Set(Ip(20), ScannerScript::Behaviour::StoreUntilReleased);
+            StartRun(r, {20}, false);
+            ASSERT_NO_FATAL_FAILURE(ShowStoring(r, 20));
+            break;
+        case Before::AbortRuns:
+            r.Script.Set(Ip(21), ScannerScript::Behaviour::IgnoreAbort);
+            StartRun(r, {21}, false);
+            ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1; }));
+            ASSERT_TRUE(r.Engine.AbortCommand());
+            break;
+        case Before::TaskWaits:
+            r.Program.LiveScanLimit = 0;
+            StartRun(r, {20}, false);
+            break;
+        case Before::Nothing:
+            StartRun(r, {}, false);
+            break;
+        }
+
+        // The sweep finds the address (again).
+        DiscoveryRecord record;
+        record.Address = Ip(20);
+        record.Found = true;
+        record.Pingable = true;
+        r.Engine.HostFound(A, Ip(20), record, ScanQueue::LiveScans, SweptTally::Add, TaskOrigin::Scan);
+        EXPECT_EQ(status(), c.Shows);
+        EXPECT_EQ(r.Queued(), c.Waiting);
+
+        if (c.State == Before::ProbeStores) {
+            r.Script.Release(Ip(20));
+            ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 0; }));
+            EXPECT_EQ(status(), c.Shows) << "once its probe has ended";
+            EXPECT_EQ(r.Script.ProbeCount(Ip(20)), 1);
+        }
+    }
+}
