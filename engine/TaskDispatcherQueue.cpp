@@ -42,8 +42,14 @@ bool TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argumen
     const QString& browserKey = request.BrowserRowKey;
     const QString& assetKey = request.AssetKey;
     const QString taskKey = key.isEmpty() ? kind + group + target : key;
-    if (Tasks.Holds(taskKey))
-        return waiting.RowIndex(taskKey) > 0;
+    if (Tasks.Holds(taskKey)) {
+        const bool waits = waiting.RowIndex(taskKey) > 0;
+        // The probe that runs for the key is being stopped, so what it finds is cut short: the
+        // user's request for the address is kept until that probe ends, and queued then.
+        if (!waits && origin == TaskOrigin::User && Run.AbortRequested())
+            KeptRequests.insert_or_assign(taskKey, KeptRequest{request, argument, settings, queueId, key});
+        return waits;
+    }
     // Nothing of the scan waits while an abort empties the queues: it would run once the abort is
     // over. The user's own request is what the user wants next, so it waits for that.
     if (Run.AbortRequested() && origin != TaskOrigin::User)
@@ -84,6 +90,17 @@ bool TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argumen
     if (origin == TaskOrigin::User)
         Run.OfferAbort();
     return true;
+}
+
+void TaskDispatcher::QueueKeptRequest(const QString& taskKey)
+{
+    const auto it = KeptRequests.find(taskKey);
+    if (it == KeptRequests.end())
+        return;
+    const KeptRequest kept = std::move(it->second);
+    KeptRequests.erase(it);
+    if (QueueTask(kept.Request, kept.Argument, kept.Settings, kept.Queue, kept.Key, TaskOrigin::User))
+        Link.Browser.ShowQueuedForProbe(kept.Request.BrowserRowKey);
 }
 
 void TaskDispatcher::RequeueTask(int runningRow)
@@ -136,6 +153,8 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
         DeviceRows::SweepFind Found = DeviceRows::SweepFind::Nothing;
     };
     QList<Dropped> dropped;
+    // A request kept for the end of a probe is one of the queue's too: it goes with the rest.
+    std::erase_if(KeptRequests, [&](const auto& kept) { return QueueName(kept.second.Queue) == parentKey; });
     const int parent = grid.RowIndex(parentKey);
     if (parent > 0) {
         for (int n = grid.RowChildCount(parent); n >= 1; --n) {

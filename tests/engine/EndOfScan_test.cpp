@@ -880,6 +880,63 @@ TEST(EndOfScan, TheRunsEndSettlesANetworkLeftWithOnlyPresenceChecks)
     }
 }
 
+// "Add Single IP & Scan" of an address whose probe an abort is still stopping (the probe stores its
+// record while another program holds the database): the request is kept until that probe has
+// ended, whether its store ends within the abort's grace or its worker is left behind, and the
+// address is probed once the abort is over, outside the aborted run; Abort is on while it waits.
+// A second abort (developer mode) drops the kept request with everything else the user asked for.
+TEST(EndOfScan, AnAddressAskedForWhileAnAbortStopsItsProbeIsProbedOnceTheAbortIsOver)
+{
+    const struct Case {
+        const char* What;
+        bool OutlastsGrace;
+        bool SecondAbort;
+    } cases[] = {
+        {"the store ends within the grace", false, false},
+        {"the store outlasts the grace", true, false},
+        {"a second abort follows the request", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EngineRig r;
+        RunWatch watch(r);
+        r.Program.DeveloperMode = c.SecondAbort;
+        r.Script.Set(Ip(20), ScannerScript::Behaviour::StoreUntilReleased);
+        StartRun(r, {20}, true);
+        ASSERT_NO_FATAL_FAILURE(ShowStoring(r, 20));
+        const auto status = [&] { return r.Cell(r.Browser, u'*' + Ip(20), u"NBScanStat"_qs).toStdString(); };
+        ASSERT_TRUE(r.Engine.AbortCommand());
+        // The next probe of the address finds it at once.
+        r.Script.Set(Ip(20), ScannerScript::Behaviour::Found);
+        r.Engine.HostFound(A, Ip(20), std::nullopt, ScanQueue::LiveScans, SweptTally::None, TaskOrigin::User);
+        EXPECT_EQ(status(), "Aborting..") << "while its probe is being stopped";
+        if (c.SecondAbort) {
+            ASSERT_TRUE(r.Engine.AbortCommand());
+        }
+
+        if (c.OutlastsGrace) {
+            ASSERT_NO_FATAL_FAILURE(OutlastGrace(r));
+        } else {
+            r.Script.Release(Ip(20));
+            ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).AbortRequested; }, 60));
+        }
+        const int asked = c.SecondAbort ? 0 : 1;
+        EXPECT_EQ(watch.Ended, "Scan Aborted;");
+        EXPECT_EQ(r.Queued(), asked) << "waiting once the abort is over";
+        EXPECT_EQ(r.Script.ProbeCount(Ip(20)), 1) << "the address was probed again during the abort";
+        EXPECT_EQ(status() == "Queued to scan", asked == 1) << status();
+        EXPECT_EQ(r.Host.Enabled[u"AbortBtn"_qs], asked == 1);
+
+        r.Script.Release(Ip(20));
+        ASSERT_TRUE(r.TickUntil([&] { return r.Script.ProbeCount(Ip(20)) == 1 + asked && r.Idle(); }));
+        ASSERT_TRUE(r.Settle([&] { return r.Script.Running() == 0; }));
+        for (int n = 0; n < 3; ++n)
+            ASSERT_TRUE(r.Tick());
+        EXPECT_EQ(r.Script.ProbeCount(Ip(20)), 1 + asked);
+        EXPECT_EQ(watch.Ended, "Scan Aborted;") << "the probe asked for ran in no run";
+    }
+}
+
 // A row says "Queued to scan" only while a task for it waits: a scan's find of an address whose
 // own probe still stores its record, or one that comes while an abort refuses the scan's new
 // tasks, leaves the row as it was.
