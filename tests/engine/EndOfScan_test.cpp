@@ -996,3 +996,37 @@ TEST(EndOfScan, ARowSaysQueuedToScanOnlyWhileATaskForItWaits)
         }
     }
 }
+
+// A Refresh aborted while the scanner's sweep of the group runs, or while that sweep waits for the
+// discovery worker, gives "Refresh" and "Refresh (clear all)" back once the abort is over, with no
+// other scan's probe to end.
+TEST(EndOfScan, AnAbortedRefreshGivesTheRefreshCommandsBack)
+{
+    using EngineTestNames::B;
+    for (const bool waits : {false, true}) {
+        SCOPED_TRACE(waits ? "its sweep waits" : "its sweep runs");
+        EngineRig r;
+        r.Script.SetLiveHosts({Ip(5), Ip(B, 5)});
+        r.QueueGroup(A);
+        r.QueueGroup(B);
+        r.Engine.RefreshScanGroup(A, false);
+        if (waits)
+            r.Engine.RefreshScanGroup(B, true);
+        // Without the event loop the sweep's end cannot arrive: the discovery worker stays busy.
+        for (int n = 0; n < 10 && !r.Engine.ScannerSweepRunning(); ++n) {
+            r.Clock.Advance(101);
+            r.Engine.MasterTmr_Timer();
+        }
+        ASSERT_TRUE(r.Engine.ScannerSweepRunning());
+        ASSERT_EQ(QueueCount(EngineTestAccess::TQGrid(r.Engine), HighPri), waits ? 1 : 0);
+        for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+            ASSERT_FALSE(r.Host.Enabled[QString::fromLatin1(key)]) << key << " while the sweep runs";
+
+        ASSERT_TRUE(r.Engine.AbortCommand());
+        ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).AbortRequested; }, 60));
+        EXPECT_FALSE(r.Engine.ScannerSweepRunning());
+        EXPECT_EQ(r.RunStatus(), u"Scan Aborted");
+        for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+            EXPECT_TRUE(r.Host.Enabled[QString::fromLatin1(key)]) << key;
+    }
+}
