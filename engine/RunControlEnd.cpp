@@ -136,6 +136,8 @@ bool RunControl::AbortCommand()
     LegendStrip.SetFore(EngineLook::EngineCaption, EngineLook::Alert);
     for (const char* key : {"AbortBtn", "ScanRange16TB", "ScanAll16TB"})
         Link.Host.SetCommandEnabled(QString::fromLatin1(key), false);
+    // A Refresh could not sweep before the abort is over either; its end gives them back.
+    Link.Host.SetRefreshCommandsEnabled(false);
     GroupTable.Clear();
     Peers.Sweep->AbortBtn_Click();
     for (const ScanQueue queue : {ScanQueue::LiveScans, ScanQueue::HighPri, ScanQueue::StealthCheck})

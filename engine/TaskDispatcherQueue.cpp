@@ -241,6 +241,9 @@ void TaskDispatcher::RefreshScanGroup(const QString& group, bool clearRows)
 {
     if (!IP_Addresses::IsValidIP(group + QStringLiteral("1")))
         return;
+    // An abort refuses every new sweep: the refresh would only clear the rows and sweep nothing.
+    if (Run.AbortRequested())
+        return;
     // Only a queued group counts its probes and completes, and only queued groups start and end a
     // run. A group refreshed after its run ended (or never scanned) has no row any more, so its
     // sweep's probes would run outside any group and leave it "Scanning" for good.

@@ -1030,3 +1030,33 @@ TEST(EndOfScan, AnAbortedRefreshGivesTheRefreshCommandsBack)
             EXPECT_TRUE(r.Host.Enabled[QString::fromLatin1(key)]) << key;
     }
 }
+
+// While an abort runs, "Refresh" and "Refresh (clear all)" are off as the scan commands are, and a
+// refresh asked for all the same neither clears the group's rows nor queues a sweep: it would only
+// have removed them. The abort's end gives both commands back.
+TEST(EndOfScan, ARefreshIsRefusedWhileAnAbortRuns)
+{
+    EngineRig r;
+    r.Host.SetRefreshCommandsEnabled(true);
+    r.Script.Set(Ip(20), ScannerScript::Behaviour::IgnoreAbort);
+    StartRun(r, {20}, true);
+    ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1; }));
+    ASSERT_TRUE(r.Engine.AbortCommand());
+    for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+        EXPECT_FALSE(r.Host.Enabled[QString::fromLatin1(key)]) << key << " during the abort";
+
+    r.Engine.RefreshScanGroup(A, true);
+    EXPECT_TRUE(r.BrowserRows.HasRow(u'*' + Ip(20))) << "the refresh cleared the rows";
+    EXPECT_EQ(r.Queued(), 0);
+
+    r.Script.Release(Ip(20));
+    ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).AbortRequested; }, 60));
+    for (int n = 0; n < 5; ++n)
+        ASSERT_TRUE(r.Tick());
+    const auto calls = r.Script.Calls();
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const auto& call) { return call.Method == u"AsyncPing"; }))
+        << "the refresh swept the group";
+    EXPECT_EQ(r.Queued(), 0);
+    for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+        EXPECT_TRUE(r.Host.Enabled[QString::fromLatin1(key)]) << key;
+}
