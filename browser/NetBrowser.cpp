@@ -44,6 +44,11 @@ int NetBrowser::AddDevice(const QString& key, const QString& parentKey, const QS
     return NetBrowserRows::AddIP(Rows, key, parentKey, target, queuedForProbe, record);
 }
 
+void NetBrowser::ShowQueuedForProbe(const QString& key)
+{
+    NetBrowserRows::ShowQueuedForProbe(Rows, key);
+}
+
 bool NetBrowser::AddScanSourceGroup(const QString& prefix, const QString& status)
 {
     return NetBrowserRows::AddScanSourceGroupRow(Rows, prefix, status);

@@ -40,6 +40,8 @@ public:
     // NetBrowserRows::AddIP: the device row `key` under its group, made or refreshed.
     int AddDevice(const QString& key, const QString& parentKey, const QString& target, bool queuedForProbe,
                   const std::optional<DiscoveryRecord>& record);
+    // NetBrowserRows::ShowQueuedForProbe: a probe task for the row waits.
+    void ShowQueuedForProbe(const QString& key);
     // NetBrowserRows::AddScanSourceGroupRow. True when this call added the row.
     bool AddScanSourceGroup(const QString& prefix, const QString& status);
     // Removes every device row of the group, inside one redraw batch.

@@ -53,11 +53,17 @@ int AddIP(Grid& grid, const QString& key, const QString& parentKey, const QStrin
                       Value(GroupCaptions::GroupCaption(parentKey, grid.RowChildCount(group),
                                                         DeviceRows::GroupUnpingable(grid, group))));
 
-    if (queuedForProbe) {
-        grid.SetCellValue(key, Key::ScanStatus, Value(QStringLiteral("Queued to scan")));
-        grid.SetCellForeColor(key, Key::DeviceName, QColor(75, 115, 180));
-    }
+    if (queuedForProbe)
+        ShowQueuedForProbe(grid, key);
     return grid.RowIndex(key);
+}
+
+void ShowQueuedForProbe(Grid& grid, const QString& key)
+{
+    if (key.isEmpty() || grid.RowIndex(key) == 0)
+        return;
+    grid.SetCellValue(key, Key::ScanStatus, Value(QStringLiteral("Queued to scan")));
+    grid.SetCellForeColor(key, Key::DeviceName, QColor(75, 115, 180));
 }
 
 } // namespace NetBrowserRows

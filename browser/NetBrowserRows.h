@@ -69,11 +69,14 @@ inline bool AddScanSourceGroupRow(Grid& grid, const QString& prefix, const QStri
 // Creates or refreshes the device row `key` ("*" + `target`) under the group `parentKey`, adding
 // the group row first when it is missing (expanded, no icon). Writes the discovery facts of
 // `record` (reply ms, TTL, MAC, date found, vendor, tries; an unset one empties its cell), rewrites
-// the group caption (with the group's unpingable count as DeviceRows holds it) and, with `queuedForProbe`, marks the row queued to scan: the caller queues the probe task after
-// this call. Each write stands alone: one that fails, such as every write to a device row the grid
-// would not make, is skipped and the rest still run. Returns the device row's index, 0 when no row
-// has `key` after the call.
+// the group caption (with the group's unpingable count as DeviceRows holds it) and, with
+// `queuedForProbe`, marks the row queued to scan (ShowQueuedForProbe). Each write stands alone: one
+// that fails, such as every write to a device row the grid would not make, is skipped and the rest
+// still run. Returns the device row's index, 0 when no row has `key` after the call.
 int AddIP(Grid& grid, const QString& key, const QString& parentKey, const QString& target, bool queuedForProbe,
           const std::optional<DiscoveryRecord>& record);
+// The device row `key` says "Queued to scan", its name in the queued colour: a probe task for it
+// waits. Nothing when there is no such row.
+void ShowQueuedForProbe(Grid& grid, const QString& key);
 
 } // namespace NetBrowserRows

@@ -1,6 +1,7 @@
 #pragma once
 // What closing the welcome panel does to the commands: the browser pane's 16-pixel bar becomes
-// usable as a whole, except Abort, which stays with the engine (usable only while a scan runs).
+// usable as a whole, except Abort, which comes on here only while something scans already and is
+// otherwise left to the engine.
 
 class CommandState;
 class KeyedToolbar;

@@ -69,6 +69,9 @@ void RunControl::FinishAbort()
     LegendStrip.SetCaption(EngineLook::EngineCaption, QStringLiteral("Scan Engine"));
     // Every task has ended, and with it every row's part in the abort.
     Link.Browser.EndAbortMarks();
+    // No sweep is left either: a Refresh the abort cut short (its sweep stopped, or dropped while it
+    // waited for the discovery worker) queued no probe whose end would give its commands back.
+    Link.Host.SetRefreshCommandsEnabled(true);
     // The run ends now, with its own counts, before the scan commands come back: a scan the user
     // starts at once is a run of its own. Left open for a later tick, the run would take in the
     // new scan's groups (or be held open by a probe the user asked for during the abort) and end
@@ -133,6 +136,8 @@ bool RunControl::AbortCommand()
     LegendStrip.SetFore(EngineLook::EngineCaption, EngineLook::Alert);
     for (const char* key : {"AbortBtn", "ScanRange16TB", "ScanAll16TB"})
         Link.Host.SetCommandEnabled(QString::fromLatin1(key), false);
+    // A Refresh could not sweep before the abort is over either; its end gives them back.
+    Link.Host.SetRefreshCommandsEnabled(false);
     GroupTable.Clear();
     Peers.Sweep->AbortBtn_Click();
     for (const ScanQueue queue : {ScanQueue::LiveScans, ScanQueue::HighPri, ScanQueue::StealthCheck})

@@ -114,9 +114,12 @@ int ScanEngine::HostFound(const QString& group, const QString& address, const st
         CountSweptHosts(group, 1, Clock::Current().NowMs());
     }
     const QString rowKey = NetBrowserRows::DeviceRowKey(address);
-    const int row = Link.Browser.AddDevice(rowKey, group, address, true, record);
-    Dispatcher.AddTask({ProbeProtocol::ProbeDev, group, address, rowKey, QString(), record}, TaskSettingsUse::Program,
-                       queue, QString(), origin);
+    const int row = Link.Browser.AddDevice(rowKey, group, address, false, record);
+    // The row says it is queued only when a task for it waits: not when its probe still runs (or
+    // stores its record), nor when an abort refuses the scan's task.
+    if (Dispatcher.AddTask({ProbeProtocol::ProbeDev, group, address, rowKey, QString(), record},
+                           TaskSettingsUse::Program, queue, QString(), origin))
+        Link.Browser.ShowQueuedForProbe(rowKey);
     return row;
 }
 

@@ -37,11 +37,13 @@ public:
     // The targets of the group's running tasks from one queue, in table order.
     virtual QStringList RunningTargets(const QString& group, ScanQueue queue) const = 0;
     // A host found by a sweep, or named by the user, is handed over: its device row in the network
-    // browser, marked queued to scan; with SweptTally::Add, its count among the group's swept hosts
-    // (pingable or not as the record says); and its probe task on `queue`. `record` is what
-    // discovery learned of the host: a host the user names has none, and its row keeps the facts
-    // it shows. The task is queued even when the row could not be made: the writer of the probe's
-    // result adds the row of a device it reports that has none. Gives the device row (0: none).
+    // browser, marked queued to scan while a task for it waits; with SweptTally::Add, its count
+    // among the group's swept hosts (pingable or not as the record says); and its probe task on
+    // `queue`, unless a probe of it waits or runs already (the user's request made while an abort
+    // stops that probe waits for the probe's end). `record` is what discovery learned of the host:
+    // a host the user names has none, and its row keeps the facts it shows. The task is queued
+    // even when the row could not be made: the writer of the probe's result adds the row of a
+    // device it reports that has none. Gives the device row (0: none).
     virtual int HostFound(const QString& group, const QString& address, const std::optional<DiscoveryRecord>& record,
                           ScanQueue queue, SweptTally tally, TaskOrigin origin) = 0;
     // A presence check of `target`, an address the sweep did not hear from: a probe task on the

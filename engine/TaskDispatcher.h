@@ -39,7 +39,8 @@ public:
     TaskDispatcher(const EngineParts& parts, ScanSources& sourceTallies, RunControl& run);
 
     // ---- Queueing ----
-    void AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue, const QString& key,
+    // True when a task for the request waits afterwards (this one or one queued before).
+    bool AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue, const QString& key,
                  TaskOrigin origin = TaskOrigin::Scan);
     void QueueScanGroup(const QString& group);
     void RefreshScanGroup(const QString& group, bool clearRows);
@@ -70,9 +71,21 @@ public:
 private:
     friend class EngineTestAccess;
 
+    // A request the user made for an address whose probe an abort was stopping: it is queued once
+    // that probe has ended, so the address is probed again after the abort.
+    struct KeptRequest {
+        ProbeRequest Request;
+        Value Argument;
+        TaskSettingsUse Settings = TaskSettingsUse::None;
+        ScanQueue Queue = ScanQueue::LiveScans;
+        QString Key;
+    };
+
     // Queueing: AddTask with the value the task's TQArgs cell holds.
-    void QueueTask(const ProbeRequest& request, const Value& argument, TaskSettingsUse settings, ScanQueue queue,
+    bool QueueTask(const ProbeRequest& request, const Value& argument, TaskSettingsUse settings, ScanQueue queue,
                    const QString& key, TaskOrigin origin);
+    // The probe that held `taskKey` has ended: a request kept for it is queued now, its row marked.
+    void QueueKeptRequest(const QString& taskKey);
     void RequeueTask(int runningRow);
     // Drops the waiting tasks of the queue `parentKey`; every dropped probe's row says it was
     // aborted. With `status` (an abort's mark), every running probe's device row shows it.
@@ -113,6 +126,8 @@ private:
     int ThreadCheckCursor = 1;
     // The device rows of the probes whose workers were left behind, by worker and call.
     std::map<std::pair<int, std::uint64_t>, QString> LeftBehindRows;
+    // The user's requests that wait for the probe holding their task key to end, by that key.
+    std::map<QString, KeptRequest> KeptRequests;
     // The browser's scan status column is fitted once a second at most, not at every write: a
     // fit measures every group row.
     bool ScanStatusFitDue = false;

@@ -24,13 +24,14 @@
 
 using namespace EngineTables;
 
-void TaskDispatcher::AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue,
+bool TaskDispatcher::AddTask(const ProbeRequest& request, TaskSettingsUse settings, ScanQueue queue,
                              const QString& key, TaskOrigin origin)
 {
-    QueueTask(request, request.Discovery ? RecordCell(*request.Discovery) : Value(), settings, queue, key, origin);
+    return QueueTask(request, request.Discovery ? RecordCell(*request.Discovery) : Value(), settings, queue, key,
+                     origin);
 }
 
-void TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argument, TaskSettingsUse settings,
+bool TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argument, TaskSettingsUse settings,
                                ScanQueue queueId, const QString& key, TaskOrigin origin)
 {
     Grid& waiting = Tasks.Waiting();
@@ -41,12 +42,18 @@ void TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argumen
     const QString& browserKey = request.BrowserRowKey;
     const QString& assetKey = request.AssetKey;
     const QString taskKey = key.isEmpty() ? kind + group + target : key;
-    if (Tasks.Holds(taskKey))
-        return;
+    if (Tasks.Holds(taskKey)) {
+        const bool waits = waiting.RowIndex(taskKey) > 0;
+        // The probe that runs for the key is being stopped, so what it finds is cut short: the
+        // user's request for the address is kept until that probe ends, and queued then.
+        if (!waits && origin == TaskOrigin::User && Run.AbortRequested())
+            KeptRequests.insert_or_assign(taskKey, KeptRequest{request, argument, settings, queueId, key});
+        return waits;
+    }
     // Nothing of the scan waits while an abort empties the queues: it would run once the abort is
     // over. The user's own request is what the user wants next, so it waits for that.
     if (Run.AbortRequested() && origin != TaskOrigin::User)
-        return;
+        return false;
 
     const int header = waiting.RowIndex(queue);
     const int row = header > 0 && !taskKey.isEmpty() ? waiting.AddRow(taskKey, header) : 0;
@@ -54,7 +61,7 @@ void TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argumen
         Run.EnterFatalState(QStringLiteral("CRITICAL ERROR adding TQGrid row: ")
                         + (header == 0 ? QStringLiteral("no queue named \"%1\"").arg(queue)
                                        : QStringLiteral("task key \"%1\" refused").arg(taskKey)));
-        return;
+        return false;
     }
 
     // A probe counts in its group and in the run only when its group is in the table now: one
@@ -82,6 +89,18 @@ void TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argumen
     // A scan's tasks come with their run, which turns Abort on; the user's own may come alone.
     if (origin == TaskOrigin::User)
         Run.OfferAbort();
+    return true;
+}
+
+void TaskDispatcher::QueueKeptRequest(const QString& taskKey)
+{
+    const auto it = KeptRequests.find(taskKey);
+    if (it == KeptRequests.end())
+        return;
+    const KeptRequest kept = std::move(it->second);
+    KeptRequests.erase(it);
+    if (QueueTask(kept.Request, kept.Argument, kept.Settings, kept.Queue, kept.Key, TaskOrigin::User))
+        Link.Browser.ShowQueuedForProbe(kept.Request.BrowserRowKey);
 }
 
 void TaskDispatcher::RequeueTask(int runningRow)
@@ -134,6 +153,8 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
         DeviceRows::SweepFind Found = DeviceRows::SweepFind::Nothing;
     };
     QList<Dropped> dropped;
+    // A request kept for the end of a probe is one of the queue's too: it goes with the rest.
+    std::erase_if(KeptRequests, [&](const auto& kept) { return QueueName(kept.second.Queue) == parentKey; });
     const int parent = grid.RowIndex(parentKey);
     if (parent > 0) {
         for (int n = grid.RowChildCount(parent); n >= 1; --n) {
@@ -219,6 +240,9 @@ void TaskDispatcher::QueueScanGroup(const QString& group)
 void TaskDispatcher::RefreshScanGroup(const QString& group, bool clearRows)
 {
     if (!IP_Addresses::IsValidIP(group + QStringLiteral("1")))
+        return;
+    // An abort refuses every new sweep: the refresh would only clear the rows and sweep nothing.
+    if (Run.AbortRequested())
         return;
     // Only a queued group counts its probes and completes, and only queued groups start and end a
     // run. A group refreshed after its run ended (or never scanned) has no row any more, so its

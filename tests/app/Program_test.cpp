@@ -1213,8 +1213,10 @@ QString ScanStatus(Program& program, const QString& address)
 } // namespace
 
 // An address asked for by "Add Single IP & Scan" while an abort is carried out ("Dashboard & Alerts"
-// asks through the same call) waits for the abort's end and is probed then: its row never keeps
-// saying "Queued to scan" with nothing behind it. Twice, so the first abort's end leaves no trace.
+// asks through the same call) waits for the abort's end and is probed then, also when it is the
+// address whose probe the abort is stopping (that probe stores its record while another program
+// holds the database): its row never keeps saying "Queued to scan" with nothing behind it. Twice,
+// so the first abort's end leaves no trace.
 TEST_F(ProgramTest, AnAddressAskedForDuringAnAbortIsProbedOnceTheAbortIsOver)
 {
     ScannerScript script;
@@ -1222,30 +1224,37 @@ TEST_F(ProgramTest, AnAddressAskedForDuringAnAbortIsProbedOnceTheAbortIsOver)
     CreateDatabase();
     ASSERT_TRUE(P.Form_Load({}));
     CommandBars& bars = *P.CommandLinksOf()->Bars();
+    using B = ScannerScript::Behaviour;
     const struct Case {
         const char* Command;
         QString Busy;  // its probe runs when the abort comes, and ends only after it
+        B BusyProbe;
         QString Asked; // asked for during the abort
+        const char16_t* ShowsWhenAsked;
     } cases[] = {
-        {"AddOneIP20Btn", u"192.168.1.20"_qs, u"192.168.1.21"_qs},
-        {"AddOneIP20Btn again", u"192.168.1.22"_qs, u"192.168.1.23"_qs},
+        {"AddOneIP20Btn", u"192.168.1.20"_qs, B::IgnoreAbort, u"192.168.1.21"_qs, u"Queued to scan"},
+        {"AddOneIP20Btn again", u"192.168.1.22"_qs, B::IgnoreAbort, u"192.168.1.23"_qs, u"Queued to scan"},
+        {"AddOneIP20Btn of the address whose probe stores", u"192.168.1.24"_qs, B::StoreUntilReleased,
+         u"192.168.1.24"_qs, u"Aborting.."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Command);
-        script.Set(c.Busy, ScannerScript::Behaviour::IgnoreAbort);
+        script.Set(c.Busy, c.BusyProbe);
         Shell.InputAnswers = {c.Busy};
         bars.Browsers20TB().Press(u"AddOneIP20Btn"_qs);
         ASSERT_TRUE(TickProgramUntil(P, Clock, [&] { return script.Running() == 1; }));
         ASSERT_TRUE(P.CommandLinksOf()->Abort());
 
+        const int probesBefore = script.ProbeCount(c.Asked);
         Shell.InputAnswers = {c.Asked};
         bars.Browsers20TB().Press(u"AddOneIP20Btn"_qs);
         ASSERT_TRUE(P.Engine().AbortRequested());
-        EXPECT_EQ(ScanStatus(P, c.Asked), u"Queued to scan");
+        EXPECT_EQ(ScanStatus(P, c.Asked).toStdString(), QString::fromUtf16(c.ShowsWhenAsked).toStdString());
 
         script.Release(c.Busy);
         EXPECT_TRUE(TickProgramUntil(P, Clock, [&] {
-            return script.ProbeCount(c.Asked) == 1 && !P.Engine().AbortRequested() && P.Engine().RunningTaskCount() == 0;
+            return script.ProbeCount(c.Asked) == probesBefore + 1 && !P.Engine().AbortRequested()
+                   && P.Engine().RunningTaskCount() == 0;
         })) << "probes of the address asked for: " << script.ProbeCount(c.Asked);
         EXPECT_NE(ScanStatus(P, c.Asked), u"Queued to scan");
     }

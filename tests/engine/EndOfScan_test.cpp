@@ -879,3 +879,184 @@ TEST(EndOfScan, TheRunsEndSettlesANetworkLeftWithOnlyPresenceChecks)
         EXPECT_EQ(r.Cell(r.Browser, A, u"NBScanStat"_qs), status);
     }
 }
+
+// "Add Single IP & Scan" of an address whose probe an abort is still stopping (the probe stores its
+// record while another program holds the database): the request is kept until that probe has
+// ended, whether its store ends within the abort's grace or its worker is left behind, and the
+// address is probed once the abort is over, outside the aborted run; Abort is on while it waits.
+// A second abort (developer mode) drops the kept request with everything else the user asked for.
+TEST(EndOfScan, AnAddressAskedForWhileAnAbortStopsItsProbeIsProbedOnceTheAbortIsOver)
+{
+    const struct Case {
+        const char* What;
+        bool OutlastsGrace;
+        bool SecondAbort;
+    } cases[] = {
+        {"the store ends within the grace", false, false},
+        {"the store outlasts the grace", true, false},
+        {"a second abort follows the request", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EngineRig r;
+        RunWatch watch(r);
+        r.Program.DeveloperMode = c.SecondAbort;
+        r.Script.Set(Ip(20), ScannerScript::Behaviour::StoreUntilReleased);
+        StartRun(r, {20}, true);
+        ASSERT_NO_FATAL_FAILURE(ShowStoring(r, 20));
+        const auto status = [&] { return r.Cell(r.Browser, u'*' + Ip(20), u"NBScanStat"_qs).toStdString(); };
+        ASSERT_TRUE(r.Engine.AbortCommand());
+        // The next probe of the address finds it at once.
+        r.Script.Set(Ip(20), ScannerScript::Behaviour::Found);
+        r.Engine.HostFound(A, Ip(20), std::nullopt, ScanQueue::LiveScans, SweptTally::None, TaskOrigin::User);
+        EXPECT_EQ(status(), "Aborting..") << "while its probe is being stopped";
+        if (c.SecondAbort) {
+            ASSERT_TRUE(r.Engine.AbortCommand());
+        }
+
+        if (c.OutlastsGrace) {
+            ASSERT_NO_FATAL_FAILURE(OutlastGrace(r));
+        } else {
+            r.Script.Release(Ip(20));
+            ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).AbortRequested; }, 60));
+        }
+        const int asked = c.SecondAbort ? 0 : 1;
+        EXPECT_EQ(watch.Ended, "Scan Aborted;");
+        EXPECT_EQ(r.Queued(), asked) << "waiting once the abort is over";
+        EXPECT_EQ(r.Script.ProbeCount(Ip(20)), 1) << "the address was probed again during the abort";
+        EXPECT_EQ(status() == "Queued to scan", asked == 1) << status();
+        EXPECT_EQ(r.Host.Enabled[u"AbortBtn"_qs], asked == 1);
+
+        r.Script.Release(Ip(20));
+        ASSERT_TRUE(r.TickUntil([&] { return r.Script.ProbeCount(Ip(20)) == 1 + asked && r.Idle(); }));
+        ASSERT_TRUE(r.Settle([&] { return r.Script.Running() == 0; }));
+        for (int n = 0; n < 3; ++n)
+            ASSERT_TRUE(r.Tick());
+        EXPECT_EQ(r.Script.ProbeCount(Ip(20)), 1 + asked);
+        EXPECT_EQ(watch.Ended, "Scan Aborted;") << "the probe asked for ran in no run";
+    }
+}
+
+// A row says "Queued to scan" only while a task for it waits: a scan's find of an address whose
+// own probe still stores its record, or one that comes while an abort refuses the scan's new
+// tasks, leaves the row as it was.
+TEST(EndOfScan, ARowSaysQueuedToScanOnlyWhileATaskForItWaits)
+{
+    enum class Before { ProbeStores, AbortRuns, TaskWaits, Nothing };
+    const struct Case {
+        const char* What;
+        Before State;
+        std::string Shows;
+        int Waiting;
+    } cases[] = {
+        {"its probe still stores its record", Before::ProbeStores, "Done", 0},
+        {"an abort runs", Before::AbortRuns, "", 0},
+        {"a task for it waits already", Before::TaskWaits, "Queued to scan", 1},
+        {"nothing of it waits or runs", Before::Nothing, "Queued to scan", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EngineRig r;
+        const auto status = [&] { return r.Cell(r.Browser, u'*' + Ip(20), u"NBScanStat"_qs).toStdString(); };
+        switch (c.State) {
+        case Before::ProbeStores:
+            r.Script.Set(Ip(20), ScannerScript::Behaviour::StoreUntilReleased);
+            StartRun(r, {20}, false);
+            ASSERT_NO_FATAL_FAILURE(ShowStoring(r, 20));
+            break;
+        case Before::AbortRuns:
+            r.Script.Set(Ip(21), ScannerScript::Behaviour::IgnoreAbort);
+            StartRun(r, {21}, false);
+            ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1; }));
+            ASSERT_TRUE(r.Engine.AbortCommand());
+            break;
+        case Before::TaskWaits:
+            r.Program.LiveScanLimit = 0;
+            StartRun(r, {20}, false);
+            break;
+        case Before::Nothing:
+            StartRun(r, {}, false);
+            break;
+        }
+
+        // The sweep finds the address (again).
+        DiscoveryRecord record;
+        record.Address = Ip(20);
+        record.Found = true;
+        record.Pingable = true;
+        r.Engine.HostFound(A, Ip(20), record, ScanQueue::LiveScans, SweptTally::Add, TaskOrigin::Scan);
+        EXPECT_EQ(status(), c.Shows);
+        EXPECT_EQ(r.Queued(), c.Waiting);
+
+        if (c.State == Before::ProbeStores) {
+            r.Script.Release(Ip(20));
+            ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 0; }));
+            EXPECT_EQ(status(), c.Shows) << "once its probe has ended";
+            EXPECT_EQ(r.Script.ProbeCount(Ip(20)), 1);
+        }
+    }
+}
+
+// A Refresh aborted while the scanner's sweep of the group runs, or while that sweep waits for the
+// discovery worker, gives "Refresh" and "Refresh (clear all)" back once the abort is over, with no
+// other scan's probe to end.
+TEST(EndOfScan, AnAbortedRefreshGivesTheRefreshCommandsBack)
+{
+    using EngineTestNames::B;
+    for (const bool waits : {false, true}) {
+        SCOPED_TRACE(waits ? "its sweep waits" : "its sweep runs");
+        EngineRig r;
+        r.Script.SetLiveHosts({Ip(5), Ip(B, 5)});
+        r.QueueGroup(A);
+        r.QueueGroup(B);
+        r.Engine.RefreshScanGroup(A, false);
+        if (waits)
+            r.Engine.RefreshScanGroup(B, true);
+        // Without the event loop the sweep's end cannot arrive: the discovery worker stays busy.
+        for (int n = 0; n < 10 && !r.Engine.ScannerSweepRunning(); ++n) {
+            r.Clock.Advance(101);
+            r.Engine.MasterTmr_Timer();
+        }
+        ASSERT_TRUE(r.Engine.ScannerSweepRunning());
+        ASSERT_EQ(QueueCount(EngineTestAccess::TQGrid(r.Engine), HighPri), waits ? 1 : 0);
+        for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+            ASSERT_FALSE(r.Host.Enabled[QString::fromLatin1(key)]) << key << " while the sweep runs";
+
+        ASSERT_TRUE(r.Engine.AbortCommand());
+        ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).AbortRequested; }, 60));
+        EXPECT_FALSE(r.Engine.ScannerSweepRunning());
+        EXPECT_EQ(r.RunStatus(), u"Scan Aborted");
+        for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+            EXPECT_TRUE(r.Host.Enabled[QString::fromLatin1(key)]) << key;
+    }
+}
+
+// While an abort runs, "Refresh" and "Refresh (clear all)" are off as the scan commands are, and a
+// refresh asked for all the same neither clears the group's rows nor queues a sweep: it would only
+// have removed them. The abort's end gives both commands back.
+TEST(EndOfScan, ARefreshIsRefusedWhileAnAbortRuns)
+{
+    EngineRig r;
+    r.Host.SetRefreshCommandsEnabled(true);
+    r.Script.Set(Ip(20), ScannerScript::Behaviour::IgnoreAbort);
+    StartRun(r, {20}, true);
+    ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1; }));
+    ASSERT_TRUE(r.Engine.AbortCommand());
+    for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+        EXPECT_FALSE(r.Host.Enabled[QString::fromLatin1(key)]) << key << " during the abort";
+
+    r.Engine.RefreshScanGroup(A, true);
+    EXPECT_TRUE(r.BrowserRows.HasRow(u'*' + Ip(20))) << "the refresh cleared the rows";
+    EXPECT_EQ(r.Queued(), 0);
+
+    r.Script.Release(Ip(20));
+    ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).AbortRequested; }, 60));
+    for (int n = 0; n < 5; ++n)
+        ASSERT_TRUE(r.Tick());
+    const auto calls = r.Script.Calls();
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const auto& call) { return call.Method == u"AsyncPing"; }))
+        << "the refresh swept the group";
+    EXPECT_EQ(r.Queued(), 0);
+    for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+        EXPECT_TRUE(r.Host.Enabled[QString::fromLatin1(key)]) << key;
+}
