@@ -12,6 +12,7 @@
 #include "app/CommandBinding.h"
 #include "app/GridExportBinding.h"
 #include "app/Form1.h"
+#include "app/ProgramFolderCheck.h"
 #include "app/SettingsForm.h"
 #include "app/StartupFacts.h"
 #include "app/WindowBindings.h"
@@ -133,6 +134,9 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     ProgramState& s = Values;
     Form1& w = *MainWindow;
     StepSequence steps(QStringLiteral("Start-up"));
+    // First, before any step can write the error log: every file of the program folder is opened
+    // under the folder's real path, or none is.
+    steps.Add(QStringLiteral("ProgramFolder"), [] { return ProgramFolderCheck::TakeProgramFolder(); });
     steps.Add(QStringLiteral("FormLoading"), [&s] { s.FormLoading = true; });
     // Raising our own priority needs a privilege most users lack; without it nothing changes.
     steps.Add(QStringLiteral("RaisePriority"), [] { setpriority(PRIO_PROCESS, 0, -5); });

@@ -1,6 +1,5 @@
 #include "app/Form1.h"
 #include "app/Program.h"
-#include "core/InstalledLayout.h"
 #include "platform/shell/QtShell.h"
 #include "scanner/clsScanner.h"
 
@@ -17,12 +16,6 @@ int main(int argc, char* argv[])
 
     QtShell shell;
     Shell::Install(&shell);
-
-    // An installed program's writable files come from its installed copies on the first start;
-    // what cannot be copied is reported by the start-up step that misses it.
-    QString seedError;
-    if (!InstalledLayout::PrepareProgramFolder(&seedError))
-        qWarning("%s", qPrintable(seedError));
 
     Program program;
     shell.SetMainWindow(&program.Window());

@@ -254,3 +254,47 @@ QString FolderWalk::PathOf(const QString& name) const
     const QString path = Path();
     return path == u'/' ? path + name : path + u'/' + name;
 }
+
+bool FolderWalk::FollowAsNamed(const QString& path, QString* missing)
+{
+    if (missing)
+        missing->clear();
+    if (!Trouble.isEmpty())
+        return false;
+    if (path.startsWith(u'/'))
+        BackToRoot();
+    // The names still to walk, the next one last; a link followed adds its own.
+    std::vector<QString> rest;
+    const QStringList names = path.split(u'/', Qt::SkipEmptyParts);
+    rest.assign(names.rbegin(), names.rend());
+    while (!rest.empty()) {
+        const QString name = rest.back();
+        rest.pop_back();
+        struct stat info {};
+        const bool special = name == u'.' || name == QLatin1String("..");
+        if (!special
+            && fstatat(Levels.back().Fd, QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int error = errno;
+            if (error != ENOENT)
+                return Fail(QStringLiteral("%1 cannot be looked at: %2").arg(PathOf(name), ErrorText(error)));
+            if (missing) {
+                QStringList left{name};
+                for (auto it = rest.rbegin(); it != rest.rend(); ++it)
+                    left << *it;
+                *missing = left.join(u'/');
+            }
+            return Fail(QStringLiteral("%1 is missing").arg(PathOf(name)));
+        }
+        if (special || S_ISLNK(info.st_mode)) {
+            // On Follow()'s terms: where the link stands and whose it is decide, and a link that
+            // changed into a folder since it was looked at is taken as Follow() takes a folder.
+            if (!Step(name, Making::Nothing, rest))
+                return false;
+        } else if (!S_ISDIR(info.st_mode)) {
+            return Fail(QStringLiteral("%1 is not a folder").arg(PathOf(name)));
+        } else if (!Enter(name, info)) {
+            return false;
+        }
+    }
+    return true;
+}

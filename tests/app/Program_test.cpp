@@ -27,6 +27,7 @@
 #include "update/UpdateCheck.h"
 #include "support/FakeClock.h"
 #include "support/HostileFiles.h"
+#include "support/LinkedFolders.h"
 #include "support/LockFolders.h"
 #include "support/ScriptedScanner.h"
 #include "support/PythonCsv.h"
@@ -868,6 +869,154 @@ TEST_F(ProgramTest, ALinkInPlaceOfAWrittenFileIsLeftAsItWas)
             HostileFiles::Remove(path);
             QFile::remove(Home.filePath(u"Quarvelin.cfg"_qs));
             QFile::remove(Home.filePath(u"ErrorLog.txt"_qs));
+        }
+    }
+}
+
+// A program folder reached through links of the user's own (a home moved to another disk and
+// linked back, a folder linked from elsewhere) is used where the links lead: the database opens for
+// work, the settings, the welcome text, the icon lists and the developer marker are read there, and
+// the error log and the settings are written there. The links stay as they were.
+TEST_F(ProgramTest, AProgramFolderReachedThroughLinksOfOursOpensEveryFileThere)
+{
+    const QString base = QFileInfo(Home.path()).canonicalFilePath();
+    const QString real = base + u"/disk/quarvelin"_qs;
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(AssetDatabaseFiles::WriteAssetDatabase(real + u'/' + Program::AssetDatabaseFile));
+    for (const char* list : {"IL16.il", "IL32.il"})
+        ASSERT_TRUE(QFile::rename(Home.filePath(QLatin1String(list)), real + u'/' + QLatin1String(list)));
+    ASSERT_TRUE(QFile(real + u'/' + Program::DeveloperMarkerFile).open(QIODevice::WriteOnly));
+    ASSERT_EQ(symlink("disk", QFile::encodeName(base + u"/home"_qs).constData()), 0);
+    ASSERT_EQ(symlink(QFile::encodeName(real).constData(), QFile::encodeName(base + u"/direct"_qs).constData()), 0);
+    ASSERT_EQ(symlink("home", QFile::encodeName(base + u"/again"_qs).constData()), 0);
+    for (const QString& named : {base + u"/home/quarvelin"_qs, base + u"/direct"_qs, base + u"/again/quarvelin"_qs}) {
+        SCOPED_TRACE(named.toStdString());
+        qputenv("QUARVELIN_HOME", QFile::encodeName(named));
+        QFile::remove(real + u"/ErrorLog.txt"_qs);
+        for (const auto& [name, bytes] :
+             {std::pair{"Quarvelin.cfg", QByteArray("QuarvelinConfig\r\nGridInfoTips False\r\n")},
+              std::pair{"Welcome.dat", QByteArray("Welcome from the real folder")}}) {
+            QFile file(real + u'/' + QLatin1String(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        Shell.Messages.clear();
+        Program program;
+        program.ScanEngineCalls().EndProcess = [] {};
+
+        ASSERT_TRUE(program.Form_Load({})) << MessageTexts().join(u'|').toStdString();
+        EXPECT_EQ(program.State().AssetDatabasePath, real + u'/' + Program::AssetDatabaseFile);
+        sqlite3* db = program.Handles().AssetDbConnection();
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(sqlite3_exec(db, "INSERT OR REPLACE INTO tbl_MACAddresses VALUES ('00-00-0D', 'B', '')", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_TRUE(QFile::exists(real + u'/' + Program::AssetDatabaseFile + u"-wal"_qs));
+        EXPECT_TRUE(program.State().DeveloperMode);
+        EXPECT_FALSE(program.State().Settings.GridInfoTipsOn);
+        EXPECT_EQ(program.State().Settings.WelcomeText, u"Welcome from the real folder"_qs);
+        QMenu menu;
+        program.CommandLinksOf()->FillGroupRowMenu(menu);
+        ASSERT_FALSE(menu.actions().isEmpty());
+        EXPECT_FALSE(menu.actions().first()->icon().isNull()) << "the icon lists were not read";
+        program.Log().AddListGridInfo(u"a line for the error log"_qs, true, true);
+        EXPECT_TRUE(program.CloseRequested());
+
+        EXPECT_TRUE(HostileFiles::Bytes(real + u"/ErrorLog.txt"_qs).contains("a line for the error log"));
+        EXPECT_TRUE(HostileFiles::Bytes(real + u"/Quarvelin.cfg"_qs).contains("GridInfoTips False"));
+        EXPECT_TRUE(Told(program).filter(u"refused"_qs).isEmpty()) << Told(program).join(u'|').toStdString();
+    }
+    for (const char* link : {"home", "direct", "again"})
+        EXPECT_TRUE(QFileInfo(base + u'/' + QLatin1String(link)).isSymLink()) << link;
+}
+
+// A link that another user made, or could swap for one of their own, is never followed to the
+// program folder: the program says which level it refused and ends before it opens any file, so
+// nothing is read from or written to the folder the link leads to.
+TEST_F(ProgramTest, ALinkAnotherUserCouldChangeKeepsTheProgramOutOfWhereItLeads)
+{
+    const QString base = QFileInfo(Home.path()).canonicalFilePath();
+    const QString real = base + u"/disk"_qs;
+    ASSERT_TRUE(QDir().mkpath(real));
+    const QString database = real + u'/' + Program::AssetDatabaseFile;
+    ASSERT_TRUE(AssetDatabaseFiles::WriteAssetDatabase(database));
+    for (const char* list : {"IL16.il", "IL32.il"})
+        ASSERT_TRUE(QFile::rename(Home.filePath(QLatin1String(list)), real + u'/' + QLatin1String(list)));
+    const QString why = u"Quarvelin cannot use its folder %1: %2.\r\n\r\nA link on the way to that folder is "
+                        "followed only when it is yours or the system's and stands in a folder nobody else may "
+                        "write."_qs;
+    const auto files = [&] {
+        return QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(u' ');
+    };
+    const QString filesBefore = files();
+    QString skipped;
+    for (const LinkedFolders::RefusedLink& c : LinkedFolders::RefusedLinks(base, real)) {
+        SCOPED_TRACE(c.What);
+        if (!UserPowers::MayRun(c.NeedsRootsPowers, QLatin1String(c.What), skipped))
+            continue;
+        ASSERT_TRUE(c.Make());
+        const AssetDatabaseFiles::Snapshot before = AssetDatabaseFiles::TakeSnapshot(database);
+        qputenv("QUARVELIN_HOME", QFile::encodeName(c.Named));
+        Shell.Messages.clear();
+        Program program;
+        int ended = 0;
+        program.ScanEngineCalls().EndProcess = [&] { ++ended; };
+
+        EXPECT_FALSE(program.Form_Load({}));
+        EXPECT_EQ(MessageTexts().join(u'|').toStdString(), why.arg(c.Named, c.Problem).toStdString());
+        EXPECT_EQ(ended, 1);
+        EXPECT_FALSE(program.StepsRun().contains(u"SingleInstance"_qs));
+        EXPECT_EQ(files().toStdString(), filesBefore.toStdString());
+        EXPECT_TRUE(AssetDatabaseFiles::TakeSnapshot(database) == before);
+        EXPECT_TRUE(QFileInfo(c.Named).isSymLink());
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.toStdString();
+}
+
+// Through a folder reached by a link of ours, a link where the database or one of the files SQLite
+// keeps beside it stands is still refused, as it is in a folder reached without one: the database
+// behind a link is not opened, and no link there is written through.
+TEST_F(ProgramTest, BehindALinkedFolderALinkAtTheDatabaseOrItsWorkingFilesIsStillRefused)
+{
+    const QString base = QFileInfo(Home.path()).canonicalFilePath();
+    const QString real = base + u"/disk"_qs;
+    ASSERT_TRUE(QDir().mkpath(real));
+    for (const char* list : {"IL16.il", "IL32.il"})
+        ASSERT_TRUE(QFile::rename(Home.filePath(QLatin1String(list)), real + u'/' + QLatin1String(list)));
+    ASSERT_EQ(symlink("disk", QFile::encodeName(base + u"/home"_qs).constData()), 0);
+    qputenv("QUARVELIN_HOME", QFile::encodeName(base + u"/home"_qs));
+    const QString database = real + u'/' + Program::AssetDatabaseFile;
+    const QString outside = base + u"/outside"_qs;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        for (const HostileFiles::Kind kind : {HostileFiles::Kind::LinkToFile, HostileFiles::Kind::DanglingLink}) {
+            const std::string what = "database" + std::string(suffix) + ": " + HostileFiles::NameOf(kind);
+            SCOPED_TRACE(what);
+            AssetDatabaseFiles::RemoveDatabase(database);
+            QFile::remove(real + u"/ErrorLog.txt"_qs);
+            if (*suffix) {
+                ASSERT_TRUE(AssetDatabaseFiles::WriteAssetDatabase(database));
+            }
+            const QString link = database + QLatin1String(suffix);
+            ASSERT_EQ(HostileFiles::Make(kind, link, outside), QString());
+            Shell.Messages.clear();
+            Program program;
+            program.ScanEngineCalls().EndProcess = [] {};
+            const bool started = program.Form_Load({});
+            if (!*suffix) {
+                // Named in the log by its place in the real folder.
+                EXPECT_FALSE(started);
+                const QStringList log = ErrorLogTexts();
+                EXPECT_EQ(log.filter(u":Asset database %1 refused: it is a symbolic link"_qs.arg(database)).size(), 1)
+                    << log.join(u'\n').toStdString();
+            } else if (started && program.Handles().AssetDbConnection()) {
+                // Work that writes the database, through its log or its journal.
+                sqlite3_exec(program.Handles().AssetDbConnection(),
+                             "INSERT INTO tbl_MACAddresses VALUES ('00-00-0D', 'B', '')", nullptr, nullptr, nullptr);
+                EXPECT_TRUE(program.CloseRequested());
+            }
+            EXPECT_EQ(HostileFiles::Changed(kind, link, outside), QString());
+            HostileFiles::Remove(link);
         }
     }
 }

@@ -92,6 +92,17 @@ inline QString WhyNotRoot()
                           : QStringLiteral("needs root's powers over other users");
 }
 
+// For a table of cases of which some need root's powers over other users: whether the case `what`
+// may run here. When it may not, `skipped` says which case was left out and why, for the test to
+// skip with once the others ran.
+inline bool MayRun(bool needsRootsPowers, const QString& what, QString& skipped)
+{
+    if (!needsRootsPowers || HasRootOverOtherUsers())
+        return true;
+    skipped = QStringLiteral("the case of %1: %2").arg(what, WhyNotRoot());
+    return false;
+}
+
 // The reason a test gives when it skips because the ids its ACL names do not exist here.
 inline QString WhyNoOtherUsers()
 {
