@@ -351,6 +351,33 @@ TEST(PingSweep, TheRefreshCommandsRestWhileASweepRuns)
     }
 }
 
+// A sweep the engine's abort stops while a probe of another network is still being stopped: the
+// sweep's end leaves "Refresh" and "Refresh (clear all)" off, as the rest of the abort does, and
+// the abort's end gives them back.
+TEST(PingSweep, AnAbortedSweepLeavesTheRefreshCommandsOffWhileTheAbortRuns)
+{
+    SweepRig s;
+    const QString elsewhere = QStringLiteral("10.0.0.5");
+    s.Rig.Script.Set(elsewhere, ScannerScript::Behaviour::IgnoreAbort);
+    s.Rig.Queue(QStringLiteral("10.0.0."), elsewhere, ScanQueue::LiveScans);
+    ASSERT_TRUE(s.Rig.TickUntil([&] { return s.Rig.Script.Running() == 1; }));
+    s.Rig.QueueGroup(Prefix);
+    s.Sweep.StartPingSweep(Prefix);
+    for (int i = 0; i < 20; ++i)
+        s.Sweep.FirstPassPingStep();
+    ASSERT_TRUE(s.Rig.Engine.AbortCommand());
+    s.Run({5});
+    ASSERT_FALSE(s.Sweep.State().SweepRunning);
+    ASSERT_TRUE(s.Rig.Engine.AbortRequested());
+    for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+        EXPECT_FALSE(s.Rig.Host.Enabled[QString::fromLatin1(key)]) << key << " while the abort waits for a probe";
+
+    s.Rig.Script.Release(elsewhere);
+    ASSERT_TRUE(s.Rig.TickUntil([&] { return !s.Rig.Engine.AbortRequested(); }, 60));
+    for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+        EXPECT_TRUE(s.Rig.Host.Enabled[QString::fromLatin1(key)]) << key;
+}
+
 TEST(PingSweep, ACompletionOfAnEarlierSweepTakesNoPartInTheNext)
 {
     // A surplus completion of an echo of the first sweep (its own completion came long ago) turns
