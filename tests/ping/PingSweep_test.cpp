@@ -616,3 +616,25 @@ TEST(PingSweep, AnAbortLeavesTheHostsThatAnsweredLiveOnTheMapThroughARepaint)
     for (const auto& h : hosts)
         EXPECT_EQ(colour(h.Host), h.Shows.name().toStdString()) << h.Host << " after a repaint";
 }
+
+// "Refresh" and "Refresh (clear all)" are off while a sweep runs: the end of a probe of a host the
+// sweep handed over early, while the sweep goes on re-pinging, must not give them back (a refresh
+// then would clear the group's counts and start the scanner's sweep of the same network beside
+// this one). Disabled: the end of a network's last running probe gives them back whatever sweep
+// still runs (TaskDispatcher::ReclaimThread); what should give them back instead is still open.
+TEST(PingSweep, DISABLED_TheRefreshCommandsStayOffWhileTheSweepRunsAfterAProbeOfItEnds)
+{
+    SweepRig s;
+    const QString early = QStringLiteral("1.2.3.5");
+    s.Table.Add(Host(Net, 5), 0x05);
+    s.Rig.Script.Set(early, ScannerScript::Behaviour::FinishWhenReleased);
+    s.Rig.QueueGroup(Prefix);
+    ASSERT_TRUE(s.Rig.TickUntil([&] { return s.Sweep.State().SweepRunning; }));
+    s.Run({5}, 2, [&] { return s.Tasks(LiveScans).size() == 1; });
+    ASSERT_TRUE(s.Rig.TickUntil([&] { return s.Rig.Script.Running() == 1; }));
+    s.Rig.Script.Release(early);
+    ASSERT_TRUE(s.Rig.Settle([&] { return s.Rig.Running() == 0; }));
+    ASSERT_TRUE(s.Sweep.State().SweepRunning);
+    for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+        EXPECT_FALSE(s.Rig.Host.Enabled[QString::fromLatin1(key)]) << key << " on while the sweep runs";
+}
