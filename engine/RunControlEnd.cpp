@@ -126,6 +126,12 @@ void RunControl::OfferAbort()
         Link.Host.SetCommandEnabled(QStringLiteral("AbortBtn"), true);
 }
 
+void RunControl::OfferRefresh()
+{
+    if (!Values.AbortRequested)
+        Link.Host.SetRefreshCommandsEnabled(true);
+}
+
 bool RunControl::AbortCommand()
 {
     if (!CanAbort())

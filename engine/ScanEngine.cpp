@@ -71,7 +71,10 @@ void ScanEngine::CreateGrids()
 
 void ScanEngine::SetRefreshCommandsEnabled(bool enabled)
 {
-    Link.Host.SetRefreshCommandsEnabled(enabled);
+    if (enabled)
+        Run.OfferRefresh();
+    else
+        Link.Host.SetRefreshCommandsEnabled(false);
 }
 
 // ---- Workers ----

@@ -195,7 +195,7 @@ public:
     void QueueScanGroup(const QString& group) { Dispatcher.QueueScanGroup(group); }
     void RefreshScanGroup(const QString& group, bool clearRows) { Dispatcher.RefreshScanGroup(group, clearRows); }
     // The group-row commands that sweep a group again ("RefreshMnu", "Refresh2Mnu"): off while a
-    // sweep runs, on again once nothing of it is left to end.
+    // sweep runs, on again once nothing of it is left to end, but not before an abort is over.
     void SetRefreshCommandsEnabled(bool enabled) override;
     // "EraseQ": empties the three queues.
     void EraseQ();

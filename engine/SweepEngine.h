@@ -50,7 +50,8 @@ public:
     // stealth queue carrying `record`, and no device row (the probe's result makes one if it finds
     // a device).
     virtual void CheckPresence(const QString& group, const QString& target, const DiscoveryRecord& record) = 0;
-    // The group-row commands that sweep a group again: off while a sweep runs.
+    // The group-row commands that sweep a group again: off while a sweep runs; turned on, they
+    // stay off while an abort runs, whose end gives them back.
     virtual void SetRefreshCommandsEnabled(bool enabled) = 0;
     // A group's discovery has ended: a group with nothing left to do completes now.
     virtual void DiscoveryEnded(const QString& group) = 0;

@@ -89,7 +89,7 @@ void TaskDispatcher::ReclaimThread(int index, const QString& target, bool failed
     Tasks.ForgetFailures(taskKey);
 
     if (!group.isEmpty() && SourceTallies.ThreadEnded(group))
-        Link.Host.SetRefreshCommandsEnabled(true);
+        Run.OfferRefresh();
 
     // The average run time of presence checks that found no device, on the engine's clock: the
     // local date may jump (a clock set, a change of summer time) while a check runs.

@@ -1060,3 +1060,38 @@ TEST(EndOfScan, ARefreshIsRefusedWhileAnAbortRuns)
     for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
         EXPECT_TRUE(r.Host.Enabled[QString::fromLatin1(key)]) << key;
 }
+
+// "Refresh" and "Refresh (clear all)" stay off for the whole of an abort: the end of a network's
+// last probe while a probe of another network is still being stopped does not give them back
+// (a refresh would be refused until the abort is over); the abort's end does.
+TEST(EndOfScan, TheRefreshCommandsStayOffUntilTheWholeAbortIsOver)
+{
+    using EngineTestNames::B;
+    EngineRig r;
+    r.Host.SetRefreshCommandsEnabled(true);
+    for (const QString& host : {Ip(20), Ip(B, 20)})
+        r.Script.Set(host, ScannerScript::Behaviour::IgnoreAbort);
+    StartRun(r, {20}, true);
+    r.QueueGroup(B);
+    ASSERT_TRUE(r.TickUntil([&] { return r.Sweep.Current == B; }));
+    r.AddDevice(Ip(B, 20));
+    r.Sweep.Hand(Ip(B, 20), ScanQueue::LiveScans);
+    r.Sweep.End();
+    ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 2 && r.Script.Running() == 2; }));
+    ASSERT_TRUE(r.Engine.AbortCommand());
+
+    const auto refreshOn = [&] {
+        return r.Host.Enabled[u"RefreshMnu"_qs] || r.Host.Enabled[u"Refresh2Mnu"_qs];
+    };
+    r.Script.Release(Ip(20));
+    ASSERT_TRUE(r.TickUntil([&] { return r.Running() == 1; }, 60));
+    for (int n = 0; n < 3; ++n)
+        ASSERT_TRUE(r.Tick());
+    ASSERT_TRUE(EngineTestAccess::State(r.Engine).AbortRequested);
+    EXPECT_FALSE(refreshOn()) << "on while the probe of " << Ip(B, 20).toStdString() << " is still being stopped";
+
+    r.Script.Release(Ip(B, 20));
+    ASSERT_TRUE(r.TickUntil([&] { return !EngineTestAccess::State(r.Engine).AbortRequested; }, 60));
+    for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+        EXPECT_TRUE(r.Host.Enabled[QString::fromLatin1(key)]) << key;
+}

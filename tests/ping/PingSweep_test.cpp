@@ -351,6 +351,33 @@ TEST(PingSweep, TheRefreshCommandsRestWhileASweepRuns)
     }
 }
 
+// A sweep the engine's abort stops while a probe of another network is still being stopped: the
+// sweep's end leaves "Refresh" and "Refresh (clear all)" off, as the rest of the abort does, and
+// the abort's end gives them back.
+TEST(PingSweep, AnAbortedSweepLeavesTheRefreshCommandsOffWhileTheAbortRuns)
+{
+    SweepRig s;
+    const QString elsewhere = QStringLiteral("10.0.0.5");
+    s.Rig.Script.Set(elsewhere, ScannerScript::Behaviour::IgnoreAbort);
+    s.Rig.Queue(QStringLiteral("10.0.0."), elsewhere, ScanQueue::LiveScans);
+    ASSERT_TRUE(s.Rig.TickUntil([&] { return s.Rig.Script.Running() == 1; }));
+    s.Rig.QueueGroup(Prefix);
+    s.Sweep.StartPingSweep(Prefix);
+    for (int i = 0; i < 20; ++i)
+        s.Sweep.FirstPassPingStep();
+    ASSERT_TRUE(s.Rig.Engine.AbortCommand());
+    s.Run({5});
+    ASSERT_FALSE(s.Sweep.State().SweepRunning);
+    ASSERT_TRUE(s.Rig.Engine.AbortRequested());
+    for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+        EXPECT_FALSE(s.Rig.Host.Enabled[QString::fromLatin1(key)]) << key << " while the abort waits for a probe";
+
+    s.Rig.Script.Release(elsewhere);
+    ASSERT_TRUE(s.Rig.TickUntil([&] { return !s.Rig.Engine.AbortRequested(); }, 60));
+    for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+        EXPECT_TRUE(s.Rig.Host.Enabled[QString::fromLatin1(key)]) << key;
+}
+
 TEST(PingSweep, ACompletionOfAnEarlierSweepTakesNoPartInTheNext)
 {
     // A surplus completion of an echo of the first sweep (its own completion came long ago) turns
@@ -588,4 +615,26 @@ TEST(PingSweep, AnAbortLeavesTheHostsThatAnsweredLiveOnTheMapThroughARepaint)
     s.Sweep.RefreshIPMap();
     for (const auto& h : hosts)
         EXPECT_EQ(colour(h.Host), h.Shows.name().toStdString()) << h.Host << " after a repaint";
+}
+
+// "Refresh" and "Refresh (clear all)" are off while a sweep runs: the end of a probe of a host the
+// sweep handed over early, while the sweep goes on re-pinging, must not give them back (a refresh
+// then would clear the group's counts and start the scanner's sweep of the same network beside
+// this one). Disabled: the end of a network's last running probe gives them back whatever sweep
+// still runs (TaskDispatcher::ReclaimThread); what should give them back instead is still open.
+TEST(PingSweep, DISABLED_TheRefreshCommandsStayOffWhileTheSweepRunsAfterAProbeOfItEnds)
+{
+    SweepRig s;
+    const QString early = QStringLiteral("1.2.3.5");
+    s.Table.Add(Host(Net, 5), 0x05);
+    s.Rig.Script.Set(early, ScannerScript::Behaviour::FinishWhenReleased);
+    s.Rig.QueueGroup(Prefix);
+    ASSERT_TRUE(s.Rig.TickUntil([&] { return s.Sweep.State().SweepRunning; }));
+    s.Run({5}, 2, [&] { return s.Tasks(LiveScans).size() == 1; });
+    ASSERT_TRUE(s.Rig.TickUntil([&] { return s.Rig.Script.Running() == 1; }));
+    s.Rig.Script.Release(early);
+    ASSERT_TRUE(s.Rig.Settle([&] { return s.Rig.Running() == 0; }));
+    ASSERT_TRUE(s.Sweep.State().SweepRunning);
+    for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+        EXPECT_FALSE(s.Rig.Host.Enabled[QString::fromLatin1(key)]) << key << " on while the sweep runs";
 }
