@@ -18,6 +18,7 @@ public:
     static EngineState& State(ScanEngine& e) { return e.Run.Values; }
     // Whether a dispatch is under way (a handler inside it must not start another).
     static bool& InStartThread(ScanEngine& e) { return e.Dispatcher.InStartThread; }
+    static const TaskQueue& Tasks(const ScanEngine& e) { return e.Tasks; }
     static const Grid& TQGrid(const ScanEngine& e) { return e.Tasks.WaitingTasks; }
     static const Grid& TWGrid(const ScanEngine& e) { return e.Tasks.RunningTasks; }
     static const Grid& DarkBarStatsGrid(const ScanEngine& e) { return e.Run.DarkBarStatsGrid; }

@@ -98,7 +98,7 @@ void TaskDispatcher::ReclaimThread(int index, const QString& target, bool failed
     }
 
     if (row > 0)
-        running.RemoveRow(row);
+        Tasks.RemoveRunning(row);
     Run.NoteReclaim(Clock::Current().NowMs());
     if (probe)
         CompleteGroupIfDone(group);
