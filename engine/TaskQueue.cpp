@@ -106,7 +106,7 @@ bool TaskQueue::Holds(const QString& taskKey) const
 
 void TaskQueue::MarkRunning(const QString& taskKey)
 {
-    RunningTaskKeys.Add(Value(taskKey), taskKey);
+    RunningTaskKeys.Add(taskKey);
 }
 
 void TaskQueue::MarkNotRunning(const QString& taskKey)
@@ -121,5 +121,24 @@ int TaskQueue::CountFailure(const QString& taskKey)
 
 void TaskQueue::ForgetFailures(const QString& taskKey)
 {
-    Failures.remove(taskKey.toCaseFolded());
+    // Most tasks end without a failed attempt: their keys need no folding.
+    if (!Failures.isEmpty())
+        Failures.remove(taskKey.toCaseFolded());
+}
+
+void TaskQueue::KeySet::Add(const QString& key)
+{
+    if (!key.isEmpty())
+        Keys.insert(GridKey{key});
+}
+
+void TaskQueue::KeySet::Remove(const QString& key)
+{
+    if (!key.isEmpty())
+        Keys.remove(GridKey{key});
+}
+
+bool TaskQueue::KeySet::Exists(const QString& key) const
+{
+    return !key.isEmpty() && Keys.contains(GridKey{key});
 }

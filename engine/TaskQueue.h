@@ -8,10 +8,11 @@
 // count of each network's probes follows every row that comes and goes, so asking whether a
 // network still has a probe costs the same however long the queues are.
 
-#include "core/KeyedCollection.h"
 #include "platform/grid/Grid.h"
+#include "platform/grid/GridKey.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 class TaskQueue {
@@ -60,6 +61,20 @@ public:
 private:
     friend class EngineTestAccess;
 
+    // The keys of the running tasks, compared ignoring case as the tables compare their row keys.
+    // A set: a task that ends takes its key out wherever it stands among the others, at no cost
+    // to them, and no key is folded into a copy.
+    class KeySet {
+    public:
+        void Add(const QString& key);
+        void Remove(const QString& key);
+        bool Exists(const QString& key) const;
+        int Count() const { return static_cast<int>(Keys.size()); }
+
+    private:
+        QSet<GridKey> Keys;
+    };
+
     // Adds a task row to `table` (waiting or running) with its kind and network, counted.
     int AddTask(Grid& table, int queueHeader, const QString& key, const QString& kind, const QString& group);
     // Counts a task of `kind` for `group` in the probes of `table` (delta +1) or out (-1), when it
@@ -73,7 +88,7 @@ private:
     // The probes in each table by network, as their rows' cells read (exact text); a network
     // with none has no entry.
     QHash<QString, ProbeCount> Probes;
-    KeyedCollection RunningTaskKeys;
+    KeySet RunningTaskKeys;
     // Failed attempts by task key, folded: keys differ in case between the tables and the scanner.
     QHash<QString, int> Failures;
 };

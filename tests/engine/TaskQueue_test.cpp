@@ -285,3 +285,19 @@ TEST(TaskQueue, TheEnginesProbeCountsMatchItsTablesThroughEveryPath)
     }
 }
 
+// A running task's key is found and taken out whatever the case it is spelled in, as the tables
+// find their rows; an empty key is never running.
+TEST(TaskQueue, RunningKeysCompareIgnoringCase)
+{
+    TaskQueue tasks;
+    tasks.CreateTables(false);
+    const QString key = ProbeDev + A + u"7"_qs;
+    tasks.MarkRunning(key);
+    tasks.MarkRunning(key.toUpper());
+    tasks.MarkRunning(QString());
+    EXPECT_TRUE(tasks.Holds(key.toLower()));
+    EXPECT_FALSE(tasks.Holds(QString()));
+    EXPECT_FALSE(tasks.Holds(ProbeDev + A + u"8"_qs));
+    tasks.MarkNotRunning(key.toUpper());
+    EXPECT_FALSE(tasks.Holds(key));
+}
