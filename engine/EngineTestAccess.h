@@ -13,15 +13,16 @@ public:
     static Grid& TQGrid(ScanEngine& e) { return e.Tasks.WaitingTasks; }
     static Grid& TWGrid(ScanEngine& e) { return e.Tasks.RunningTasks; }
     static Grid& DarkBarStatsGrid(ScanEngine& e) { return e.Run.DarkBarStatsGrid; }
-    static KeyedCollection& cTIGridColRep(ScanEngine& e) { return e.Tasks.RunningTaskKeys; }
+    static TaskQueue::KeySet& cTIGridColRep(ScanEngine& e) { return e.Tasks.RunningTaskKeys; }
     static FreeWorkerSet& cTFGridColRep(ScanEngine& e) { return e.Pool.Free(); }
     static EngineState& State(ScanEngine& e) { return e.Run.Values; }
     // Whether a dispatch is under way (a handler inside it must not start another).
     static bool& InStartThread(ScanEngine& e) { return e.Dispatcher.InStartThread; }
+    static const TaskQueue& Tasks(const ScanEngine& e) { return e.Tasks; }
     static const Grid& TQGrid(const ScanEngine& e) { return e.Tasks.WaitingTasks; }
     static const Grid& TWGrid(const ScanEngine& e) { return e.Tasks.RunningTasks; }
     static const Grid& DarkBarStatsGrid(const ScanEngine& e) { return e.Run.DarkBarStatsGrid; }
-    static const KeyedCollection& cTIGridColRep(const ScanEngine& e) { return e.Tasks.RunningTaskKeys; }
+    static const TaskQueue::KeySet& cTIGridColRep(const ScanEngine& e) { return e.Tasks.RunningTaskKeys; }
     static const FreeWorkerSet& cTFGridColRep(const ScanEngine& e) { return e.Pool.Free(); }
     static const EngineState& State(const ScanEngine& e) { return e.Run.Values; }
 };

@@ -124,8 +124,7 @@ void TaskDispatcher::StartThread(ScanQueue queueId)
     // The running row comes first: a task that cannot be recorded is not started.
     const QString indexKey = QString::number(index);
     const int runningHeader = running.RowIndex(queue);
-    const int twRow =
-        runningHeader > 0 && running.RowIndex(indexKey) == 0 ? running.AddRow(indexKey, runningHeader) : 0;
+    const int twRow = running.RowIndex(indexKey) == 0 ? Tasks.AddRunning(runningHeader, indexKey, kind, group) : 0;
     if (twRow == 0) {
         DispatchFailed(taskKey, index, loaded, QStringLiteral("its running row could not be added"));
         return;
@@ -133,11 +132,9 @@ void TaskDispatcher::StartThread(ScanQueue queueId)
     const Value record = waiting.CellValue(row, TQArgs).value_or(Value());
     const Value tag = waiting.RowTag(row).value_or(Value());
     const bool counted = CountedInRun(waiting, row, TQRun);
-    running.SetCellValue(twRow, TWSub, Value(kind));
     running.SetCellValue(twRow, TWArgs, record);
     running.SetCellValue(twRow, TWID, Value(std::int32_t{index}));
     running.SetCellValue(twRow, TWTarget, Value(target));
-    running.SetCellValue(twRow, TWCase, Value(group));
     running.SetCellValue(twRow, TWNBKey, Value(browserKey));
     running.SetCellValue(twRow, TWMastKey, waiting.CellValue(row, TQMastKey).value_or(Value()));
     running.SetCellValue(twRow, TWCRC, Value(taskKey));
@@ -163,7 +160,7 @@ void TaskDispatcher::StartThread(ScanQueue queueId)
     if (result.Ok)
         Run.FirstProbeSent();
     if (!result.Ok) {
-        running.RemoveRow(twRow);
+        Tasks.RemoveRunning(twRow);
         Tasks.MarkNotRunning(taskKey);
         DispatchFailed(taskKey, index, loaded,
                        QStringLiteral("the scanner refused it (%1: %2)").arg(result.Code).arg(result.Description));
@@ -191,7 +188,7 @@ void TaskDispatcher::StartThread(ScanQueue queueId)
     Pool.PaintCell(index, EngineLook::WorkerBusy);
     if (group == Run.IPMapGroup())
         Peers.Sweep->MarkIPMapHost(IP_Addresses::LastOctetOf(target), true);
-    waiting.RemoveRow(row);
+    Tasks.RemoveWaiting(row);
 }
 
 int TaskDispatcher::FirstStartableHighPri() const
@@ -219,7 +216,7 @@ void TaskDispatcher::RemoveMalformedRow(int row, const QString& why)
     const QString group = Text(waiting, row, TQCase);
     const bool probe = Text(waiting, row, TQSub) == ProbeDev;
     const bool counted = CountedInRun(waiting, row, TQRun);
-    waiting.RemoveRow(row);
+    Tasks.RemoveWaiting(row);
     if (probe && counted && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1))
         Run.CountTasksQueued(-1);
     if (probe)
@@ -250,7 +247,7 @@ void TaskDispatcher::DispatchFailed(const QString& taskKey, int index, bool load
     const bool probe = Text(waiting, row, TQSub) == ProbeDev;
     const bool counted = CountedInRun(waiting, row, TQRun);
     Tasks.ForgetFailures(taskKey);
-    waiting.RemoveRow(row);
+    Tasks.RemoveWaiting(row);
     MarkTaskFailed(browserKey);
     if (probe && counted && GroupTable.Has(group)) {
         // It counts as started and failed, so the group's counts still add up.
@@ -298,7 +295,7 @@ bool TaskDispatcher::StartAsyncPing(int taskRow)
             ProbeProtocol::AsyncPingArgs(request, SettingsSnapshot(waiting.RowTag(taskRow).value_or(Value())));
         result = worker->AsyncCall(ProbeProtocol::Begin(AsyncPing), args, &callId);
     }
-    waiting.RemoveRow(taskRow);
+    Tasks.RemoveWaiting(taskRow);
     if (!result.Ok) {
         // The group is swept by the program itself instead: the rotation starts its local sweep.
         Link.Log.AddListGridInfo(QStringLiteral("The scanner's sweep of %1 could not start (%2); sweeping it here.")

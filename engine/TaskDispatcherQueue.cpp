@@ -56,7 +56,7 @@ bool TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argumen
         return false;
 
     const int header = waiting.RowIndex(queue);
-    const int row = header > 0 && !taskKey.isEmpty() ? waiting.AddRow(taskKey, header) : 0;
+    const int row = !taskKey.isEmpty() ? Tasks.AddWaiting(header, taskKey, kind, group) : 0;
     if (row == 0) {
         Run.EnterFatalState(QStringLiteral("CRITICAL ERROR adding TQGrid row: ")
                         + (header == 0 ? QStringLiteral("no queue named \"%1\"").arg(queue)
@@ -76,9 +76,7 @@ bool TaskDispatcher::QueueTask(const ProbeRequest& request, const Value& argumen
             GroupTable.AddTo(group, ScanGroupTable::Count::PresQueued, 1);
     }
 
-    waiting.SetCellValue(row, TQSub, Value(kind));
-    for (const auto& [col, text] : {std::pair{&TQTarget, &target}, {&TQNBKey, &browserKey}, {&TQMastKey, &assetKey},
-                                    {&TQCase, &group}})
+    for (const auto& [col, text] : {std::pair{&TQTarget, &target}, {&TQNBKey, &browserKey}, {&TQMastKey, &assetKey}})
         if (!text->isEmpty())
             waiting.SetCellValue(row, *col, Value(*text));
     waiting.SetCellValue(row, TQCRC, Value(taskKey));
@@ -129,7 +127,7 @@ void TaskDispatcher::RequeueTask(int runningRow)
     if (counted && running.CellText(runningRow, TWSub).value_or(QString()) == ProbeDev
         && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, 1))
         GroupTable.AddTo(group, ScanGroupTable::Count::ScansStarted, -1);
-    running.RemoveRow(runningRow);
+    Tasks.RemoveRunning(runningRow);
     // The task no longer runs on a thread of its group.
     if (!group.isEmpty())
         SourceTallies.ThreadRequeued(group);
@@ -175,7 +173,7 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
                                 grid.CellText(child, TQTarget).value_or(QString()),
                                 SweepFindOf(grid.CellValue(child, TQArgs).value_or(Value()))});
             }
-            grid.RemoveRow(child);
+            Tasks.RemoveWaiting(child);
         }
     }
 

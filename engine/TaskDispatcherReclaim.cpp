@@ -98,7 +98,7 @@ void TaskDispatcher::ReclaimThread(int index, const QString& target, bool failed
     }
 
     if (row > 0)
-        running.RemoveRow(row);
+        Tasks.RemoveRunning(row);
     Run.NoteReclaim(Clock::Current().NowMs());
     // The address asked for while an abort stopped this probe is queued now that the key is free.
     QueueKeptRequest(taskKey);

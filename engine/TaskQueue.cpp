@@ -14,6 +14,65 @@ void TaskQueue::CreateTables(bool developerMode)
     EngineTables::InitTWGrid(RunningTasks, developerMode);
 }
 
+int TaskQueue::AddWaiting(int queueHeader, const QString& taskKey, const QString& kind, const QString& group)
+{
+    return AddTask(WaitingTasks, queueHeader, taskKey, kind, group);
+}
+
+int TaskQueue::AddRunning(int queueHeader, const QString& workerKey, const QString& kind, const QString& group)
+{
+    return AddTask(RunningTasks, queueHeader, workerKey, kind, group);
+}
+
+bool TaskQueue::RemoveWaiting(int row)
+{
+    CountProbeAt(WaitingTasks, row, -1);
+    return WaitingTasks.RemoveRow(row);
+}
+
+bool TaskQueue::RemoveRunning(int row)
+{
+    CountProbeAt(RunningTasks, row, -1);
+    return RunningTasks.RemoveRow(row);
+}
+
+int TaskQueue::AddTask(Grid& table, int queueHeader, const QString& key, const QString& kind, const QString& group)
+{
+    const bool waiting = &table == &WaitingTasks;
+    const int row = queueHeader > 0 ? table.AddRow(key, queueHeader) : 0;
+    if (row == 0)
+        return 0;
+    table.SetCellValue(row, waiting ? EngineTables::TQSub : EngineTables::TWSub, Value(kind));
+    // A waiting task of no network has no network cell, as its copy has when it waits again.
+    if (!waiting || !group.isEmpty())
+        table.SetCellValue(row, waiting ? EngineTables::TQCase : EngineTables::TWCase, Value(group));
+    // The cells read as the texts they were given.
+    CountProbe(table, kind, group, 1);
+    return row;
+}
+
+void TaskQueue::CountProbe(const Grid& table, const QString& kind, const QString& group, int delta)
+{
+    if (kind != EngineTables::ProbeDev)
+        return;
+    const bool waiting = &table == &WaitingTasks;
+    auto it = Probes.find(group);
+    if (it == Probes.end())
+        it = Probes.insert(group, ProbeCount{});
+    (waiting ? it->Waiting : it->Running) += delta;
+    if (it->Waiting == 0 && it->Running == 0)
+        Probes.erase(it);
+}
+
+void TaskQueue::CountProbeAt(const Grid& table, int row, int delta)
+{
+    using namespace EngineTables;
+    const bool waiting = &table == &WaitingTasks;
+    const std::optional<QString> kind = table.CellText(row, waiting ? TQSub : TWSub);
+    if (kind == ProbeDev)
+        CountProbe(table, *kind, table.CellText(row, waiting ? TQCase : TWCase).value_or(QString()), delta);
+}
+
 bool TaskQueue::WaitFirst(int runningRow)
 {
     using namespace EngineTables;
@@ -32,6 +91,7 @@ bool TaskQueue::WaitFirst(int runningRow)
             WaitingTasks.SetCellValue(row, *to, *v);
     WaitingTasks.SetCellValue(row, TQCRC, Value(taskKey));
     WaitingTasks.SetRowTag(row, RunningTasks.RowTag(runningRow).value_or(Value()));
+    CountProbeAt(WaitingTasks, row, 1);
     // First in its queue: it runs before every task that waited there.
     const int first = WaitingTasks.RowChild(header, 1);
     if (first > 0 && first != row)
@@ -44,26 +104,9 @@ bool TaskQueue::Holds(const QString& taskKey) const
     return RunningTaskKeys.Exists(taskKey) || WaitingTasks.RowIndex(taskKey) > 0;
 }
 
-bool TaskQueue::HoldsProbeOf(const QString& group) const
-{
-    using namespace EngineTables;
-    const auto holds = [&](const Grid& table, const QString& kindCol, const QString& groupCol) {
-        for (const QString& queue : Queues) {
-            const int header = table.RowIndex(queue);
-            for (int n = 1; n <= table.RowChildCount(header); ++n) {
-                const int row = table.RowChild(header, n);
-                if (table.CellText(row, groupCol) == group && table.CellText(row, kindCol) == ProbeDev)
-                    return true;
-            }
-        }
-        return false;
-    };
-    return holds(RunningTasks, TWSub, TWCase) || holds(WaitingTasks, TQSub, TQCase);
-}
-
 void TaskQueue::MarkRunning(const QString& taskKey)
 {
-    RunningTaskKeys.Add(Value(taskKey), taskKey);
+    RunningTaskKeys.Add(taskKey);
 }
 
 void TaskQueue::MarkNotRunning(const QString& taskKey)
@@ -78,5 +121,24 @@ int TaskQueue::CountFailure(const QString& taskKey)
 
 void TaskQueue::ForgetFailures(const QString& taskKey)
 {
-    Failures.remove(taskKey.toCaseFolded());
+    // Most tasks end without a failed attempt: their keys need no folding.
+    if (!Failures.isEmpty())
+        Failures.remove(taskKey.toCaseFolded());
+}
+
+void TaskQueue::KeySet::Add(const QString& key)
+{
+    if (!key.isEmpty())
+        Keys.insert(GridKey{key});
+}
+
+void TaskQueue::KeySet::Remove(const QString& key)
+{
+    if (!key.isEmpty())
+        Keys.remove(GridKey{key});
+}
+
+bool TaskQueue::KeySet::Exists(const QString& key) const
+{
+    return !key.isEmpty() && Keys.contains(GridKey{key});
 }
