@@ -154,7 +154,8 @@ bool FolderWalk::Step(const QString& name, Making making, std::vector<QString>& 
         if (fstatat(parent.Fd, encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             return Fail(QStringLiteral("%1 cannot be looked at: %2").arg(PathOf(name), ErrorText(errno)));
     }
-    if (!OursOrTheSystems(info.st_uid) || OthersInSticky(parent.Info, info))
+    // In a sticky folder only the owners of a name (and root) may rename or remove it.
+    if (!OursOrTheSystems(info.st_uid) || (parentSticky && info.st_uid != geteuid() && info.st_uid != 0))
         return Fail(QStringLiteral("%1 belongs to another user").arg(PathOf(name)));
 
     if (S_ISLNK(info.st_mode)) {
@@ -181,13 +182,6 @@ bool FolderWalk::Step(const QString& name, Making making, std::vector<QString>& 
     if (!S_ISDIR(info.st_mode))
         return Fail(QStringLiteral("%1 is not a folder").arg(PathOf(name)));
     return Enter(name, info);
-}
-
-// In a sticky folder only the owners of a name (and root) may rename or remove it, and anyone may
-// make a name there before the one who means to use it does.
-bool FolderWalk::OthersInSticky(const struct stat& parent, const struct stat& info) const
-{
-    return !Private(parent) && Sticky(parent) && info.st_uid != geteuid() && info.st_uid != 0;
 }
 
 bool FolderWalk::Enter(const QString& name, const struct stat& looked)
@@ -298,7 +292,9 @@ bool FolderWalk::FollowAsNamed(const QString& path, QString* missing)
                 return false;
         } else if (!S_ISDIR(info.st_mode)) {
             return Fail(QStringLiteral("%1 is not a folder").arg(PathOf(name)));
-        } else if (OthersInSticky(Levels.back().Info, info)) {
+        } else if ((Levels.back().Info.st_mode & S_IWOTH) != 0 && info.st_uid != geteuid() && info.st_uid != 0) {
+            // Where everyone may add a name (/tmp), anyone may have made this one before the user
+            // did, or again after it was cleaned away.
             return Fail(QStringLiteral("%1 belongs to another user").arg(PathOf(name)));
         } else if (!Enter(name, info)) {
             return false;

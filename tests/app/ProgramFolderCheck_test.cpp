@@ -251,24 +251,28 @@ TEST_F(ProgramFolderCheckTest, RootsLinkLeadsAUserToTheirFolderWhereEveryFileOpe
     EXPECT_TRUE(QFileInfo::exists(real + u"/ErrorLog.txt"_qs));
 }
 
-// In a sticky folder such as /tmp anyone may make a name another user means to use, or uses again
-// after the folder was cleaned: a folder another user made there is not entered, whether it is
-// named or a link of ours leads to it, so their database and settings are never used and nothing
-// of ours is written there. Ours and root's there are entered, and a name nobody made yet is no
-// refusal.
-TEST_F(ProgramFolderCheckTest, AFolderAnotherUserMadeInAStickyFolderIsNotEntered)
+// Where everyone may add a name (/tmp), anyone may make the name another user means to use, or use
+// again after the folder was cleaned: a folder another user made there is not entered, whether it
+// is named or a link of ours leads to it, so their database and settings are never used and
+// nothing of ours is written there. Ours and root's there are entered, a name nobody made yet is no
+// refusal, and a folder a team shares stays usable: a teammate's folder in the team's own folder
+// (sticky, as such folders often are, but open to the team only).
+TEST_F(ProgramFolderCheckTest, AFolderAnotherUserMadeWhereEveryoneMayWriteIsNotEntered)
 {
     if (!UserPowers::HasRootOverOtherUsers())
         GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString() << ": runs as another user, beside a third";
     const uid_t other = UserPowers::Nobody;
+    constexpr gid_t Team = 4322;
     ASSERT_EQ(chmod(QFile::encodeName(Base).constData(), 0755), 0);
     ASSERT_TRUE(Folder(u"tmp"_qs, 01777) && Folder(u"tmp/theirs"_qs, 0777, other)
                 && Folder(u"tmp/shared"_qs, 0777, other) && Folder(u"tmp/shared/mine"_qs, 0700, TheUser)
                 && Folder(u"tmp/mine"_qs, 0700, TheUser) && Folder(u"tmp/roots"_qs, 0755)
-                && Folder(u"tmp/roots/x"_qs, 0700, TheUser) && Folder(u"home"_qs, 0700, TheUser));
+                && Folder(u"tmp/roots/x"_qs, 0700, TheUser) && Folder(u"home"_qs, 0700, TheUser)
+                && Folder(u"open"_qs, 0777) && Folder(u"open/theirs"_qs, 0755, other) && Folder(u"team"_qs, 03770)
+                && Folder(u"team/quarvelin"_qs, 02770, other));
+    for (const char* team : {"team", "team/quarvelin"})
+        ASSERT_EQ(lchown(QFile::encodeName(At(QLatin1String(team))).constData(), uid_t(-1), Team), 0);
     ASSERT_TRUE(Link(u"../tmp/theirs"_qs, u"home/q"_qs, TheUser));
-    ASSERT_TRUE(AssetDatabaseFiles::WriteAssetDatabase(At(u"tmp/theirs/QuarvelinDetect.db"_qs)));
-    ASSERT_EQ(chown(QFile::encodeName(At(u"tmp/theirs/QuarvelinDetect.db"_qs)).constData(), other, other), 0);
     const QString theirs = At(u"tmp/theirs"_qs) + u" belongs to another user"_qs;
     const struct Case {
         const char* What;
@@ -280,12 +284,15 @@ TEST_F(ProgramFolderCheckTest, AFolderAnotherUserMadeInAStickyFolderIsNotEntered
         {"another user's folder a link of ours leads to", At(u"home/q"_qs), {}, theirs},
         {"another user's folder on the way", At(u"tmp/shared/mine"_qs), {},
          At(u"tmp/shared"_qs) + u" belongs to another user"_qs},
+        {"another user's folder in a folder everyone may write, not sticky", At(u"open/theirs"_qs), {},
+         At(u"open/theirs"_qs) + u" belongs to another user"_qs},
         {"our folder", At(u"tmp/mine"_qs), At(u"tmp/mine"_qs), {}},
         {"root's folder on the way", At(u"tmp/roots/x"_qs), At(u"tmp/roots/x"_qs), {}},
         {"a name nobody made yet", At(u"tmp/absent"_qs), At(u"tmp/absent"_qs), {}},
+        {"a teammate's folder in the team's folder", At(u"team/quarvelin"_qs), At(u"team/quarvelin"_qs), {}},
     };
     const QString said = InChild([&]() -> QString {
-        if (setgroups(0, nullptr) != 0 || setresgid(TheUser, TheUser, TheUser) != 0
+        if (setgroups(1, &Team) != 0 || setresgid(TheUser, TheUser, TheUser) != 0
             || setresuid(TheUser, TheUser, TheUser) != 0)
             return QStringLiteral("cannot become uid %1").arg(TheUser);
         QStringList wrong;
