@@ -1090,9 +1090,12 @@ TEST_F(ProgramTest, NonFilesInPlaceOfReadFilesDoNotHoldUpStartUp)
                 cfg.write("QuarvelinConfig\r\n");
             }
             QString skip;
+            // The icon lists the fixture copied stand where the first kind goes.
             for (const QString& name : names)
-                if (skip.isEmpty())
+                if (skip.isEmpty()) {
+                    HostileFiles::Remove(Home.filePath(name));
                     skip = HostileFiles::Make(kind, Home.filePath(name), outside);
+                }
             if (!skip.isEmpty()) {
                 std::printf("skipping %s: %s\n", what.c_str(), qPrintable(skip));
                 for (const QString& name : names)
