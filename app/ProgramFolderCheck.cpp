@@ -28,7 +28,8 @@ StepStatus TakeProgramFolder()
         Shell::Current().ShowMessage(
             QStringLiteral("Quarvelin cannot use its folder %1: %2.\r\n\r\nA link on the way to that folder is "
                            "followed only when it is yours or the system's and stands in a folder nobody else may "
-                           "write.")
+                           "write, and in a folder anyone may add to, such as /tmp, only a folder of yours or the "
+                           "system's is used.")
                 .arg(named, found.Problem),
             MessageIcon::Warning, MessageButtons::Ok);
         return StepStatus::EndProgram();

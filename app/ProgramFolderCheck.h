@@ -7,7 +7,9 @@
 // the system's in a folder nobody else may change; a link of another user's, or one in a folder
 // others may write (where they could swap it), is not, and the program then uses no file there at
 // all. Plain folders are entered as opening by the path enters them, whoever may write the folder
-// they are in: a folder a group shares stays usable.
+// they are in: a folder a group shares stays usable. In a folder everyone may write, such as /tmp,
+// where anyone may make a name before the user does (or again after the folder was cleaned), only
+// a folder of the user's own or root's is entered.
 //
 // Every file is then opened under the real path, which holds no link: SQLite, asked to refuse links,
 // refuses one anywhere in the path, and the checks on each file (the database, its -wal, -shm and

@@ -5,6 +5,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace EchoPayloads {
 
@@ -74,9 +77,22 @@ QByteArray PayloadTextFromBytes(const QByteArray& bytes)
 
 QByteArray PayloadTextFromFile(const QString& path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    // Its bytes go out to the hosts swept: only a regular file of that very name is read. A link
+    // in its place is not followed, and a FIFO or a device is not opened (looked at first) or not
+    // waited on (opened non-blocking, then checked), so neither holds the sweep's set-up.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (name.isEmpty() || ::lstat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QFile file;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
     return PayloadTextFromBytes(file.read(MaxFileBytes));
 }
 

@@ -31,7 +31,8 @@ QByteArray RemeasurePayload(const QByteArray& payloadText, int size, std::int64_
 
 // The payload text re-measures take their slices from: the file's bytes (at most MaxFileBytes,
 // followed by one 0 byte) as a raw deflate stream at level 9, twice over, so the data does not
-// compress on the way. Empty when the file cannot be read.
+// compress on the way. Empty when the file cannot be read, or is no regular file of that very
+// name (a link, a FIFO, a device).
 inline constexpr qint64 MaxFileBytes = 1 << 20;
 QByteArray PayloadTextFromFile(const QString& path);
 QByteArray PayloadTextFromBytes(const QByteArray& bytes);

@@ -292,6 +292,10 @@ bool FolderWalk::FollowAsNamed(const QString& path, QString* missing)
                 return false;
         } else if (!S_ISDIR(info.st_mode)) {
             return Fail(QStringLiteral("%1 is not a folder").arg(PathOf(name)));
+        } else if ((Levels.back().Info.st_mode & S_IWOTH) != 0 && info.st_uid != geteuid() && info.st_uid != 0) {
+            // Where everyone may add a name (/tmp), anyone may have made this one before the user
+            // did, or again after it was cleaned away.
+            return Fail(QStringLiteral("%1 belongs to another user").arg(PathOf(name)));
         } else if (!Enter(name, info)) {
             return false;
         }

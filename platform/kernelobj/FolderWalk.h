@@ -37,10 +37,12 @@ public:
     // with Problem() saying why, when a level cannot be taken; the walk then stays failed.
     bool Follow(const QString& path, Making making);
     // Goes on along `path` as a folder the user names is taken: a folder is entered whoever owns it
-    // and whoever may write the folder it is in, as opening by the path would enter it; a link only
-    // where Follow() would follow it, so no other user decides where a link leads. At a missing
-    // level the walk fails, and `missing` (when given) takes the names from that level on, joined
-    // by "/" (empty after any other failure): Path() is then the real path of the level before it.
+    // and whoever may write the folder it is in, as opening by the path would enter it, but for one
+    // of another user's in a folder everyone may write (as /tmp), where anyone may take a name
+    // first; a link only where Follow() would follow it, so no other user decides where a link
+    // leads. At a missing level the walk fails, and `missing` (when given) takes the names from
+    // that level on, joined by "/" (empty after any other failure): Path() is then the real path of
+    // the level before it.
     bool FollowAsNamed(const QString& path, QString* missing = nullptr);
     // True when the level reached is a folder of ours that nobody else may write and we may use
     // (read, write, enter); otherwise Problem() says why.

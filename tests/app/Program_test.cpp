@@ -128,6 +128,13 @@ protected:
             rows << program.ListGrid.CellValue(row, 1).value_or(Value()).ToText();
         return rows;
     }
+    // What the start says when it refuses the program folder `named` for `problem`.
+    static QString FolderRefused(const QString& named, const QString& problem)
+    {
+        return u"Quarvelin cannot use its folder %1: %2.\r\n\r\nA link on the way to that folder is followed "
+               "only when it is yours or the system's and stands in a folder nobody else may write, and in a folder "
+               "anyone may add to, such as /tmp, only a folder of yours or the system's is used."_qs.arg(named, problem);
+    }
     // Everything the user was told, in the log pane or in a message box.
     QStringList Told(Program& program) const { return LogRows(program) + MessageTexts(); }
     // A start and a confirmed close of a program of its own, which does not end the test process.
@@ -942,9 +949,6 @@ TEST_F(ProgramTest, ALinkAnotherUserCouldChangeKeepsTheProgramOutOfWhereItLeads)
     ASSERT_TRUE(AssetDatabaseFiles::WriteAssetDatabase(database));
     for (const char* list : {"IL16.il", "IL32.il"})
         ASSERT_TRUE(QFile::rename(Home.filePath(QLatin1String(list)), real + u'/' + QLatin1String(list)));
-    const QString why = u"Quarvelin cannot use its folder %1: %2.\r\n\r\nA link on the way to that folder is "
-                        "followed only when it is yours or the system's and stands in a folder nobody else may "
-                        "write."_qs;
     const auto files = [&] {
         return QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(u' ');
     };
@@ -963,7 +967,7 @@ TEST_F(ProgramTest, ALinkAnotherUserCouldChangeKeepsTheProgramOutOfWhereItLeads)
         program.ScanEngineCalls().EndProcess = [&] { ++ended; };
 
         EXPECT_FALSE(program.Form_Load({}));
-        EXPECT_EQ(MessageTexts().join(u'|').toStdString(), why.arg(c.Named, c.Problem).toStdString());
+        EXPECT_EQ(MessageTexts().join(u'|').toStdString(), FolderRefused(c.Named, c.Problem).toStdString());
         EXPECT_EQ(ended, 1);
         EXPECT_FALSE(program.StepsRun().contains(u"SingleInstance"_qs));
         EXPECT_EQ(files().toStdString(), filesBefore.toStdString());
@@ -972,6 +976,52 @@ TEST_F(ProgramTest, ALinkAnotherUserCouldChangeKeepsTheProgramOutOfWhereItLeads)
     }
     if (!skipped.isEmpty())
         GTEST_SKIP() << skipped.toStdString();
+}
+
+// In a sticky folder such as /tmp another user may make the folder a user's link leads to (or a
+// folder named there) before the user does, or again after the folder was cleaned away, and put
+// their own database and settings in it. The program says so and ends before it opens any file
+// there: their database never gets our scans, their settings are not read, and nothing of ours is
+// written there.
+TEST_F(ProgramTest, AFolderAnotherUserMadeInAStickyFolderKeepsTheProgramOut)
+{
+    if (!UserPowers::HasRootOverOtherUsers())
+        GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString() << ": another user makes a folder";
+    const uid_t other = UserPowers::Nobody;
+    const QString base = QFileInfo(Home.path()).canonicalFilePath();
+    const QString theirs = base + u"/tmp/theirs"_qs;
+    ASSERT_TRUE(LinkedFolders::MakeFolder(base + u"/tmp"_qs, 01777) && LinkedFolders::MakeFolder(theirs, 0777, other));
+    const QString database = theirs + u'/' + Program::AssetDatabaseFile;
+    ASSERT_TRUE(AssetDatabaseFiles::WriteAssetDatabase(database));
+    for (const char* list : {"IL16.il", "IL32.il"})
+        ASSERT_TRUE(QFile::copy(Home.filePath(QLatin1String(list)), theirs + u'/' + QLatin1String(list)));
+    QFile settings(theirs + u"/Quarvelin.cfg"_qs);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly) && settings.write(HostileFiles::Precious) > 0);
+    settings.close();
+    for (const QString& name : QDir(theirs).entryList(QDir::Files))
+        ASSERT_EQ(chown(QFile::encodeName(theirs + u'/' + name).constData(), other, other), 0);
+    ASSERT_TRUE(LinkedFolders::MakeLink(u"tmp/theirs"_qs, base + u"/link"_qs));
+    const auto files = [&] {
+        return QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(u' ');
+    };
+    const QString filesBefore = files();
+    const AssetDatabaseFiles::Snapshot before = AssetDatabaseFiles::TakeSnapshot(database);
+    for (const QString& named : {theirs, base + u"/link"_qs}) {
+        SCOPED_TRACE(named.toStdString());
+        qputenv("QUARVELIN_HOME", QFile::encodeName(named));
+        Shell.Messages.clear();
+        Program program;
+        int ended = 0;
+        program.ScanEngineCalls().EndProcess = [&] { ++ended; };
+
+        EXPECT_FALSE(program.Form_Load({}));
+        EXPECT_EQ(MessageTexts().join(u'|').toStdString(),
+                  FolderRefused(named, theirs + u" belongs to another user"_qs).toStdString());
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(files().toStdString(), filesBefore.toStdString());
+        EXPECT_TRUE(AssetDatabaseFiles::TakeSnapshot(database) == before);
+        EXPECT_EQ(HostileFiles::Bytes(theirs + u"/Quarvelin.cfg"_qs), HostileFiles::Precious);
+    }
 }
 
 // Through a folder reached by a link of ours, a link where the database or one of the files SQLite
@@ -1040,9 +1090,12 @@ TEST_F(ProgramTest, NonFilesInPlaceOfReadFilesDoNotHoldUpStartUp)
                 cfg.write("QuarvelinConfig\r\n");
             }
             QString skip;
+            // The icon lists the fixture copied stand where the first kind goes.
             for (const QString& name : names)
-                if (skip.isEmpty())
+                if (skip.isEmpty()) {
+                    HostileFiles::Remove(Home.filePath(name));
                     skip = HostileFiles::Make(kind, Home.filePath(name), outside);
+                }
             if (!skip.isEmpty()) {
                 std::printf("skipping %s: %s\n", what.c_str(), qPrintable(skip));
                 for (const QString& name : names)

@@ -1,6 +1,15 @@
 #include "ping/EchoPayloads.h"
 
+#include "support/HostileFiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <unistd.h>
 
 using namespace EchoPayloads;
 
@@ -43,6 +52,46 @@ TEST(EchoPayloads, RemeasurePayloadIsExactlyTheSizeAsked)
     for (const Case& c : cases)
         EXPECT_EQ(RemeasurePayload(c.Text, c.Size, c.Start), c.Expected) << c.Name;
     EXPECT_EQ(RemeasurePayload(text, 70000, 1).size(), MaxSize);
+}
+
+// The payload text comes from a file of the program folder, and its bytes go out in echoes to the
+// hosts swept: only a regular file of that very name is read. A link there (to a file of the
+// user's, to a device) or a device gives no text, and a FIFO holds nothing up. A regular file, a
+// large one too, gives the text it always gave.
+TEST(EchoPayloads, PayloadTextIsReadOnlyFromARegularFileOfThatName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ping.7z"));
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    for (const HostileFiles::Kind kind : {HostileFiles::Kind::LinkToFile, HostileFiles::Kind::DanglingLink,
+                                          HostileFiles::Kind::LinkToDevZero, HostileFiles::Kind::DeviceNode,
+                                          HostileFiles::Kind::Fifo, HostileFiles::Kind::Folder}) {
+        SCOPED_TRACE(HostileFiles::NameOf(kind));
+        const QString skip = HostileFiles::Make(kind, path, outside);
+        if (!skip.isEmpty()) {
+            std::printf("skipping %s: %s\n", HostileFiles::NameOf(kind), qPrintable(skip));
+            continue;
+        }
+        std::future<QByteArray> text = std::async(std::launch::async, [&] { return PayloadTextFromFile(path); });
+        if (text.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "reading the payload text waits on what stands at its name";
+            // A writer that comes and goes lets a reader that waits for one go on.
+            const int writer = open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                close(writer);
+        }
+        EXPECT_EQ(text.get(), QByteArray());
+        EXPECT_EQ(HostileFiles::Changed(kind, path, outside), QString());
+        HostileFiles::Remove(path);
+    }
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray bytes = QByteArray("payload ").repeated(int(MaxFileBytes / 8) + 100);
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    EXPECT_EQ(PayloadTextFromFile(path), PayloadTextFromBytes(bytes.left(MaxFileBytes)));
 }
 
 } // namespace
