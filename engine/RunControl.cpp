@@ -182,7 +182,7 @@ bool RunControl::RunTickSteps(std::int64_t now, bool& intervalPinned)
             SetMasterInterval(1, true);
         } else {
             // A group whose sweep results gave it no task (or only tasks done already) ends here.
-            Work.CompleteGroupsIfDone();
+            Work.DiscoveryTakenIn();
         }
         return true;
     }

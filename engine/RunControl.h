@@ -50,8 +50,9 @@ public:
     // Something the user may abort waits or runs outside a run's start (a probe the user asked
     // for): Abort is on, unless an abort under way holds it off until that abort is over.
     void OfferAbort();
-    // Nothing of a sweep is left to end: "Refresh" and "Refresh (clear all)" come back, unless an
-    // abort under way holds them off until it is over (a refresh is refused until then).
+    // Nothing of a sweep is left to end: "Refresh" and "Refresh (clear all)" come back, unless a
+    // sweep still runs (its end gives them back) or an abort under way holds them off until it is
+    // over (a refresh is refused until then).
     void OfferRefresh();
 
     // ---- What the task work and the sweeps ask ----

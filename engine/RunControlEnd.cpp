@@ -128,7 +128,8 @@ void RunControl::OfferAbort()
 
 void RunControl::OfferRefresh()
 {
-    if (!Values.AbortRequested)
+    // A sweep still running (the program's own or the scanner's) gives them back at its end.
+    if (!Values.AbortRequested && !AnySweepRunning())
         Link.Host.SetRefreshCommandsEnabled(true);
 }
 

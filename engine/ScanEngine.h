@@ -206,9 +206,13 @@ public:
     bool AbortCommand() { return Run.AbortCommand(); }
     // Whether the Abort command would act now.
     bool CanAbort() const { return Run.CanAbort(); }
-    // The sweep reports that a group's discovery has ended: a group with nothing left to do
-    // completes now.
-    void DiscoveryEnded(const QString& group) override { Dispatcher.CompleteGroupIfDone(group); }
+    // The sweep reports that a group's discovery has ended: the refresh commands come back if
+    // nothing of it is left, and a group with nothing left to do completes now.
+    void DiscoveryEnded(const QString& group) override
+    {
+        Dispatcher.SweepEnded(group);
+        Dispatcher.CompleteGroupIfDone(group);
+    }
 
     // ---- Dispatch and completion (the workers' signals reach them; tests call them) ----
     void StartThread(ScanQueue queue) { Dispatcher.StartThread(queue); }

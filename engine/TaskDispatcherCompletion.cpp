@@ -6,6 +6,7 @@
 #include "core/ActivityLogger.h"
 #include "core/Clock.h"
 #include "core/ProgramState.h"
+#include "engine/DiscoveryIntakeLink.h"
 #include "engine/EngineTables.h"
 #include "engine/RunControl.h"
 #include "engine/ScanGroupTable.h"
@@ -200,5 +201,10 @@ void TaskDispatcher::EndDiscoveryCall(bool failed)
             GroupTable.SetTime(group, ScanGroupTable::Time::PingEnd, OleDate::Now());
         }
     }
+    // What the sweep found becomes the group's probes only as the intake takes it in.
+    if (Peers.Intake->RowsWaiting())
+        SweepEndAfterIntake = group;
+    else
+        SweepEnded(group);
     CompleteGroupIfDone(group);
 }

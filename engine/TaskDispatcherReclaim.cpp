@@ -21,6 +21,7 @@
 #include "platform/worker/AsyncControl.h"
 
 #include <cmath>
+#include <utility>
 
 using namespace EngineTables;
 
@@ -138,6 +139,19 @@ bool TaskDispatcher::GroupHasWork(const QString& group) const
     // A probe of the network that its counts do not hold (queued before the network was) still
     // keeps it from completing.
     return queued + started > ended || Tasks.HoldsProbeOf(group);
+}
+
+void TaskDispatcher::SweepEnded(const QString& group)
+{
+    if (!Tasks.HoldsProbeOf(group))
+        Run.OfferRefresh();
+}
+
+void TaskDispatcher::DiscoveryTakenIn()
+{
+    if (!SweepEndAfterIntake.isEmpty())
+        SweepEnded(std::exchange(SweepEndAfterIntake, QString()));
+    CompleteGroupsIfDone();
 }
 
 void TaskDispatcher::CompleteGroupsIfDone()

@@ -26,6 +26,9 @@ public:
     // A group with nothing left to do completes now; the second form looks at every group.
     virtual void CompleteGroupIfDone(const QString& group) = 0;
     virtual void CompleteGroupsIfDone() = 0;
+    // Every row of the scanner's sweep has been taken in: groups left with nothing to do complete,
+    // and the sweep's end gives the refresh commands back if it had to wait for its rows.
+    virtual void DiscoveryTakenIn() = 0;
     // The browser's scan status column was written since the last fit: true once, then false.
     virtual bool TakeScanStatusFit() = 0;
 };

@@ -326,8 +326,8 @@ void PingSweep::FinishPingSweep()
     if (aborted) {
         s.SweepAborted = false;
         Progress.SetPassCaption(SweepPanel::AbortedCaption);
-        // The end of the last task of a group gives the commands back; an aborted sweep queued
-        // none, so it does so itself.
+        // The end of the last task of a group, or the sweep's end when none is left, gives the
+        // commands back; the tasks an aborted sweep queued are dropped, so it does so itself.
         Link.Engine.SetRefreshCommandsEnabled(true);
     } else {
         const double seconds = double(Now() - s.SweepStartTick) / 1000.0;

@@ -620,9 +620,8 @@ TEST(PingSweep, AnAbortLeavesTheHostsThatAnsweredLiveOnTheMapThroughARepaint)
 // "Refresh" and "Refresh (clear all)" are off while a sweep runs: the end of a probe of a host the
 // sweep handed over early, while the sweep goes on re-pinging, must not give them back (a refresh
 // then would clear the group's counts and start the scanner's sweep of the same network beside
-// this one). Disabled: the end of a network's last running probe gives them back whatever sweep
-// still runs (TaskDispatcher::ReclaimThread); what should give them back instead is still open.
-TEST(PingSweep, DISABLED_TheRefreshCommandsStayOffWhileTheSweepRunsAfterAProbeOfItEnds)
+// this one). The sweep's end gives them back once nothing of it is left.
+TEST(PingSweep, TheRefreshCommandsStayOffWhileTheSweepRunsAfterAProbeOfItEnds)
 {
     SweepRig s;
     const QString early = QStringLiteral("1.2.3.5");
@@ -637,4 +636,11 @@ TEST(PingSweep, DISABLED_TheRefreshCommandsStayOffWhileTheSweepRunsAfterAProbeOf
     ASSERT_TRUE(s.Sweep.State().SweepRunning);
     for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
         EXPECT_FALSE(s.Rig.Host.Enabled[QString::fromLatin1(key)]) << key << " on while the sweep runs";
+
+    // Nothing of the sweep is left once it ends: no other host was handed over.
+    s.Run({5});
+    ASSERT_FALSE(s.Sweep.State().SweepRunning);
+    ASSERT_EQ(s.Rig.Queued() + s.Rig.Running(), 0);
+    for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+        EXPECT_TRUE(s.Rig.Host.Enabled[QString::fromLatin1(key)]) << key << " off after the sweep";
 }

@@ -129,6 +129,28 @@ TEST(RefreshPath, ASweepThatHeardNobodyChecksEveryAddressWithinTheGroup)
     EXPECT_TRUE(r.Progress(A).startsWith(u"Done in ")) << r.Progress(A).toStdString();
 }
 
+// "Refresh" and "Refresh (clear all)" are off while the scanner sweeps the group: the end of the
+// probe of a host the sweep reported, while the sweep goes on, must not give them back (a refresh
+// then would clear the group's counts and queue a second sweep of it); the end of what the sweep
+// left does.
+TEST(RefreshPath, TheRefreshCommandsStayOffWhileTheScannersSweepRunsAfterAProbeOfItEnds)
+{
+    RefreshRig r;
+    r.Rig.Script.SetLiveHosts({Ip(5)});
+    r.Rig.Script.Set(A, Behaviour::FinishWhenReleased);
+    r.Refresh(A);
+    ASSERT_TRUE(r.Rig.TickUntil([&] { return r.Rig.Script.ProbeCount(Ip(5)) == 1; }));
+    ASSERT_TRUE(r.Rig.Settle([&] { return r.Rig.Running() == 0; }));
+    ASSERT_TRUE(r.Rig.Engine.ScannerSweepRunning());
+    for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+        EXPECT_FALSE(r.Rig.Host.Enabled[QString::fromLatin1(key)]) << key << " on while the sweep runs";
+
+    r.Rig.Script.Release(A);
+    ASSERT_TRUE(r.Rig.TickUntil([&] { return r.Rig.RunStatus() == u"Scan Complete"; }));
+    for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
+        EXPECT_TRUE(r.Rig.Host.Enabled[QString::fromLatin1(key)]) << key << " off after the sweep";
+}
+
 // The group-row command refreshes a group that waits for nothing: one never queued, or one whose
 // run has ended (the end of a run empties the scan-group table). The refresh is a run of its own
 // with the group in it, so the group completes once its probes are done, and the run ends.

@@ -489,6 +489,17 @@ WorkerCallResult ScriptedScanner::AsyncPing(WorkerArgs& args)
         emit WSend(ping);
     }
 
+    // A sweep scripted to hold (its prefix set to FinishWhenReleased) goes on after its replies
+    // until released or aborted, as a real sweep waits out its silent addresses.
+    bool holds = false;
+    {
+        std::lock_guard lock(Script->Mutex);
+        holds = Script->Behaviours.value(prefix) == ScannerScript::Behaviour::FinishWhenReleased
+            && Script->Behaviours.contains(prefix);
+    }
+    if (holds)
+        BlockUntilReleased(prefix, true);
+
     // Every other address of the prefix stayed silent, with no MAC known. A sweep cut short names
     // none. The summary row: the sweep's duration, no invalid neighbour entries and one learned
     // entry per live host.

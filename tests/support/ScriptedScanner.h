@@ -68,6 +68,8 @@ public:
     void FailCreation(int times);
 
     void SetDefault(Behaviour behaviour);
+    // `target` is an address, or a prefix ("10.0.0."): a sweep of a prefix set to
+    // FinishWhenReleased holds after its replies until released or aborted.
     void Set(const QString& target, Behaviour behaviour);
     // The next `times` probes of target fail; later ones play its behaviour.
     void FailTimes(const QString& target, int times);
