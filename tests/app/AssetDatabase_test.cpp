@@ -1,9 +1,9 @@
 #include "app/AssetDatabase.h"
 #include "support/AssetDatabaseFiles.h"
+#include "support/CoreWait.h"
 #include "support/HostileFiles.h"
 #include "support/WriteBarriers.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -151,10 +151,9 @@ TEST(AssetDatabase, ALockHeldElsewhereIsReportedAfterTheShortWait)
             Lock lock(path);
             ASSERT_TRUE(lock.Held);
             const Snapshot before = TakeSnapshot(path);
-            QElapsedTimer timer;
-            timer.start();
+            const OwnTime took; // less the waits for a core that a busy machine adds
             AssetDatabase::CheckResult checked = AssetDatabase::Check(path);
-            EXPECT_LT(timer.elapsed(), 2000); // the working busy timeout would be 5 s
+            EXPECT_LT(took.ElapsedMs(), 2000); // the working busy timeout would be 5 s
             EXPECT_EQ(checked.Result.Outcome, Finding::Busy) << checked.Result.Reason.toStdString();
             EXPECT_EQ(checked.Db, nullptr);
             EXPECT_TRUE(TakeSnapshot(path) == before);

@@ -40,7 +40,7 @@ public:
             return;
         }
         Process.start(shell, {QStringLiteral("-batch"), path});
-        if (!Process.waitForStarted(5000)) {
+        if (!Process.waitForStarted(60000)) {
             Skip = QStringLiteral("the sqlite3 shell does not start");
             return;
         }
@@ -122,7 +122,7 @@ protected:
         Other.emplace(Database);
         if (!Other->Skip.isEmpty())
             GTEST_SKIP() << Other->Skip.toStdString();
-        ASSERT_TRUE(RunEventsUntil([&] { return Other->Holding(); }, 10000))
+        ASSERT_TRUE(RunEventsUntil([&] { return Other->Holding(); }, 60000))
             << "the other program never took the lock: " << Other->Output.toStdString();
     }
 
@@ -245,7 +245,13 @@ TEST_F(DatabaseLockLab, AWorkerLeftBehindThatStoresItsDeviceGivesItsRowItsResult
         return std::all_of(waiting.cbegin(), waiting.cend(), [&](const QString& key) { return stored.contains(key.mid(1)); });
     };
     ASSERT_TRUE(RunEventsUntil(allStored, 60000)) << "the devices waiting at the abort were not stored";
-    RunEventsUntil([] { return false; }, 2000);
+    // Each worker tells its row once it has stored the device.
+    RunEventsUntil(
+        [&] {
+            const QHash<QString, QString> shown = Statuses();
+            return std::all_of(waiting.cbegin(), waiting.cend(), [&](const QString& key) { return shown.value(key) == u"Scan Complete"; });
+        },
+        60000);
     const QHash<QString, QString> after = Statuses();
     int complete = 0;
     for (const QString& key : waiting) {

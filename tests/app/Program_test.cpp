@@ -1644,7 +1644,7 @@ TEST_F(ProgramTest, StartUpChecksForUpdatesOnceADayAfterReadingTheSettings)
         ASSERT_TRUE(program.Form_Load({})) << c.What;
         ExpectInOrder(program.StepsRun(), {"LoadConfig", "CheckWebUpdate", "CloseWelcomePanel"});
         EXPECT_EQ(program.Updates()->Check().IsRunning(), c.Checks) << c.What;
-        RunEventsUntil([&] { return !FeedRequests.isEmpty(); }, c.Checks ? 2000 : 50);
+        RunEventsUntil([&] { return !FeedRequests.isEmpty(); }, c.Checks ? 60000 : 50);
         EXPECT_EQ(!FeedRequests.isEmpty(), c.Checks) << c.What;
         EXPECT_TRUE(program.CloseRequested());
     }

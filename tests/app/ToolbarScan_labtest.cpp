@@ -11,6 +11,7 @@
 #include "ping/StatusCellGrids.h"
 #include "platform/cellgrid/CellGrids.h"
 #include "platform/grid/view/GridView.h"
+#include "support/CoreWait.h"
 #include "support/EventLoopWait.h"
 #include "support/ProgramLab.h"
 
@@ -257,7 +258,7 @@ TEST_F(ToolbarScanLab, AnAbortedScanAllKeepsTheSweepsFindingsOnEveryRowItsProbeN
         if (rows.isEmpty())
             continue;
         ASSERT_TRUE(ClickRow(*rows.cbegin()));
-        ASSERT_TRUE(RunEventsUntil([&] { return map.Caption() == IPMap::Caption(group); }, 5000))
+        ASSERT_TRUE(RunEventsUntil([&] { return map.Caption() == IPMap::Caption(group); }, 60000))
             << "the map shows " << map.Caption().toStdString();
         dropped += expectDroppedRowsKeepTheirFindings("after a click on a row");
         expectNoGroupQueued("after a click on a row");
@@ -286,13 +287,15 @@ TEST_F(ToolbarScanLab, ScanAllPressedAgainAsSoonAsAnAbortIsOverIsARunOfItsOwn)
     Press16("AbortBtn");
     ASSERT_FALSE(bar.IsEnabled(scanAll));
     ASSERT_TRUE(RunEventsUntil([&] { return bar.IsEnabled(scanAll); }, 60000)) << "Scan All never came back";
-    since.restart();
+    // Pressed in the same pass of the event loop, within a tenth of a second of the UI thread's own
+    // time (less its waits for a core, which only a busy machine adds).
+    const OwnTime sinceBack;
     const QString statusAtPress = RunStatus();
     const QString progressAtPress = progress();
     const qsizetype endedBefore = ended.size();
     QueuedTargets queued(EngineTestAccess::TQGrid(P->Engine()));
     Press16("ScanAll16TB");
-    const qint64 pressedAfterMs = since.elapsed();
+    const qint64 pressedAfterMs = sinceBack.ElapsedMs();
 
     // Every progress the new run shows, apart from what the last run left shown.
     QStringList shown;

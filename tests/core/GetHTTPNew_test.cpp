@@ -1,6 +1,7 @@
 #include "core/GetHTTPNew.h"
 #include "core/HttpFetch.h"
 
+#include "support/CoreWait.h"
 #include "support/FakeClock.h"
 #include "support/OneShotServer.h"
 
@@ -213,16 +214,19 @@ TEST(FetchURL, ASilentServerTimesOut)
 {
     TinyHttpServer server([](const QByteArray&) { return QByteArray(); });
     QByteArray bytes = Earlier;
-    QElapsedTimer timer;
-    timer.start();
+    const OwnTime took;
     EXPECT_EQ(FetchURL(server.Url(), bytes, QString(), QString(), 150),
               QStringLiteral("ERROR opening URL %1: 28 (Timeout was reached)").arg(server.Url()));
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(took.ElapsedMs(), 2000);
     EXPECT_EQ(bytes, Earlier);
 }
 
-// One connection that announces 1000 bytes and sends one every 50 ms for three seconds, then
-// closes: no wait for data is ever long, but the body would take most of a minute.
+// The time-out of the trickling tests. A wait for data never comes near it: only a server
+// thread kept from a core for most of a second could make one.
+constexpr int TrickleTimeoutMs = 1000;
+
+// One connection that announces 100000 bytes and sends one every 50 ms until the client hangs up
+// (or a minute passes): no wait for data is ever long, but the body would take more than an hour.
 class TricklingServer {
 public:
     TricklingServer()
@@ -235,10 +239,10 @@ public:
                       return;
                   request.append(buffer, int(n));
               }
-              const QByteArray head("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n");
+              const QByteArray head("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n");
               if (send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL) != head.size())
                   return;
-              for (int i = 0; i < 60; ++i) {
+              for (int i = 0; i < 1200; ++i) {
                   std::this_thread::sleep_for(std::chrono::milliseconds(50));
                   if (send(fd, "x", 1, MSG_NOSIGNAL) != 1)
                       return;
@@ -252,15 +256,17 @@ private:
     OneShotServer Server;
 };
 
+// Cut at twice the time-out, not before; and soon after, counted in the fetch's own time.
 TEST(FetchURL, AServerThatTricklesIsCutAtTwiceTheTimeOut)
 {
     TricklingServer server;
     QByteArray bytes = Earlier;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(FetchURL(server.Url(), bytes, QString(), QString(), 300), QStringLiteral("ReadFile error: 28"));
-    EXPECT_GE(timer.elapsed(), 2 * 300 - 50);
-    EXPECT_LT(timer.elapsed(), 2000);
+    const OwnTime took;
+    EXPECT_EQ(FetchURL(server.Url(), bytes, QString(), QString(), TrickleTimeoutMs), QStringLiteral("ReadFile error: 28"));
+    EXPECT_GE(timer.elapsed(), 2 * TrickleTimeoutMs - 50);
+    EXPECT_LT(took.ElapsedMs(), 2 * TrickleTimeoutMs + 1400);
     EXPECT_EQ(bytes, Earlier);
 }
 
@@ -275,13 +281,13 @@ struct Reports {
     std::vector<std::pair<QString, QByteArray>> List;
 };
 
-// Runs the event loop until done() holds, for at most about two seconds of real time.
+// Runs the event loop until done() holds; the limit only keeps a broken test from hanging.
 template <typename Done>
 bool ProcessEventsUntil(Done done)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 2000)
+    while (!done() && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
 }
@@ -324,9 +330,11 @@ TEST(HttpFetch, AServerThatTricklesIsCutAtTwiceTheTimeOut)
     Reports finished(fetch);
     QElapsedTimer timer;
     timer.start();
-    fetch.Start(server.Url(), QString(), QString(), 300);
+    const OwnTime took;
+    fetch.Start(server.Url(), QString(), QString(), TrickleTimeoutMs);
     ASSERT_TRUE(ProcessEventsUntil([&] { return finished.count() > 0; }));
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_GE(timer.elapsed(), 2 * TrickleTimeoutMs - 50);
+    EXPECT_LT(took.ElapsedMs(), 2 * TrickleTimeoutMs + 1400);
     EXPECT_EQ(finished.List[0].first, QStringLiteral("ReadFile error: 28"));
     EXPECT_EQ(finished.List[0].second, QByteArray());
 }

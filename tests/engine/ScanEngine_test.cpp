@@ -1,7 +1,7 @@
+#include "support/CoreWait.h"
 #include "support/EngineFixture.h"
 #include "engine/EngineTestAccess.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace EngineTables;
@@ -89,16 +89,16 @@ TEST(ScanEngine, WorkerStatusTexts)
 TEST(ScanEngine, ShutdownWhileWorkersRunKeepsItsBound)
 {
     constexpr int Bound = 300;
-    // Wall time for the work around the joins, on a loaded machine with sanitizers.
+    // The work around the joins, with sanitizers. Timed in the UI thread's own time, less its waits
+    // for a core, which a busy machine adds (the waits for the workers count in full).
     constexpr int Slack = 250;
     for (const auto behaviour : {ScannerScript::Behaviour::HangUntilAbort, ScannerScript::Behaviour::IgnoreAbort}) {
         SCOPED_TRACE(behaviour == ScannerScript::Behaviour::IgnoreAbort ? "ignoring the abort" : "hanging");
         EngineRig r;
         FourHeldTasks(r, behaviour);
-        QElapsedTimer timer;
-        timer.start();
+        const OwnTime took;
         r.Engine.StopAllWorkers(Bound);
-        EXPECT_LT(timer.elapsed(), Bound + Slack);
+        EXPECT_LT(took.ElapsedMs(), Bound + Slack);
         EXPECT_EQ(r.Engine.HighestWorkerIndex(), -1);
         EXPECT_EQ(r.Engine.DWorker(), nullptr);
         EXPECT_EQ(r.Engine.CountBusyWorkers(), 0);

@@ -224,8 +224,8 @@ TEST(LabServices, SshdGreetsWithItsBanner)
 {
     QUARVELIN_REQUIRE_LAB_SERVICE(Lab::Service::Sshd);
     Socket tcp(SOCK_STREAM);
-    ASSERT_TRUE(tcp.Connect(Lab::SshHost, SshPort, Ms(2000)));
-    const Bytes banner = tcp.Read(Ms(3000), "\n");
+    ASSERT_TRUE(tcp.Connect(Lab::SshHost, SshPort, Ms(20000)));
+    const Bytes banner = tcp.Read(Ms(20000), "\n");
     EXPECT_EQ(banner.rfind("SSH-2.0-OpenSSH", 0), 0u) << banner;
 }
 
@@ -234,7 +234,7 @@ TEST(LabServices, SnmpdAnswersItsCommunityAndNoOther)
     QUARVELIN_REQUIRE_LAB_SERVICE(Lab::Service::Snmpd);
     Socket udp(SOCK_DGRAM);
     ASSERT_TRUE(udp.SendTo(Lab::SnmpHost, SnmpPort, SystemRequest(Lab::SnmpCommunity)));
-    const std::vector<Bytes> answers = udp.Datagrams(Ms(1500), 1);
+    const std::vector<Bytes> answers = udp.Datagrams(Ms(20000), 1);
     ASSERT_EQ(answers.size(), 1u);
     for (const char* value : {Lab::SnmpSysDescrStart, Lab::SnmpSysContact, Lab::SnmpSysName, Lab::SnmpSysLocation})
         EXPECT_NE(answers[0].find(value), Bytes::npos) << value;
@@ -255,7 +255,7 @@ TEST(LabServices, OurReadersPassOverTheHostileHostsBrokenReplies)
 
     Socket udp(SOCK_DGRAM);
     ASSERT_TRUE(udp.SendTo(Lab::HostileHost, MulticastDnsPort, PtrQuery()));
-    const std::vector<Bytes> answers = udp.Datagrams(Ms(1000), 2);
+    const std::vector<Bytes> answers = udp.Datagrams(Ms(20000), 2);
     ASSERT_EQ(answers.size(), 2u);
     for (const Bytes& answer : answers) {
         const auto addresses = DNSLookupAPI::ParseARecords(QByteArrayView(answer.data(), qsizetype(answer.size())));
@@ -267,15 +267,16 @@ TEST(LabServices, TheHostileHostHoldsConnectionsWithoutEndingThem)
 {
     QUARVELIN_REQUIRE_LAB();
     Socket ssh(SOCK_STREAM);
-    ASSERT_TRUE(ssh.Connect(Lab::HostileHost, SshPort, Ms(2000)));
+    ASSERT_TRUE(ssh.Connect(Lab::HostileHost, SshPort, Ms(20000)));
     EXPECT_EQ(ssh.Read(Ms(1000)), Bytes());
     EXPECT_TRUE(ssh.Open());
 
     Socket http(SOCK_STREAM);
-    ASSERT_TRUE(http.Connect(Lab::HostileHost, HttpPort, Ms(2000)));
-    const Bytes headers = http.Read(Ms(1500));
+    ASSERT_TRUE(http.Connect(Lab::HostileHost, HttpPort, Ms(20000)));
+    // Read up to its second line, which comes half a second on.
+    const Bytes headers = http.Read(Ms(20000), "X-Lab-Filler-1:");
     EXPECT_EQ(headers.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << headers;
-    EXPECT_NE(headers.find("X-Lab-Filler-1:"), Bytes::npos) << headers; // a second line, half a second on
+    EXPECT_NE(headers.find("X-Lab-Filler-1:"), Bytes::npos) << headers;
     EXPECT_EQ(headers.find("\r\n\r\n"), Bytes::npos);
     EXPECT_TRUE(http.Open());
 }

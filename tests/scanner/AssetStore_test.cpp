@@ -4,6 +4,8 @@
 #include "scanner/AssetStore.h"
 #include "platform/worker/WorkerObject.h"
 #include "scanner/ProbeProtocol.h"
+#include "support/CoreWait.h"
+#include "support/PollUntil.h"
 #include "support/WriteBarriers.h"
 
 #include <QDateTime>
@@ -439,22 +441,26 @@ TEST_F(AssetStoreTest, AnotherPathOpensAnotherFileAndCloseEndsEverything)
 
 TEST_F(AssetStoreTest, AWriteWaitsForAnotherWriterUpToTheBusyTimeout)
 {
+    // A lock released well within the busy timeout, and one held until the write has given up.
     const struct Case {
         const char* Name;
-        int HoldMs;
         bool Stored;
         const char* Address;
     } cases[] = {
-        {"lock released in time", 300, true, "198.51.100.7"},
-        {"lock held past the timeout", AssetStore::BusyTimeoutMs + 500, false, "198.51.100.8"},
+        {"lock released in time", true, "198.51.100.7"},
+        {"lock held past the timeout", false, "198.51.100.8"},
     };
     ASSERT_TRUE(Store.Open(Path));
     for (const Case& c : cases) {
         std::promise<bool> locked;
+        std::atomic<bool> written = false;
         std::thread holder([&] {
             TestDb db(Path);
             locked.set_value(db.Exec("BEGIN IMMEDIATE"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(c.HoldMs));
+            if (c.Stored)
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            else
+                PollUntil([&] { return written.load(); });
             db.Exec("ROLLBACK");
         });
         if (!locked.get_future().get()) {
@@ -466,6 +472,7 @@ TEST_F(AssetStoreTest, AWriteWaitsForAnotherWriterUpToTheBusyTimeout)
         row.UniqueKey = AssetStore::UniqueKeyFor(QString(), row.IPAddress);
         QString error;
         EXPECT_EQ(Store.Write(row, &error), c.Stored) << c.Name;
+        written = true;
         EXPECT_EQ(error.isEmpty(), c.Stored) << c.Name << ": " << error.toStdString();
         holder.join();
         EXPECT_EQ(TestDb(Path).Asset(row.UniqueKey, "ast_IPAddress") == row.IPAddress, c.Stored) << c.Name;
@@ -531,22 +538,29 @@ private:
 
 TEST_F(AssetStoreTest, AKeptRecordWaitsOutALockHeldPastTheBusyTimeout)
 {
+    // A lock released well within the busy timeout; and one held until the wait for it has been
+    // told, and a busy timeout and more after that, so the record outlasts a second busy timeout.
     const struct Case {
         const char* Name;
-        int HoldMs;
         int LockReports;
     } cases[] = {
-        {"lock released within the busy timeout", 300, 0},
-        {"lock held past the busy timeout", AssetStore::BusyTimeoutMs * 2 + 500, 1},
+        {"lock released within the busy timeout", 0},
+        {"lock held past the busy timeout", 1},
     };
     int device = 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         std::promise<bool> locked;
+        std::atomic<bool> heard = false;
         std::thread holder([&] {
             WriterLock lock(Path);
             locked.set_value(lock.Held);
-            std::this_thread::sleep_for(std::chrono::milliseconds(c.HoldMs));
+            if (c.LockReports == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return;
+            }
+            PollUntil([&] { return heard.load(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(AssetStore::BusyTimeoutMs + 500));
         });
         if (!locked.get_future().get()) {
             holder.join();
@@ -556,7 +570,11 @@ TEST_F(AssetStoreTest, AKeptRecordWaitsOutALockHeldPastTheBusyTimeout)
         const AssetStore::AssetRow row = DeviceRow(QStringLiteral("198.51.100.%1").arg(device++));
         QStringList told;
         QString error;
-        EXPECT_TRUE(Store.Keep(Path, row, [&](const QString& reason) { told << reason; }, &error)) << error.toStdString();
+        const auto tell = [&](const QString& reason) {
+            told << reason;
+            heard = true;
+        };
+        EXPECT_TRUE(Store.Keep(Path, row, tell, &error)) << error.toStdString();
         holder.join();
         EXPECT_EQ(Store.LastTrouble(), DatabaseTrouble::Kind::None);
         EXPECT_EQ(TestDb(Path).Asset(row.UniqueKey, "ast_IPAddress"), row.IPAddress);
@@ -573,63 +591,102 @@ TEST_F(AssetStoreTest, AKeptRecordIsGivenUpOnlyWhenTheProgramEnds)
 {
     WriterLock lock(Path);
     ASSERT_TRUE(lock.Held);
+    const pid_t keeper = CoreWait::ThisThread();
     std::atomic<bool> told = false;
+    CoreWait::Mark ending;
     std::thread ender([&] {
-        while (!told.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        PollUntil([&] { return told.load(); });
+        ending = CoreWait::Now({keeper});
         WorkerObject::SetProgramEnding(true);
     });
-    QElapsedTimer waited;
-    waited.start();
     QString error;
-    const bool stored = Store.Keep(Path, DeviceRow(u"198.51.100.30"_qs), [&](const QString&) { told = true; }, &error);
-    const qint64 ms = waited.elapsed();
+    const CoreWait::Mark began = CoreWait::Now();
+    CoreWait::Mark toldAt;
+    const auto tell = [&](const QString&) {
+        toldAt = CoreWait::Now();
+        told = true;
+    };
+    const bool stored = Store.Keep(Path, DeviceRow(u"198.51.100.30"_qs), tell, &error);
+    const CoreWait::Mark returned = CoreWait::Now();
     ender.join();
     WorkerObject::SetProgramEnding(false);
     EXPECT_FALSE(stored);
     EXPECT_EQ(Store.LastTrouble(), DatabaseTrouble::Kind::Locked);
     EXPECT_TRUE(error.contains(u"the program ended")) << error.toStdString();
-    // One busy timeout until the lock was told, then a pause at most.
-    EXPECT_LT(ms, AssetStore::BusyTimeoutMs + 500);
+    // One busy timeout until the lock was told; from the end of the program a pause at most and one
+    // more try, never another busy timeout. Timed less the keeper's waits for a core, which a busy
+    // machine adds.
+    EXPECT_LT(CoreWait::OwnMs(began, toldAt), AssetStore::BusyTimeoutMs + 500);
+    EXPECT_GE(returned.At, ending.At);
+    EXPECT_LT(CoreWait::OwnMs(ending, returned), AssetStore::BusyTimeoutMs / 2);
 }
 
 // Four workers write at once while another program takes the lock for longer than the busy
-// timeout, twice: every record of every worker is stored.
+// timeout, twice: every record of every worker is stored, and every worker waited for each lock.
+// Each lock is held until every worker has said it waits for it, however slowly the machine runs
+// them, and a worker goes past its share of a round only once that round's lock is taken.
 TEST_F(AssetStoreTest, FourBusyWritersLoseNothingToALock)
 {
     constexpr int Workers = 4;
-    constexpr int DevicesEach = 60;
+    constexpr int Rounds = 2;
+    constexpr int DevicesPerRound = 20;
+    constexpr int DevicesEach = DevicesPerRound * (Rounds + 1);
     std::latch start(Workers + 1);
     std::vector<QStringList> failures(Workers);
-    std::atomic<int> lockReports = 0;
+    std::vector<std::atomic<int>> stored(Workers);
+    // The rounds whose lock each worker said it waits for, a bit each.
+    std::vector<std::atomic<unsigned>> waitedIn(Workers);
+    std::atomic<int> lockRound = -1; // the round whose lock is held, or about to be
+    std::atomic<int> locksTaken = 0;
     std::vector<std::thread> threads;
     for (int worker = 0; worker < Workers; ++worker) {
         threads.emplace_back([&, worker] {
             AssetStore store;
             start.arrive_and_wait();
             for (int device = 0; device < DevicesEach; ++device) {
+                if (const int round = device / DevicesPerRound - 1; device % DevicesPerRound == 0 && round >= 0)
+                    PollUntil([&] { return locksTaken.load() > round; });
                 AssetStore::AssetRow row;
                 row.IPAddress = QStringLiteral("10.%1.0.%2").arg(worker).arg(device);
                 row.IPs = {row.IPAddress};
                 QString error;
-                if (!store.Keep(Path, row, [&](const QString&) { ++lockReports; }, &error))
+                const auto told = [&](const QString&) {
+                    if (const int round = lockRound.load(); round >= 0)
+                        waitedIn[std::size_t(worker)] |= 1u << round;
+                };
+                if (!store.Keep(Path, row, told, &error))
                     failures[std::size_t(worker)].append(error);
+                ++stored[std::size_t(worker)];
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
     }
     start.arrive_and_wait();
-    for (int round = 0; round < 2; ++round) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto every = [&](const auto& holds) {
+        for (int worker = 0; worker < Workers; ++worker)
+            if (!holds(std::size_t(worker)))
+                return false;
+        return true;
+    };
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        // Taken while every worker is half-way through its share of the round.
+        const int busy = DevicesPerRound * round + DevicesPerRound / 2;
+        EXPECT_TRUE(PollUntil([&] { return every([&](std::size_t w) { return stored[w].load() >= busy; }); }));
+        lockRound = round;
         WriterLock lock(Path);
         EXPECT_TRUE(lock.Held);
-        std::this_thread::sleep_for(std::chrono::milliseconds(AssetStore::BusyTimeoutMs + 700));
+        ++locksTaken;
+        EXPECT_TRUE(PollUntil([&] { return every([&](std::size_t w) { return (waitedIn[w].load() >> round) & 1; }); }))
+            << "a worker never waited for the lock";
+        lockRound = -1;
     }
     for (std::thread& thread : threads)
         thread.join();
     for (const QStringList& failed : failures)
         EXPECT_TRUE(failed.isEmpty()) << failed.join(u'\n').toStdString();
-    EXPECT_GE(lockReports.load(), Workers) << "each worker waited at least once";
+    for (std::size_t worker = 0; worker < Workers; ++worker)
+        EXPECT_EQ(waitedIn[worker].load(), (1u << Rounds) - 1) << "worker " << worker << " waited in these rounds";
     EXPECT_EQ(TestDb(Path).Text("SELECT count(*) FROM tbl_Assets"), QString::number(Workers * DevicesEach));
 }
 

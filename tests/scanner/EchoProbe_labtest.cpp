@@ -8,6 +8,7 @@
 #include "support/Lab.h"
 
 #include "support/IdleWorker.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TEST(EchoProbeLab, AnsweringAndSilentHosts)
     QUARVELIN_REQUIRE_LAB();
     IcmpService service;
     ASSERT_TRUE(service.IsValid());
-    const EchoOutcome answering = PingHost(service, Lab::Net(Lab::FirstAnswering), 2, 1000, ProbeContext(nullptr, 5000));
+    const EchoOutcome answering = PingHost(service, Lab::Net(Lab::FirstAnswering), 2, 10000, ProbeContext(nullptr, 60000));
     EXPECT_TRUE(answering.Answered);
     EXPECT_EQ(answering.Ttl, 64);
     const EchoOutcome silent = PingHost(service, Lab::Net(Lab::FirstSilent), 2, 200, ProbeContext(nullptr, 5000));
@@ -35,8 +36,9 @@ TEST(EchoProbeLab, AnAbortEndsTheWaitForASilentHost)
     IcmpService service;
     ASSERT_TRUE(service.IsValid());
     IdleWorker worker;
+    // The abort comes while the first echo is waited for.
     std::thread aborter([&worker] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(PollUntil([&worker] { return worker.IOPendingFlag(); })) << "the probe never waited";
         worker.Abort();
     });
     // Without the abort this would wait 4 x 30 s.
@@ -45,7 +47,7 @@ TEST(EchoProbeLab, AnAbortEndsTheWaitForASilentHost)
     EXPECT_TRUE(outcome.Aborted);
     EXPECT_EQ(outcome.Attempts, 1);
     // A later echo is not confused by the one the abort left in flight.
-    const EchoOutcome next = PingHost(service, Lab::Net(Lab::FirstAnswering), 1, 1000, ProbeContext(nullptr, 5000));
+    const EchoOutcome next = PingHost(service, Lab::Net(Lab::FirstAnswering), 1, 10000, ProbeContext(nullptr, 60000));
     EXPECT_TRUE(next.Answered);
     EXPECT_EQ(next.ReplyAddress, Lab::Net(Lab::FirstAnswering));
 }

@@ -97,12 +97,16 @@ private:
     std::thread Thread;
 };
 
+// How long an exchange waits for an answer that comes: the replying thread answers as soon as it
+// runs, which a busy machine may put off; the wait ends with the answer.
+constexpr int AnswerWaitMs = 30000;
+
 TEST(UdpExchange, TheFirstAcceptedDatagramIsTheAnswer)
 {
     Replier service({"noise", "answer"});
     const UdpExchange::Result r = UdpExchange::Exchange(
-        INADDR_LOOPBACK, service.Port, "question", [](QByteArrayView d) { return d == QByteArrayView("answer"); }, 2000,
-        ProbeContext(nullptr, 5000));
+        INADDR_LOOPBACK, service.Port, "question", [](QByteArrayView d) { return d == QByteArrayView("answer"); },
+        AnswerWaitMs, ProbeContext(nullptr, 2 * AnswerWaitMs));
     EXPECT_EQ(r.Kind, UdpExchange::Outcome::Answered);
     EXPECT_EQ(r.Answer, QByteArray("answer"));
 }
@@ -114,8 +118,8 @@ TEST(UdpExchange, AClosedPortRefusesAndASilentOneTimesOut)
         Replier gone({});
         closed = gone.Port;
     }
-    EXPECT_EQ(UdpExchange::Exchange(INADDR_LOOPBACK, closed, "q", [](QByteArrayView) { return true; }, 2000,
-                                    ProbeContext(nullptr, 5000))
+    EXPECT_EQ(UdpExchange::Exchange(INADDR_LOOPBACK, closed, "q", [](QByteArrayView) { return true; }, AnswerWaitMs,
+                                    ProbeContext(nullptr, 2 * AnswerWaitMs))
                   .Kind,
               UdpExchange::Outcome::Refused);
     Replier wrongOnly({"wrong"});
@@ -143,7 +147,7 @@ TEST(NameProbe, ANameServersAnswerGivesNamesButNoAddresses)
         return std::vector<QByteArray>{reply};
     });
     const NameProbe::Lookup lookup =
-        NameProbe::ReverseDns(asked, {INADDR_LOOPBACK}, 2000, ProbeContext(nullptr, 5000), server.Port);
+        NameProbe::ReverseDns(asked, {INADDR_LOOPBACK}, AnswerWaitMs, ProbeContext(nullptr, 2 * AnswerWaitMs), server.Port);
     EXPECT_EQ(lookup.Kind, UdpExchange::Outcome::Answered);
     EXPECT_EQ(lookup.Names.Names, QStringList{u"h23.lab.test"_qs});
     EXPECT_TRUE(lookup.Names.Addresses.isEmpty()) << lookup.Names.Addresses.join(u' ').toStdString();

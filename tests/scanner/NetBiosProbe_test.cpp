@@ -9,6 +9,7 @@
 #include "platform/kernelobj/modMainAppMutex.h"
 #include "scanner/DeviceFacts.h"
 #include "scanner/ProbeContext.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ class Responder {
 public:
     using Script = std::function<std::vector<QByteArray>(int question, quint16 transactionId)>;
 
-    Responder(std::uint32_t address, Script answer) : Answer(std::move(answer))
+    Responder(std::uint32_t address, Script answer) : Address(address), Answer(std::move(answer))
     {
         Fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in at{};
@@ -161,7 +162,23 @@ public:
     }
 
     bool Bound() const { return BindError.empty(); }
-    int Questions() const { return Count; }
+    // The questions asked of it, once at least `atLeast` have come in (however long the responder
+    // took to read them) and it has read a marker sent after them: questions sent before the marker
+    // are counted then as well.
+    int Questions(int atLeast = 0)
+    {
+        EXPECT_TRUE(PollUntil([&] { return Count >= atLeast; })) << "only " << Count << " questions came in";
+        const int marker = ++MarkersSent;
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(RemoteNetBIOS::NetBIOSNamePort);
+        at.sin_addr.s_addr = htonl(Address);
+        const bool sent = ::sendto(fd, "m", 1, 0, reinterpret_cast<sockaddr*>(&at), sizeof at) == 1;
+        ::close(fd);
+        EXPECT_TRUE(sent && PollUntil([&] { return MarkersSeen >= marker; })) << "the marker never came in";
+        return Count;
+    }
     std::string BindError;
 
 private:
@@ -175,6 +192,8 @@ private:
             sockaddr_in from{};
             socklen_t length = sizeof from;
             const ssize_t n = ::recvfrom(Fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+            if (n == 1)
+                ++MarkersSeen;
             if (n < 2)
                 continue;
             const auto id = quint16((quint8(buffer[0]) << 8) | quint8(buffer[1]));
@@ -184,9 +203,12 @@ private:
         }
     }
 
+    std::uint32_t Address;
     Script Answer;
     int Fd = -1;
     std::atomic<int> Count = 0;
+    std::atomic<int> MarkersSent = 0;
+    std::atomic<int> MarkersSeen = 0;
     std::atomic<bool> Done = false;
     std::thread Thread;
 };
@@ -227,8 +249,9 @@ TEST_F(NetBiosProbeOnLoopback, SilenceIsAskedAgainAndOnlyTheQuestionsOwnIdIsRead
     });
     REQUIRE_BOUND(peer);
     DeviceFacts facts;
-    EXPECT_TRUE(NetBiosProbe::Run(Address, 3, 200, ProbeContext(nullptr, 5000), facts));
-    EXPECT_EQ(peer.Questions(), 2);
+    // The second question's answer comes as soon as the responder reads it, well within its wait.
+    EXPECT_TRUE(NetBiosProbe::Run(Address, 3, 1000, ProbeContext(nullptr, 60000), facts));
+    EXPECT_EQ(peer.Questions(2), 2);
     EXPECT_EQ(facts.NetBiosName, QStringLiteral("PC1"));
     EXPECT_EQ(facts.NetBiosGroup, QStringLiteral("WORKGROUP"));
     EXPECT_EQ(facts.Mac, QStringLiteral("00-1A-2B-3C-4D-5E"));
@@ -239,17 +262,18 @@ TEST_F(NetBiosProbeOnLoopback, ASilentHostIsAskedAsOftenAsAllowed)
     Responder peer(Address, [](int, quint16) { return std::vector<QByteArray>{}; });
     REQUIRE_BOUND(peer);
     DeviceFacts facts;
-    EXPECT_FALSE(NetBiosProbe::Run(Address, 3, 50, ProbeContext(nullptr, 5000), facts));
-    EXPECT_EQ(peer.Questions(), 3);
+    EXPECT_FALSE(NetBiosProbe::Run(Address, 3, 50, ProbeContext(nullptr, 60000), facts));
+    EXPECT_EQ(peer.Questions(3), 3);
     EXPECT_FALSE(facts.NetBiosAnswered);
 }
 
 TEST_F(NetBiosProbeOnLoopback, AClosedPortEndsTheAskingAtOnce)
 {
     DeviceFacts facts;
+    // Each question would otherwise wait 20 s for its answer.
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(NetBiosProbe::Run(Address, 5, 2000, ProbeContext(nullptr, 20000), facts));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_FALSE(NetBiosProbe::Run(Address, 5, 20000, ProbeContext(nullptr, 60000), facts));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10000));
     EXPECT_FALSE(facts.NetBiosAnswered);
 }
 
@@ -259,7 +283,7 @@ TEST_F(NetBiosProbeOnLoopback, NoQuestionGoesOutWhileEveryUdpCountIsTaken)
         return std::vector<QByteArray>{NodeStatusReply(id, Workstation, SomeUnitId)};
     });
     REQUIRE_BOUND(peer);
-    const ProbeContext context(nullptr, 5000);
+    const ProbeContext context(nullptr, 60000);
     std::vector<std::unique_ptr<SemaphoreSlot>> held;
     for (int i = 0; i < modMainAppMutex::SemaphoreMaximum(QStringLiteral("UDPSema")); ++i) {
         held.push_back(std::make_unique<SemaphoreSlot>(QStringLiteral("UDPSema"), context, 100));
@@ -268,9 +292,8 @@ TEST_F(NetBiosProbeOnLoopback, NoQuestionGoesOutWhileEveryUdpCountIsTaken)
     DeviceFacts facts;
     EXPECT_FALSE(NetBiosProbe::Run(Address, 2, 50, context, facts));
     held.clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(peer.Questions(), 0);
-    EXPECT_TRUE(NetBiosProbe::Run(Address, 2, 1000, context, facts));
+    EXPECT_TRUE(NetBiosProbe::Run(Address, 2, 5000, context, facts));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/kernelobj/modMainAppMutex.h"
 
 #include "support/IdleWorker.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -69,11 +70,7 @@ TEST_F(ProbeContextTest, AWaitOnASocketShowsAsIOPendingForAsLongAsItLasts)
         waiting = true;
         EXPECT_EQ(context.WaitFd(socket.Fds[0], POLLIN, 30000), ProbeContext::WaitResult::Ready);
     });
-    bool seen = false;
-    for (int i = 0; i < 2000 && !seen; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        seen = waiting && worker.IOPendingFlag();
-    }
+    const bool seen = PollUntil([&] { return waiting && worker.IOPendingFlag(); });
     ASSERT_EQ(::write(socket.Fds[1], "x", 1), 1);
     waiter.join();
     EXPECT_TRUE(seen);
@@ -104,8 +101,8 @@ TEST_F(ProbeContextTest, TheDeadlineBoundsEveryWait)
     EXPECT_EQ(context.WaitFd(socket.Fds[0], POLLIN, 30000), ProbeContext::WaitResult::TimedOut);
     EXPECT_LE(context.Bounded(30000), 30);
     ASSERT_EQ(::write(socket.Fds[1], "x", 1), 1);
-    const ProbeContext fresh(nullptr, 1000);
-    EXPECT_EQ(fresh.WaitFd(socket.Fds[0], POLLIN, 1000), ProbeContext::WaitResult::Ready);
+    const ProbeContext fresh(nullptr, 60000);
+    EXPECT_EQ(fresh.WaitFd(socket.Fds[0], POLLIN, 60000), ProbeContext::WaitResult::Ready);
 }
 
 TEST_F(ProbeContextTest, ASemaphoreHoldsWorkBackWhileEveryCountIsTakenAndLetsItGoAfter)

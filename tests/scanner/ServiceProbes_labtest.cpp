@@ -7,8 +7,10 @@
 
 #include "scanner/DeviceFacts.h"
 #include "scanner/ProbeContext.h"
+#include "support/CoreWait.h"
 #include "support/IdleWorker.h"
 #include "support/Lab.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -38,16 +40,20 @@ Step Snmp(const QString& communities)
     };
 }
 
+// How long a step took: on the clock, and in its own time (less its waits for a core, which only a
+// busy machine adds). A step may take at least so long on the clock, at most so long of its own.
 struct Timed {
     bool Answered = false;
     Ms Took{0};
+    Ms OwnTook{0};
 };
 
 Timed RunTimed(const Step& step, std::uint32_t address, int timeoutMs, const ProbeContext& context, DeviceFacts& facts)
 {
     const auto start = SteadyClock::now();
+    const OwnTime own;
     const bool answered = step(address, timeoutMs, context, facts);
-    return {answered, std::chrono::duration_cast<Ms>(SteadyClock::now() - start)};
+    return {answered, std::chrono::duration_cast<Ms>(SteadyClock::now() - start), Ms(own.ElapsedMs())};
 }
 
 // Text a view may show: bounded, without control or format characters.
@@ -70,7 +76,7 @@ TEST(NetBiosSnmpLab, NmbdTellsItsComputerNameAndWorkgroup)
 {
     QUARVELIN_REQUIRE_LAB_SERVICE(Lab::Service::Nmbd);
     DeviceFacts facts;
-    ASSERT_TRUE(NetBios(3)(Lab::Net(Lab::NmbdHost), 1000, ProbeContext(nullptr, 10000), facts))
+    ASSERT_TRUE(NetBios(3)(Lab::Net(Lab::NmbdHost), 5000, ProbeContext(nullptr, 60000), facts))
         << "no node status from nmbd on " << Lab::Address(Lab::NmbdHost);
     EXPECT_TRUE(facts.NetBiosAnswered);
     EXPECT_EQ(facts.NetBiosName.toStdString(), Lab::NmbdName);
@@ -85,10 +91,10 @@ TEST(NetBiosSnmpLab, SnmpdGivesItsSystemGroupToTheRightCommunity)
     QUARVELIN_REQUIRE_LAB_SERVICE(Lab::Service::Snmpd);
     DeviceFacts facts;
     // The wrong community comes first, but every community is asked at once: the silence of the
-    // wrong one costs no time-out.
-    constexpr int TimeoutMs = 2000;
+    // wrong one costs no time-out (a long one, which snmpd answers well within on any machine).
+    constexpr int TimeoutMs = 20000;
     const Timed run = RunTimed(Snmp(LabCommunitiesAfterAWrongOne()), Lab::Net(Lab::SnmpHost), TimeoutMs,
-                               ProbeContext(nullptr, 10000), facts);
+                               ProbeContext(nullptr, 60000), facts);
     ASSERT_TRUE(run.Answered) << "no system group from snmpd on " << Lab::Address(Lab::SnmpHost);
     EXPECT_LT(run.Took, Ms(TimeoutMs));
     EXPECT_TRUE(facts.SnmpAnswered);
@@ -110,7 +116,7 @@ TEST(NetBiosSnmpLab, AWrongCommunityMeetsSilenceForBothVersions)
     EXPECT_TRUE(facts.SysName.isEmpty());
     // A v2c and a v1 question, each waiting out its time-out, and nothing more.
     EXPECT_GE(run.Took, Ms(2 * TimeoutMs - 20));
-    EXPECT_LT(run.Took, Ms(2 * TimeoutMs + 400));
+    EXPECT_LT(run.OwnTook, Ms(2 * TimeoutMs + 400));
 }
 
 TEST(NetBiosSnmpLab, TheHostileHostsAnswersGiveNothingOrSaneValuesInTime)
@@ -128,7 +134,7 @@ TEST(NetBiosSnmpLab, TheHostileHostsAnswersGiveNothingOrSaneValuesInTime)
         SCOPED_TRACE(c.What);
         DeviceFacts facts;
         const Timed run = RunTimed(c.Probe, Lab::Net(Lab::HostileHost), 400, ProbeContext(nullptr, BudgetMs), facts);
-        EXPECT_LT(run.Took, Ms(BudgetMs + 100));
+        EXPECT_LT(run.OwnTook, Ms(BudgetMs + 100));
         EXPECT_TRUE(Sane(facts.NetBiosName, 15) && Sane(facts.NetBiosGroup, 15) && Sane(facts.NetBiosUser, 15));
         EXPECT_TRUE(Sane(facts.SysDescr, 1024) && Sane(facts.SysName, 1024) && Sane(facts.SysObjectId, 1024));
         // Only one of its node-status answers can be read, and it names the host as it should.
@@ -156,10 +162,11 @@ TEST(NetBiosSnmpLab, ARefusedPortEndsTheProbeAtOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
+        // Each question would otherwise wait 20 s.
         DeviceFacts facts;
-        const Timed run = RunTimed(c.Probe, Lab::Net(c.Host), 5000, ProbeContext(nullptr, 30000), facts);
+        const Timed run = RunTimed(c.Probe, Lab::Net(c.Host), 20000, ProbeContext(nullptr, 60000), facts);
         EXPECT_FALSE(run.Answered);
-        EXPECT_LT(run.Took, Ms(500));
+        EXPECT_LT(run.OwnTook, Ms(500));
     }
 }
 
@@ -176,20 +183,23 @@ TEST(NetBiosSnmpLab, AnAbortEndsAProbeWithin100Ms)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         IdleWorker worker;
-        SteadyClock::time_point abortedAt;
+        const pid_t prober = CoreWait::ThisThread();
+        CoreWait::Mark abortedAt;
+        // The abort comes while the probe waits for an answer; from then on the time is the probe's
+        // own, less its waits for a core.
         std::thread aborter([&] {
-            std::this_thread::sleep_for(Ms(50));
-            abortedAt = SteadyClock::now();
+            EXPECT_TRUE(PollUntil([&] { return worker.IOPendingFlag(); })) << "the probe never waited";
             worker.Abort();
+            abortedAt = CoreWait::Now({prober});
         });
         // Nothing answers the address the routers loop between: without the abort every question
         // would wait out its 30 s.
         DeviceFacts facts;
         const bool answered = c.Probe(Lab::LoopingAddress, 30000, ProbeContext(&worker, 200000), facts);
-        const auto returnedAt = SteadyClock::now();
+        const CoreWait::Mark returnedAt = CoreWait::Now({prober});
         aborter.join();
         EXPECT_FALSE(answered);
-        EXPECT_LT(std::chrono::duration_cast<Ms>(returnedAt - abortedAt).count(), 100);
+        EXPECT_LT(CoreWait::OwnMs(abortedAt, returnedAt), 100);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,10 +27,19 @@ ReadState BannerState(QByteArrayView bytes)
     return SshBanner::Read(bytes).State;
 }
 
-TcpExchange::Result Talk(std::uint16_t port, int timeoutMs = 2000, qsizetype maxBytes = 4096)
+// The time-out only ends a conversation that has stopped; every conversation here that ends
+// otherwise does so long before it, however busy the machine.
+TcpExchange::Result Talk(std::uint16_t port, int timeoutMs = 30000, qsizetype maxBytes = 4096)
 {
     return TcpExchange::Exchange(INADDR_LOOPBACK, port, QByteArray(), BannerState, maxBytes, timeoutMs,
-                                 ProbeContext(nullptr, 10000));
+                                 ProbeContext(nullptr, 60000));
+}
+
+// Keeps a connection open without a word until the other end hangs up (or a minute passes).
+void StaySilent(int fd)
+{
+    pollfd hangUp{fd, POLLIN, 0};
+    ::poll(&hangUp, 1, 60000);
 }
 
 TEST(TcpExchange, ABannerSentInPiecesIsReadWhole)
@@ -38,7 +48,7 @@ TEST(TcpExchange, ABannerSentInPiecesIsReadWhole)
         ::send(fd, "SSH-2.0-Open", 12, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ::send(fd, "SSH_9.2\r\n", 9, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        StaySilent(fd);
     });
     const TcpExchange::Result r = Talk(server.Port);
     EXPECT_EQ(r.Kind, TcpExchange::Outcome::Answered);
@@ -48,7 +58,7 @@ TEST(TcpExchange, ABannerSentInPiecesIsReadWhole)
 TEST(TcpExchange, ServicesThatNeverFinishCostAtMostTheTimeOutAndTheLimit)
 {
     {
-        OneShotServer quiet([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
+        OneShotServer quiet(StaySilent);
         EXPECT_EQ(Talk(quiet.Port, 100).Kind, TcpExchange::Outcome::Silent);
     }
     {

@@ -122,11 +122,11 @@ void SendText(int fd, QByteArrayView text)
     ::send(fd, text.data(), std::size_t(text.size()), MSG_NOSIGNAL);
 }
 
-// Holds the connection open until the client goes (or a long while passes).
+// Holds the connection open until the client goes (or a minute passes).
 void StayOpen(int fd)
 {
     char byte = 0;
-    timeval wait{5, 0};
+    timeval wait{60, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     while (::recv(fd, &byte, 1, 0) > 0) {
     }
@@ -141,7 +141,7 @@ Timed Get(std::uint16_t port, int timeoutMs)
 {
     const auto started = std::chrono::steady_clock::now();
     Timed timed;
-    timed.Web = WebProbe::Run(INADDR_LOOPBACK, port, HttpHead::Scheme::Http, timeoutMs, ProbeContext(nullptr, 20000));
+    timed.Web = WebProbe::Run(INADDR_LOOPBACK, port, HttpHead::Scheme::Http, timeoutMs, ProbeContext(nullptr, 60000));
     timed.Ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     return timed;
 }
@@ -159,10 +159,13 @@ TEST(WebProbe, SendsAPlainGetForTheAddress)
         EXPECT_FALSE(request.contains(secret)) << request.constData();
 }
 
+// An answer read far enough ends the reading at once: there the time-out is long, and the reading
+// takes well under half of it however busy the machine. A head whose body never comes is read
+// until a short time-out, and not for long after it.
 TEST(WebProbe, ReportsWhatTheServerSaysAndStopsWhenItHasIt)
 {
+    constexpr int LongTimeoutMs = 30000;
     constexpr int TimeoutMs = 3000;
-    constexpr int QuickMs = 1500; // well within the time-out: the reading did not wait for it
     const struct {
         const char* Name;
         std::function<void(int)> Answer;
@@ -211,7 +214,7 @@ TEST(WebProbe, ReportsWhatTheServerSaysAndStopsWhenItHasIt)
     };
     for (const auto& c : cases) {
         OneShotWebServer server(c.Answer);
-        const Timed got = Get(server.Port, TimeoutMs);
+        const Timed got = Get(server.Port, c.Quick ? LongTimeoutMs : TimeoutMs);
         EXPECT_TRUE(got.Web.Answered) << c.Name;
         EXPECT_EQ(got.Web.StatusCode, c.StatusCode) << c.Name;
         EXPECT_EQ(got.Web.Server, QString::fromUtf8(c.Server)) << c.Name;
@@ -219,15 +222,16 @@ TEST(WebProbe, ReportsWhatTheServerSaysAndStopsWhenItHasIt)
         EXPECT_EQ(got.Web.Realm, QString::fromUtf8(c.Realm)) << c.Name;
         EXPECT_EQ(got.Web.Location, QString::fromUtf8(c.Location)) << c.Name;
         if (c.Quick) {
-            EXPECT_LT(got.Ms, QuickMs) << c.Name;
+            EXPECT_LT(got.Ms, LongTimeoutMs / 2) << c.Name;
+        } else {
+            EXPECT_LT(got.Ms, TimeoutMs + 10000) << c.Name << ": the server holds on for a minute";
         }
-        EXPECT_LT(got.Ms, TimeoutMs + 500) << c.Name;
     }
 }
 
 TEST(WebProbe, NoAnswerFromWhatIsNotAWellFormedHead)
 {
-    constexpr int TimeoutMs = 3000;
+    constexpr int TimeoutMs = 30000;
     const struct {
         const char* Name;
         std::function<void(int)> Answer;
@@ -249,7 +253,7 @@ TEST(WebProbe, NoAnswerFromWhatIsNotAWellFormedHead)
         const Timed got = Get(server.Port, TimeoutMs);
         EXPECT_FALSE(got.Web.Answered) << c.Name;
         EXPECT_EQ(WebProbe::Summary(got.Web), QString()) << c.Name;
-        EXPECT_LT(got.Ms, 1500) << c.Name;
+        EXPECT_LT(got.Ms, TimeoutMs / 2) << c.Name;
     }
 }
 

@@ -8,12 +8,12 @@
 #include "platform/worker/AsyncControl.h"
 #include "scanner/DeviceRecordKeys.h"
 #include "scanner/ResultTable.h"
+#include "support/CoreWait.h"
 #include "support/EventLoopWait.h"
 #include "support/Lab.h"
 #include "support/LabChanges.h"
 #include "scanner/ProbeProtocol.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -281,12 +281,12 @@ TEST(ScannerLab, AnAbortEndsAProbeAtOnce)
         SCOPED_TRACE(delayMs);
         ASSERT_TRUE(rig.Begin(Lab::LoopingAddress, ScannerRig::PresenceRecord()));
         RunEventsUntil([] { return false; }, delayMs);
-        QElapsedTimer timer;
-        timer.start();
+        // Timed on the two threads the abort passes through, less their waits for a core.
+        const OwnTime took({CoreWait::ThisThread(), pid_t(rig.Worker.ThreadID())});
         ASSERT_TRUE(rig.Worker.PostThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam));
-        ASSERT_TRUE(rig.Worker.Wait(5000));
-        EXPECT_LT(timer.elapsed(), 100);
-        ASSERT_TRUE(rig.WaitFinished(2000));
+        ASSERT_TRUE(rig.Worker.Wait(60000));
+        EXPECT_LT(took.ElapsedMs(), 100);
+        ASSERT_TRUE(rig.WaitFinished(60000));
         EXPECT_EQ(rig.Seen.Terminal().size(), 1u);
     }
 }

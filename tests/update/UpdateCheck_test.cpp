@@ -1,6 +1,7 @@
 #include "support/FakeUpdateServices.h"
 #include "support/FeedFixture.h"
 
+#include "support/CoreWait.h"
 #include "support/EventLoopWait.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScriptedShell.h"
@@ -242,19 +243,24 @@ TEST(UpdateCheck, TheWindowKeepsRunningThroughTheWaits)
     std::optional<UpdateCheckOutcome> outcome;
     QObject::connect(&check, &UpdateCheck::Finished, [&](UpdateCheckOutcome o) { outcome = o; });
 
+    // The gaps and the call are timed in the window thread's own time, less its waits for a core,
+    // which only a busy machine adds; a wait of the check's on that thread would show in full.
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0, longestGap = 0;
+    CoreWait::Mark last = CoreWait::Now();
+    std::int64_t longestGap = 0;
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, clock.elapsed() - last);
-        last = clock.elapsed();
+        const CoreWait::Mark now = CoreWait::Now();
+        longestGap = std::max(longestGap, CoreWait::OwnMs(last, now));
+        last = now;
     });
     ticker.start();
+    const OwnTime call;
     ASSERT_TRUE(check.CheckWebUpdate(UpdateMode::Update, false));
-    EXPECT_LT(clock.elapsed(), 50); // the call only starts the check
-    ASSERT_TRUE(RunEventsUntil([&] { return outcome.has_value(); }, 20000));
+    EXPECT_LT(call.ElapsedMs(), 50); // the call only starts the check
+    ASSERT_TRUE(RunEventsUntil([&] { return outcome.has_value(); }, 60000));
     // Six failed attempts with their waits and two stage waits: seconds in all (coarse timers may
     // fire a few percent early)...
     EXPECT_GE(clock.elapsed(), (6 * 250 + 2 * 500) * 9 / 10);

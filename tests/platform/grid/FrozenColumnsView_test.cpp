@@ -51,7 +51,13 @@ struct Fixture {
         }
         return keys;
     }
-    void Settle() { RunEventsUntil([] { return false; }, 50); }
+    // Layouts and the overlay's geometry follow in posted events and zero timers, each pass may
+    // post the next: a few passes of the loop, however long a busy machine makes them.
+    void Settle()
+    {
+        int passes = 0;
+        RunEventsUntil([&passes] { return ++passes > 5; }, 60000);
+    }
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -35,13 +36,15 @@ struct Collector {
     std::map<std::uint64_t, std::vector<IcmpEchoReply>> Replies;
 };
 
-// Sends one request to each address (context = index) and waits for every completion.
-Collector PingEach(IcmpService& service, const std::vector<std::uint32_t>& targets, int timeoutMs)
+// Sends one request to each address (context = index), each with its own time-out, and waits for
+// every completion.
+Collector PingEach(IcmpService& service, const std::vector<std::uint32_t>& targets, const std::vector<int>& timeoutsMs)
 {
     Collector collector(service);
     for (std::size_t i = 0; i < targets.size(); ++i)
-        service.SendEcho(targets[i], QByteArray(32, '\0'), timeoutMs, i);
-    EXPECT_TRUE(RunEventsUntil([&] { return collector.Count() == targets.size(); }, timeoutMs + 5000));
+        service.SendEcho(targets[i], QByteArray(32, '\0'), timeoutsMs.at(i), i);
+    const int longest = *std::max_element(timeoutsMs.begin(), timeoutsMs.end());
+    EXPECT_TRUE(RunEventsUntil([&] { return collector.Count() == targets.size(); }, longest + 60000));
     QCoreApplication::processEvents();
     return collector;
 }
@@ -66,7 +69,11 @@ TEST_P(IcmpLab, AnsweringHostsReplyAndSilentOnesTimeOut)
 {
     const std::vector<std::uint32_t> targets = {Lab::Net(10), Lab::Net(39), Lab::Net(50), Lab::Net(54),
                                                 Lab::Net(77), Lab::Empty(77)};
-    const auto collector = PingEach(*Service, targets, 600);
+    // An answer comes at once, but is read only when the event loop next runs: the answering hosts'
+    // requests wait long enough for any machine. The others must end by their time-out, well before
+    // ARP gives up on the absent hosts (3 s).
+    const std::vector<int> timeouts = {30000, 30000, 1000, 1000, 1000, 1000};
+    const auto collector = PingEach(*Service, targets, timeouts);
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const auto& replies = collector.Replies.at(i);
         ASSERT_EQ(replies.size(), 1u) << i;
@@ -89,7 +96,7 @@ TEST_P(IcmpLab, AnsweringHostsReplyAndSilentOnesTimeOut)
 TEST_P(IcmpLab, RoutersReportUnreachableNetworksAndExpiredTtl)
 {
     const std::vector<std::uint32_t> targets = {Lab::NoRouteAddress, Lab::LoopingAddress};
-    const auto collector = PingEach(*Service, targets, 3000);
+    const auto collector = PingEach(*Service, targets, {30000, 30000});
     const auto& noRoute = collector.Replies.at(0).at(0);
     EXPECT_EQ(noRoute.Status, IcmpStatus::DestinationNetUnreachable);
     EXPECT_EQ(noRoute.Address, Lab::Router);
@@ -101,7 +108,7 @@ TEST_P(IcmpLab, RoutersReportUnreachableNetworksAndExpiredTtl)
 TEST_P(IcmpLab, AnAbsentHostEndsAsUnreachableOnceArpGivesUp)
 {
     // The kernel asks three times, a second apart, then reports the host unreachable to us.
-    const auto collector = PingEach(*Service, {Lab::Empty(200)}, 6000);
+    const auto collector = PingEach(*Service, {Lab::Empty(200)}, {30000});
     const auto& reply = collector.Replies.at(0).at(0);
     EXPECT_EQ(reply.Status, IcmpStatus::DestinationHostUnreachable);
     EXPECT_GE(reply.RoundTripMs, 2000u);
@@ -111,7 +118,10 @@ INSTANTIATE_TEST_SUITE_P(Sockets, IcmpLab, ::testing::Values(Preference::RawOnly
                          [](const auto& kind) { return kind.param == Preference::RawOnly ? "Raw" : "Datagram"; });
 
 // Four passes over a /24 the way the sweep runs them: pass 1 pings every host, later passes ping
-// again the hosts that have not answered, never more than 128 requests in flight.
+// again the hosts that have not answered, never more than 128 requests in flight. An answer comes at
+// once but is read only when the event loop next runs: each request waits a second, so that every
+// answering host answers in the first pass on a busy machine too.
+constexpr int SweepTimeoutMs = 1000;
 struct SweepOutcome {
     std::set<int> Answered;
     std::size_t Sent = 0;
@@ -155,7 +165,7 @@ TEST(IcmpLabSweep, FourPassesOverBothNetworksNeverFillTheSendBuffer)
     IcmpService service;
     ASSERT_TRUE(service.IsValid());
 
-    const auto lan = SweepFourPasses(service, Lab::Net(0), 200);
+    const auto lan = SweepFourPasses(service, Lab::Net(0), SweepTimeoutMs);
     std::set<int> expected = {1, 253, 254};
     for (int host = Lab::FirstAnswering; host <= Lab::LastAnswering; ++host)
         expected.insert(host);
@@ -163,7 +173,7 @@ TEST(IcmpLabSweep, FourPassesOverBothNetworksNeverFillTheSendBuffer)
     EXPECT_EQ(lan.Completed, lan.Sent);
     EXPECT_EQ(lan.Sent, 254u + 3u * (254u - expected.size()));
 
-    const auto empty = SweepFourPasses(service, Lab::Empty(0), 200);
+    const auto empty = SweepFourPasses(service, Lab::Empty(0), SweepTimeoutMs);
     EXPECT_EQ(empty.Answered, std::set<int>{1});
     EXPECT_EQ(empty.Completed, empty.Sent);
     EXPECT_EQ(empty.Sent, 254u + 3u * 253u);
@@ -180,7 +190,7 @@ TEST(IcmpLabSweep, TheKernelDefaultSendBufferIsWhatOverflows)
     QUARVELIN_REQUIRE_LAB();
     IcmpService service(IcmpService::Preference::Automatic, 0);
     ASSERT_TRUE(service.IsValid());
-    const auto empty = SweepFourPasses(service, Lab::Empty(0), 200);
+    const auto empty = SweepFourPasses(service, Lab::Empty(0), SweepTimeoutMs);
     EXPECT_EQ(empty.Completed, empty.Sent);
     EXPECT_EQ(empty.Answered, std::set<int>{1});
     RecordProperty("SendBufferFullWithDefaultBuffer", int(service.SendBufferFullCount()));

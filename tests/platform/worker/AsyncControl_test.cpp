@@ -33,7 +33,9 @@ using Behaviour = ScannerScript::Behaviour;
 const QString ScannerId = QStringLiteral("AsyncControl_Test.clsScanner");
 const QString LambdaId = QStringLiteral("AsyncControl_Test.clsLambda");
 const QString Prefix = QStringLiteral("198.51.100.");
-constexpr int LongMs = 10000;
+// How long a test waits for what a worker thread does: only a bound for a broken test, long
+// enough for the busiest machine.
+constexpr int LongMs = 60000;
 
 // A worker whose methods each test writes in place.
 class LambdaWorker final : public WorkerObject {
@@ -698,7 +700,7 @@ TEST_F(AsyncControlLambda, TheAbortMessageWakesAMethodBlockedInWaitForAbort)
     ASSERT_TRUE(Control.PostThreadMessage(WorkerObject::EngineThreadMessage, 0, 43));
     EXPECT_FALSE(Control.Wait(0));
     ASSERT_TRUE(Control.PostThreadMessage(WorkerObject::EngineThreadMessage, 0, WorkerObject::AbortParam));
-    EXPECT_TRUE(Control.Wait(2000));
+    EXPECT_TRUE(Control.Wait(LongMs));
     EXPECT_TRUE(Events.WaitForEnds(1));
 }
 
