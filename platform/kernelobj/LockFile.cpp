@@ -215,6 +215,13 @@ QString Folder()
     return Choose().Path;
 }
 
+int FolderDescriptor()
+{
+    std::lock_guard lock(ChoiceLock);
+    const Choice& choice = Choose();
+    return choice.Fd < 0 ? -1 : fcntl(choice.Fd, F_DUPFD_CLOEXEC, 0);
+}
+
 QStringList PlacesRefused()
 {
     std::lock_guard lock(ChoiceLock);

@@ -26,7 +26,9 @@
 //
 // The checks on each file (regular, ours, reached without following a link) catch what we or a
 // confused tool left there. A lock file is never removed while the program runs: removing it would
-// let a second holder lock a new file while the first holds the old one.
+// let a second holder lock a new file while the first holds the old one. (The semaphores' file is
+// removed by its last user, under its exclusive lock; every user checks that the file it locked is
+// still the one named, see modMainAppMutex.)
 
 #include <QString>
 #include <QStringList>
@@ -37,6 +39,9 @@ namespace LockFile {
 
 // The folder chosen for the lock files, "" when no place is safe.
 QString Folder();
+// A descriptor (O_PATH) of the folder chosen, the caller's to close; -1 when no place is safe. For
+// a file that must stay in the folder it was made in while the process runs.
+int FolderDescriptor();
 // Each place looked at before the one chosen (all of them when none was), with why it was passed
 // over: "<folder> (<what is wrong and where>)", for telling the user.
 QStringList PlacesRefused();

@@ -28,6 +28,7 @@
 #include "support/FakeClock.h"
 #include "support/HostileFiles.h"
 #include "support/LockFolders.h"
+#include "support/OtherAccount.h"
 #include "support/ScriptedScanner.h"
 #include "support/PythonCsv.h"
 #include "support/ScriptedShell.h"
@@ -117,6 +118,14 @@ protected:
         QStringList texts;
         for (const auto& m : Shell.Messages)
             texts << m.Text;
+        return texts;
+    }
+    // The messages but the warning a computer without addresses gives (the tests' own network
+    // namespace has loopback alone).
+    QStringList MessagesBeyondNoAddresses() const
+    {
+        QStringList texts = MessageTexts();
+        texts.removeAll(u"Warning: Failed to detect any IP addresses on this computer."_qs);
         return texts;
     }
     bool ConfigWritten() const { return QFile::exists(Home.filePath(u"Quarvelin.cfg"_qs)); }
@@ -1050,26 +1059,24 @@ TEST_F(ProgramTest, WithoutAnyLockFolderTheStartEndsNamingThePlacesItTriedAndWhy
 }
 
 // A copy that ends cleanly takes the scanner's semaphores with it, as their objects end with their
-// last handle; a second copy that was turned away leaves the first one's alone.
+// last handle; a second copy that was turned away leaves the first one's alone. Nothing of them is
+// ever in /dev/shm.
 TEST_F(ProgramTest, ACleanEndLeavesNoSemaphoreBehind)
 {
     CreateDatabase();
-    const auto present = [this] {
-        int count = 0;
-        for (const auto& info : modMainAppMutex::ScannerSemaphores)
-            count += QFile::exists(u"/dev/shm/sem.%1-%2-%3"_qs.arg(Prefix).arg(geteuid()).arg(QLatin1String(info.Name)));
-        return count;
-    };
+    const QString file = LockFile::PathOf(modMainAppMutex::SystemObjectName(QString::fromLatin1(modMainAppMutex::SharedSemaphoresName)));
     ASSERT_TRUE(P.Form_Load({}));
-    EXPECT_EQ(present(), 4);
+    EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
     {
         Program second;
         second.ScanEngineCalls().EndProcess = [] {};
         EXPECT_FALSE(second.Form_Load({}));
     }
-    EXPECT_EQ(present(), 4);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(OtherAccount::OursInDevShm().join(u' ').toStdString(), "");
     P.Form_Unload();
-    EXPECT_EQ(present(), 0);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(OtherAccount::OursInDevShm().join(u' ').toStdString(), "");
     EXPECT_EQ(Ended, 1);
 }
 
@@ -1087,6 +1094,34 @@ TEST_F(ProgramTest, AGuardThatCannotBeUsedEndsTheStartNamingItsLockFile)
                   .toStdString());
     EXPECT_FALSE(P.StepsRun().contains(u"NamedObjects"_qs));
     EXPECT_TRUE(QDir().rmdir(path));
+}
+
+// Every account may write /dev/shm: what another one makes there at the names of the user's
+// semaphores and of the count of their users changes nothing. The program starts without a
+// message, the engine reads full counts, a clean end leaves nothing of the user's in /dev/shm nor
+// the semaphores' file in the lock folder, and the other account's objects stay as they were.
+TEST_F(ProgramTest, AnotherAccountsObjectsInDevShmChangeNothing)
+{
+    if (!UserPowers::HasRootOverOtherUsers())
+        GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString() << ": becomes another user";
+    CreateDatabase();
+    const OtherAccount::PlantedInDevShm planted;
+    ASSERT_TRUE(planted.IsValid());
+    ASSERT_TRUE(P.Form_Load({}));
+    const QString semaphores = LockFile::PathOf(modMainAppMutex::SystemObjectName(u"Semaphores"_qs));
+    EXPECT_TRUE(QFileInfo::exists(semaphores)) << semaphores.toStdString();
+    EXPECT_EQ(MessagesBeyondNoAddresses().join(u'|').toStdString(), "");
+    for (const auto& info : modMainAppMutex::ScannerSemaphores) {
+        int current = -1, maximum = -1;
+        EXPECT_TRUE(P.Handles().QuerySemaphore(QString::fromLatin1(info.Name), current, maximum)) << info.Name;
+        EXPECT_EQ(current, info.Maximum) << info.Name;
+        EXPECT_EQ(maximum, info.Maximum) << info.Name;
+    }
+    P.Form_Unload();
+    EXPECT_EQ(Ended, 1);
+    EXPECT_EQ(OtherAccount::OursInDevShm().join(u' ').toStdString(), "");
+    EXPECT_FALSE(QFileInfo(semaphores).exists()) << semaphores.toStdString();
+    EXPECT_EQ(planted.Changed().toStdString(), "");
 }
 
 TEST_F(ProgramTest, ExpandingAGroupQueuesItAndTheNextTickStartsItsSweep)
