@@ -924,6 +924,175 @@ TEST_F(LockFileTest, AGuardHeldInAnyPlaceKeepsALaterCopyOut)
     }
 }
 
+// Where the cache folder's place may be written by its group (as a umask of 002 leaves it) and the
+// user's name in /tmp is another account's (or ours but open to all), no lock place will do without a
+// runtime folder. A program folder of the user's own, whatever its group may write, is where copies
+// that share the database meet: the guard locks there, so a copy started with a runtime folder keeps
+// out one started without after the /tmp name was taken away again, and a lone copy without a
+// runtime folder starts, its other locks in the program folder.
+class ProgramFolderGuardTest : public LockFileTest {
+protected:
+    struct TmpCase {
+        const char* What;
+        bool NeedsRootsPowers;
+        mode_t Mode;
+        uid_t Owner; // 0: ours
+    };
+    static constexpr TmpCase TmpCases[] = {
+        {"the /tmp name another account's", true, 0700, UserPowers::Nobody},
+        {"the /tmp name ours but open to all", false, 0777, 0},
+    };
+    // The program folder, mode 0770, and the cache folder's place writable by its group; false, with
+    // why kept for SkipWhereCasesWereLeftOut, when the case needs powers this process lacks.
+    bool Prepare(const TmpCase& c)
+    {
+        if (c.NeedsRootsPowers && !CanRun(c.What))
+            return false;
+        for (const QString& folder : {Program(), Fallbacks.CacheHome()}) {
+            const QByteArray name = QFile::encodeName(folder);
+            EXPECT_TRUE(mkdir(name.constData(), 0700) == 0 && chmod(name.constData(), 0770) == 0);
+        }
+        const QByteArray taken = QFile::encodeName(Fallbacks.TemporaryFolder());
+        EXPECT_TRUE(mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), c.Mode) == 0);
+        if (c.Owner != 0) {
+            EXPECT_EQ(chown(taken.constData(), c.Owner, c.Owner), 0);
+        }
+        qunsetenv("XDG_RUNTIME_DIR");
+        LockFile::ChooseAgain();
+        return true;
+    }
+    void CleanUp()
+    {
+        QDir(Program()).removeRecursively();
+        QDir(Fallbacks.CacheHome()).removeRecursively();
+        QDir(Fallbacks.TemporaryFolder()).removeRecursively();
+        LockFile::ChooseAgain();
+    }
+    QString Program() const { return Runtime.filePath(QStringLiteral("program")); }
+    QString Private() const { return Runtime.filePath(QStringLiteral("runtime")); }
+    // Whether the case can run here; false, noting it, when this process lacks root's powers over
+    // other users.
+    bool CanRun(const char* what)
+    {
+        if (UserPowers::HasRootOverOtherUsers())
+            return true;
+        Skipped = QStringLiteral("the case %1: %2").arg(QLatin1String(what), UserPowers::WhyNotRoot());
+        return false;
+    }
+    // Ends a test whose cases all ran, but one left out, as skipped, saying which.
+    void SkipWhereCasesWereLeftOut()
+    {
+        if (!Skipped.isEmpty())
+            GTEST_SKIP() << Skipped.toStdString();
+    }
+    QString Skipped;
+};
+
+TEST_F(ProgramFolderGuardTest, ACopyWithARuntimeFolderKeepsOutOneWithoutAfterTheTmpNameIsGone)
+{
+    ASSERT_EQ(mkdir(QFile::encodeName(Private()).constData(), 0700), 0);
+    for (const TmpCase& c : TmpCases) {
+        SCOPED_TRACE(c.What);
+        if (!Prepare(c))
+            continue;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Private()));
+        LockFile::ChooseAgain();
+        {
+            SingleInstance first(GuardName, Program());
+            ASSERT_EQ(first.Take(), SingleInstance::Outcome::Held);
+            ASSERT_TRUE(QDir(Fallbacks.TemporaryFolder()).removeRecursively()); // its owner takes it away
+            ChildProcess second([&] {
+                qunsetenv("XDG_RUNTIME_DIR");
+                LockFile::ChooseAgain(); // as a process started now
+                return SingleInstance(GuardName, Program()).Take() == SingleInstance::Outcome::HeldElsewhere;
+            });
+            EXPECT_TRUE(second.Result());
+        }
+        CleanUp();
+    }
+    SkipWhereCasesWereLeftOut();
+}
+
+TEST_F(ProgramFolderGuardTest, ALoneCopyWithoutARuntimeFolderStartsOnItsProgramFolder)
+{
+    for (const TmpCase& c : TmpCases) {
+        SCOPED_TRACE(c.What);
+        if (!Prepare(c))
+            continue;
+        {
+            SingleInstance guard(GuardName, Program());
+            EXPECT_EQ(guard.Take(), SingleInstance::Outcome::Held);
+            EXPECT_EQ(LockFile::Folder().toStdString(), Program().toStdString());
+            KernelHandle h = 0;
+            EXPECT_TRUE(AcquireNamedMutex(h, MutexName, 0, false));
+            EXPECT_TRUE(Locked(MutexName));
+            ReleaseNamedMutex(h);
+            ChildProcess second([&] {
+                LockFile::ChooseAgain();
+                return SingleInstance(GuardName, Program()).Take() == SingleInstance::Outcome::HeldElsewhere;
+            });
+            EXPECT_TRUE(second.Result());
+        }
+        CleanUp();
+    }
+    SkipWhereCasesWereLeftOut();
+}
+
+// With no lock place that will do, the program folder is enough when it is the user's own and the
+// user may use it, whatever its group may write; otherwise the start finds no folder, and the
+// refusal names every place as the guard's own walk found it, even after the world changed.
+TEST_F(ProgramFolderGuardTest, TheProgramFolderIsEnoughWhenItIsOursWhateverItsGroupMayWrite)
+{
+    const QString open = Runtime.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(mkdir(QFile::encodeName(open).constData(), 0700) == 0 && chmod(QFile::encodeName(open).constData(), 0777) == 0);
+    struct Case {
+        const char* What;
+        QString Folder;
+        mode_t Mode;
+        uid_t Owner; // 0: ours
+        QString Why; // "" when it is enough
+    } const cases[] = {
+        {"private", Program(), 0700, 0, {}},
+        {"writable by its group", Program(), 0770, 0, {}},
+        {"writable by every user", Program(), 0777, 0, Program() + QStringLiteral(" may be written by every user")},
+        {"closed to us", Program(), 0500, 0, Program() + QStringLiteral(" may not be written by you (its mode is 0500)")},
+        {"another account's", Program(), 0770, UserPowers::Nobody, Program() + QStringLiteral(" belongs to another user")},
+        {"in a folder others may write", open + QStringLiteral("/program"), 0700, 0,
+         open + QStringLiteral(" may be written by other users")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Owner != 0 && !CanRun(c.What))
+            continue;
+        ASSERT_TRUE(Prepare(TmpCases[1]));
+        const QByteArray folder = QFile::encodeName(c.Folder);
+        ASSERT_TRUE((mkdir(folder.constData(), 0700) == 0 || errno == EEXIST) && chmod(folder.constData(), c.Mode) == 0
+                    && chown(folder.constData(), c.Owner == 0 ? geteuid() : c.Owner, c.Owner == 0 ? getegid() : c.Owner) == 0);
+        SingleInstance guard(GuardName, c.Folder);
+        const SingleInstance::Outcome outcome = guard.Take();
+        EXPECT_EQ(outcome, c.Why.isEmpty() ? SingleInstance::Outcome::Held : SingleInstance::Outcome::NoLockFolder);
+        const QString tmp = Fallbacks.TemporaryFolder();
+        const QStringList refused = {
+            Fallbacks.CacheHome() + QStringLiteral("/quarvelin/locks (%1 may be written by other users)").arg(Fallbacks.CacheHome()),
+            tmp + QStringLiteral(" (%1 may be written by other users)").arg(tmp),
+        };
+        EXPECT_EQ(guard.PlacesRefused().join(u'|').toStdString(),
+                  (c.Why.isEmpty() ? refused : refused + QStringList{QStringLiteral("program folder %1 (%2)").arg(c.Folder, c.Why)})
+                      .join(u'|')
+                      .toStdString());
+        // The world changes after the refusal: what the refusal names does not, and nothing is made.
+        ASSERT_TRUE(QDir(tmp).removeRecursively());
+        if (!c.Why.isEmpty()) {
+            EXPECT_EQ(guard.PlacesRefused().size(), 3);
+            EXPECT_FALSE(QFileInfo::exists(tmp));
+        }
+        chmod(folder.constData(), 0700);
+        QDir(c.Folder).removeRecursively();
+        CleanUp();
+    }
+    SkipWhereCasesWereLeftOut();
+}
+
 // Two places may be one folder (a runtime folder that is the /tmp place): a lone copy locks it once
 // and holds the guard.
 TEST_F(LockFileTest, AFolderThatIsTwoPlacesIsLockedOnce)
