@@ -1140,6 +1140,24 @@ TEST_F(ProgramTest, AnotherAccountsObjectsInDevShmChangeNothing)
     EXPECT_EQ(planted.Changed().toStdString(), "");
 }
 
+// Where the semaphores truly cannot be made (something else than a file of the user's own stands at
+// their file's name in the user's own lock folder), start-up still says so, once for each, and goes on.
+TEST_F(ProgramTest, SemaphoresThatCannotBeMadeAreStillReported)
+{
+    CreateDatabase();
+    const QString semaphores = LockFile::PathOf(modMainAppMutex::SystemObjectName(u"Semaphores"_qs));
+    ASSERT_TRUE(QDir().mkdir(semaphores));
+    EXPECT_TRUE(P.Form_Load({}));
+    EXPECT_EQ(MessagesBeyondNoAddresses().count(
+                  u"Couldn't acquire intial semaphore.  Please contact Varkel Labs about this error."_qs),
+              4);
+    int current = -1, maximum = -1;
+    EXPECT_FALSE(P.Handles().QuerySemaphore(u"ConnSema"_qs, current, maximum));
+    P.Form_Unload();
+    EXPECT_TRUE(QFileInfo(semaphores).isDir());
+    EXPECT_TRUE(QDir().rmdir(semaphores));
+}
+
 namespace {
 
 // The lock places a umask of 002 and another account leave a start without a runtime folder: the
