@@ -61,7 +61,7 @@ Program::Program()
 {
     // Workers wait out a lock on the asset database until this program's shutdown begins.
     WorkerObject::SetProgramEnding(false);
-    Calls.EndProcess = [] { modKillProcess::KillOwnProcess(); };
+    Calls.EndProcess = [this] { modKillProcess::KillOwnProcess(EndCode); };
     for (auto [grid, name] : {std::pair{&ListGrid, "ListGrid"}, {&Sources.ViewModel(), "SourcesGrid"},
                               {&Browser.ViewModel(), "NetBrowserGrid"}, {&DetailGrid, "DetailGrid"},
                               {&DiscGrid, "DiscGrid"}, {&DeadIPGrid, "DeadIPGrid"}})
@@ -134,9 +134,16 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     ProgramState& s = Values;
     Form1& w = *MainWindow;
     StepSequence steps(QStringLiteral("Start-up"));
+    // A step that ends the start because the copy was refused or cannot go on: a script that starts
+    // the program learns it from the exit code.
+    const auto startFails = [this](StepStatus status) {
+        if (status.Outcome == StepStatus::Kind::EndProgram)
+            EndCode = StartFailedExitCode;
+        return status;
+    };
     // First, before any step can write the error log: every file of the program folder is opened
     // under the folder's real path, or none is.
-    steps.Add(QStringLiteral("ProgramFolder"), [] { return ProgramFolderCheck::TakeProgramFolder(); });
+    steps.Add(QStringLiteral("ProgramFolder"), [startFails] { return startFails(ProgramFolderCheck::TakeProgramFolder()); });
     steps.Add(QStringLiteral("FormLoading"), [&s] { s.FormLoading = true; });
     // Raising our own priority needs a privilege most users lack; without it nothing changes.
     steps.Add(QStringLiteral("RaisePriority"), [] { setpriority(PRIO_PROCESS, 0, -5); });
@@ -147,7 +154,8 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     steps.Add(QStringLiteral("DiscoveryWorkerIndex"), [&s] { s.DiscoveryWorkerIndex = 1; });
     // A second copy would share the first one's semaphores and tables on disk: it ends here,
     // before it touches any of them, and so does a copy that can take no guard at all.
-    steps.Add(QStringLiteral("SingleInstance"), [this] { return StartupFacts::TakeInstanceGuard(System); });
+    steps.Add(QStringLiteral("SingleInstance"),
+              [this, startFails] { return startFails(StartupFacts::TakeInstanceGuard(System)); });
     steps.Add(QStringLiteral("NamedObjects"), [this] { System.CreateNamedObjects(); });
     steps.Add(QStringLiteral("HideListGrid"), [&w] { w.HideListGrid(); });
     steps.Add(QStringLiteral("PaneLayout"), [&w] {
@@ -180,9 +188,9 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
         s.DeveloperMode = FileExistsAPIModule::FileExistsByFind(ProgramInfo::ProgramFile(DeveloperMarkerFile));
     });
     steps.Add(QStringLiteral("FindAssetDatabase"),
-              [this, &s] {
-                  return StartupFacts::FindAssetDatabase(System, *ActivityLogPane, ProgramInfo::ProgramFile(AssetDatabaseFile),
-                                                         s.AssetDatabasePath);
+              [this, &s, startFails] {
+                  return startFails(StartupFacts::FindAssetDatabase(
+                      System, *ActivityLogPane, ProgramInfo::ProgramFile(AssetDatabaseFile), s.AssetDatabasePath));
               });
     steps.Add(QStringLiteral("LoadImageList16"), [this] {
         vbaIL16.LoadFromFile(ProgramInfo::ProgramFile(QStringLiteral("IL16.il")));

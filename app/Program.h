@@ -47,6 +47,10 @@ public:
     static inline const QString ExitAtStartArgument = QStringLiteral("--exit-at-start");
     static inline const QString DeveloperMarkerFile = QStringLiteral("Kp7Rw2Xq9Lm4Tz8Vb5.dat");
     static inline const QString AssetDatabaseFile = QStringLiteral("QuarvelinDetect.db");
+    // The exit code of a start that ends before its window opens because the copy was refused
+    // ("already running", "cannot start") or cannot go on (no usable asset database); a start
+    // ended by --exit-at-start, and every other end, exit with 0.
+    static constexpr int StartFailedExitCode = 1;
 
     // What the close, Escape and shutdown ask of the scan engine, and how the process ends; they
     // reach the engine unless a test replaces them.
@@ -83,6 +87,8 @@ public:
     const SystemHandles& Handles() const { return System; }
     // The names of the start-up and shutdown steps, in the order they ran.
     const QStringList& StepsRun() const { return Ran; }
+    // The code the process ends with (see StartFailedExitCode).
+    int ExitCode() const { return EndCode; }
 
     Grid ListGrid;
     // The network browser's rows and the sources tree, each behind its owner; the window binds
@@ -117,6 +123,7 @@ private:
 
     ProgramState Values;
     EngineCalls Calls;
+    int EndCode = 0;
     SystemHandles System;
     KeyedImageList vbaIL16{QSize(16, 16)};
     KeyedImageList vbaIL32{QSize(32, 32)};

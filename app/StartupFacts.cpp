@@ -6,7 +6,6 @@
 #include "core/ProgramState.h"
 #include "core/modGenUUID.h"
 #include "core/Shell.h"
-#include "platform/kernelobj/LockFile.h"
 #include "platform/netinfo/NetworkAdapters.h"
 
 #include <QDir>
@@ -58,10 +57,13 @@ StepStatus TakeInstanceGuard(SystemHandles& system)
         refusal = QStringLiteral("Quarvelin is already running.");
         break;
     case SingleInstance::Outcome::NoLockFolder:
+        // The places as the guard's own walk found them: a second look could tell another story,
+        // and would make the /tmp place after the refusal.
         refusal = QStringLiteral("Quarvelin cannot start: it found no folder for the lock that keeps a second copy "
                                  "from running. Each of these must be a folder of yours that nobody else may "
-                                 "write, reached only through folders that nobody else may change, and none is:\r\n")
-            + LockFile::PlacesRefused().join(QStringLiteral("\r\n"));
+                                 "write (the program folder: nobody but you and its group), reached only through "
+                                 "folders that nobody else may change, and none is:\r\n")
+            + system.InstanceGuardPlacesRefused().join(QStringLiteral("\r\n"));
         break;
     case SingleInstance::Outcome::UnusableLockFile:
         refusal = QStringLiteral("Quarvelin cannot start: its lock file %1 cannot be used; %2.")

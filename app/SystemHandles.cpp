@@ -37,6 +37,11 @@ QString SystemHandles::InstanceGuardProblem() const
     return InstanceGuard ? InstanceGuard->Problem() : QString();
 }
 
+QStringList SystemHandles::InstanceGuardPlacesRefused() const
+{
+    return InstanceGuard ? InstanceGuard->PlacesRefused() : QStringList();
+}
+
 void SystemHandles::CreateNamedObjects()
 {
     using namespace modMainAppMutex;

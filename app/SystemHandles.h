@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -33,6 +34,8 @@ public:
     QString InstanceGuardPath() const;
     // What is wrong with the guard's lock file when it could not be used.
     QString InstanceGuardProblem() const;
+    // Each place the guard passed over, with why, as it found them when it was taken.
+    QStringList InstanceGuardPlacesRefused() const;
     // Proves the named mutex can be taken and creates the scanner's semaphores at their full
     // counts, topping up any left short by an earlier run; each failure is reported by a message.
     void CreateNamedObjects();

@@ -6,14 +6,14 @@
 
 namespace modKillProcess {
 
-void KillOwnProcess()
+void KillOwnProcess(int exitCode)
 {
     // _exit skips the flushing exit() would do, so buffered output is written out here first.
     std::cout.flush();
     std::clog.flush();
     std::cerr.flush();
     std::fflush(nullptr);
-    ::_exit(0);
+    ::_exit(exitCode);
 }
 
 } // namespace modKillProcess

@@ -109,8 +109,8 @@ QString WalkTo(Place place, FolderWalk& walk)
     return {};
 }
 
-// The folder a process keeps for its locks other than the guard (the mutex), chosen at its first
-// use.
+// The folder a process keeps for its locks other than the guard (the mutex, the semaphores' file):
+// where its guard locked first, or the first place that will do at its first use.
 struct Choice {
     bool Made = false;
     int Fd = -1; // the folder, open; -1 when no place would do
@@ -215,6 +215,26 @@ QString Folder()
     return Choose().Path;
 }
 
+int FolderDescriptor()
+{
+    std::lock_guard lock(ChoiceLock);
+    const Choice& choice = Choose();
+    return choice.Fd < 0 ? -1 : fcntl(choice.Fd, F_DUPFD_CLOEXEC, 0);
+}
+
+void Adopt(const QString& path, int fd, const QStringList& refused)
+{
+    std::lock_guard lock(ChoiceLock);
+    if (fd < 0)
+        return;
+    // A choice made earlier that found a folder stays: the process's locks are there already.
+    if (Chosen.Made && Chosen.Fd >= 0) {
+        close(fd);
+        return;
+    }
+    Chosen = {true, fd, path, refused};
+}
+
 QStringList PlacesRefused()
 {
     std::lock_guard lock(ChoiceLock);
@@ -234,10 +254,10 @@ QString PathIn(const QString& folder, const QString& systemName)
     return folder + u'/' + QFile::decodeName(name);
 }
 
-std::vector<PlaceFolder> UsablePlaces()
+std::vector<PlaceFolder> UsablePlaces(QStringList* refused)
 {
     std::vector<PlaceFolder> places;
-    QStringList refused;
+    QStringList passedOver;
     WalkPlaces(
         [&](const QString& path, int fd) {
             // Two places may be one folder (a runtime folder in /tmp, a link): it is locked once.
@@ -248,7 +268,9 @@ std::vector<PlaceFolder> UsablePlaces()
                 places.push_back({path, fd});
             return true;
         },
-        refused);
+        passedOver);
+    if (refused)
+        *refused = passedOver;
     return places;
 }
 

@@ -6,10 +6,11 @@
 // inside one process (a worker thread waits for the UI thread) and the lock goes when the last
 // descriptor of its description closes, also when the process is killed.
 //
-// A process chooses its lock folder once, at its first use, and keeps it open for its locks; the
-// single-instance guard alone locks in every place that will do (UsablePlaces), so that copies
-// started apart in time or with another environment still meet where they share a place. The
-// folder is the first of these places that is a folder of ours nobody else may write:
+// A process chooses its lock folder once and keeps it open for its locks: the folder where its
+// single-instance guard first locked, when it took the guard (the guard's walk decides), else the
+// first place that will do at its first use. The guard alone locks in every place that will do
+// (UsablePlaces), so that copies started apart in time or with another environment still meet
+// where they share a place. A place will do when it is a folder of ours nobody else may write:
 //  1. $XDG_RUNTIME_DIR, when it is an absolute path (the session makes it; nothing is made here);
 //  2. <cache>/quarvelin/locks, where <cache> is $XDG_CACHE_HOME when absolute, else ".cache" in the
 //     home folder of the effective uid's account (not $HOME, which su and sudo may keep); missing
@@ -26,7 +27,9 @@
 //
 // The checks on each file (regular, ours, reached without following a link) catch what we or a
 // confused tool left there. A lock file is never removed while the program runs: removing it would
-// let a second holder lock a new file while the first holds the old one.
+// let a second holder lock a new file while the first holds the old one. (The semaphores' file is
+// removed by its last user, under its exclusive lock; every user checks that the file it locked is
+// still the one named, see modMainAppMutex.)
 
 #include <QString>
 #include <QStringList>
@@ -37,6 +40,14 @@ namespace LockFile {
 
 // The folder chosen for the lock files, "" when no place is safe.
 QString Folder();
+// A descriptor (O_PATH) of the folder chosen, the caller's to close; -1 when no place is safe. For
+// a file that must stay in the folder it was made in while the process runs.
+int FolderDescriptor();
+// Takes `fd`, a folder the single-instance guard holds its lock in (a lock place, or the program
+// folder where no lock place will do), as the folder of this process's other locks, unless a
+// folder was chosen already; `refused` are the places its walk passed over. The descriptor is kept
+// (or closed when not taken).
+void Adopt(const QString& path, int fd, const QStringList& refused);
 // Each place looked at before the one chosen (all of them when none was), with why it was passed
 // over: "<folder> (<what is wrong and where>)", for telling the user.
 QStringList PlacesRefused();
@@ -54,8 +65,9 @@ struct PlaceFolder {
 };
 // Every place that will do now, in order, each walked anew and made where a place is made: the
 // single-instance guard locks in all of them, so that copies meet in any place they share, also
-// where one of them was passed over, emptied or made later at one copy's start.
-std::vector<PlaceFolder> UsablePlaces();
+// where one of them was passed over, emptied or made later at one copy's start. `refused`, when
+// given, takes each place passed over with why, as PlacesRefused() tells them.
+std::vector<PlaceFolder> UsablePlaces(QStringList* refused = nullptr);
 // Whether two descriptors are of one folder.
 bool SameFolder(int a, int b);
 // Whether anything stands at the lock file's name in the folder (or it cannot be told).

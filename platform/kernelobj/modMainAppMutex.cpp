@@ -6,16 +6,22 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <semaphore.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace modMainAppMutex {
 
@@ -23,20 +29,52 @@ namespace {
 
 constexpr char DefaultPrefix[] = "Quarvelin";
 constexpr char PrefixVariable[] = "QUARVELIN_KERNELOBJ_PREFIX";
-// glibc keeps a named semaphore "/x" as the file "sem.x" in its shared-memory file system.
-constexpr char SharedMemoryFolder[] = "/dev/shm";
-constexpr char SemaphoreFolder[] = "/dev/shm/sem.";
-constexpr mode_t ObjectMode = 0600;
 constexpr int MutexMaximum = 1;
 constexpr int MaxMutexReleases = 100;
 constexpr int ReleasePauseMs = 1;
 constexpr int AcquirePollMs = 1;
 
-// A semaphore's handle keeps the semaphore open; a mutex's handle only its name, since every
-// thread that takes the mutex opens its own description of the lock file.
+// The scanner's semaphores live in one small file in the lock folder, mapped shared by every
+// process that uses them: process-shared semaphores, one per name of the table, each made by the
+// first CreateNamedSemaphore of its name, under a lock that survives a holder that dies. The
+// file's lock counts its users: each holds a shared lock on it while it has it mapped, and only a
+// process that gets the exclusive lock, so no other user, makes its content or removes it.
+struct SharedSlot {
+    sem_t Semaphore;
+    std::int32_t Made; // 1 once made
+};
+
+struct SharedSemaphores {
+    std::uint64_t Magic;
+    std::uint32_t Size; // of this layout, so a file of another layout is never read as this one
+    std::uint32_t Count;
+    pthread_mutex_t MakeLock;
+    SharedSlot Slots[std::size(ScannerSemaphores)];
+};
+
+constexpr std::uint64_t SharedMagic = 0x316d65536e76514bULL;
+// How long a use waits for the last user before it, which holds the exclusive lock while it
+// removes the file (or a start that makes its content).
+constexpr int SharedWaitMs = 1000;
+constexpr int SharedPollMs = 5;
+// Further tries cover the file being removed by its last user between our open and our lock.
+constexpr int SharedAttempts = 3;
+
+// This process's hold on one semaphores' file: its folder and the file (locked shared), the
+// mapping, and how many uses it stands for (BeginSemaphoreUse, and each open semaphore handle).
+struct Mapping {
+    int Folder = -1;
+    int Fd = -1;
+    SharedSemaphores* Shared = nullptr;
+    int Uses = 0;
+    pid_t Owner = 0; // a forked child holds nothing of its parent's
+};
+
+// A semaphore's handle points into its file's mapping; a mutex's handle keeps only its name, since
+// every thread that takes the mutex opens its own description of the lock file.
 struct OpenObject {
     sem_t* Semaphore = nullptr;
-    std::string SystemName;
+    std::string SystemName; // a semaphore's: the name of its file
     int Maximum = 0;
     bool IsMutex = false;
 };
@@ -56,12 +94,11 @@ std::map<KernelHandle, OpenObject> Objects;
 std::map<OwnerKey, Hold> MutexHolds;
 KernelHandle NextHandle = 1;
 QString PrefixOverride;
-// This process's shared lock on the semaphores' users file (-1 while it is not counted), and how
-// many of its own uses it stands for.
-int SemaphoreUseFd = -1;
-int SemaphoreUsesHere = 0;
-constexpr int SemaphoreUsePollMs = 5;
-constexpr int SemaphoreUseAttempts = 3;
+// The semaphores' files this process has mapped, by name, and the names of its uses begun with
+// BeginSemaphoreUse, last last. MappingLock is held while a file is mapped, counted or let go.
+std::mutex MappingLock;
+std::map<std::string, Mapping> Mappings;
+std::vector<std::string> BegunUses;
 
 bool IsSafeNamePart(const QString& text)
 {
@@ -81,7 +118,7 @@ QString Prefix()
 }
 
 // "/" + prefix + ("-" + uid) + "-" + name; "" when a part is unsafe, or the name is too long for
-// the object's file name ("sem." + name, "<name>.lock").
+// the object's file name ("<name>.lock").
 QString ObjectName(const QString& name, bool withUid)
 {
     const QString prefix = Prefix();
@@ -92,42 +129,189 @@ QString ObjectName(const QString& name, bool withUid)
     return objectName.size() > 200 ? QString() : objectName;
 }
 
-// Looked at, never opened: a FIFO another user put at the name would hold an open for good.
-bool OwnedByCurrentUser(const std::string& systemName)
+int SlotOf(const QString& name)
 {
-    const std::string path = SemaphoreFolder + systemName.substr(1);
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
-}
-
-// The folder of the semaphores, open; -1 when it cannot be opened. The count of their users lives
-// beside them, so that it reaches every copy that shares them, whatever lock folder it chose.
-int SemaphoreFolderFd()
-{
-    return open(SharedMemoryFolder, O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
-void CloseFolder(int& fd)
-{
-    if (fd >= 0)
-        close(fd);
-    fd = -1;
-}
-
-// Creates the object, or opens an existing one of ours. /dev/shm is sticky, so an object we own
-// cannot be swapped for another user's between the owner check and the open.
-sem_t* OpenOwned(const std::string& systemName, unsigned initialCount, bool& created)
-{
-    created = false;
-    sem_t* semaphore = sem_open(systemName.c_str(), O_CREAT | O_EXCL, ObjectMode, initialCount);
-    if (semaphore != SEM_FAILED) {
-        created = true;
-        return semaphore;
+    for (std::size_t i = 0; i < std::size(ScannerSemaphores); ++i) {
+        if (name == QLatin1String(ScannerSemaphores[i].Name))
+            return int(i);
     }
-    if (errno != EEXIST || !OwnedByCurrentUser(systemName))
+    return -1;
+}
+
+QString SharedFileName()
+{
+    return ObjectName(QString::fromLatin1(SharedSemaphoresName), true);
+}
+
+SharedSemaphores* MapFile(int fd)
+{
+    void* map = mmap(nullptr, sizeof(SharedSemaphores), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return map == MAP_FAILED ? nullptr : static_cast<SharedSemaphores*>(map);
+}
+
+void Unmap(SharedSemaphores* shared)
+{
+    if (shared)
+        munmap(shared, sizeof(SharedSemaphores));
+}
+
+// Makes the file's content anew; the caller holds its exclusive lock, so nobody else uses it.
+// The size is set, never cut to nothing first: a process that mapped it and is just turning its
+// exclusive lock into a shared one must not find its pages gone.
+SharedSemaphores* MakeContent(int fd)
+{
+    // Blocks are taken now: a page first written on a full file system would end the process.
+    if (ftruncate(fd, sizeof(SharedSemaphores)) != 0 || posix_fallocate(fd, 0, sizeof(SharedSemaphores)) != 0)
         return nullptr;
-    semaphore = sem_open(systemName.c_str(), 0);
-    return semaphore == SEM_FAILED ? nullptr : semaphore;
+    SharedSemaphores* shared = MapFile(fd);
+    if (!shared)
+        return nullptr;
+    std::memset(static_cast<void*>(shared), 0, sizeof(SharedSemaphores));
+    pthread_mutexattr_t attributes;
+    bool made = pthread_mutexattr_init(&attributes) == 0;
+    made = made && pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED) == 0
+        && pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST) == 0
+        && pthread_mutex_init(&shared->MakeLock, &attributes) == 0;
+    pthread_mutexattr_destroy(&attributes);
+    if (!made) {
+        Unmap(shared);
+        return nullptr;
+    }
+    shared->Size = sizeof(SharedSemaphores);
+    shared->Count = std::size(ScannerSemaphores);
+    shared->Magic = SharedMagic;
+    return shared;
+}
+
+// Maps a file another copy made; null when it is not of this layout. Its size is checked before
+// it is mapped: reading past the end of a shorter file would end the process.
+SharedSemaphores* MapContent(int fd)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || info.st_size != off_t(sizeof(SharedSemaphores)))
+        return nullptr;
+    SharedSemaphores* shared = MapFile(fd);
+    if (shared
+        && (shared->Magic != SharedMagic || shared->Size != sizeof(SharedSemaphores)
+            || shared->Count != std::size(ScannerSemaphores))) {
+        Unmap(shared);
+        return nullptr;
+    }
+    return shared;
+}
+
+// Opens, locks and maps the file in the folder; false when it cannot be had. The caller holds
+// MappingLock.
+bool MapShared(Mapping& mapping, const QString& fileName, int timeoutMs)
+{
+    for (int attempt = 0; attempt < SharedAttempts; ++attempt) {
+        const int fd = LockFile::OpenIn(mapping.Folder, fileName);
+        if (fd < 0)
+            return false;
+        SharedSemaphores* shared = nullptr;
+        bool locked = false;
+        if (LockFile::TryLockIn(mapping.Folder, fd, fileName)) {
+            // No other user: the content is made anew (a killed user's counts are lost with it),
+            // then the lock is shared like every user's.
+            shared = MakeContent(fd);
+            locked = shared && LockFile::LockShared(fd, timeoutMs, SharedPollMs);
+        } else {
+            locked = LockFile::LockShared(fd, timeoutMs, SharedPollMs);
+        }
+        // The last user may have removed the file meanwhile: a new one is made and used.
+        if (locked && !LockFile::StillNamed(mapping.Folder, fd, fileName)) {
+            Unmap(shared);
+            close(fd);
+            continue;
+        }
+        if (locked && !shared)
+            shared = MapContent(fd);
+        if (!locked || !shared) {
+            Unmap(shared);
+            close(fd);
+            return false;
+        }
+        mapping.Fd = fd;
+        mapping.Shared = shared;
+        return true;
+    }
+    return false;
+}
+
+// Lets go of a mapping without telling anybody: the parent's, in a forked child.
+void Forget(Mapping& mapping)
+{
+    Unmap(mapping.Shared);
+    for (int fd : {mapping.Fd, mapping.Folder}) {
+        if (fd >= 0)
+            close(fd);
+    }
+    mapping = Mapping();
+}
+
+// One more use of the semaphores' file; its mapping, or null when it cannot be had (no lock
+// folder, something else than a file of ours at its name, a last user that kept it too long).
+SharedSemaphores* UseShared(int timeoutMs, std::string& name)
+{
+    const QString fileName = SharedFileName();
+    name = fileName.toStdString();
+    if (fileName.isEmpty())
+        return nullptr;
+    std::lock_guard lock(MappingLock);
+    Mapping& mapping = Mappings[name];
+    if (mapping.Owner != getpid())
+        Forget(mapping);
+    if (mapping.Uses > 0) {
+        ++mapping.Uses;
+        return mapping.Shared;
+    }
+    mapping.Folder = LockFile::FolderDescriptor();
+    if (mapping.Folder < 0 || !MapShared(mapping, fileName, timeoutMs)) {
+        Forget(mapping);
+        Mappings.erase(name);
+        return nullptr;
+    }
+    mapping.Owner = getpid();
+    mapping.Uses = 1;
+    return mapping.Shared;
+}
+
+// Ends one use of the file of that name. The last use of the last process to use it removes the
+// file, as named objects go with their last handle; true when it did.
+bool LeaveShared(const std::string& name)
+{
+    std::lock_guard lock(MappingLock);
+    const auto found = Mappings.find(name);
+    if (found == Mappings.end())
+        return false;
+    Mapping& mapping = found->second;
+    if (mapping.Owner == getpid() && --mapping.Uses > 0)
+        return false;
+    bool removed = false;
+    const QString fileName = QString::fromStdString(name);
+    // A user that starts meanwhile waits in MapShared until the file is gone, then makes it anew.
+    if (mapping.Owner == getpid() && LockFile::TryLockIn(mapping.Folder, mapping.Fd, fileName))
+        removed = LockFile::RemoveIn(mapping.Folder, fileName);
+    Forget(mapping);
+    Mappings.erase(found);
+    return removed;
+}
+
+// Makes the semaphore of the slot with `initialCount` unless a user made it already.
+bool MakeSemaphore(SharedSemaphores& shared, int slot, int initialCount)
+{
+    int locked = pthread_mutex_lock(&shared.MakeLock);
+    // A holder that died while making one left it unmarked: it is made again below.
+    if (locked == EOWNERDEAD)
+        locked = pthread_mutex_consistent(&shared.MakeLock);
+    if (locked != 0)
+        return false;
+    SharedSlot& s = shared.Slots[slot];
+    if (s.Made != 1)
+        s.Made = sem_init(&s.Semaphore, 1, unsigned(initialCount)) == 0 ? 1 : 0;
+    const bool made = s.Made == 1;
+    pthread_mutex_unlock(&shared.MakeLock);
+    return made;
 }
 
 KernelHandle Register(OpenObject object)
@@ -264,14 +448,19 @@ void SetObjectNamePrefix(const QString& prefix)
 bool CreateNamedSemaphore(KernelHandle& handle, const QString& name, int initialCount, int maximumCount)
 {
     CloseNamedHandle(handle);
-    const QString systemName = SystemObjectName(name);
-    if (systemName.isEmpty() || initialCount < 0 || maximumCount < 1 || initialCount > maximumCount)
+    const int slot = SlotOf(name);
+    if (slot < 0 || SystemObjectName(name).isEmpty() || initialCount < 0 || maximumCount < 1
+        || initialCount > maximumCount)
         return false;
-    bool created = false;
-    sem_t* semaphore = OpenOwned(systemName.toStdString(), unsigned(initialCount), created);
-    if (!semaphore)
+    std::string fileName;
+    SharedSemaphores* shared = UseShared(SharedWaitMs, fileName);
+    if (!shared)
         return false;
-    handle = Register({semaphore, systemName.toStdString(), maximumCount, false});
+    if (!MakeSemaphore(*shared, slot, initialCount)) {
+        LeaveShared(fileName);
+        return false;
+    }
+    handle = Register({&shared->Slots[slot].Semaphore, fileName, maximumCount, false});
     return true;
 }
 
@@ -367,90 +556,36 @@ void CloseNamedHandle(KernelHandle& handle)
             GiveBackAll(object.SystemName);
         return;
     }
-    sem_close(object.Semaphore);
+    LeaveShared(object.SystemName);
 }
 
 bool BeginSemaphoreUse(int timeoutMs)
 {
-    {
-        std::lock_guard lock(TableLock);
-        if (SemaphoreUseFd >= 0) {
-            ++SemaphoreUsesHere;
-            return true;
-        }
-    }
-    const QString systemName = SystemObjectName(QString::fromLatin1(SemaphoreUsersName));
-    int folder = SemaphoreFolderFd();
-    int fd = -1;
-    // The last user removes the file once it has removed the semaphores; a description locked
-    // after that holds a file nobody else finds, so the lock is taken again on the new one.
-    for (int attempt = 0; attempt < SemaphoreUseAttempts && fd < 0 && !systemName.isEmpty() && folder >= 0;
-         ++attempt) {
-        fd = LockFile::OpenIn(folder, systemName);
-        if (fd < 0)
-            break;
-        if (!LockFile::LockShared(fd, timeoutMs, SemaphoreUsePollMs)) {
-            close(fd);
-            fd = -1;
-            break;
-        }
-        if (!LockFile::StillNamed(folder, fd, systemName)) {
-            close(fd);
-            fd = -1;
-        }
-    }
-    CloseFolder(folder);
-    if (fd < 0)
+    std::string fileName;
+    if (!UseShared(timeoutMs, fileName))
         return false;
-    std::lock_guard lock(TableLock);
-    if (SemaphoreUseFd >= 0) { // another thread was counted meanwhile
-        close(fd);
-    } else {
-        SemaphoreUseFd = fd;
-    }
-    ++SemaphoreUsesHere;
+    std::lock_guard lock(MappingLock);
+    BegunUses.push_back(fileName);
     return true;
 }
 
 bool EndSemaphoreUse()
 {
-    int fd = -1;
+    std::string fileName;
     {
-        std::lock_guard lock(TableLock);
-        if (SemaphoreUseFd < 0 || --SemaphoreUsesHere > 0)
+        std::lock_guard lock(MappingLock);
+        if (BegunUses.empty())
             return false;
-        std::swap(fd, SemaphoreUseFd);
+        fileName = BegunUses.back();
+        BegunUses.pop_back();
     }
-    // Only the last user gets the exclusive lock; a user that starts meanwhile waits for it in
-    // BeginSemaphoreUse and then makes the semaphores, and the count's file, anew.
-    bool removed = false;
-    const QString systemName = SystemObjectName(QString::fromLatin1(SemaphoreUsersName));
-    int folder = SemaphoreFolderFd();
-    if (LockFile::TryLockIn(folder, fd, systemName)) {
-        for (const SemaphoreInfo& info : ScannerSemaphores) {
-            const std::string semaphore = SystemObjectName(QString::fromLatin1(info.Name)).toStdString();
-            if (!semaphore.empty() && OwnedByCurrentUser(semaphore) && sem_unlink(semaphore.c_str()) == 0)
-                removed = true;
-        }
-        LockFile::RemoveIn(folder, systemName);
-    }
-    CloseFolder(folder);
-    close(fd);
-    return removed;
+    return LeaveShared(fileName);
 }
 
 bool RemoveNamedObject(const QString& name)
 {
     const QString systemName = SystemObjectName(name);
-    if (systemName.isEmpty())
-        return false;
-    const bool semaphoreRemoved =
-        OwnedByCurrentUser(systemName.toStdString()) && sem_unlink(systemName.toStdString().c_str()) == 0;
-    const bool lockFileRemoved = LockFile::Remove(systemName);
-    int folder = SemaphoreFolderFd();
-    const bool besideRemoved = LockFile::RemoveIn(folder, systemName);
-    CloseFolder(folder);
-    return semaphoreRemoved || lockFileRemoved || besideRemoved;
+    return !systemName.isEmpty() && LockFile::Remove(systemName);
 }
 
 } // namespace modMainAppMutex

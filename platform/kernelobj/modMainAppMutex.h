@@ -1,13 +1,21 @@
 #pragma once
 // The program's named semaphores and its named mutex, shared by name with the scanner objects.
 //
-// Each user has objects of their own: the system name of "ConnSema" is "/Quarvelin-<uid>-ConnSema",
-// so another account can neither see the objects nor hand us objects it prepared: an object of that
-// name that belongs to another user is never used, raised or removed.
+// Each user has objects of their own, in a folder of their own (LockFile.h: the lock folder the
+// process chose, which no other account may write): another account can neither see the objects
+// nor make, replace or remove anything there, and the names keep the uid ("/Quarvelin-<uid>-...")
+// wherever that folder is. Nothing lives in /dev/shm, which every account may write.
 //
-// The semaphores are POSIX named semaphores, mode 0600 (their owner is read from the file glibc
-// keeps for each, /dev/shm/sem.<name>). POSIX semaphores have no maximum count, so the maxima live
-// in the table below and every release stops at them.
+// The semaphores are process-shared semaphores in one small file of that folder,
+// "<prefix>-<uid>-Semaphores.lock" (mode 0600, a regular file of ours, opened without following a
+// link), mapped shared by every process that uses them: so copies share them when they share the
+// lock folder, and copies that chose different folders (which the single-instance guard lets run
+// side by side only when they share no lock place and no program folder at all) keep limits of
+// their own. Only the semaphores of the table below exist. POSIX semaphores have no maximum
+// count, so the maxima live in the table and every release stops at them. Each process that has
+// the file mapped holds a shared lock on it; the one that finds no other user (the exclusive lock
+// is free) makes its content anew, so a copy that was killed while it held counts leaves them full
+// for the next start, as start-up's top-up does where another copy still runs.
 //
 // The mutex is an exclusive lock on a lock file (LockFile.h: mode 0600, in the user's lock
 // folder), because a semaphore taken by a process that dies stays taken for good, and the scanner
@@ -26,7 +34,8 @@ namespace modMainAppMutex {
 using KernelHandle = int;
 
 inline constexpr char AppMutexName[] = "QuarvelinMutex";
-inline constexpr char SemaphoreUsersName[] = "SemaphoreUsers";
+// The name of the semaphores' file.
+inline constexpr char SharedSemaphoresName[] = "Semaphores";
 
 struct SemaphoreInfo {
     const char* Name;
@@ -56,8 +65,10 @@ QString FolderObjectName(const QString& name);
 void SetObjectNamePrefix(const QString& prefix);
 
 // Creates the semaphore with initialCount, or opens it when it exists already (its count is then
-// kept). maximumCount is the ceiling for releases through this handle. True when a handle was
-// stored; false (handle 0) when the object cannot be made or belongs to another user.
+// kept). maximumCount is the ceiling for releases through this handle. The handle counts as a use
+// of the semaphores' file (BeginSemaphoreUse) until it is closed. True when a handle was stored;
+// false (handle 0) when the name is none of the table's or the file cannot be had (no lock folder,
+// something else than a file of ours at its name, a full file system).
 bool CreateNamedSemaphore(KernelHandle& handle, const QString& name, int initialCount, int maximumCount);
 
 // Raises the count by one unless it already stands at its maximum; then pauses 1 ms. A handle of
@@ -92,21 +103,20 @@ void ReleaseNamedMutex(KernelHandle& handle);
 // itself stays in place for the scanner objects and later runs.
 void CloseNamedHandle(KernelHandle& handle);
 
-// Counts this process among the users of the scanner's semaphores, until EndSemaphoreUse: a shared
-// lock on the lock file of "SemaphoreUsers" beside the semaphores in /dev/shm (where every copy
-// that shares them finds it), one for all the uses of a process. Waits up to timeoutMs while the
-// last user before it removes them. False when this process could not be counted (the file is no
-// regular file of ours, too long a wait); it then removes nothing at its end.
+// Counts this process among the users of the scanner's semaphores until EndSemaphoreUse: one use of
+// their file, which stays mapped meanwhile (also when no handle is open). Waits up to timeoutMs
+// while the last user before it removes the file. False when this process could not be counted
+// (no lock folder, something else than a file of ours at the file's name, too long a wait).
 bool BeginSemaphoreUse(int timeoutMs);
-// Ends one use begun here. The last use of the last process to end removes the semaphores of the
-// table (those of the current user) and the count's file, as their objects would go with their
-// last handle: a copy that ends cleanly leaves nothing in /dev/shm. True when it removed them.
+// Ends the last use begun here. The last use (handles included) of the last process to end
+// removes the semaphores' file, as named objects go with their last handle: a copy that ends
+// cleanly leaves nothing of them. True when it removed it.
 bool EndSemaphoreUse();
 
-// Removes the named semaphore and the lock files of that name (in the lock folder and beside the
-// semaphores), each only when it belongs to the current user; true when something was removed.
-// Open handles keep working. For clean-up of objects that are no longer wanted (tests): a lock file
-// removed while held no longer keeps others out.
+// Removes the lock file of that name (the mutex's, the guard's, the semaphores' file) from the lock
+// folder when it is a regular file of ours; true when it was removed. Open handles and mappings keep
+// working. For clean-up of objects that are no longer wanted (tests): a lock file removed while
+// held no longer keeps others out.
 bool RemoveNamedObject(const QString& name);
 
 } // namespace modMainAppMutex

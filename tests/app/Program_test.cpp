@@ -29,6 +29,7 @@
 #include "support/HostileFiles.h"
 #include "support/LinkedFolders.h"
 #include "support/LockFolders.h"
+#include "support/OtherAccount.h"
 #include "support/ScriptedScanner.h"
 #include "support/PythonCsv.h"
 #include "support/ScriptedShell.h"
@@ -64,7 +65,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <functional>
 #include <optional>
@@ -120,6 +123,14 @@ protected:
             texts << m.Text;
         return texts;
     }
+    // The messages but the warning a computer without addresses gives (the tests' own network
+    // namespace has loopback alone).
+    QStringList MessagesBeyondNoAddresses() const
+    {
+        QStringList texts = MessageTexts();
+        texts.removeAll(u"Warning: Failed to detect any IP addresses on this computer."_qs);
+        return texts;
+    }
     bool ConfigWritten() const { return QFile::exists(Home.filePath(u"Quarvelin.cfg"_qs)); }
     static QStringList LogRows(Program& program)
     {
@@ -137,6 +148,20 @@ protected:
     }
     // Everything the user was told, in the log pane or in a message box.
     QStringList Told(Program& program) const { return LogRows(program) + MessageTexts(); }
+    // A copy started now is refused: it says so, ends before it touches any named object, and
+    // leaves with the exit code of a start that failed.
+    void ExpectASecondCopyRefused()
+    {
+        Shell.Messages.clear();
+        Program second;
+        int ended = 0;
+        second.ScanEngineCalls().EndProcess = [&] { ++ended; };
+        EXPECT_FALSE(second.Form_Load({}));
+        EXPECT_EQ(MessageTexts().join(u'|').toStdString(), "Quarvelin is already running.");
+        EXPECT_FALSE(second.StepsRun().contains(u"NamedObjects"_qs));
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(second.ExitCode(), Program::StartFailedExitCode);
+    }
     // A start and a confirmed close of a program of its own, which does not end the test process.
     void StartAndClose(Program& program)
     {
@@ -1196,41 +1221,37 @@ TEST_F(ProgramTest, AnotherUsersTemporaryFolderKeepsNeitherTheProgramOutNorASeco
         EXPECT_FALSE(MessageTexts().contains(u"Quarvelin is already running."_qs));
         EXPECT_TRUE(QFile::exists(folders.CacheFolder() + u"/%1-%2-Instance.lock"_qs.arg(Prefix).arg(geteuid())));
 
-        Shell.Messages.clear();
-        Program second;
-        int ended = 0;
-        second.ScanEngineCalls().EndProcess = [&] { ++ended; };
-        EXPECT_FALSE(second.Form_Load({}));
-        EXPECT_EQ(MessageTexts().join(u'|').toStdString(), "Quarvelin is already running.");
-        EXPECT_FALSE(second.StepsRun().contains(u"NamedObjects"_qs));
-        EXPECT_EQ(ended, 1);
+        ExpectASecondCopyRefused();
         EXPECT_TRUE(first.CloseRequested());
     }
     if (!skipped.isEmpty())
         GTEST_SKIP() << skipped.toStdString();
 }
 
-// Where no lock folder can be had, the start ends saying so, with each place it tried and what is
-// wrong there: it cannot keep a second copy off the files it shares, and no copy is running.
+// Where no lock folder can be had, not even the program folder, the start ends saying so, with each
+// place it tried and what is wrong there: it cannot keep a second copy off the files it shares, and
+// no copy is running.
 TEST_F(ProgramTest, WithoutAnyLockFolderTheStartEndsNamingThePlacesItTriedAndWhy)
 {
     CreateDatabase();
+    const QString home = QFileInfo(Home.path()).canonicalFilePath();
     struct Case {
-        mode_t Mode; // of the user's own folder in /tmp
-        const char* Why;
+        mode_t Mode; // of the user's own folder in /tmp, and of the program folder
+        const char* TmpWhy;
+        const char* ProgramWhy;
     } const cases[] = {
-        {0777, "may be written by other users"},
-        {0500, "may not be written by you (its mode is 0500)"},
+        {0777, "may be written by other users", "may be written by every user"},
+        {0500, "may not be written by you (its mode is 0500)", "may not be written by you (its mode is 0500)"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Why);
+        SCOPED_TRACE(c.TmpWhy);
         const LockFolders folders;
         ASSERT_TRUE(folders.IsValid());
         const QByteArray taken = QFile::encodeName(folders.TemporaryFolder());
         ASSERT_TRUE(mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), c.Mode) == 0);
-        const QString cacheFile = Home.filePath(u"cache"_qs);
+        const QString cacheFile = folders.CacheHome(); // a file where the cache folder belongs
         ASSERT_TRUE(QFile(cacheFile).open(QIODevice::WriteOnly));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFile));
+        ASSERT_EQ(chmod(QFile::encodeName(home).constData(), c.Mode), 0);
         LockFile::ChooseAgain();
         Shell.Messages.clear();
 
@@ -1238,40 +1259,42 @@ TEST_F(ProgramTest, WithoutAnyLockFolderTheStartEndsNamingThePlacesItTriedAndWhy
         int ended = 0;
         program.ScanEngineCalls().EndProcess = [&] { ++ended; };
         EXPECT_FALSE(program.Form_Load({}));
+        ASSERT_EQ(chmod(QFile::encodeName(home).constData(), 0700), 0);
         EXPECT_EQ(MessageTexts().join(u'|').toStdString(),
                   (u"Quarvelin cannot start: it found no folder for the lock that keeps a second copy from running. "
-                   "Each of these must be a folder of yours that nobody else may write, reached only through "
-                   "folders that nobody else may change, and none is:\r\n"_qs
+                   "Each of these must be a folder of yours that nobody else may write (the program folder: nobody "
+                   "but you and its group), reached only through folders that nobody else may change, and none "
+                   "is:\r\n"_qs
                    + cacheFile + u"/quarvelin/locks (%1 is not a folder)\r\n"_qs.arg(cacheFile)
-                   + folders.TemporaryFolder() + u" (%1 %2)"_qs.arg(folders.TemporaryFolder(), QLatin1String(c.Why)))
+                   + folders.TemporaryFolder() + u" (%1 %2)\r\n"_qs.arg(folders.TemporaryFolder(), QLatin1String(c.TmpWhy))
+                   + u"program folder %1 (%1 %2)"_qs.arg(home, QLatin1String(c.ProgramWhy)))
                       .toStdString());
         EXPECT_FALSE(program.StepsRun().contains(u"NamedObjects"_qs));
         EXPECT_EQ(ended, 1);
+        EXPECT_EQ(program.ExitCode(), Program::StartFailedExitCode);
         ASSERT_EQ(chmod(taken.constData(), 0700), 0);
     }
 }
 
 // A copy that ends cleanly takes the scanner's semaphores with it, as their objects end with their
-// last handle; a second copy that was turned away leaves the first one's alone.
+// last handle; a second copy that was turned away leaves the first one's alone. Nothing of them is
+// ever in /dev/shm.
 TEST_F(ProgramTest, ACleanEndLeavesNoSemaphoreBehind)
 {
     CreateDatabase();
-    const auto present = [this] {
-        int count = 0;
-        for (const auto& info : modMainAppMutex::ScannerSemaphores)
-            count += QFile::exists(u"/dev/shm/sem.%1-%2-%3"_qs.arg(Prefix).arg(geteuid()).arg(QLatin1String(info.Name)));
-        return count;
-    };
+    const QString file = LockFile::PathOf(modMainAppMutex::SystemObjectName(QString::fromLatin1(modMainAppMutex::SharedSemaphoresName)));
     ASSERT_TRUE(P.Form_Load({}));
-    EXPECT_EQ(present(), 4);
+    EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
     {
         Program second;
         second.ScanEngineCalls().EndProcess = [] {};
         EXPECT_FALSE(second.Form_Load({}));
     }
-    EXPECT_EQ(present(), 4);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(OtherAccount::OursInDevShm().join(u' ').toStdString(), "");
     P.Form_Unload();
-    EXPECT_EQ(present(), 0);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(OtherAccount::OursInDevShm().join(u' ').toStdString(), "");
     EXPECT_EQ(Ended, 1);
 }
 
@@ -1289,6 +1312,225 @@ TEST_F(ProgramTest, AGuardThatCannotBeUsedEndsTheStartNamingItsLockFile)
                   .toStdString());
     EXPECT_FALSE(P.StepsRun().contains(u"NamedObjects"_qs));
     EXPECT_TRUE(QDir().rmdir(path));
+}
+
+// Every account may write /dev/shm: what another one makes there at the names of the user's
+// semaphores and of the count of their users changes nothing. The program starts without a
+// message, the engine reads full counts, a clean end leaves nothing of the user's in /dev/shm nor
+// the semaphores' file in the lock folder, and the other account's objects stay as they were.
+TEST_F(ProgramTest, AnotherAccountsObjectsInDevShmChangeNothing)
+{
+    if (!UserPowers::HasRootOverOtherUsers())
+        GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString() << ": becomes another user";
+    CreateDatabase();
+    const OtherAccount::PlantedInDevShm planted;
+    ASSERT_TRUE(planted.IsValid());
+    ASSERT_TRUE(P.Form_Load({}));
+    const QString semaphores = LockFile::PathOf(modMainAppMutex::SystemObjectName(u"Semaphores"_qs));
+    EXPECT_TRUE(QFileInfo::exists(semaphores)) << semaphores.toStdString();
+    EXPECT_EQ(MessagesBeyondNoAddresses().join(u'|').toStdString(), "");
+    for (const auto& info : modMainAppMutex::ScannerSemaphores) {
+        int current = -1, maximum = -1;
+        EXPECT_TRUE(P.Handles().QuerySemaphore(QString::fromLatin1(info.Name), current, maximum)) << info.Name;
+        EXPECT_EQ(current, info.Maximum) << info.Name;
+        EXPECT_EQ(maximum, info.Maximum) << info.Name;
+    }
+    P.Form_Unload();
+    EXPECT_EQ(Ended, 1);
+    EXPECT_EQ(OtherAccount::OursInDevShm().join(u' ').toStdString(), "");
+    EXPECT_FALSE(QFileInfo(semaphores).exists()) << semaphores.toStdString();
+    EXPECT_EQ(planted.Changed().toStdString(), "");
+}
+
+// Where the semaphores truly cannot be made (something else than a file of the user's own stands at
+// their file's name in the user's own lock folder), start-up still says so, once for each, and goes on.
+TEST_F(ProgramTest, SemaphoresThatCannotBeMadeAreStillReported)
+{
+    CreateDatabase();
+    const QString semaphores = LockFile::PathOf(modMainAppMutex::SystemObjectName(u"Semaphores"_qs));
+    ASSERT_TRUE(QDir().mkdir(semaphores));
+    EXPECT_TRUE(P.Form_Load({}));
+    EXPECT_EQ(MessagesBeyondNoAddresses().count(
+                  u"Couldn't acquire intial semaphore.  Please contact Varkel Labs about this error."_qs),
+              4);
+    int current = -1, maximum = -1;
+    EXPECT_FALSE(P.Handles().QuerySemaphore(u"ConnSema"_qs, current, maximum));
+    P.Form_Unload();
+    EXPECT_TRUE(QFileInfo(semaphores).isDir());
+    EXPECT_TRUE(QDir().rmdir(semaphores));
+}
+
+namespace {
+
+// The lock places a umask of 002 and another account leave a start without a runtime folder: the
+// cache folder's place writable by its group, and the user's name in /tmp another account's (or
+// the user's own but open to all). The program folder is the user's own, writable by its group.
+struct UnsafePlaces {
+    const char* What;
+    bool NeedsRootsPowers;
+    mode_t Mode; // of the /tmp name
+    uid_t Owner; // 0: ours
+};
+constexpr UnsafePlaces UnsafePlacesCases[] = {
+    {"the /tmp name another account's", true, 0700, UserPowers::Nobody},
+    {"the /tmp name ours but open to all", false, 0777, 0},
+};
+
+// Makes the places so; false when that needs powers this process lacks.
+bool MakeUnsafePlaces(const UnsafePlaces& c, const LockFolders& folders, const QString& programFolder)
+{
+    if (c.NeedsRootsPowers && !UserPowers::HasRootOverOtherUsers())
+        return false;
+    const QByteArray cache = QFile::encodeName(folders.CacheHome());
+    const QByteArray taken = QFile::encodeName(folders.TemporaryFolder());
+    EXPECT_TRUE(mkdir(cache.constData(), 0700) == 0 && chmod(cache.constData(), 0770) == 0);
+    EXPECT_EQ(chmod(QFile::encodeName(programFolder).constData(), 0770), 0);
+    EXPECT_TRUE(mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), c.Mode) == 0);
+    if (c.Owner != 0) {
+        EXPECT_EQ(chown(taken.constData(), c.Owner, c.Owner), 0);
+    }
+    LockFile::ChooseAgain();
+    return true;
+}
+
+// Runs `check` once for each case, with the places made so; the program folder's mode is put back
+// after each. A case this process lacks the powers for is left out, and the test then ends as
+// skipped, saying which.
+void ForEachUnsafePlaces(const QString& programFolder, ScriptedShell& shell,
+                         const std::function<void(const LockFolders&)>& check)
+{
+    QString skipped;
+    for (const UnsafePlaces& c : UnsafePlacesCases) {
+        SCOPED_TRACE(c.What);
+        const LockFolders folders;
+        ASSERT_TRUE(folders.IsValid());
+        if (!MakeUnsafePlaces(c, folders, programFolder)) {
+            skipped = u"the case %1: %2"_qs.arg(QLatin1String(c.What), UserPowers::WhyNotRoot());
+            continue;
+        }
+        shell.Messages.clear();
+        check(folders);
+        ASSERT_EQ(chmod(QFile::encodeName(programFolder).constData(), 0700), 0);
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.toStdString();
+}
+
+} // namespace
+
+// Copies meet where their database is: with the program folder writable by its group, a copy
+// started with a runtime folder keeps out one started without it, also after the other account
+// took its /tmp name away again, so that the second copy could lock there.
+TEST_F(ProgramTest, AGroupWritableProgramFolderKeepsASecondCopyOut)
+{
+    CreateDatabase();
+    ForEachUnsafePlaces(Home.path(), Shell, [&](const LockFolders& folders) {
+        QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        LockFile::ChooseAgain();
+        Program first;
+        first.ScanEngineCalls().EndProcess = [] {};
+        ASSERT_TRUE(first.Form_Load({}));
+
+        ASSERT_TRUE(QDir(folders.TemporaryFolder()).removeRecursively()); // its owner takes it away
+        qunsetenv("XDG_RUNTIME_DIR");
+        LockFile::ChooseAgain(); // as a process started now
+        ExpectASecondCopyRefused();
+        EXPECT_TRUE(first.CloseRequested());
+    });
+}
+
+// Alone, without a runtime folder and with no other lock place that will do, a copy starts on its
+// own program folder: the guard, the mutex and the semaphores live there.
+TEST_F(ProgramTest, ALoneCopyStartsOnItsOwnProgramFolderWhenNoLockPlaceWillDo)
+{
+    CreateDatabase();
+    ForEachUnsafePlaces(Home.path(), Shell, [&](const LockFolders&) {
+        Program program;
+        program.ScanEngineCalls().EndProcess = [] {};
+        EXPECT_TRUE(program.Form_Load({}));
+        EXPECT_EQ(MessagesBeyondNoAddresses().join(u'|').toStdString(), "");
+        EXPECT_EQ(LockFile::Folder().toStdString(), QFileInfo(Home.path()).canonicalFilePath().toStdString());
+        int current = -1, maximum = -1;
+        EXPECT_TRUE(program.Handles().QuerySemaphore(u"ConnSema"_qs, current, maximum));
+        EXPECT_EQ(current, 10);
+        EXPECT_TRUE(program.CloseRequested());
+    });
+}
+
+// "cannot start" names each place as the guard found it when it decided, not as a later look (or
+// one made earlier in the process) would.
+TEST_F(ProgramTest, CannotStartNamesThePlacesAsTheGuardFoundThem)
+{
+    CreateDatabase();
+    const LockFolders folders;
+    ASSERT_TRUE(folders.IsValid());
+    ASSERT_EQ(LockFile::Folder(), folders.CacheFolder()); // what an earlier look found
+    ASSERT_TRUE(QDir(folders.CacheHome()).removeRecursively());
+    const QString cacheFile = folders.CacheHome(); // a file where the cache folder belongs
+    ASSERT_TRUE(QFile(cacheFile).open(QIODevice::WriteOnly));
+    const QByteArray taken = QFile::encodeName(folders.TemporaryFolder());
+    ASSERT_TRUE(mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), 0777) == 0);
+    const QString home = QFileInfo(Home.path()).canonicalFilePath();
+    ASSERT_EQ(chmod(QFile::encodeName(home).constData(), 0777), 0);
+
+    EXPECT_FALSE(P.Form_Load({}));
+    ASSERT_EQ(chmod(QFile::encodeName(home).constData(), 0700), 0);
+    EXPECT_EQ(MessageTexts().join(u'|').toStdString(),
+              (u"Quarvelin cannot start: it found no folder for the lock that keeps a second copy from running. "
+               "Each of these must be a folder of yours that nobody else may write (the program folder: nobody but "
+               "you and its group), reached only through folders that nobody else may change, and none is:\r\n"_qs
+               + cacheFile + u"/quarvelin/locks (%1 is not a folder)\r\n"_qs.arg(cacheFile)
+               + folders.TemporaryFolder() + u" (%1 may be written by other users)\r\n"_qs.arg(folders.TemporaryFolder())
+               + u"program folder %1 (%1 may be written by every user)"_qs.arg(home))
+                  .toStdString());
+}
+
+namespace {
+
+// The exit code of a start of a program of its own in a forked process, which ends as the real
+// program does; -1 when it did not end within a generous bound.
+int ExitCodeOfAStart(const QStringList& arguments)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        Program program;
+        program.Form_Load(arguments);
+        _exit(99); // a start that goes on: the process would run
+    }
+    int status = 0;
+    for (int waited = 0; waited < 120000; waited += 10) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+} // namespace
+
+// A start that ends before its window opens tells a script so by its exit code; only
+// --exit-at-start, which ends it on purpose, ends with 0.
+TEST_F(ProgramTest, AStartThatEndsEarlyEndsWithAnExitCodeThatSaysSo)
+{
+    EXPECT_EQ(ExitCodeOfAStart({}), 1) << "no database";
+    CreateDatabase();
+    EXPECT_EQ(ExitCodeOfAStart({Program::ExitAtStartArgument}), 0);
+    {
+        const LockFolders folders;
+        ASSERT_TRUE(folders.IsValid());
+        ASSERT_TRUE(QFile(folders.CacheHome()).open(QIODevice::WriteOnly)); // where the cache folder belongs
+        const QByteArray taken = QFile::encodeName(folders.TemporaryFolder());
+        ASSERT_TRUE(mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), 0777) == 0);
+        ASSERT_EQ(chmod(QFile::encodeName(Home.path()).constData(), 0777), 0);
+        EXPECT_EQ(ExitCodeOfAStart({}), 1) << "cannot start";
+        ASSERT_EQ(chmod(QFile::encodeName(Home.path()).constData(), 0700), 0);
+    }
+    ASSERT_TRUE(P.Form_Load({}));
+    EXPECT_EQ(ExitCodeOfAStart({}), 1) << "already running";
 }
 
 TEST_F(ProgramTest, ExpandingAGroupQueuesItAndTheNextTickStartsItsSweep)

@@ -37,13 +37,11 @@ public:
         RemoveNamedObjects();
         qunsetenv("QUARVELIN_HOME");
     }
-    // Removes what a program may have left under the current prefix (the semaphores, the lock files
-    // of the mutex, the semaphores' users and the guard), then puts the default prefix back.
+    // Removes what a program may have left under the current prefix (the lock files of the mutex,
+    // the semaphores and the guard), then puts the default prefix back.
     static void RemoveNamedObjects()
     {
-        for (const auto& info : modMainAppMutex::ScannerSemaphores)
-            modMainAppMutex::RemoveNamedObject(QString::fromLatin1(info.Name));
-        for (const char* name : {modMainAppMutex::AppMutexName, modMainAppMutex::SemaphoreUsersName,
+        for (const char* name : {modMainAppMutex::AppMutexName, modMainAppMutex::SharedSemaphoresName,
                                  SingleInstance::DefaultName})
             modMainAppMutex::RemoveNamedObject(QString::fromLatin1(name));
         modMainAppMutex::SetObjectNamePrefix(QString());

@@ -5,6 +5,7 @@
 #include "support/FakeClock.h"
 #include "support/HostileFiles.h"
 #include "support/LockFolders.h"
+#include "support/OtherAccount.h"
 #include "support/UserPowers.h"
 
 #include <QDir>
@@ -158,22 +159,38 @@ protected:
     }
     static void RemoveAll()
     {
-        RemoveNamedObject(MutexName);
-        for (const SemaphoreInfo& info : ScannerSemaphores)
-            RemoveNamedObject(QString::fromLatin1(info.Name));
+        for (const char* name : {AppMutexName, SharedSemaphoresName})
+            RemoveNamedObject(QString::fromLatin1(name));
     }
-    static std::string SystemName(const char* name) { return SystemObjectName(QString::fromLatin1(name)).toStdString(); }
+    // The semaphores' file in the lock folder.
+    static QString SharedFile() { return LockPath(QString::fromLatin1(SharedSemaphoresName)); }
 
-    // The count of an object as another process sees it.
-    static int ValueOf(const char* name)
+    // Whether another process finds `count` free of a semaphore.
+    static bool AnotherProcessSees(const char* name, int count)
     {
-        sem_t* s = sem_open(SystemName(name).c_str(), 0);
-        if (s == SEM_FAILED)
-            return -1;
-        int value = -1;
-        sem_getvalue(s, &value);
-        sem_close(s);
-        return value;
+        ChildProcess other([&] {
+            KernelHandle h = 0;
+            int current = -1, maximum = -1;
+            const int most = SemaphoreMaximum(QString::fromLatin1(name));
+            return CreateNamedSemaphore(h, QString::fromLatin1(name), most, most) && QuerySemaphoreCount(h, current, maximum)
+                && current == count;
+        });
+        return other.Result();
+    }
+    // Another process that takes `count` of a semaphore and keeps them until it ends.
+    static std::unique_ptr<ChildProcess> AnotherProcessTaking(const char* name, int count)
+    {
+        return std::make_unique<ChildProcess>([=] {
+            KernelHandle h = 0;
+            const int most = SemaphoreMaximum(QString::fromLatin1(name));
+            if (!BeginSemaphoreUse(0) || !CreateNamedSemaphore(h, QString::fromLatin1(name), most, most))
+                return false;
+            for (int i = 0; i < count; ++i) {
+                if (!TryTakeNamedSemaphore(h))
+                    return false;
+            }
+            return true;
+        });
     }
 
     FakeClock Clock;
@@ -216,10 +233,13 @@ TEST_F(NamedObjects, StartUpLeavesEverySemaphoreFullWithMode0600)
     EXPECT_EQ(current, 16);
     EXPECT_EQ(maximum, 16);
 
+    // In one file of the user's lock folder, nothing in /dev/shm.
     struct stat info {};
-    ASSERT_EQ(stat(("/dev/shm/sem." + SystemName("TCPSema").substr(1)).c_str(), &info), 0);
+    ASSERT_EQ(lstat(QFile::encodeName(SharedFile()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(info.st_uid, geteuid());
+    EXPECT_EQ(OtherAccount::OursInDevShm().join(u' ').toStdString(), "");
     for (KernelHandle& h : handles)
         CloseNamedHandle(h);
 }
@@ -228,11 +248,8 @@ TEST_F(NamedObjects, AnOpenedSemaphoreKeepsItsCountAndIsToppedUp)
 {
     KernelHandle first = 0, second = 0;
     ASSERT_TRUE(CreateNamedSemaphore(first, QStringLiteral("ConnSema"), 10, 10));
-    // Another process holds three slots.
-    sem_t* other = sem_open(SystemName("ConnSema").c_str(), 0);
-    ASSERT_NE(other, SEM_FAILED);
-    for (int k = 0; k < 3; ++k)
-        sem_wait(other);
+    const auto other = AnotherProcessTaking("ConnSema", 3);
+    ASSERT_TRUE(other->Result());
 
     ASSERT_TRUE(CreateNamedSemaphore(second, QStringLiteral("ConnSema"), 10, 10));
     int current = -1, maximum = -1;
@@ -242,14 +259,13 @@ TEST_F(NamedObjects, AnOpenedSemaphoreKeepsItsCountAndIsToppedUp)
 
     const std::int64_t before = Clock.Slept;
     TopUpSemaphore(second);
-    EXPECT_EQ(ValueOf("ConnSema"), 10);
+    EXPECT_TRUE(AnotherProcessSees("ConnSema", 10));
     EXPECT_EQ(Clock.Slept - before, 3); // 1 ms after each release
 
     // Full: further releases stop at the maximum.
     ReleaseNamedSemaphore(second);
     TopUpSemaphore(second);
-    EXPECT_EQ(ValueOf("ConnSema"), 10);
-    sem_close(other);
+    EXPECT_TRUE(AnotherProcessSees("ConnSema", 10));
     CloseNamedHandle(first);
     CloseNamedHandle(second);
 }
@@ -276,42 +292,12 @@ TEST_F(NamedObjects, QueriesAndReleasesOfNoHandleChangeNothing)
     EXPECT_EQ(current, 42);
 }
 
-TEST_F(NamedObjects, AnotherUsersSemaphoreIsNeitherUsedNorRaisedNorRemoved)
-{
-    if (!UserPowers::HasRootOverOtherUsers())
-        GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString() << ": makes an object owned by another user";
-    // Another user squats the name with a count of 0 and open rights.
-    const std::string name = SystemName("UDPSema");
-    sem_t* squatted = sem_open(name.c_str(), O_CREAT | O_EXCL, 0666, 0);
-    ASSERT_NE(squatted, SEM_FAILED);
-    const std::string path = "/dev/shm/sem." + name.substr(1);
-    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-
-    KernelHandle h = 0;
-    EXPECT_FALSE(CreateNamedSemaphore(h, QStringLiteral("UDPSema"), 10, 10));
-    EXPECT_EQ(h, 0);
-    TopUpSemaphore(h);
-    EXPECT_FALSE(RemoveNamedObject(QStringLiteral("UDPSema")));
-    int value = -1;
-    sem_getvalue(squatted, &value);
-    EXPECT_EQ(value, 0);
-    sem_close(squatted);
-    sem_unlink(name.c_str());
-}
-
-// The semaphores go with their last user, as kernel objects go with their last handle: a copy
-// that ends while another still runs leaves them to it, whatever lock folder either chose, and the
-// last one leaves nothing behind.
+// The semaphores' file goes with its last user, as named objects go with their last handle: a copy
+// that ends while another still uses it leaves it to that one, and the last one leaves nothing
+// behind. A copy with a lock folder of its own has semaphores of its own.
 TEST_F(NamedObjects, TheLastUserToEndRemovesTheSemaphores)
 {
-    const auto present = [] {
-        int count = 0;
-        for (const SemaphoreInfo& info : ScannerSemaphores)
-            count += QFile::exists(QStringLiteral("/dev/shm/sem.") + SystemObjectName(QString::fromLatin1(info.Name)).mid(1));
-        return count;
-    };
-    const QString usersFile =
-        QStringLiteral("/dev/shm/") + SystemObjectName(QString::fromLatin1(SemaphoreUsersName)).mid(1) + QStringLiteral(".lock");
+    const QString file = SharedFile();
     const auto useAll = [] {
         if (!BeginSemaphoreUse(0))
             return false;
@@ -323,56 +309,159 @@ TEST_F(NamedObjects, TheLastUserToEndRemovesTheSemaphores)
         }
         return true;
     };
-    const QTemporaryDir otherRuntime;
     {
-        ChildProcess otherCopy([&] {
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(otherRuntime.path())); // a lock folder of its own
-            LockFile::ChooseAgain();
-            return useAll();
-        });
+        ChildProcess otherCopy(useAll);
         ASSERT_TRUE(otherCopy.Result());
         ASSERT_TRUE(useAll());
         ASSERT_TRUE(BeginSemaphoreUse(0)); // a second use of this process
         EXPECT_FALSE(EndSemaphoreUse());
         EXPECT_FALSE(EndSemaphoreUse()) << "the other copy still uses them";
-        EXPECT_EQ(present(), 4);
+        EXPECT_TRUE(QFileInfo::exists(file));
         otherCopy.End();
     }
     ASSERT_TRUE(useAll());
     EXPECT_TRUE(EndSemaphoreUse());
-    EXPECT_EQ(present(), 0);
-    EXPECT_FALSE(QFile::exists(usersFile));
+    EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_FALSE(EndSemaphoreUse()) << "no use is left to end";
 
-    // Counted again after the last one went: the count's file is made anew.
+    // Used again after the last one went: the file is made anew, and goes again.
     ASSERT_TRUE(useAll());
-    EXPECT_TRUE(QFile::exists(usersFile));
+    EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_TRUE(EndSemaphoreUse());
-    EXPECT_FALSE(QFile::exists(usersFile));
+    EXPECT_FALSE(QFileInfo::exists(file));
+
+    const QTemporaryDir otherRuntime;
+    ChildProcess apart([&] {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(otherRuntime.path()));
+        LockFile::ChooseAgain();
+        KernelHandle h = 0;
+        if (!CreateNamedSemaphore(h, QStringLiteral("DNSSema"), 4, 4))
+            return false;
+        for (int i = 0; i < 4; ++i) {
+            if (!TryTakeNamedSemaphore(h))
+                return false;
+        }
+        return true;
+    });
+    ASSERT_TRUE(apart.Result());
+    EXPECT_TRUE(AnotherProcessSees("DNSSema", 4)) << "ours are not theirs";
 }
 
-// Another user may put a FIFO at a semaphore's name in /dev/shm: opening it would wait for a writer
-// for good, at the start or at the end. It is looked at, never opened, and left alone.
-TEST_F(NamedObjects, AFifoAtASemaphoresNameHoldsUpNothing)
+// A copy killed while its scanners held counts: with no other user left, the next start finds the
+// semaphores full; where another copy still uses them, start-up's top-up fills them again.
+TEST_F(NamedObjects, CountsHeldByAKilledCopyAreFullAgainForTheNextStart)
 {
-    const QByteArray fifo = QFile::encodeName(QStringLiteral("/dev/shm/sem.") + SystemObjectName(QStringLiteral("DNSSema")).mid(1));
-    const QByteArray usersFifo = QFile::encodeName(
-        QStringLiteral("/dev/shm/") + SystemObjectName(QString::fromLatin1(SemaphoreUsersName)).mid(1) + QStringLiteral(".lock"));
-    ASSERT_EQ(mkfifo(fifo.constData(), 0666), 0);
+    {
+        const auto killed = AnotherProcessTaking("DNSSema", 4);
+        ASSERT_TRUE(killed->Result());
+        EXPECT_TRUE(AnotherProcessSees("DNSSema", 0));
+        killed->Kill();
+    }
     KernelHandle h = 0;
-    EXPECT_FALSE(CreateNamedSemaphore(h, QStringLiteral("DNSSema"), 4, 4));
-    EXPECT_EQ(h, 0);
     ASSERT_TRUE(BeginSemaphoreUse(0));
-    EndSemaphoreUse();
-    struct stat info {};
-    EXPECT_TRUE(lstat(fifo.constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+    ASSERT_TRUE(CreateNamedSemaphore(h, QStringLiteral("DNSSema"), 4, 4));
+    int current = -1, maximum = -1;
+    ASSERT_TRUE(QuerySemaphoreCount(h, current, maximum));
+    EXPECT_EQ(current, 4) << "no user was left";
 
-    ASSERT_EQ(mkfifo(usersFifo.constData(), 0666), 0);
-    EXPECT_FALSE(BeginSemaphoreUse(0));
-    EXPECT_FALSE(EndSemaphoreUse());
-    EXPECT_TRUE(lstat(usersFifo.constData(), &info) == 0 && S_ISFIFO(info.st_mode));
-    unlink(fifo.constData());
-    unlink(usersFifo.constData());
+    {
+        const auto killed = AnotherProcessTaking("DNSSema", 3);
+        ASSERT_TRUE(killed->Result());
+        killed->Kill();
+    }
+    ASSERT_TRUE(QuerySemaphoreCount(h, current, maximum));
+    EXPECT_EQ(current, 1) << "this copy still uses them";
+    TopUpSemaphore(h);
+    ASSERT_TRUE(QuerySemaphoreCount(h, current, maximum));
+    EXPECT_EQ(current, 4);
+    CloseNamedHandle(h);
+    EXPECT_TRUE(EndSemaphoreUse());
+}
+
+// A start that finds the file held exclusively (by a last user removing it, or a start making its
+// content) waits for it, up to its time-out, and never reads a half-made file.
+TEST_F(NamedObjects, AStartWaitsWhileTheFileIsMadeOrRemoved)
+{
+    ChildProcess maker([] {
+        const int fd = LockFile::Open(SystemObjectName(QString::fromLatin1(SharedSemaphoresName)));
+        return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0; // kept until the process ends
+    });
+    ASSERT_TRUE(maker.Result());
+    EXPECT_FALSE(BeginSemaphoreUse(1000));
+    EXPECT_GE(Clock.Slept, 1000);
+    KernelHandle h = 0;
+    EXPECT_FALSE(CreateNamedSemaphore(h, QStringLiteral("UDPSema"), 10, 10));
+    maker.End();
+    EXPECT_TRUE(BeginSemaphoreUse(1000));
+    EXPECT_TRUE(CreateNamedSemaphore(h, QStringLiteral("UDPSema"), 10, 10));
+    CloseNamedHandle(h);
+    EXPECT_TRUE(EndSemaphoreUse());
+}
+
+// What stands at the semaphores' file's name but a regular file of ours is refused at once and left
+// alone: a link is not followed, a FIFO or device never opened. A file of ours of another size (a
+// short one would end the process when read through its mapping) is made anew by a user who finds
+// no other, and a start then goes on as usual.
+TEST_F(NamedObjects, WhatIsNoFileOfOursAtTheSemaphoresNameIsRefusedAndLeftAlone)
+{
+    const QString outside = Runtime.filePath(QStringLiteral("outside"));
+    for (const HostileFiles::Kind kind : HostileFiles::WriteKinds) {
+        SCOPED_TRACE(HostileFiles::NameOf(kind));
+        if (!HostileFiles::Make(kind, SharedFile(), outside).isEmpty()) // a device node needs root
+            continue;
+        KernelHandle h = 0;
+        EXPECT_FALSE(BeginSemaphoreUse(1000));
+        EXPECT_FALSE(CreateNamedSemaphore(h, QStringLiteral("TCPSema"), 16, 16));
+        EXPECT_EQ(h, 0);
+        EXPECT_EQ(Clock.Slept, 0) << "refused at once, not waited for";
+        EXPECT_FALSE(EndSemaphoreUse());
+        EXPECT_EQ(HostileFiles::Changed(kind, SharedFile(), outside), QString());
+        HostileFiles::Remove(SharedFile());
+    }
+    for (const qint64 size : {qint64(3), HostileFiles::SparseBytes}) {
+        SCOPED_TRACE(size);
+        QFile file(SharedFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size));
+        file.close();
+        KernelHandle h = 0;
+        ASSERT_TRUE(CreateNamedSemaphore(h, QStringLiteral("TCPSema"), 16, 16));
+        int current = -1, maximum = -1;
+        EXPECT_TRUE(QuerySemaphoreCount(h, current, maximum));
+        EXPECT_EQ(current, 16);
+        CloseNamedHandle(h);
+    }
+}
+
+// Every account may write /dev/shm: whatever another one makes there at the names the semaphores
+// and the count of their users would have (a semaphore with no count free, files open to all, a
+// link, a FIFO) changes nothing. The semaphores are made at their full counts and hold their
+// limits, the last use removes what it made, and the other account's objects stay as they were.
+TEST_F(NamedObjects, AnotherAccountsObjectsInDevShmChangeNothing)
+{
+    if (!UserPowers::HasRootOverOtherUsers())
+        GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString() << ": becomes another user";
+    const OtherAccount::PlantedInDevShm planted;
+    ASSERT_TRUE(planted.IsValid());
+    EXPECT_TRUE(BeginSemaphoreUse(0));
+    for (const SemaphoreInfo& info : ScannerSemaphores) {
+        SCOPED_TRACE(info.Name);
+        KernelHandle h = 0;
+        EXPECT_TRUE(CreateNamedSemaphore(h, QString::fromLatin1(info.Name), info.Maximum, info.Maximum));
+        int taken = 0;
+        while (taken <= info.Maximum && TryTakeNamedSemaphore(h))
+            ++taken;
+        EXPECT_EQ(taken, info.Maximum) << "the limit holds";
+        for (int i = 0; i < taken; ++i)
+            ReleaseNamedSemaphore(h);
+        int current = -1, maximum = -1;
+        EXPECT_TRUE(QuerySemaphoreCount(h, current, maximum));
+        EXPECT_EQ(current, info.Maximum);
+        CloseNamedHandle(h);
+    }
+    EXPECT_TRUE(EndSemaphoreUse());
+    EXPECT_EQ(OtherAccount::OursInDevShm().join(u' ').toStdString(), "");
+    EXPECT_FALSE(QFileInfo::exists(SharedFile()));
+    EXPECT_EQ(planted.Changed().toStdString(), "");
 }
 
 TEST_F(NamedObjects, StartUpTakesAndGivesBackTheMutex)
@@ -618,8 +707,8 @@ TEST_F(LockFileTest, AnUnsafeTemporaryFolderOfOursSendsTheLockFilesToTheCacheFol
 }
 
 // The places tried are told to the user, each with what is wrong with it, when none will do; the
-// mutex is then refused at once (a scanner that cannot make it is paused by nobody), while the
-// semaphores do not need a folder.
+// mutex is then refused at once (a scanner that cannot make it is paused by nobody), and so are the
+// semaphores, whose file lives there too.
 TEST_F(LockFileTest, WithNoSafeFolderNothingIsLockedAndEachPlaceTriedSaysWhy)
 {
     const QString open = Runtime.filePath(QStringLiteral("open"));
@@ -645,9 +734,9 @@ TEST_F(LockFileTest, WithNoSafeFolderNothingIsLockedAndEachPlaceTriedSaysWhy)
     EXPECT_FALSE(AcquireNamedMutex(h, MutexName, 1000, true));
     EXPECT_EQ(h, 0);
     EXPECT_EQ(Clock.Slept, 0);
-    ASSERT_TRUE(CreateNamedSemaphore(h, QStringLiteral("DNSSema"), 4, 4));
-    CloseNamedHandle(h);
-    EXPECT_TRUE(RemoveNamedObject(QStringLiteral("DNSSema")));
+    EXPECT_FALSE(BeginSemaphoreUse(1000));
+    EXPECT_FALSE(CreateNamedSemaphore(h, QStringLiteral("DNSSema"), 4, 4));
+    EXPECT_EQ(Clock.Slept, 0);
     ASSERT_EQ(chmod(QFile::encodeName(taken).constData(), 0700), 0);
 }
 
@@ -833,6 +922,175 @@ TEST_F(LockFileTest, AGuardHeldInAnyPlaceKeepsALaterCopyOut)
         QDir(Fallbacks.TemporaryFolder()).removeRecursively();
         QDir(sticky + QStringLiteral("/Quarvelin-%1").arg(geteuid())).removeRecursively();
     }
+}
+
+// Where the cache folder's place may be written by its group (as a umask of 002 leaves it) and the
+// user's name in /tmp is another account's (or ours but open to all), no lock place will do without a
+// runtime folder. A program folder of the user's own, whatever its group may write, is where copies
+// that share the database meet: the guard locks there, so a copy started with a runtime folder keeps
+// out one started without after the /tmp name was taken away again, and a lone copy without a
+// runtime folder starts, its other locks in the program folder.
+class ProgramFolderGuardTest : public LockFileTest {
+protected:
+    struct TmpCase {
+        const char* What;
+        bool NeedsRootsPowers;
+        mode_t Mode;
+        uid_t Owner; // 0: ours
+    };
+    static constexpr TmpCase TmpCases[] = {
+        {"the /tmp name another account's", true, 0700, UserPowers::Nobody},
+        {"the /tmp name ours but open to all", false, 0777, 0},
+    };
+    // The program folder, mode 0770, and the cache folder's place writable by its group; false, with
+    // why kept for SkipWhereCasesWereLeftOut, when the case needs powers this process lacks.
+    bool Prepare(const TmpCase& c)
+    {
+        if (c.NeedsRootsPowers && !CanRun(c.What))
+            return false;
+        for (const QString& folder : {Program(), Fallbacks.CacheHome()}) {
+            const QByteArray name = QFile::encodeName(folder);
+            EXPECT_TRUE(mkdir(name.constData(), 0700) == 0 && chmod(name.constData(), 0770) == 0);
+        }
+        const QByteArray taken = QFile::encodeName(Fallbacks.TemporaryFolder());
+        EXPECT_TRUE(mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), c.Mode) == 0);
+        if (c.Owner != 0) {
+            EXPECT_EQ(chown(taken.constData(), c.Owner, c.Owner), 0);
+        }
+        qunsetenv("XDG_RUNTIME_DIR");
+        LockFile::ChooseAgain();
+        return true;
+    }
+    void CleanUp()
+    {
+        QDir(Program()).removeRecursively();
+        QDir(Fallbacks.CacheHome()).removeRecursively();
+        QDir(Fallbacks.TemporaryFolder()).removeRecursively();
+        LockFile::ChooseAgain();
+    }
+    QString Program() const { return Runtime.filePath(QStringLiteral("program")); }
+    QString Private() const { return Runtime.filePath(QStringLiteral("runtime")); }
+    // Whether the case can run here; false, noting it, when this process lacks root's powers over
+    // other users.
+    bool CanRun(const char* what)
+    {
+        if (UserPowers::HasRootOverOtherUsers())
+            return true;
+        Skipped = QStringLiteral("the case %1: %2").arg(QLatin1String(what), UserPowers::WhyNotRoot());
+        return false;
+    }
+    // Ends a test whose cases all ran, but one left out, as skipped, saying which.
+    void SkipWhereCasesWereLeftOut()
+    {
+        if (!Skipped.isEmpty())
+            GTEST_SKIP() << Skipped.toStdString();
+    }
+    QString Skipped;
+};
+
+TEST_F(ProgramFolderGuardTest, ACopyWithARuntimeFolderKeepsOutOneWithoutAfterTheTmpNameIsGone)
+{
+    ASSERT_EQ(mkdir(QFile::encodeName(Private()).constData(), 0700), 0);
+    for (const TmpCase& c : TmpCases) {
+        SCOPED_TRACE(c.What);
+        if (!Prepare(c))
+            continue;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Private()));
+        LockFile::ChooseAgain();
+        {
+            SingleInstance first(GuardName, Program());
+            ASSERT_EQ(first.Take(), SingleInstance::Outcome::Held);
+            ASSERT_TRUE(QDir(Fallbacks.TemporaryFolder()).removeRecursively()); // its owner takes it away
+            ChildProcess second([&] {
+                qunsetenv("XDG_RUNTIME_DIR");
+                LockFile::ChooseAgain(); // as a process started now
+                return SingleInstance(GuardName, Program()).Take() == SingleInstance::Outcome::HeldElsewhere;
+            });
+            EXPECT_TRUE(second.Result());
+        }
+        CleanUp();
+    }
+    SkipWhereCasesWereLeftOut();
+}
+
+TEST_F(ProgramFolderGuardTest, ALoneCopyWithoutARuntimeFolderStartsOnItsProgramFolder)
+{
+    for (const TmpCase& c : TmpCases) {
+        SCOPED_TRACE(c.What);
+        if (!Prepare(c))
+            continue;
+        {
+            SingleInstance guard(GuardName, Program());
+            EXPECT_EQ(guard.Take(), SingleInstance::Outcome::Held);
+            EXPECT_EQ(LockFile::Folder().toStdString(), Program().toStdString());
+            KernelHandle h = 0;
+            EXPECT_TRUE(AcquireNamedMutex(h, MutexName, 0, false));
+            EXPECT_TRUE(Locked(MutexName));
+            ReleaseNamedMutex(h);
+            ChildProcess second([&] {
+                LockFile::ChooseAgain();
+                return SingleInstance(GuardName, Program()).Take() == SingleInstance::Outcome::HeldElsewhere;
+            });
+            EXPECT_TRUE(second.Result());
+        }
+        CleanUp();
+    }
+    SkipWhereCasesWereLeftOut();
+}
+
+// With no lock place that will do, the program folder is enough when it is the user's own and the
+// user may use it, whatever its group may write; otherwise the start finds no folder, and the
+// refusal names every place as the guard's own walk found it, even after the world changed.
+TEST_F(ProgramFolderGuardTest, TheProgramFolderIsEnoughWhenItIsOursWhateverItsGroupMayWrite)
+{
+    const QString open = Runtime.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(mkdir(QFile::encodeName(open).constData(), 0700) == 0 && chmod(QFile::encodeName(open).constData(), 0777) == 0);
+    struct Case {
+        const char* What;
+        QString Folder;
+        mode_t Mode;
+        uid_t Owner; // 0: ours
+        QString Why; // "" when it is enough
+    } const cases[] = {
+        {"private", Program(), 0700, 0, {}},
+        {"writable by its group", Program(), 0770, 0, {}},
+        {"writable by every user", Program(), 0777, 0, Program() + QStringLiteral(" may be written by every user")},
+        {"closed to us", Program(), 0500, 0, Program() + QStringLiteral(" may not be written by you (its mode is 0500)")},
+        {"another account's", Program(), 0770, UserPowers::Nobody, Program() + QStringLiteral(" belongs to another user")},
+        {"in a folder others may write", open + QStringLiteral("/program"), 0700, 0,
+         open + QStringLiteral(" may be written by other users")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Owner != 0 && !CanRun(c.What))
+            continue;
+        ASSERT_TRUE(Prepare(TmpCases[1]));
+        const QByteArray folder = QFile::encodeName(c.Folder);
+        ASSERT_TRUE((mkdir(folder.constData(), 0700) == 0 || errno == EEXIST) && chmod(folder.constData(), c.Mode) == 0
+                    && chown(folder.constData(), c.Owner == 0 ? geteuid() : c.Owner, c.Owner == 0 ? getegid() : c.Owner) == 0);
+        SingleInstance guard(GuardName, c.Folder);
+        const SingleInstance::Outcome outcome = guard.Take();
+        EXPECT_EQ(outcome, c.Why.isEmpty() ? SingleInstance::Outcome::Held : SingleInstance::Outcome::NoLockFolder);
+        const QString tmp = Fallbacks.TemporaryFolder();
+        const QStringList refused = {
+            Fallbacks.CacheHome() + QStringLiteral("/quarvelin/locks (%1 may be written by other users)").arg(Fallbacks.CacheHome()),
+            tmp + QStringLiteral(" (%1 may be written by other users)").arg(tmp),
+        };
+        EXPECT_EQ(guard.PlacesRefused().join(u'|').toStdString(),
+                  (c.Why.isEmpty() ? refused : refused + QStringList{QStringLiteral("program folder %1 (%2)").arg(c.Folder, c.Why)})
+                      .join(u'|')
+                      .toStdString());
+        // The world changes after the refusal: what the refusal names does not, and nothing is made.
+        ASSERT_TRUE(QDir(tmp).removeRecursively());
+        if (!c.Why.isEmpty()) {
+            EXPECT_EQ(guard.PlacesRefused().size(), 3);
+            EXPECT_FALSE(QFileInfo::exists(tmp));
+        }
+        chmod(folder.constData(), 0700);
+        QDir(c.Folder).removeRecursively();
+        CleanUp();
+    }
+    SkipWhereCasesWereLeftOut();
 }
 
 // Two places may be one folder (a runtime folder that is the /tmp place): a lone copy locks it once
