@@ -1093,6 +1093,70 @@ TEST_F(ProgramFolderGuardTest, TheProgramFolderIsEnoughWhenItIsOursWhateverItsGr
     SkipWhereCasesWereLeftOut();
 }
 
+// A member of the program folder's group may make names there, and may link there any file of the
+// user's that the group may read and write (a umask of 002 leaves the program's own files so). A
+// file linked at a lock file's name is the user's and regular, but it is no lock file: used as one,
+// start-up would cut the user's file to the semaphores' size and zero it, or close it to its group,
+// and the member, who may have it open already, could write the semaphores mapped into the copy
+// (cut the file short under the mapping and the copy dies of SIGBUS). It is neither used nor
+// changed, and left where it is.
+TEST_F(ProgramFolderGuardTest, AFileOfOursLinkedAtALockNameByAGroupMemberIsNeitherUsedNorChanged)
+{
+    if (!CanRun("a member of the program folder's group"))
+        GTEST_SKIP() << Skipped.toStdString();
+    // The member must reach the program folder: the test's own folder is opened to passers-by.
+    const QByteArray runtime = QFile::encodeName(Runtime.path());
+    ASSERT_EQ(chmod(runtime.constData(), 0711), 0);
+    const std::shared_ptr<void> closeAgain(nullptr, [&](void*) { chmod(runtime.constData(), 0700); });
+    const gid_t group = gid_t(UserPowers::Nobody); // the member's own group, as OtherAccount::Run leaves it
+    struct Case {
+        const char* What;
+        QString SystemName;
+    } const cases[] = {
+        {"the semaphores' file", SystemObjectName(QString::fromLatin1(SharedSemaphoresName))},
+        {"the mutex", SystemObjectName(MutexName)},
+        {"the guard", FolderObjectName(GuardName)},
+    };
+    const QByteArray content("the user's settings\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(Prepare(TmpCases[1]));
+        const QByteArray program = QFile::encodeName(Program());
+        ASSERT_EQ(chown(program.constData(), geteuid(), group), 0);
+        const std::string settings = (Program() + QStringLiteral("/settings.ini")).toStdString();
+        {
+            QFile file(QString::fromStdString(settings));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        }
+        ASSERT_TRUE(chown(settings.c_str(), geteuid(), group) == 0 && chmod(settings.c_str(), 0660) == 0);
+        const std::string linked = LockFile::PathIn(Program(), c.SystemName).toStdString();
+        ASSERT_TRUE(OtherAccount::Run([&] { return link(settings.c_str(), linked.c_str()) == 0; }));
+
+        {
+            SingleInstance guard(GuardName, Program());
+            if (guard.Take() == SingleInstance::Outcome::Held) {
+                KernelHandle mutex = 0, semaphore = 0;
+                if (AcquireNamedMutex(mutex, MutexName, 0, false))
+                    ReleaseNamedMutex(mutex);
+                CloseNamedHandle(mutex);
+                const bool counted = BeginSemaphoreUse(0);
+                CreateNamedSemaphore(semaphore, QStringLiteral("TCPSema"), 16, 16);
+                CloseNamedHandle(semaphore);
+                if (counted)
+                    EndSemaphoreUse();
+            }
+        }
+        QFile file(QString::fromStdString(settings));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), content.toStdString()) << "the user's file is not changed";
+        struct stat info {}, link {};
+        ASSERT_EQ(stat(settings.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0660u) << "nor closed to its group";
+        EXPECT_TRUE(lstat(linked.c_str(), &link) == 0 && link.st_ino == info.st_ino) << "the link is left where it is";
+        CleanUp();
+    }
+}
+
 // Two places may be one folder (a runtime folder that is the /tmp place): a lone copy locks it once
 // and holds the guard.
 TEST_F(LockFileTest, AFolderThatIsTwoPlacesIsLockedOnce)
