@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -462,6 +463,60 @@ TEST_F(NamedObjects, AnotherAccountsObjectsInDevShmChangeNothing)
     EXPECT_EQ(OtherAccount::OursInDevShm().join(u' ').toStdString(), "");
     EXPECT_FALSE(QFileInfo::exists(SharedFile()));
     EXPECT_EQ(planted.Changed().toStdString(), "");
+}
+
+// A copy killed while it made the semaphores' file (it had the exclusive lock, the file its size,
+// no content yet) while another copy's start waited for it: the waiting start is then the only
+// user and makes the content itself, as a start after the kill would.
+class SemaphoresFileStart : public KernelObjectTest {};
+
+TEST_F(SemaphoresFileStart, AStartThatWaitedForACopyKilledWhileMakingTheFileMakesItItself)
+{
+    const QString file = LockFile::PathOf(SystemObjectName(QString::fromLatin1(SharedSemaphoresName)));
+    const std::string path = file.toStdString();
+    qint64 size = 0;
+    {
+        ChildProcess made([] { return BeginSemaphoreUse(0); });
+        ASSERT_TRUE(made.Result());
+        size = QFileInfo(file).size();
+        made.Kill();
+    }
+    ASSERT_GT(size, 0);
+    {
+        QFile unmade(file);
+        ASSERT_TRUE(unmade.open(QIODevice::WriteOnly) && unmade.write(QByteArray(size, '\0')) == size);
+    }
+    ChildProcess making([&] {
+        const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW);
+        return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    });
+    ASSERT_TRUE(making.Result());
+    // The start waits for the exclusive holder; the holder is killed once the start has the file open.
+    bool counted = false;
+    std::thread start([&] { counted = BeginSemaphoreUse(60000); });
+    const auto opened = [&] {
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
+            if (QFileInfo(fds.filePath(fd)).symLinkTarget() == file)
+                return true;
+        }
+        return false;
+    };
+    while (!opened())
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // lets the start reach its wait (never decides)
+    making.Kill();
+    start.join();
+    EXPECT_TRUE(counted);
+    KernelHandle h = 0;
+    int current = -1, maximum = -1;
+    EXPECT_TRUE(CreateNamedSemaphore(h, QStringLiteral("TCPSema"), 16, 16) && QuerySemaphoreCount(h, current, maximum));
+    EXPECT_EQ(current, 16);
+    CloseNamedHandle(h);
+    if (counted) {
+        EXPECT_TRUE(EndSemaphoreUse());
+    }
+    RemoveNamedObject(QString::fromLatin1(SharedSemaphoresName));
 }
 
 TEST_F(NamedObjects, StartUpTakesAndGivesBackTheMutex)
