@@ -38,7 +38,13 @@ constexpr mode_t FileMode = 0600;
 // Further tries cover another process making or removing the file between our look and our open.
 constexpr int OpenAttempts = 3;
 
-bool OursAndRegular(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_uid == geteuid(); }
+// A lock file has no other name: a file of ours linked at its name from elsewhere (whoever may write
+// the folder may link there a file of ours that they may read and write) is some other file of
+// ours, which would be cut, closed to its group, and shared through its mapping with the linker.
+bool OursAndRegular(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == geteuid() && info.st_nlink == 1;
+}
 
 QString ErrorText(int error)
 {
@@ -168,7 +174,7 @@ QByteArray FileName(const QString& systemName)
 // closed to them: any reader could flock it and so hold our lock.
 int OpenFileIn(int folder, const QByteArray& name, bool* created, QString* problem)
 {
-    const QString notOurs = QStringLiteral("it must be a regular file of yours");
+    const QString notOurs = QStringLiteral("it must be a regular file of yours with no other name");
     for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
         struct stat info {};
         int fd = -1;

@@ -74,8 +74,9 @@ bool SameFolder(int a, int b);
 bool NameTaken(int folder, const QString& systemName);
 
 // Opens a new description of the lock file, making it with mode 0600 when it is missing. -1 when
-// there is no folder or the name holds something else than a regular file of ours; `problem` then
-// says what is wrong. `created` tells whether this call made the file.
+// there is no folder or the name holds something else than a regular file of ours with no other
+// name (a file linked there from elsewhere is another file of ours); `problem` then says what is
+// wrong. `created` tells whether this call made the file.
 int Open(const QString& systemName, bool* created = nullptr, QString* problem = nullptr);
 // The same in a folder given (a descriptor of it), such as a place of UsablePlaces().
 int OpenIn(int folder, const QString& systemName, bool* created = nullptr, QString* problem = nullptr);
@@ -93,7 +94,8 @@ bool StillNamed(int folder, int fd, const QString& systemName);
 // (through Clock). False when an exclusive holder kept it that long.
 bool LockShared(int fd, int timeoutMs, int pollMs);
 
-// Removes the lock file when it is a regular file of ours. Descriptions open on it keep their locks.
+// Removes the lock file when it is a regular file of ours with no other name. Descriptions open on
+// it keep their locks.
 bool Remove(const QString& systemName);
 // The same in a folder given.
 bool RemoveIn(int folder, const QString& systemName);

@@ -226,6 +226,12 @@ bool MapShared(Mapping& mapping, const QString& fileName, int timeoutMs)
         }
         if (locked && !shared)
             shared = MapContent(fd);
+        // No content of this layout: a user killed while it made it, which this start waited for,
+        // may have left it unmade. Tried again, the start that finds no other user makes it.
+        if (locked && !shared && attempt + 1 < SharedAttempts) {
+            close(fd);
+            continue;
+        }
         if (!locked || !shared) {
             Unmap(shared);
             close(fd);

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -462,6 +463,60 @@ TEST_F(NamedObjects, AnotherAccountsObjectsInDevShmChangeNothing)
     EXPECT_EQ(OtherAccount::OursInDevShm().join(u' ').toStdString(), "");
     EXPECT_FALSE(QFileInfo::exists(SharedFile()));
     EXPECT_EQ(planted.Changed().toStdString(), "");
+}
+
+// A copy killed while it made the semaphores' file (it had the exclusive lock, the file its size,
+// no content yet) while another copy's start waited for it: the waiting start is then the only
+// user and makes the content itself, as a start after the kill would.
+class SemaphoresFileStart : public KernelObjectTest {};
+
+TEST_F(SemaphoresFileStart, AStartThatWaitedForACopyKilledWhileMakingTheFileMakesItItself)
+{
+    const QString file = LockFile::PathOf(SystemObjectName(QString::fromLatin1(SharedSemaphoresName)));
+    const std::string path = file.toStdString();
+    qint64 size = 0;
+    {
+        ChildProcess made([] { return BeginSemaphoreUse(0); });
+        ASSERT_TRUE(made.Result());
+        size = QFileInfo(file).size();
+        made.Kill();
+    }
+    ASSERT_GT(size, 0);
+    {
+        QFile unmade(file);
+        ASSERT_TRUE(unmade.open(QIODevice::WriteOnly) && unmade.write(QByteArray(size, '\0')) == size);
+    }
+    ChildProcess making([&] {
+        const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW);
+        return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    });
+    ASSERT_TRUE(making.Result());
+    // The start waits for the exclusive holder; the holder is killed once the start has the file open.
+    bool counted = false;
+    std::thread start([&] { counted = BeginSemaphoreUse(60000); });
+    const auto opened = [&] {
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
+            if (QFileInfo(fds.filePath(fd)).symLinkTarget() == file)
+                return true;
+        }
+        return false;
+    };
+    while (!opened())
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // lets the start reach its wait (never decides)
+    making.Kill();
+    start.join();
+    EXPECT_TRUE(counted);
+    KernelHandle h = 0;
+    int current = -1, maximum = -1;
+    EXPECT_TRUE(CreateNamedSemaphore(h, QStringLiteral("TCPSema"), 16, 16) && QuerySemaphoreCount(h, current, maximum));
+    EXPECT_EQ(current, 16);
+    CloseNamedHandle(h);
+    if (counted) {
+        EXPECT_TRUE(EndSemaphoreUse());
+    }
+    RemoveNamedObject(QString::fromLatin1(SharedSemaphoresName));
 }
 
 TEST_F(NamedObjects, StartUpTakesAndGivesBackTheMutex)
@@ -1091,6 +1146,70 @@ TEST_F(ProgramFolderGuardTest, TheProgramFolderIsEnoughWhenItIsOursWhateverItsGr
         CleanUp();
     }
     SkipWhereCasesWereLeftOut();
+}
+
+// A member of the program folder's group may make names there, and may link there any file of the
+// user's that the group may read and write (a umask of 002 leaves the program's own files so). A
+// file linked at a lock file's name is the user's and regular, but it is no lock file: used as one,
+// start-up would cut the user's file to the semaphores' size and zero it, or close it to its group,
+// and the member, who may have it open already, could write the semaphores mapped into the copy
+// (cut the file short under the mapping and the copy dies of SIGBUS). It is neither used nor
+// changed, and left where it is.
+TEST_F(ProgramFolderGuardTest, AFileOfOursLinkedAtALockNameByAGroupMemberIsNeitherUsedNorChanged)
+{
+    if (!CanRun("a member of the program folder's group"))
+        GTEST_SKIP() << Skipped.toStdString();
+    // The member must reach the program folder: the test's own folder is opened to passers-by.
+    const QByteArray runtime = QFile::encodeName(Runtime.path());
+    ASSERT_EQ(chmod(runtime.constData(), 0711), 0);
+    const std::shared_ptr<void> closeAgain(nullptr, [&](void*) { chmod(runtime.constData(), 0700); });
+    const gid_t group = gid_t(UserPowers::Nobody); // the member's own group, as OtherAccount::Run leaves it
+    struct Case {
+        const char* What;
+        QString SystemName;
+    } const cases[] = {
+        {"the semaphores' file", SystemObjectName(QString::fromLatin1(SharedSemaphoresName))},
+        {"the mutex", SystemObjectName(MutexName)},
+        {"the guard", FolderObjectName(GuardName)},
+    };
+    const QByteArray content("the user's settings\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(Prepare(TmpCases[1]));
+        const QByteArray program = QFile::encodeName(Program());
+        ASSERT_EQ(chown(program.constData(), geteuid(), group), 0);
+        const std::string settings = (Program() + QStringLiteral("/settings.ini")).toStdString();
+        {
+            QFile file(QString::fromStdString(settings));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        }
+        ASSERT_TRUE(chown(settings.c_str(), geteuid(), group) == 0 && chmod(settings.c_str(), 0660) == 0);
+        const std::string linked = LockFile::PathIn(Program(), c.SystemName).toStdString();
+        ASSERT_TRUE(OtherAccount::Run([&] { return link(settings.c_str(), linked.c_str()) == 0; }));
+
+        {
+            SingleInstance guard(GuardName, Program());
+            if (guard.Take() == SingleInstance::Outcome::Held) {
+                KernelHandle mutex = 0, semaphore = 0;
+                if (AcquireNamedMutex(mutex, MutexName, 0, false))
+                    ReleaseNamedMutex(mutex);
+                CloseNamedHandle(mutex);
+                const bool counted = BeginSemaphoreUse(0);
+                CreateNamedSemaphore(semaphore, QStringLiteral("TCPSema"), 16, 16);
+                CloseNamedHandle(semaphore);
+                if (counted)
+                    EndSemaphoreUse();
+            }
+        }
+        QFile file(QString::fromStdString(settings));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), content.toStdString()) << "the user's file is not changed";
+        struct stat info {}, link {};
+        ASSERT_EQ(stat(settings.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0660u) << "nor closed to its group";
+        EXPECT_TRUE(lstat(linked.c_str(), &link) == 0 && link.st_ino == info.st_ino) << "the link is left where it is";
+        CleanUp();
+    }
 }
 
 // Two places may be one folder (a runtime folder that is the /tmp place): a lone copy locks it once
