@@ -101,21 +101,26 @@ FolderWalk::~FolderWalk()
 
 bool FolderWalk::Follow(const QString& path, Making making)
 {
-    if (!Trouble.isEmpty())
-        return false;
-    if (path.startsWith(u'/'))
-        BackToRoot();
-    // The names still to walk, the next one last.
     std::vector<QString> rest;
-    const QStringList names = path.split(u'/', Qt::SkipEmptyParts);
-    for (auto it = names.rbegin(); it != names.rend(); ++it)
-        rest.push_back(*it);
+    if (!Start(path, rest))
+        return false;
     while (!rest.empty()) {
         const QString name = rest.back();
         rest.pop_back();
         if (!Step(name, making, rest))
             return false;
     }
+    return true;
+}
+
+bool FolderWalk::Start(const QString& path, std::vector<QString>& rest)
+{
+    if (!Trouble.isEmpty())
+        return false;
+    if (path.startsWith(u'/'))
+        BackToRoot();
+    const QStringList names = path.split(u'/', Qt::SkipEmptyParts);
+    rest.assign(names.rbegin(), names.rend());
     return true;
 }
 
@@ -259,14 +264,10 @@ bool FolderWalk::FollowAsNamed(const QString& path, QString* missing)
 {
     if (missing)
         missing->clear();
-    if (!Trouble.isEmpty())
-        return false;
-    if (path.startsWith(u'/'))
-        BackToRoot();
-    // The names still to walk, the next one last; a link followed adds its own.
+    // A link followed adds its own names to the rest.
     std::vector<QString> rest;
-    const QStringList names = path.split(u'/', Qt::SkipEmptyParts);
-    rest.assign(names.rbegin(), names.rend());
+    if (!Start(path, rest))
+        return false;
     while (!rest.empty()) {
         const QString name = rest.back();
         rest.pop_back();

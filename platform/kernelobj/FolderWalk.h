@@ -62,6 +62,9 @@ private:
     };
 
     bool Fail(const QString& problem);
+    // Begins a walk of `path` (from "/" when it is absolute): the names still to walk, the next one
+    // last. False when an earlier step already failed.
+    bool Start(const QString& path, std::vector<QString>& rest);
     bool Step(const QString& name, Making making, std::vector<QString>& rest);
     bool Enter(const QString& name, const struct stat& looked);
     void BackToRoot();
