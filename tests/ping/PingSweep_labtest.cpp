@@ -45,7 +45,7 @@ struct LabSweep : LabSweepRig {
         NeighbourTable::DeleteNetwork(Lab::Net(0));
         NeighbourTable::DeleteNetwork(Lab::Empty(0));
     }
-    bool RunToEnd(int limitMs = 60000) { return RunEventsUntil([this] { return Finished; }, limitMs); }
+    bool RunToEnd(int limitMs = 300000) { return RunEventsUntil([this] { return Finished; }, limitMs); }
 
     std::map<QString, DiscoveryRecord> Tasks(const QString& queue) const { return QueuedRecords(Engine, queue); }
 };

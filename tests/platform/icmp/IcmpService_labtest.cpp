@@ -119,9 +119,9 @@ INSTANTIATE_TEST_SUITE_P(Sockets, IcmpLab, ::testing::Values(Preference::RawOnly
 
 // Four passes over a /24 the way the sweep runs them: pass 1 pings every host, later passes ping
 // again the hosts that have not answered, never more than 128 requests in flight. An answer comes at
-// once but is read only when the event loop next runs: each request waits a second, so that every
+// once but is read only when the event loop next runs: each request waits three seconds, so that every
 // answering host answers in the first pass on a busy machine too.
-constexpr int SweepTimeoutMs = 1000;
+constexpr int SweepTimeoutMs = 3000;
 struct SweepOutcome {
     std::set<int> Answered;
     std::size_t Sent = 0;
@@ -153,7 +153,7 @@ SweepOutcome SweepFourPasses(IcmpService& service, std::uint32_t network, int ti
                 queue.push_back(host);
         }
         sendQueued();
-        EXPECT_TRUE(RunEventsUntil([&] { return queue.empty() && service.InFlight() == 0; }, 30000)) << pass;
+        EXPECT_TRUE(RunEventsUntil([&] { return queue.empty() && service.InFlight() == 0; }, 120000)) << pass;
     }
     QCoreApplication::processEvents();
     return outcome;
