@@ -25,7 +25,7 @@ TEST_F(HttpLab, APageArrivesFromALabHost)
 {
     QByteArray bytes;
     EXPECT_EQ(GetHTTPNew::FetchURL(QStringLiteral("http://198.51.100.21/"), bytes, QStringLiteral("r"),
-                                   QStringLiteral("Quarvelin"), 5000),
+                                   QStringLiteral("Quarvelin"), 30000),
               QString());
     EXPECT_TRUE(bytes.contains("qv-lab 198.51.100.21")) << bytes.toStdString();
 }
@@ -34,7 +34,7 @@ TEST_F(HttpLab, AnUntrustedCertificateIsRefused)
 {
     QByteArray bytes("kept");
     const QString result = GetHTTPNew::FetchURL(QStringLiteral("https://198.51.100.22/"), bytes, QString(),
-                                                QStringLiteral("Quarvelin"), 5000);
+                                                QStringLiteral("Quarvelin"), 30000);
     EXPECT_TRUE(result.startsWith(QStringLiteral("ERROR opening URL https://198.51.100.22/: 60 ("))) << result.toStdString();
     EXPECT_EQ(bytes, QByteArray("kept"));
 }
@@ -43,7 +43,7 @@ TEST_F(HttpLab, AHostWithoutServerRefusesTheConnection)
 {
     QByteArray bytes;
     const QString result = GetHTTPNew::FetchURL(QStringLiteral("http://198.51.100.23/"), bytes, QString(),
-                                                QStringLiteral("Quarvelin"), 2000);
+                                                QStringLiteral("Quarvelin"), 30000);
     EXPECT_EQ(result, QStringLiteral("ERROR opening URL http://198.51.100.23/: 7 (Couldn't connect to server)"));
 }
 

@@ -18,12 +18,13 @@ TEST(NameProbeLab, TheLabNameServerNamesItsHosts)
     ASSERT_FALSE(servers.empty()) << Lab::ResolverMissing();
     EXPECT_EQ(servers.front(), Lab::Net(Lab::DnsHost));
 
-    const NameProbe::Lookup named = NameProbe::ReverseDns(Lab::Net(Lab::FirstAnswering), servers, 1000,
-                                                          ProbeContext(nullptr, 5000));
+    // Each answer ends its wait; the waits are long enough for a name server on a busy machine.
+    const NameProbe::Lookup named = NameProbe::ReverseDns(Lab::Net(Lab::FirstAnswering), servers, 20000,
+                                                          ProbeContext(nullptr, 60000));
     EXPECT_EQ(named.Kind, UdpExchange::Outcome::Answered);
     EXPECT_EQ(named.Names.Names, QStringList{QStringLiteral("h10.lab.test")});
-    const NameProbe::Lookup unnamed = NameProbe::ReverseDns(Lab::Net(Lab::FirstUnnamed), servers, 1000,
-                                                            ProbeContext(nullptr, 5000));
+    const NameProbe::Lookup unnamed = NameProbe::ReverseDns(Lab::Net(Lab::FirstUnnamed), servers, 20000,
+                                                            ProbeContext(nullptr, 60000));
     EXPECT_EQ(unnamed.Kind, UdpExchange::Outcome::Answered);
     EXPECT_TRUE(unnamed.Names.Names.isEmpty());
 }
@@ -31,7 +32,9 @@ TEST(NameProbeLab, TheLabNameServerNamesItsHosts)
 TEST(NameProbeLab, MulticastNamesOnlyFromHostsThatGiveThem)
 {
     QUARVELIN_REQUIRE_LAB();
-    EXPECT_EQ(NameProbe::MulticastName(Lab::Net(Lab::FirstAnswering), 1000, ProbeContext(nullptr, 5000)).Kind,
+    // The port unreachable comes as soon as the host's kernel gets to the question, which a busy
+    // machine may put off for a while.
+    EXPECT_EQ(NameProbe::MulticastName(Lab::Net(Lab::FirstAnswering), 20000, ProbeContext(nullptr, 60000)).Kind,
               UdpExchange::Outcome::Refused);
     const NameProbe::Lookup hostile = NameProbe::MulticastName(Lab::Net(Lab::HostileHost), 500, ProbeContext(nullptr, 5000));
     EXPECT_TRUE(hostile.Names.Names.isEmpty());

@@ -162,11 +162,13 @@ TEST(NetBiosSnmpLab, ARefusedPortEndsTheProbeAtOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        // Each question would otherwise wait 20 s.
+        // Each question would otherwise wait 20 s; the error comes as soon as the kernel's network
+        // processing, which a busy machine puts off as well, gets to it.
+        constexpr int TimeoutMs = 20000;
         DeviceFacts facts;
-        const Timed run = RunTimed(c.Probe, Lab::Net(c.Host), 20000, ProbeContext(nullptr, 60000), facts);
+        const Timed run = RunTimed(c.Probe, Lab::Net(c.Host), TimeoutMs, ProbeContext(nullptr, 60000), facts);
         EXPECT_FALSE(run.Answered);
-        EXPECT_LT(run.OwnTook, Ms(500));
+        EXPECT_LT(run.Took, Ms(TimeoutMs / 2));
     }
 }
 

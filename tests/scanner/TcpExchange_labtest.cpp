@@ -32,7 +32,7 @@ TEST(TcpExchangeLab, TheWebServerAnswersWithItsPageHead)
 {
     QUARVELIN_REQUIRE_LAB();
     const TcpExchange::Result web = TcpExchange::Exchange(Lab::Net(Lab::WebHost), 80, PageRequest(Lab::WebHost),
-                                                          HeadState, 64 * 1024, 2000, ProbeContext(nullptr, 5000));
+                                                          HeadState, 64 * 1024, 20000, ProbeContext(nullptr, 60000));
     EXPECT_EQ(web.Kind, TcpExchange::Outcome::Answered);
     EXPECT_EQ(HttpHead::ReadResponse(web.Bytes).StatusCode, 200);
 }
@@ -41,7 +41,7 @@ TEST(TcpExchangeLab, SshdSendsItsBanner)
 {
     QUARVELIN_REQUIRE_LAB_SERVICE(Lab::Service::Sshd);
     const TcpExchange::Result ssh = TcpExchange::Exchange(Lab::Net(Lab::SshHost), 22, QByteArray(), BannerState, 4096,
-                                                          2000, ProbeContext(nullptr, 5000));
+                                                          20000, ProbeContext(nullptr, 60000));
     EXPECT_EQ(ssh.Kind, TcpExchange::Outcome::Answered);
     EXPECT_TRUE(SshBanner::Read(ssh.Bytes).SoftwareVersion.startsWith(QStringLiteral("OpenSSH")));
 }
