@@ -12,6 +12,7 @@
 #include "platform/grid/Grid.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
@@ -50,10 +51,14 @@ public:
     // Something the user may abort waits or runs outside a run's start (a probe the user asked
     // for): Abort is on, unless an abort under way holds it off until that abort is over.
     void OfferAbort();
-    // Nothing of a sweep is left to end: "Refresh" and "Refresh (clear all)" come back, unless a
-    // sweep still runs (its end gives them back) or an abort under way holds them off until it is
-    // over (a refresh is refused until then).
-    void OfferRefresh();
+    // "Refresh" and "Refresh (clear all)" are on when no sweep runs or waits to begin (the
+    // program's or the scanner's), nothing a sweep found waits to be taken in, no abort runs (a
+    // refresh is refused until it is over), and no probe of a network a Refresh swept waits or
+    // runs. Asked again wherever one of these may have changed: a refresh, a group queued, a
+    // sweep's start and end, the intake of its finds, a probe's end or drop, an abort's start and end.
+    void DecideRefreshCommands();
+    // A Refresh sweeps `group`: its probes hold both commands off until none is left.
+    void NoteRefresh(const QString& group) { RefreshedGroups.insert(group); }
 
     // ---- What the task work and the sweeps ask ----
     bool AbortRequested() const { return Values.AbortRequested; }
@@ -117,6 +122,7 @@ private:
     void EnableScanCommands();
     // A run, a sweep, or a task that waits or runs.
     bool SomethingToAbort() const;
+    bool RefreshCommandsOn();
     void EndRun(const QString& status);
     // The counts of a run go, and the next run's number comes: a task counted so far counts in
     // no later run.
@@ -136,4 +142,8 @@ private:
     Grid DarkBarStatsGrid;
     QTimer MasterTimer;
     int BackOffsInARow = 0;
+    // The networks a Refresh swept, kept while their probes wait or run.
+    QSet<QString> RefreshedGroups;
+    // What the two commands show, once told: a probe's end tells the window only of a change.
+    std::optional<bool> RefreshShown;
 };

@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "core/ProgramState.h"
 #include "core/ProgramInfo.h"
+#include "engine/DiscoveryIntakeLink.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineLook.h"
 #include "engine/EngineTables.h"
@@ -39,6 +40,8 @@ void RunControl::EndRun(const QString& status)
     ForgetRunCounts();
     EnableScanCommands();
     GroupTable.Clear();
+    // A run the fatal state stopped leaves groups whose sweep never began: they are gone now.
+    DecideRefreshCommands();
     v.RunAborted = false;
     emit RunEnded(status);
 }
@@ -69,9 +72,9 @@ void RunControl::FinishAbort()
     LegendStrip.SetCaption(EngineLook::EngineCaption, QStringLiteral("Scan Engine"));
     // Every task has ended, and with it every row's part in the abort.
     Link.Browser.EndAbortMarks();
-    // No sweep is left either: a Refresh the abort cut short (its sweep stopped, or dropped while it
-    // waited for the discovery worker) queued no probe whose end would give its commands back.
-    Link.Host.SetRefreshCommandsEnabled(true);
+    // No sweep is left either, nor a group waiting for one: a Refresh the abort cut short (its
+    // sweep stopped, or dropped while it waited for the discovery worker) holds nothing back.
+    DecideRefreshCommands();
     // The run ends now, with its own counts, before the scan commands come back: a scan the user
     // starts at once is a run of its own. Left open for a later tick, the run would take in the
     // new scan's groups (or be held open by a probe the user asked for during the abort) and end
@@ -126,11 +129,23 @@ void RunControl::OfferAbort()
         Link.Host.SetCommandEnabled(QStringLiteral("AbortBtn"), true);
 }
 
-void RunControl::OfferRefresh()
+void RunControl::DecideRefreshCommands()
 {
-    // A sweep still running (the program's own or the scanner's) gives them back at its end.
-    if (!Values.AbortRequested && !AnySweepRunning())
-        Link.Host.SetRefreshCommandsEnabled(true);
+    const bool on = RefreshCommandsOn();
+    if (RefreshShown == on)
+        return;
+    RefreshShown = on;
+    Link.Host.SetRefreshCommandsEnabled(on);
+}
+
+bool RunControl::RefreshCommandsOn()
+{
+    if (Values.AbortRequested || AnySweepRunning() || GroupTable.AnySweepToBegin() || Peers.Intake->RowsWaiting())
+        return false;
+    // Every sweep is over, and its finds are in: a refreshed network without a probe now gets none
+    // from its Refresh any more.
+    RefreshedGroups.removeIf([this](const QString& group) { return !Tasks.HoldsProbeOf(group); });
+    return RefreshedGroups.isEmpty();
 }
 
 bool RunControl::AbortCommand()
@@ -144,7 +159,7 @@ bool RunControl::AbortCommand()
     for (const char* key : {"AbortBtn", "ScanRange16TB", "ScanAll16TB"})
         Link.Host.SetCommandEnabled(QString::fromLatin1(key), false);
     // A Refresh could not sweep before the abort is over either; its end gives them back.
-    Link.Host.SetRefreshCommandsEnabled(false);
+    DecideRefreshCommands();
     GroupTable.Clear();
     Peers.Sweep->AbortBtn_Click();
     for (const ScanQueue queue : {ScanQueue::LiveScans, ScanQueue::HighPri, ScanQueue::StealthCheck})

@@ -69,12 +69,15 @@ void ScanEngine::CreateGrids()
     Run.CreateTables(Tasks.Running().RowCount());
 }
 
-void ScanEngine::SetRefreshCommandsEnabled(bool enabled)
+void ScanEngine::SweepStarted()
 {
-    if (enabled)
-        Run.OfferRefresh();
-    else
-        Link.Host.SetRefreshCommandsEnabled(false);
+    Run.DecideRefreshCommands();
+}
+
+void ScanEngine::DiscoveryEnded(const QString& group)
+{
+    Run.DecideRefreshCommands();
+    Dispatcher.CompleteGroupIfDone(group);
 }
 
 // ---- Workers ----

@@ -194,9 +194,9 @@ public:
     void CheckPresence(const QString& group, const QString& target, const DiscoveryRecord& record) override;
     void QueueScanGroup(const QString& group) { Dispatcher.QueueScanGroup(group); }
     void RefreshScanGroup(const QString& group, bool clearRows) { Dispatcher.RefreshScanGroup(group, clearRows); }
-    // The group-row commands that sweep a group again ("RefreshMnu", "Refresh2Mnu"): off while a
-    // sweep runs, on again once nothing of it is left to end, but not before an abort is over.
-    void SetRefreshCommandsEnabled(bool enabled) override;
+    // The group-row commands that sweep a group again ("RefreshMnu", "Refresh2Mnu") are decided
+    // by the run control: off while a sweep runs.
+    void SweepStarted() override;
     // "EraseQ": empties the three queues.
     void EraseQ();
 
@@ -207,12 +207,8 @@ public:
     // Whether the Abort command would act now.
     bool CanAbort() const { return Run.CanAbort(); }
     // The sweep reports that a group's discovery has ended: the refresh commands come back if
-    // nothing of it is left, and a group with nothing left to do completes now.
-    void DiscoveryEnded(const QString& group) override
-    {
-        Dispatcher.SweepEnded(group);
-        Dispatcher.CompleteGroupIfDone(group);
-    }
+    // nothing holds them off any more, and a group with nothing left to do completes now.
+    void DiscoveryEnded(const QString& group) override;
 
     // ---- Dispatch and completion (the workers' signals reach them; tests call them) ----
     void StartThread(ScanQueue queue) { Dispatcher.StartThread(queue); }

@@ -57,6 +57,7 @@ bool ScanGroupTable::Add(const QString& group)
     if (row == 0)
         return false;
     Groups.insert(group, GroupValues{});
+    ++SweepsToBegin;
     ScanGroupQGrid.SetCellValue(row, SGQScanGroup, Value(group));
     ScanGroupQGrid.SetCellValue(row, SGQIPTotal, Value(std::int32_t{254}));
     ScanGroupQGrid.SetCellExtraIcon(row, SGQScanGroup, QStringLiteral("Blank16"));
@@ -67,6 +68,8 @@ void ScanGroupTable::Remove(const QString& group)
 {
     if (Has(group))
         ScanGroupQGrid.RemoveRow(group);
+    if (const auto it = Groups.constFind(group); it != Groups.constEnd() && !SweepBegan(*it))
+        --SweepsToBegin;
     Groups.remove(group);
 }
 
@@ -74,6 +77,7 @@ void ScanGroupTable::Clear()
 {
     ScanGroupQGrid.Clear();
     Groups.clear();
+    SweepsToBegin = 0;
 }
 
 bool ScanGroupTable::AddTo(const QString& group, Count count, int delta)
@@ -111,7 +115,9 @@ void ScanGroupTable::SetMark(const QString& group, Mark mark, std::optional<bool
     GroupValues* g = Find(group);
     if (!g)
         return;
+    const bool began = SweepBegan(*g);
     g->Marks[At(mark)] = on;
+    SweepsToBegin += static_cast<int>(began) - static_cast<int>(SweepBegan(*g));
     ScanGroupQGrid.SetCellValue(group, *MarkColumns[At(mark)], on ? Value(*on) : Value(QString()));
 }
 

@@ -64,6 +64,9 @@ public:
 
     // nullopt unsets the mark.
     void SetMark(const QString& group, Mark mark, std::optional<bool> on);
+    // A group waits for its sweep to begin: none was asked yet, or the scanner's was asked and has
+    // not begun (its `PingQueued` is not False).
+    bool AnySweepToBegin() const { return SweepsToBegin > 0; }
     std::optional<bool> GetMark(const QString& group, Mark mark) const;
     void SetTime(const QString& group, Time time, const OleDate& at);
     std::optional<OleDate> GetTime(const QString& group, Time time) const;
@@ -84,6 +87,14 @@ private:
     const GroupValues* Find(const QString& group) const;
     GroupValues* Find(const QString& group);
 
+    static bool SweepBegan(const GroupValues& g)
+    {
+        return g.Marks[static_cast<std::size_t>(Mark::PingQueued)] == false;
+    }
+
     Grid ScanGroupQGrid;
     QHash<QString, GroupValues> Groups;
+    // The groups whose sweep has not begun, kept with every change of their mark: asked at every
+    // end of a probe, it must not cost a walk of the groups.
+    int SweepsToBegin = 0;
 };

@@ -421,15 +421,13 @@ void ScanSources::ThreadRequeued(const QString& group)
     AddThreads(group, -1);
 }
 
-bool ScanSources::ThreadEnded(const QString& group)
+void ScanSources::ThreadEnded(const QString& group)
 {
     if (!HasRow(group, SGThreads))
-        return false;
+        return;
     AddThreads(group, -1);
-    if (Threads(group) > 0)
-        return false;
-    ClearProbing(group);
-    return true;
+    if (Threads(group) == 0)
+        ClearProbing(group);
 }
 
 int ScanSources::Threads(const QString& group) const

@@ -124,9 +124,9 @@ public:
 
     // ---- Threads In Use ----
     void ThreadStarted(const QString& group);
-    // A probe gave its thread back: true when the group has none left, the count then resting at
-    // 0 and the group's Scan Status counts cleared.
-    bool ThreadEnded(const QString& group);
+    // A probe gave its thread back: once the group has none left, the count rests at 0 and the
+    // group's Scan Status counts are cleared.
+    void ThreadEnded(const QString& group);
     // A probe that goes back to its queue gives its thread back and takes one again when it
     // restarts: the group's other counts stay as they are meanwhile.
     void ThreadRequeued(const QString& group);

@@ -50,12 +50,10 @@ public:
     // stealth queue carrying `record`, and no device row (the probe's result makes one if it finds
     // a device).
     virtual void CheckPresence(const QString& group, const QString& target, const DiscoveryRecord& record) = 0;
-    // The group-row commands that sweep a group again: off while a sweep runs; turned on, they
-    // stay off while an abort runs, whose end gives them back.
-    virtual void SetRefreshCommandsEnabled(bool enabled) = 0;
-    // A group's discovery has ended: the commands that sweep a group again come back unless a
-    // probe of the group waits or runs (the end of its last one gives them back), and a group
-    // with nothing left to do completes now.
+    // A sweep has started: the group-row commands that sweep a group again rest until it is over.
+    virtual void SweepStarted() = 0;
+    // A group's discovery has ended: the commands that sweep a group again may come back, and a
+    // group with nothing left to do completes now.
     virtual void DiscoveryEnded(const QString& group) = 0;
     // The counts the sources tree shows per group.
     virtual ScanSources& SourceCounts() = 0;

@@ -219,8 +219,10 @@ void TaskDispatcher::RemoveMalformedRow(int row, const QString& why)
     Tasks.RemoveWaiting(row);
     if (probe && counted && GroupTable.AddTo(group, ScanGroupTable::Count::ScansQueued, -1))
         Run.CountTasksQueued(-1);
-    if (probe)
+    if (probe) {
         CompleteGroupIfDone(group);
+        Run.DecideRefreshCommands();
+    }
 }
 
 void TaskDispatcher::DispatchFailed(const QString& taskKey, int index, bool loaded, const QString& why)
@@ -256,8 +258,10 @@ void TaskDispatcher::DispatchFailed(const QString& taskKey, int index, bool load
         GroupTable.AddTo(group, ScanGroupTable::Count::ScansFailed, 1);
         Run.CountTaskFailed();
     }
-    if (probe)
+    if (probe) {
         CompleteGroupIfDone(group);
+        Run.DecideRefreshCommands();
+    }
 }
 
 bool TaskDispatcher::CountedInRun(const Grid& table, int row, const QString& runCol) const

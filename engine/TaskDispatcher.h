@@ -69,11 +69,6 @@ public:
     void DiscoveryTakenIn() override;
     bool TakeScanStatusFit() override;
 
-    // A sweep of `group` ended: "Refresh" and "Refresh (clear all)" come back unless a probe of the
-    // group still waits or runs (the end of its last one gives them back), or another sweep or an
-    // abort runs.
-    void SweepEnded(const QString& group);
-
 private:
     friend class EngineTestAccess;
 
@@ -115,8 +110,6 @@ private:
     // The device row of a task that failed for good says so and no longer reads as checking.
     void MarkTaskFailed(const QString& browserKey);
     void EndDiscoveryCall(bool failed);
-    // The group whose scanner's sweep ended with rows still to take in: its end is theirs.
-    QString SweepEndAfterIntake;
 
     // Group completion.
     bool GroupDiscoveryEnded(const QString& group) const;

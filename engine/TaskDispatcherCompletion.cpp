@@ -201,10 +201,8 @@ void TaskDispatcher::EndDiscoveryCall(bool failed)
             GroupTable.SetTime(group, ScanGroupTable::Time::PingEnd, OleDate::Now());
         }
     }
-    // What the sweep found becomes the group's probes only as the intake takes it in.
-    if (Peers.Intake->RowsWaiting())
-        SweepEndAfterIntake = group;
-    else
-        SweepEnded(group);
+    // What the sweep found becomes the group's probes only as the intake takes it in: until then
+    // the commands stay off.
+    Run.DecideRefreshCommands();
     CompleteGroupIfDone(group);
 }

@@ -214,6 +214,8 @@ void TaskDispatcher::ClearQueueGroup(const QString& parentKey, const QString& st
         grid.EndUpdate();
     for (const QString& group : groups)
         CompleteGroupIfDone(group);
+    if (!groups.isEmpty())
+        Run.DecideRefreshCommands();
 }
 
 void TaskDispatcher::QueueScanGroup(const QString& group)
@@ -231,8 +233,11 @@ void TaskDispatcher::QueueScanGroup(const QString& group)
     SourceTallies.ShowGroupQueued(group);
     if (Link.Browser.ShowGroupQueued(group))
         ScanStatusFitDue = true;
-    if (GroupTable.Add(group))
+    if (GroupTable.Add(group)) {
         Run.CountIPsQueued(254);
+        // Its sweep waits to begin.
+        Run.DecideRefreshCommands();
+    }
 }
 
 void TaskDispatcher::RefreshScanGroup(const QString& group, bool clearRows)
@@ -249,7 +254,7 @@ void TaskDispatcher::RefreshScanGroup(const QString& group, bool clearRows)
         QueueScanGroup(group);
     if (clearRows)
         Link.Browser.RemoveGroupDevices(group);
-    Link.Host.SetRefreshCommandsEnabled(false);
+    Run.NoteRefresh(group);
 
     SourceTallies.ClearHidden(group);
     SourceTallies.ClearSwept(group);
@@ -260,6 +265,7 @@ void TaskDispatcher::RefreshScanGroup(const QString& group, bool clearRows)
                Run.FirstProbe() ? QStringLiteral("True") : QStringLiteral("False"), std::nullopt},
               Value(std::int32_t{256}), TaskSettingsUse::Program, ScanQueue::HighPri, QString(), TaskOrigin::Scan);
     GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, true);
+    Run.DecideRefreshCommands();
 }
 
 void TaskDispatcher::EraseQueues()

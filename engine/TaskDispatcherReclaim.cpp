@@ -21,7 +21,6 @@
 #include "platform/worker/AsyncControl.h"
 
 #include <cmath>
-#include <utility>
 
 using namespace EngineTables;
 
@@ -89,8 +88,8 @@ void TaskDispatcher::ReclaimThread(int index, const QString& target, bool failed
     Tasks.MarkNotRunning(taskKey);
     Tasks.ForgetFailures(taskKey);
 
-    if (!group.isEmpty() && SourceTallies.ThreadEnded(group))
-        Run.OfferRefresh();
+    if (!group.isEmpty())
+        SourceTallies.ThreadEnded(group);
 
     // The average run time of presence checks that found no device, on the engine's clock: the
     // local date may jump (a clock set, a change of summer time) while a check runs.
@@ -103,8 +102,10 @@ void TaskDispatcher::ReclaimThread(int index, const QString& target, bool failed
     Run.NoteReclaim(Clock::Current().NowMs());
     // The address asked for while an abort stopped this probe is queued now that the key is free.
     QueueKeptRequest(taskKey);
-    if (probe)
+    if (probe) {
         CompleteGroupIfDone(group);
+        Run.DecideRefreshCommands();
+    }
 }
 
 void TaskDispatcher::MarkTaskFailed(const QString& browserKey)
@@ -141,16 +142,9 @@ bool TaskDispatcher::GroupHasWork(const QString& group) const
     return queued + started > ended || Tasks.HoldsProbeOf(group);
 }
 
-void TaskDispatcher::SweepEnded(const QString& group)
-{
-    if (!Tasks.HoldsProbeOf(group))
-        Run.OfferRefresh();
-}
-
 void TaskDispatcher::DiscoveryTakenIn()
 {
-    if (!SweepEndAfterIntake.isEmpty())
-        SweepEnded(std::exchange(SweepEndAfterIntake, QString()));
+    Run.DecideRefreshCommands();
     CompleteGroupsIfDone();
 }
 

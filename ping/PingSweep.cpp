@@ -109,7 +109,6 @@ void PingSweep::StartPingSweep(const QString& prefix, bool, bool)
     SweepState& s = Values;
     const std::int64_t now = Now();
 
-    Link.Engine.SetRefreshCommandsEnabled(false);
     Link.Engine.SourceCounts().ShowSweepStarting(prefix);
     Link.Engine.MarkGroupSweepStarted(prefix, OleDate::Now(), now);
     if (Link.ListGrid.RowCount() > 0)
@@ -119,6 +118,7 @@ void PingSweep::StartPingSweep(const QString& prefix, bool, bool)
     Progress.SetArpColour(SweepPanel::ArpWaitingColour);
     s.FirstPassSent = 0;
     s.SweepRunning = true;
+    Link.Engine.SweepStarted();
     s.Finished = false;
     s.HandedOverAny = false;
     ++s.Generation;
@@ -326,9 +326,6 @@ void PingSweep::FinishPingSweep()
     if (aborted) {
         s.SweepAborted = false;
         Progress.SetPassCaption(SweepPanel::AbortedCaption);
-        // The end of the last task of a group, or the sweep's end when none is left, gives the
-        // commands back; the tasks an aborted sweep queued are dropped, so it does so itself.
-        Link.Engine.SetRefreshCommandsEnabled(true);
     } else {
         const double seconds = double(Now() - s.SweepStartTick) / 1000.0;
         Progress.SetPass(QStringLiteral(" Sweep of %1x finished in %2s").arg(prefix).arg(std::nearbyint(seconds)),
