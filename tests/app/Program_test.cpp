@@ -2,6 +2,7 @@
 #include "app/BrowserPane.h"
 #include "platform/grid/view/GridView.h"
 #include "browser/NetBrowserColumns.h"
+#include "commands/GroupRowCommands.h"
 #include "commands/KeyedToolbar.h"
 #include "app/Program.h"
 #include "app/WindowBindings.h"
@@ -1729,6 +1730,52 @@ TEST_F(ProgramTest, AnAbortOutsideARunGivesEveryScanCommandBack)
     ASSERT_TRUE(TickProgramUntil(P, Clock, [&] { return !P.Engine().AbortRequested(); }));
     for (const QString& key : commands)
         EXPECT_TRUE(bar16.IsEnabled(key)) << key.toStdString() << " after the abort";
+}
+
+// "Add Single IP & Scan" of an address outside the scan sources gives its network a group row in
+// the browser and none in the sources tree (the device names no address of its own). "Refresh" on
+// that row: the refresh's sweep finds the host again, and its probe outlasts the sweep; that
+// probe's end gives "Refresh" and "Refresh (clear all)" back.
+TEST_F(ProgramTest, ARefreshOfANetworkOutsideTheSourcesGivesItsCommandsBackWhenItsLastProbeEnds)
+{
+    using B = ScannerScript::Behaviour;
+    ScannerScript script;
+    script.Register(ScanEngine::ScannerProgID);
+    script.SetRecordsListTheTarget(false);
+    CreateDatabase();
+    ASSERT_TRUE(P.Form_Load({}));
+    const QString group = u"192.168.77."_qs;
+    const QString host = group + u'5';
+    Shell.InputAnswers = {host};
+    P.CommandLinksOf()->Bars()->Browsers20TB().Press(u"AddOneIP20Btn"_qs);
+    ASSERT_TRUE(TickProgramUntil(P, Clock, [&] { return script.ProbeCount(host) == 1 && P.Engine().RunningTaskCount() == 0; }));
+    ASSERT_FALSE(P.Sources.HasGroup(group));
+    ASSERT_GT(P.Browser.ViewModel().RowIndex(group), 0);
+
+    script.SetLiveHosts({host});
+    script.Set(group, B::FinishWhenReleased);
+    script.Set(host, B::FinishWhenReleased);
+    GroupRowCommands::Run(u"RefreshMnu"_qs, group, *P.CommandLinksOf());
+    const auto commands = [&] {
+        return std::pair(P.Commands().CommandEnabled(u"RefreshMnu"_qs), P.Commands().CommandEnabled(u"Refresh2Mnu"_qs));
+    };
+    const auto off = std::pair(std::optional(false), std::optional(false));
+    const auto on = std::pair(std::optional(true), std::optional(true));
+    EXPECT_EQ(commands(), off) << "while the refresh runs";
+    ASSERT_TRUE(TickProgramUntil(P, Clock, [&] { return script.ProbeCount(host) == 2 && script.Running() == 2; }));
+    script.Release(group);
+    ASSERT_TRUE(TickProgramUntil(P, Clock, [&] { return !P.Engine().ScannerSweepRunning(); }));
+    ASSERT_EQ(script.Running(), 1);
+    EXPECT_EQ(commands(), off) << "while the probe runs";
+
+    script.Release(host);
+    ASSERT_TRUE(TickProgramUntil(P, Clock, [&] {
+        return P.Engine().RunningTaskCount() == 0 && !EngineTestAccess::State(P.Engine()).ScanRunning;
+    }));
+    EXPECT_EQ(P.Browser.ViewModel().CellText(group, NetBrowserColumns::Key::ScanStatus).value_or(QString()),
+              u"Scan Complete");
+    ASSERT_FALSE(P.Sources.HasGroup(group));
+    EXPECT_EQ(commands(), on) << "after the run";
 }
 
 // The selection commands take the selected rows the user sees: a row folded away under a collapsed

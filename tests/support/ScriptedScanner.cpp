@@ -54,6 +54,7 @@ struct ScannerScript::State {
     int DefineValuesFailsLeft = 0;
     int CreationFailsLeft = 0;
     QStringList LiveHosts;
+    bool RecordsListTheTarget = true;
     QSet<QString> Released;
     bool AllReleased = false;
     // Readable once everything is released, so a call blocked in poll() leaves too.
@@ -169,6 +170,12 @@ void ScannerScript::SetLiveHosts(const QStringList& hosts)
 {
     std::lock_guard lock(Shared->Mutex);
     Shared->LiveHosts = hosts;
+}
+
+void ScannerScript::SetRecordsListTheTarget(bool listed)
+{
+    std::lock_guard lock(Shared->Mutex);
+    Shared->RecordsListTheTarget = listed;
 }
 
 void ScannerScript::Release(const QString& target)
@@ -430,7 +437,11 @@ void ScriptedScanner::SendFound(const WSendEvent& base)
     emit WSend(progress);
 
     auto record = std::make_shared<DeviceRecord>();
-    record->IPs = QStringList{base.sTarget};
+    {
+        std::lock_guard lock(Script->Mutex);
+        if (Script->RecordsListTheTarget)
+            record->IPs = QStringList{base.sTarget};
+    }
     record->AssetName = QStringLiteral("HOST-") + base.sTarget.section(u'.', -1);
     WSendEvent done = base;
     done.Index = 1;

@@ -77,6 +77,9 @@ public:
     void FailDefineValuesTimes(int times);
     // Addresses that answer an AsyncPing sweep of their prefix.
     void SetLiveHosts(const QStringList& hosts);
+    // Whether a found device's record lists its own address, as its own multicast DNS answer
+    // would (its network then becomes a scan source); it does unless set otherwise.
+    void SetRecordsListTheTarget(bool listed);
 
     // A released target stays released: later calls of it do not block either.
     void Release(const QString& target);
