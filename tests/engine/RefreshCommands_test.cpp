@@ -98,7 +98,12 @@ void RunRefreshCase(const RefreshCase& c)
     r.Program.LiveScanLimit = 32;
     for (const QString& target : {A, B, Ip(5), Ip(6), Ip(B, 5)})
         r.Script.Release(target);
-    ASSERT_TRUE(r.TickUntil([&] { return r.Idle() && r.RunStatus() == u"Scan Complete"; }));
+    ASSERT_TRUE(r.TickUntil([&] {
+        // The program's own sweep of a network, played by the test, ends as soon as it runs.
+        if (r.Sweep.PingSweepRunning())
+            r.Sweep.End();
+        return r.Idle() && r.RunStatus() == u"Scan Complete";
+    }));
     EXPECT_EQ(t.Commands(), "on") << "after the run";
 }
 
@@ -154,8 +159,8 @@ TEST(RefreshCommands, TheRefreshedNetworksLastProbeGivesThemBackWhenItEndsOrIsDr
 }
 
 // Both commands stay off while anything of a Refresh is left: a probe of the refreshed network
-// that waits, a Refresh's sweep that waits to start, or what a sweep found that waits to be taken
-// in; the end of some other probe meanwhile does not give them back.
+// that waits, a sweep that waits to begin, or what a sweep found that waits to be taken in; the end
+// of some other probe meanwhile does not give them back.
 TEST(RefreshCommands, TheyStayOffWhileAnythingOfARefreshIsLeft)
 {
     const RefreshCase cases[] = {
@@ -187,6 +192,8 @@ TEST(RefreshCommands, TheyStayOffWhileAnythingOfARefreshIsLeft)
              ASSERT_TRUE(t.Rig.Settle([&] { return t.Rig.Running() == 1; }));
          },
          "off"},
+        {"another network waits for its sweep",
+         [](RefreshOfA& t) { t.Rig.QueueGroup(B); }, {}, [](RefreshOfA&) {}, "off"},
         {"the sweep of another Refresh waits for the discovery worker",
          [](RefreshOfA& t) {
              t.Rig.Script.Set(B, Behaviour::FinishWhenReleased);
