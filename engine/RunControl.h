@@ -53,12 +53,13 @@ public:
     void OfferAbort();
     // "Refresh" and "Refresh (clear all)" are on when no sweep runs or waits to begin (the
     // program's or the scanner's), nothing a sweep found waits to be taken in, no abort runs (a
-    // refresh is refused until it is over), and no probe of a network a Refresh swept waits or
+    // refresh is refused until it is over), and no probe of a network a sweep swept waits or
     // runs. Asked again wherever one of these may have changed: a refresh, a group queued, a
     // sweep's start and end, the intake of its finds, a probe's end or drop, an abort's start and end.
     void DecideRefreshCommands();
-    // A Refresh sweeps `group`: its probes hold both commands off until none is left.
-    void NoteRefresh(const QString& group) { RefreshedGroups.insert(group); }
+    // `group` is swept (a scan's sweep or a Refresh's): its probes hold both commands off until
+    // none is left, as its sweep's start turned them off.
+    void NoteSweptGroup(const QString& group) { SweptGroups.insert(group); }
 
     // ---- What the task work and the sweeps ask ----
     bool AbortRequested() const { return Values.AbortRequested; }
@@ -142,8 +143,8 @@ private:
     Grid DarkBarStatsGrid;
     QTimer MasterTimer;
     int BackOffsInARow = 0;
-    // The networks a Refresh swept, kept while their probes wait or run.
-    QSet<QString> RefreshedGroups;
+    // The networks swept in this run, kept while their probes wait or run.
+    QSet<QString> SweptGroups;
     // What the two commands show, once told: a probe's end tells the window only of a change.
     std::optional<bool> RefreshShown;
 };

@@ -142,10 +142,10 @@ bool RunControl::RefreshCommandsOn()
 {
     if (Values.AbortRequested || AnySweepRunning() || GroupTable.AnySweepToBegin() || Peers.Intake->RowsWaiting())
         return false;
-    // Every sweep is over, and its finds are in: a refreshed network without a probe now gets none
-    // from its Refresh any more.
-    RefreshedGroups.removeIf([this](const QString& group) { return !Tasks.HoldsProbeOf(group); });
-    return RefreshedGroups.isEmpty();
+    // Every sweep is over, and its finds are in: a swept network without a probe now gets none
+    // from its sweep any more.
+    SweptGroups.removeIf([this](const QString& group) { return !Tasks.HoldsProbeOf(group); });
+    return SweptGroups.isEmpty();
 }
 
 bool RunControl::AbortCommand()

@@ -37,6 +37,7 @@ void ScanEngine::MarkGroupSweepStarted(const QString& group, const OleDate& at, 
     GroupTable.SetMark(group, ScanGroupTable::Mark::PingSweeping, true);
     GroupTable.SetMark(group, ScanGroupTable::Mark::PingQueued, false);
     GroupTable.SetTime(group, ScanGroupTable::Time::PingStart, at);
+    Run.NoteSweptGroup(group);
     Run.NoteDiscovery(tick);
 }
 

@@ -254,7 +254,7 @@ void TaskDispatcher::RefreshScanGroup(const QString& group, bool clearRows)
         QueueScanGroup(group);
     if (clearRows)
         Link.Browser.RemoveGroupDevices(group);
-    Run.NoteRefresh(group);
+    Run.NoteSweptGroup(group);
 
     SourceTallies.ClearHidden(group);
     SourceTallies.ClearSwept(group);

@@ -317,17 +317,18 @@ TEST(PingSweep, PresenceChecksFollowOnlyASweepThatFoundNoHost)
 
 TEST(PingSweep, TheRefreshCommandsRestWhileASweepRuns)
 {
-    // The sweep's end gives them back, whatever it queued: the probes and presence checks of a
-    // scan's sweep (not a Refresh's) do not hold them off while they wait.
+    // A sweep that queued probes or presence checks leaves the commands to the end of those tasks;
+    // an aborted one queued nothing that would ever give them back.
     struct Case {
         const char* What;
         std::set<int> Answers;
         bool Abort;
+        bool EnabledAfter;
     };
     const Case cases[] = {
-        {"a host answers", {5}, false},
-        {"nobody answers", {}, false},
-        {"aborted in pass one", {5}, true},
+        {"a host answers", {5}, false, false},
+        {"nobody answers", {}, false, false},
+        {"aborted in pass one", {5}, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -345,11 +346,8 @@ TEST(PingSweep, TheRefreshCommandsRestWhileASweepRuns)
         }
         s.Run(c.Answers);
         ASSERT_FALSE(s.Sweep.State().SweepRunning);
-        if (!c.Abort) {
-            ASSERT_GT(s.Rig.Queued(), 0) << "what the sweep queued still waits";
-        }
         for (const char* key : {"RefreshMnu", "Refresh2Mnu"})
-            EXPECT_TRUE(s.Rig.Host.Enabled[QString::fromLatin1(key)]) << key;
+            EXPECT_EQ(s.Rig.Host.Enabled[QString::fromLatin1(key)], c.EnabledAfter) << key;
     }
 }
 
