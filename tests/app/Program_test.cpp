@@ -1448,6 +1448,7 @@ TEST_F(ProgramTest, SemaphoresThatCannotBeMadeAreStillReported)
 TEST_F(ProgramTest, AFullRuntimeFolderStopsNeitherTheStartNorTheScannersLimits)
 {
     CreateDatabase();
+    QString skipped;
     for (const bool real : {false, true}) {
         SCOPED_TRACE(real ? "a small tmpfs" : "posix_fallocate says ENOSPC");
         const LockFolders folders;
@@ -1459,7 +1460,7 @@ TEST_F(ProgramTest, AFullRuntimeFolderStopsNeitherTheStartNorTheScannersLimits)
         if (real) {
             disk.emplace(full, 64 * 1024);
             if (!disk->Skip.isEmpty()) {
-                std::printf("[  SKIPPED ] the small tmpfs: %s\n", qPrintable(disk->Skip));
+                skipped = u"the case of a small tmpfs: "_qs + disk->Skip;
                 continue;
             }
         }
@@ -1506,6 +1507,8 @@ TEST_F(ProgramTest, AFullRuntimeFolderStopsNeitherTheStartNorTheScannersLimits)
         ProgramHome::RemoveNamedObjects();
         modMainAppMutex::SetObjectNamePrefix(Prefix);
     }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.toStdString();
 }
 
 // A program folder that is missing, or that cannot be entered, keeps its message; its error log
@@ -1522,11 +1525,12 @@ TEST_F(ProgramTest, AProgramFolderThatCannotBeReadSaysWhyOnStandardError)
         {"missing", base + u"/missing"_qs, u"its folder %1 cannot be found: No such file or directory"_qs},
         {"mode 000", base + u"/closed"_qs, u"its folder %1 cannot be entered: Permission denied"_qs},
     };
+    QString skipped;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         if (c.Folder.endsWith(u"/closed"_qs)) {
             if (geteuid() == 0) {
-                std::printf("[  SKIPPED ] the case of a folder of mode 000: root may enter it\n");
+                skipped = u"the case of a folder of mode 000: root may enter it"_qs;
                 continue;
             }
             ASSERT_TRUE(QDir().mkdir(c.Folder));
@@ -1550,6 +1554,8 @@ TEST_F(ProgramTest, AProgramFolderThatCannotBeReadSaysWhyOnStandardError)
         chmod(QFile::encodeName(c.Folder).constData(), 0700);
     }
     qputenv("QUARVELIN_HOME", Home.path().toUtf8());
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.toStdString();
 }
 
 namespace {

@@ -19,7 +19,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
-#include <iostream>
 #include <iterator>
 #include <memory>
 #include <grp.h>
@@ -585,7 +584,7 @@ TEST_F(SemaphoresPlace, AFullLockFolderSendsTheSemaphoresToTheNextFolderTheGuard
     FillUp({Folders[0]});
     QStringList refused;
     ASSERT_TRUE(BeginSemaphoreUse(1000, &refused)) << refused.join(u'\n').toStdString();
-    EXPECT_EQ(Holding(), QStringList{Folders[1]});
+    EXPECT_EQ(Holding().join(u' ').toStdString(), Folders[1].toStdString());
     KernelHandle handles[std::size(ScannerSemaphores)] = {};
     for (std::size_t i = 0; i < std::size(ScannerSemaphores); ++i) {
         const SemaphoreInfo& info = ScannerSemaphores[i];
@@ -605,13 +604,13 @@ TEST_F(SemaphoresPlace, AFullLockFolderSendsTheSemaphoresToTheNextFolderTheGuard
         int current = -1, maximum = -1;
         EXPECT_TRUE(QuerySemaphoreCount(handles[0], current, maximum));
         EXPECT_EQ(current, 7) << "one file for both copies";
-        EXPECT_EQ(Holding(), QStringList{Folders[1]});
+        EXPECT_EQ(Holding().join(u' ').toStdString(), Folders[1].toStdString());
         other.End();
     }
     for (KernelHandle& h : handles)
         CloseNamedHandle(h);
     EXPECT_TRUE(EndSemaphoreUse());
-    EXPECT_EQ(Holding(), QStringList());
+    EXPECT_EQ(Holding().join(u' ').toStdString(), "");
 }
 
 // Where no folder of the guard's can take the file, each is named with why, and nothing is left
@@ -654,23 +653,24 @@ TEST_F(SemaphoresPlace, WhereNoFolderTakesTheFileEachIsNamedWithWhy)
         {"no space", [&](const QString&) { FillUp(Folders); return QString(); },
          u"its %1 bytes cannot be reserved: No space left on device"_qs},
     };
+    QString skipped;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         QStringList expected;
-        QString skipped;
+        QString unmade;
         for (const QString& folder : Folders) {
-            skipped = c.Make(FileIn(folder));
+            unmade = c.Make(FileIn(folder));
             expected << FileIn(folder) + u": "_qs + c.Why;
         }
-        if (!skipped.isEmpty()) {
-            std::cout << "[  SKIPPED ] the case of " << c.What << ": " << skipped.toStdString() << '\n';
+        if (!unmade.isEmpty()) {
+            skipped = u"the case of %1: %2"_qs.arg(QLatin1String(c.What), unmade);
         } else {
             const QStringList before = Holding();
             QStringList refused;
             EXPECT_FALSE(BeginSemaphoreUse(1000, &refused));
             const QString got = refused.join(u'\n').replace(QRegularExpression(u"its \\d+ bytes"_qs), u"its %1 bytes"_qs);
             EXPECT_EQ(got.toStdString(), expected.join(u'\n').toStdString());
-            EXPECT_EQ(Holding(), before);
+            EXPECT_EQ(Holding().join(u' ').toStdString(), before.join(u' ').toStdString());
             EXPECT_EQ(Clock.Slept, 0) << "refused at once, not waited for";
         }
         SetReserveForTests(nullptr);
@@ -679,6 +679,8 @@ TEST_F(SemaphoresPlace, WhereNoFolderTakesTheFileEachIsNamedWithWhy)
             QFile::remove(FileIn(folder) + u".first"_qs);
         }
     }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.toStdString();
 }
 
 TEST_F(NamedObjects, StartUpTakesAndGivesBackTheMutex)
