@@ -1,12 +1,17 @@
 // The program itself, started by exec as a user starts it.
 
+#include "support/UserPowers.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +71,61 @@ TEST(ProgramProcess, OnAPlatformNobodySeesAMessageGoesToStandardErrorAndWaitsFor
         const QString said = QString::fromLocal8Bit(program.readAllStandardError());
         EXPECT_EQ(said.count(c.Said), c.Times) << said.toStdString();
     }
+}
+
+// A program folder that cannot be entered (mode 000) keeps its message, and its error log cannot
+// take the reason, so standard error does, naming the folder. Root enters any folder: as root the
+// program runs as nobody, whose folder it is.
+TEST(ProgramProcess, AProgramFolderThatCannotBeEnteredSaysWhyOnStandardError)
+{
+    const bool asNobody = geteuid() == 0;
+    if (asNobody && !UserPowers::HasRootOverOtherUsers())
+        GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString() << ": root enters a folder of mode 000";
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString base = QFileInfo(work.path()).canonicalFilePath();
+    ASSERT_EQ(chmod(QFile::encodeName(base).constData(), 0755), 0);
+    const uid_t user = asNobody ? uid_t(UserPowers::Nobody) : geteuid();
+    const gid_t group = asNobody ? gid_t(UserPowers::Nobody) : getegid();
+    for (const char* name : {"run", "cache", "config", "tmp", "closed"}) {
+        const QByteArray folder = QFile::encodeName(base + u'/' + QLatin1String(name));
+        ASSERT_EQ(mkdir(folder.constData(), 0700), 0);
+        ASSERT_EQ(chown(folder.constData(), user, group), 0);
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(base + QStringLiteral("/tmp")).constData(), 01777), 0);
+    const QString closed = base + QStringLiteral("/closed");
+    ASSERT_EQ(chmod(QFile::encodeName(closed).constData(), 0), 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QUARVELIN_HOME"), closed);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), base + QStringLiteral("/run"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), base + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), base + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("QUARVELIN_KERNELOBJ_TMPDIR"), base + QStringLiteral("/tmp"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    if (asNobody) {
+        program.setChildProcessModifier([] {
+            if (setgroups(0, nullptr) != 0 || setgid(UserPowers::Nobody) != 0 || setuid(UserPowers::Nobody) != 0)
+                _exit(97);
+        });
+    }
+    program.start(QStringLiteral(QUARVELIN_PROGRAM_FILE), {});
+    ASSERT_TRUE(program.waitForStarted(60000));
+    const bool ended = program.waitForFinished(120000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(60000);
+    }
+    chmod(QFile::encodeName(closed).constData(), 0700);
+    EXPECT_TRUE(ended) << "still waiting after two minutes";
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(said.count(QStringLiteral("ERROR: Couldn't find asset database.\n")), 1) << said.toStdString();
+    const QString line = QStringLiteral("Quarvelin: Asset database %1/QuarvelinDetect.db refused: its folder %1 cannot be "
+                                        "entered: Permission denied. (not written to %1/ErrorLog.txt: Permission denied)\n")
+                             .arg(closed);
+    EXPECT_TRUE(said.contains(line)) << line.toStdString() << "not in:\n" << said.toStdString();
 }
 
 } // namespace

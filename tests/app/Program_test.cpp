@@ -1511,51 +1511,26 @@ TEST_F(ProgramTest, AFullRuntimeFolderStopsNeitherTheStartNorTheScannersLimits)
         GTEST_SKIP() << skipped.toStdString();
 }
 
-// A program folder that is missing, or that cannot be entered, keeps its message; its error log
-// cannot take the reason, so standard error does, naming the folder.
-TEST_F(ProgramTest, AProgramFolderThatCannotBeReadSaysWhyOnStandardError)
+// A program folder that is missing keeps its message; its error log cannot take the reason, so
+// standard error does, naming the folder. (One that cannot be entered: ProgramProcess_test.cpp.)
+TEST_F(ProgramTest, AMissingProgramFolderSaysWhyOnStandardError)
 {
-    const QString base = QFileInfo(Home.path()).canonicalFilePath();
-    struct Case {
-        const char* What;
-        QString Folder;
-        QString Why;
-    };
-    const Case cases[] = {
-        {"missing", base + u"/missing"_qs, u"its folder %1 cannot be found: No such file or directory"_qs},
-        {"mode 000", base + u"/closed"_qs, u"its folder %1 cannot be entered: Permission denied"_qs},
-    };
-    QString skipped;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
-        if (c.Folder.endsWith(u"/closed"_qs)) {
-            if (geteuid() == 0) {
-                skipped = u"the case of a folder of mode 000: root may enter it"_qs;
-                continue;
-            }
-            ASSERT_TRUE(QDir().mkdir(c.Folder));
-            ASSERT_EQ(chmod(QFile::encodeName(c.Folder).constData(), 0), 0);
-        }
-        qputenv("QUARVELIN_HOME", QFile::encodeName(c.Folder));
-        Shell.Messages.clear();
-        ::testing::internal::CaptureStderr();
-        bool started = true;
-        {
-            Program program;
-            program.ScanEngineCalls().EndProcess = [] {};
-            started = program.Form_Load({});
-        }
-        const QString stderrText = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr());
-        EXPECT_FALSE(started);
-        EXPECT_EQ(MessagesBeyondNoAddresses().join(u'|').toStdString(), "ERROR: Couldn't find asset database.");
-        const QString line = u"Asset database %1/QuarvelinDetect.db refused: %2."_qs.arg(c.Folder, c.Why.arg(c.Folder));
-        EXPECT_TRUE(stderrText.contains(line)) << line.toStdString() << "\nnot in:\n" << stderrText.toStdString();
-        EXPECT_TRUE(stderrText.contains(u"(not written to %1/ErrorLog.txt: "_qs.arg(c.Folder))) << stderrText.toStdString();
-        chmod(QFile::encodeName(c.Folder).constData(), 0700);
+    const QString folder = QFileInfo(Home.path()).canonicalFilePath() + u"/missing"_qs;
+    qputenv("QUARVELIN_HOME", QFile::encodeName(folder));
+    ::testing::internal::CaptureStderr();
+    bool started = true;
+    {
+        Program program;
+        program.ScanEngineCalls().EndProcess = [] {};
+        started = program.Form_Load({});
     }
+    const QString said = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr());
     qputenv("QUARVELIN_HOME", Home.path().toUtf8());
-    if (!skipped.isEmpty())
-        GTEST_SKIP() << skipped.toStdString();
+    EXPECT_FALSE(started);
+    EXPECT_EQ(MessagesBeyondNoAddresses().join(u'|').toStdString(), "ERROR: Couldn't find asset database.");
+    const QString line = u"Quarvelin: Asset database %1/QuarvelinDetect.db refused: its folder %1 cannot be found: No "
+                         "such file or directory. (not written to %1/ErrorLog.txt: No such file or directory)\n"_qs.arg(folder);
+    EXPECT_TRUE(said.contains(line)) << line.toStdString() << "not in:\n" << said.toStdString();
 }
 
 namespace {
