@@ -51,7 +51,8 @@ Verdict CheckFileKind(const QByteArray& file, struct stat& info)
             return Refused(Finding::Missing, QStringLiteral("no such file"));
         }
         if (error == EACCES)
-            return Refused(Finding::Unreadable, QStringLiteral("its folder %1 cannot be entered: %2").arg(folder, SystemError(error)));
+            return Refused(Finding::Unreadable,
+                           QStringLiteral("its folder %1 cannot be entered: %2").arg(folder, SystemError(error)));
         return Refused(Finding::Unreadable, SystemError(error));
     }
     if (S_ISLNK(info.st_mode))
@@ -208,7 +209,8 @@ CheckResult Check(const QString& path, int busyMs)
     const int rc = sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     Connection db(raw);
     if (rc != SQLITE_OK)
-        return {WithLinkBeside(Refused(Finding::Unreadable, raw ? SQLiteError(raw) : QString::fromUtf8(sqlite3_errstr(rc))), file),
+        return {WithLinkBeside(
+                    Refused(Finding::Unreadable, raw ? SQLiteError(raw) : QString::fromUtf8(sqlite3_errstr(rc))), file),
                 nullptr};
     // Closing the last connection would fold a write-ahead log into the file; a file we refuse
     // keeps its log as it is.

@@ -81,7 +81,8 @@ bool NameTaken(int folder, const QString& systemName);
 // Opens a new description of the lock file, making it with mode 0600 when it is missing. -1 when
 // there is no folder or the name holds something else than a regular file of ours with no other
 // name (a file linked there from elsewhere is another file of ours); `problem` then says what is
-// wrong and what stands there ("..., but a FIFO stands there"). `created` tells whether this call made the file.
+// wrong and what stands there ("..., but a FIFO stands there"). `created` tells whether this call
+// made the file.
 int Open(const QString& systemName, bool* created = nullptr, QString* problem = nullptr);
 // The same in a folder given (a descriptor of it), such as a place of UsablePlaces().
 int OpenIn(int folder, const QString& systemName, bool* created = nullptr, QString* problem = nullptr);

@@ -174,9 +174,10 @@ SharedSemaphores* MakeContent(int fd, QString& why)
         why = QStringLiteral("it cannot be given its size: %1").arg(ErrorText(errno));
         return nullptr;
     }
-    const int reserved = Reserve ? Reserve(fd, sizeof(SharedSemaphores)) : posix_fallocate(fd, 0, sizeof(SharedSemaphores));
+    constexpr off_t Bytes = sizeof(SharedSemaphores);
+    const int reserved = Reserve ? Reserve(fd, Bytes) : posix_fallocate(fd, 0, Bytes);
     if (reserved != 0) {
-        why = QStringLiteral("its %1 bytes cannot be reserved: %2").arg(sizeof(SharedSemaphores)).arg(ErrorText(reserved));
+        why = QStringLiteral("its %1 bytes cannot be reserved: %2").arg(Bytes).arg(ErrorText(reserved));
         return nullptr;
     }
     SharedSemaphores* shared = MapFile(fd);

@@ -1339,7 +1339,8 @@ TEST_F(ProgramTest, AGuardThatCannotBeUsedEndsTheStartNamingItsLockFile)
     ASSERT_TRUE(QDir().mkdir(path));
     EXPECT_FALSE(P.Form_Load({}));
     EXPECT_EQ(MessageTexts().join(u'|').toStdString(),
-              u"Quarvelin cannot start: its lock file %1 cannot be used; it must be a regular file of yours with no other name, but a folder stands there."_qs.arg(path)
+              u"Quarvelin cannot start: its lock file %1 cannot be used; it must be a regular file of yours with no "
+              "other name, but a folder stands there."_qs.arg(path)
                   .toStdString());
     EXPECT_FALSE(P.StepsRun().contains(u"NamedObjects"_qs));
     EXPECT_TRUE(QDir().rmdir(path));
