@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+#include <cstdio>
+
 ActivityLog::ActivityLog(Grid& listGrid, std::function<bool()> rightPaneClosed, std::function<void()> openPane)
     : ListGrid(listGrid), RightPaneClosed(std::move(rightPaneClosed)), OpenPane(std::move(openPane))
 {
@@ -39,10 +41,15 @@ void ActivityLog::AddRow(const QString& text)
 
 void ActivityLog::AppendToErrorLog(const QString& text)
 {
-    // Failures are ignored: the line is in the pane already. A link or another non-file in the
-    // log's place is never written through; saying so goes to the pane only, so it cannot loop.
+    // A link or another non-file in the log's place is never written through; saying so goes to
+    // the pane only, so it cannot loop. A line the log cannot take (its folder missing or closed to
+    // us, a full disk) also goes to standard error: a start that ends at once shows no pane, and a
+    // message box may not name the folder.
     const QByteArray line = (ErrorLogLine(QDateTime::currentDateTime(), text) + QStringLiteral("\r\n")).toLocal8Bit();
     const SafeFile::Result written = SafeFile::Append(ErrorLogPath(), line);
+    if (!written.Ok())
+        std::fprintf(stderr, "Quarvelin: %s (not written to %s: %s)\n", qPrintable(text), qPrintable(ErrorLogPath()),
+                     qPrintable(written.Reason));
     if (written.Status == SafeFile::Outcome::Refused && !ErrorLogRefusalShown) {
         ErrorLogRefusalShown = true;
         AddRow(QStringLiteral("%1 not written: %2.").arg(ErrorLogPath(), written.Reason));

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -35,13 +36,23 @@ QString SQLiteError(sqlite3* db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
-// What kind of file stands at the path, without following a link.
+// What kind of file stands at the path, without following a link. A file that cannot be looked at
+// for its folder's sake names the folder: its own name alone would send the user looking for it.
 Verdict CheckFileKind(const QByteArray& file, struct stat& info)
 {
     if (lstat(file.constData(), &info) != 0) {
         const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
+        const QString folder = QFileInfo(QFile::decodeName(file)).absolutePath();
+        struct stat folderInfo {};
+        if (error == ENOENT || error == ENOTDIR) {
+            if (stat(QFile::encodeName(folder).constData(), &folderInfo) != 0)
+                return Refused(Finding::Missing,
+                               QStringLiteral("its folder %1 cannot be found: %2").arg(folder, SystemError(errno)));
             return Refused(Finding::Missing, QStringLiteral("no such file"));
+        }
+        if (error == EACCES)
+            return Refused(Finding::Unreadable,
+                           QStringLiteral("its folder %1 cannot be entered: %2").arg(folder, SystemError(error)));
         return Refused(Finding::Unreadable, SystemError(error));
     }
     if (S_ISLNK(info.st_mode))
@@ -53,6 +64,29 @@ Verdict CheckFileKind(const QByteArray& file, struct stat& info)
     if (info.st_size == 0)
         return Refused(Finding::Empty, QStringLiteral("the file is empty"));
     return {};
+}
+
+// SQLite keeps working files beside the database and refuses to open one through a link, saying
+// only "unable to open database file": the link it met, named, when one stands there.
+QString LinkBeside(const QByteArray& file)
+{
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        struct stat info {};
+        const QByteArray beside = file + suffix;
+        if (lstat(beside.constData(), &info) == 0 && S_ISLNK(info.st_mode))
+            return QStringLiteral("a symbolic link stands at %1, where SQLite keeps a working file of the database")
+                .arg(QFile::decodeName(beside));
+    }
+    return {};
+}
+
+// The verdict of a failed open or statement, naming a link beside the file when one stands there.
+Verdict WithLinkBeside(Verdict verdict, const QByteArray& file)
+{
+    if (verdict.Outcome != Finding::Unreadable)
+        return verdict;
+    const QString link = LinkBeside(file);
+    return link.isEmpty() ? verdict : Refused(Finding::SymbolicLink, link);
 }
 
 // Reads the header ourselves: SQLite would take a file of any content and only fail, or worse
@@ -175,13 +209,15 @@ CheckResult Check(const QString& path, int busyMs)
     const int rc = sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     Connection db(raw);
     if (rc != SQLITE_OK)
-        return {Refused(Finding::Unreadable, raw ? SQLiteError(raw) : QString::fromUtf8(sqlite3_errstr(rc))), nullptr};
+        return {WithLinkBeside(
+                    Refused(Finding::Unreadable, raw ? SQLiteError(raw) : QString::fromUtf8(sqlite3_errstr(rc))), file),
+                nullptr};
     // Closing the last connection would fold a write-ahead log into the file; a file we refuse
     // keeps its log as it is.
     sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(raw, busyMs);
     if (Verdict content = CheckContent(raw, qint64(info.st_size)); content.Outcome != Finding::Accepted)
-        return {std::move(content), nullptr};
+        return {WithLinkBeside(std::move(content), file), nullptr};
     sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return {{}, std::move(db)};
 }
@@ -202,9 +238,13 @@ bool PrepareForWork(sqlite3* db, QString* error)
     sqlite3_busy_timeout(db, WorkingBusyMs);
     if (rc == SQLITE_OK && mode == u"wal")
         return true;
-    if (error)
-        *error = rc == SQLITE_OK ? QStringLiteral("the journal mode stays %1").arg(mode)
-                                 : QStringLiteral("switching to the write-ahead log: %1").arg(SQLiteError(db));
+    if (!error)
+        return false;
+    const char* file = sqlite3_db_filename(db, "main");
+    const QString link = file ? LinkBeside(QByteArray(file)) : QString();
+    *error = rc == SQLITE_OK ? QStringLiteral("the journal mode stays %1").arg(mode)
+        : !link.isEmpty()    ? QStringLiteral("switching to the write-ahead log: %1").arg(link)
+                             : QStringLiteral("switching to the write-ahead log: %1").arg(SQLiteError(db));
     return false;
 }
 

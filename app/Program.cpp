@@ -156,7 +156,7 @@ StepSequence Program::StartupSteps(const QStringList& arguments)
     // before it touches any of them, and so does a copy that can take no guard at all.
     steps.Add(QStringLiteral("SingleInstance"),
               [this, startFails] { return startFails(StartupFacts::TakeInstanceGuard(System)); });
-    steps.Add(QStringLiteral("NamedObjects"), [this] { System.CreateNamedObjects(); });
+    steps.Add(QStringLiteral("NamedObjects"), [this] { System.CreateNamedObjects(*ActivityLogPane); });
     steps.Add(QStringLiteral("HideListGrid"), [&w] { w.HideListGrid(); });
     steps.Add(QStringLiteral("PaneLayout"), [&w] {
         w.Layout().SetSlotPanes(PaneName::LeftPlaceholder, PaneName::CenterPlaceholder, PaneName::RightPlaceholder);

@@ -1,5 +1,6 @@
 #include "app/SystemHandles.h"
 
+#include "core/ActivityLogger.h"
 #include "core/NodeStatusQuery.h"
 #include "core/ProgramInfo.h"
 #include "core/Shell.h"
@@ -42,7 +43,7 @@ QStringList SystemHandles::InstanceGuardPlacesRefused() const
     return InstanceGuard ? InstanceGuard->PlacesRefused() : QStringList();
 }
 
-void SystemHandles::CreateNamedObjects()
+void SystemHandles::CreateNamedObjects(ActivityLogger& log)
 {
     using namespace modMainAppMutex;
     if (AcquireNamedMutex(MutexHandle, QString::fromLatin1(AppMutexName), 1000, true))
@@ -52,8 +53,14 @@ void SystemHandles::CreateNamedObjects()
                                      MessageButtons::Ok);
     // Counted before the semaphores are opened, so that a copy ending now does not remove them
     // under us; waits for one that is removing them.
+    QStringList refused;
     if (!SemaphoresCounted)
-        SemaphoresCounted = BeginSemaphoreUse(SemaphoreUseWaitMs);
+        SemaphoresCounted = BeginSemaphoreUse(SemaphoreUseWaitMs, &refused);
+    // The messages below name nothing: the log says which file was refused in each folder, and why.
+    if (!SemaphoresCounted) {
+        for (const QString& file : refused)
+            log.AddListGridInfo(QStringLiteral("The scanner's semaphores cannot be made in %1.").arg(file), true, true);
+    }
     for (const SemaphoreInfo& info : ScannerSemaphores) {
         KernelHandle handle = 0;
         if (!CreateNamedSemaphore(handle, QString::fromLatin1(info.Name), info.Maximum, info.Maximum))

@@ -16,6 +16,7 @@
 #include <memory>
 #include <thread>
 
+class ActivityLogger;
 class IcmpService;
 struct sqlite3;
 
@@ -37,8 +38,9 @@ public:
     // Each place the guard passed over, with why, as it found them when it was taken.
     QStringList InstanceGuardPlacesRefused() const;
     // Proves the named mutex can be taken and creates the scanner's semaphores at their full
-    // counts, topping up any left short by an earlier run; each failure is reported by a message.
-    void CreateNamedObjects();
+    // counts, topping up any left short by an earlier run; each failure is reported by a message,
+    // and each semaphores' file refused is named in `log` with why.
+    void CreateNamedObjects(ActivityLogger& log);
     void OpenUDPSocket();
     // A warning names the error when neither a raw nor a datagram ICMP socket is allowed.
     void OpenPingHandle();

@@ -4,6 +4,7 @@
 #include "scanner/clsScanner.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 
 int main(int argc, char* argv[])
 {
@@ -14,8 +15,12 @@ int main(int argc, char* argv[])
     // The workers host our scanner; the engine creates it by its ProgID.
     clsScanner::Register();
 
+    // On a platform nobody sees (offscreen, minimal) a message box would wait for good for a click:
+    // messages go to standard error there, as they do without any shell.
     QtShell shell;
-    Shell::Install(&shell);
+    const QString platform = QGuiApplication::platformName();
+    if (platform != u"offscreen" && platform != u"minimal")
+        Shell::Install(&shell);
 
     Program program;
     shell.SetMainWindow(&program.Window());

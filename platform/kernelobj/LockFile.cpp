@@ -51,6 +51,26 @@ QString ErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// What stands at a name that OursAndRegular refuses, in words.
+QString WhatStands(const struct stat& info)
+{
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("a symbolic link stands there");
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("a FIFO stands there");
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("a folder stands there");
+    if (S_ISSOCK(info.st_mode))
+        return QStringLiteral("a socket stands there");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return QStringLiteral("a device node stands there");
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("something else than a file stands there");
+    if (info.st_uid != geteuid())
+        return QStringLiteral("the file there belongs to user %1").arg(info.st_uid);
+    return QStringLiteral("the file there has %1 names").arg(info.st_nlink);
+}
+
 // The home folder of the effective user's account; "" when it has none. Read from the account,
 // not $HOME: su and sudo may leave the caller's home there.
 QString AccountHome()
@@ -122,6 +142,7 @@ struct Choice {
     int Fd = -1; // the folder, open; -1 when no place would do
     QString Path;
     QStringList Refused;
+    std::vector<PlaceFolder> Others; // the guard's other folders, in its order
 };
 
 std::mutex ChoiceLock;
@@ -174,14 +195,16 @@ QByteArray FileName(const QString& systemName)
 // closed to them: any reader could flock it and so hold our lock.
 int OpenFileIn(int folder, const QByteArray& name, bool* created, QString* problem)
 {
-    const QString notOurs = QStringLiteral("it must be a regular file of yours with no other name");
+    const auto notOurs = [](const struct stat& found) {
+        return QStringLiteral("it must be a regular file of yours with no other name, but %1").arg(WhatStands(found));
+    };
     for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
         struct stat info {};
         int fd = -1;
         // Looked at before opening, so that a device node or a FIFO is never opened at all.
         if (fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
             if (!OursAndRegular(info)) {
-                *problem = notOurs;
+                *problem = notOurs(info);
                 return -1;
             }
             fd = openat(folder, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -202,10 +225,12 @@ int OpenFileIn(int folder, const QByteArray& name, bool* created, QString* probl
         }
         if (fd < 0)
             return -1;
-        if (fstat(fd, &info) == 0 && OursAndRegular(info)
-            && ((info.st_mode & 0777) == FileMode || fchmod(fd, FileMode) == 0))
+        const bool looked = fstat(fd, &info) == 0;
+        if (looked && OursAndRegular(info) && ((info.st_mode & 0777) == FileMode || fchmod(fd, FileMode) == 0))
             return fd;
-        *problem = notOurs;
+        *problem = !looked ? QStringLiteral("it cannot be looked at: %1").arg(ErrorText(errno))
+            : OursAndRegular(info) ? QStringLiteral("it cannot be closed to others: %1").arg(ErrorText(errno))
+                                   : notOurs(info);
         close(fd);
         return -1;
     }
@@ -228,17 +253,36 @@ int FolderDescriptor()
     return choice.Fd < 0 ? -1 : fcntl(choice.Fd, F_DUPFD_CLOEXEC, 0);
 }
 
-void Adopt(const QString& path, int fd, const QStringList& refused)
+void Adopt(const QString& path, int fd, const QStringList& refused, const std::vector<PlaceFolder>& others)
 {
     std::lock_guard lock(ChoiceLock);
-    if (fd < 0)
-        return;
-    // A choice made earlier that found a folder stays: the process's locks are there already.
-    if (Chosen.Made && Chosen.Fd >= 0) {
-        close(fd);
+    if (fd >= 0 && !(Chosen.Made && Chosen.Fd >= 0)) {
+        Chosen = {true, fd, path, refused, others};
         return;
     }
-    Chosen = {true, fd, path, refused};
+    // A choice made earlier that found a folder stays: the process's locks are there already. When
+    // it is this guard's first folder, this guard's others are where a file may go instead.
+    const bool same = fd >= 0 && SameFolder(Chosen.Fd, fd);
+    for (const PlaceFolder& other : same ? Chosen.Others : others)
+        close(other.Fd);
+    if (same)
+        Chosen.Others = others;
+    if (fd >= 0)
+        close(fd);
+}
+
+std::vector<PlaceFolder> Folders()
+{
+    std::lock_guard lock(ChoiceLock);
+    const Choice& choice = Choose();
+    std::vector<PlaceFolder> folders;
+    if (choice.Fd < 0)
+        return folders;
+    folders.push_back({choice.Path, fcntl(choice.Fd, F_DUPFD_CLOEXEC, 0)});
+    for (const PlaceFolder& other : choice.Others)
+        folders.push_back({other.Path, fcntl(other.Fd, F_DUPFD_CLOEXEC, 0)});
+    std::erase_if(folders, [](const PlaceFolder& folder) { return folder.Fd < 0; });
+    return folders;
 }
 
 QStringList PlacesRefused()
@@ -386,6 +430,8 @@ void ChooseAgain()
     std::lock_guard lock(ChoiceLock);
     if (Chosen.Fd >= 0)
         close(Chosen.Fd);
+    for (const PlaceFolder& other : Chosen.Others)
+        close(other.Fd);
     Chosen = Choice();
 }
 

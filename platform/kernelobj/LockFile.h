@@ -38,6 +38,12 @@
 
 namespace LockFile {
 
+// A place that will do, its folder open (O_PATH; whoever has it closes it).
+struct PlaceFolder {
+    QString Path;
+    int Fd = -1;
+};
+
 // The folder chosen for the lock files, "" when no place is safe.
 QString Folder();
 // A descriptor (O_PATH) of the folder chosen, the caller's to close; -1 when no place is safe. For
@@ -45,9 +51,9 @@ QString Folder();
 int FolderDescriptor();
 // Takes `fd`, a folder the single-instance guard holds its lock in (a lock place, or the program
 // folder where no lock place will do), as the folder of this process's other locks, unless a
-// folder was chosen already; `refused` are the places its walk passed over. The descriptor is kept
-// (or closed when not taken).
-void Adopt(const QString& path, int fd, const QStringList& refused);
+// folder was chosen already; `refused` are the places its walk passed over, `others` the other
+// folders the guard holds, in its order. The descriptors are kept (or closed when not taken).
+void Adopt(const QString& path, int fd, const QStringList& refused, const std::vector<PlaceFolder>& others = {});
 // Each place looked at before the one chosen (all of them when none was), with why it was passed
 // over: "<folder> (<what is wrong and where>)", for telling the user.
 QStringList PlacesRefused();
@@ -58,16 +64,15 @@ QString PathOf(const QString& systemName);
 // The same in a folder given.
 QString PathIn(const QString& folder, const QString& systemName);
 
-// A place that will do, its folder open (O_PATH; whoever has it closes it).
-struct PlaceFolder {
-    QString Path;
-    int Fd = -1;
-};
 // Every place that will do now, in order, each walked anew and made where a place is made: the
 // single-instance guard locks in all of them, so that copies meet in any place they share, also
 // where one of them was passed over, emptied or made later at one copy's start. `refused`, when
 // given, takes each place passed over with why, as PlacesRefused() tells them.
 std::vector<PlaceFolder> UsablePlaces(QStringList* refused = nullptr);
+// The folder chosen and then the other folders its guard holds, in the guard's order, each open
+// anew (the caller's to close): where a file that the chosen folder cannot take may go instead, so
+// that it still lies in a folder every copy that meets this one shares. Empty when no place is safe.
+std::vector<PlaceFolder> Folders();
 // Whether two descriptors are of one folder.
 bool SameFolder(int a, int b);
 // Whether anything stands at the lock file's name in the folder (or it cannot be told).
@@ -76,7 +81,8 @@ bool NameTaken(int folder, const QString& systemName);
 // Opens a new description of the lock file, making it with mode 0600 when it is missing. -1 when
 // there is no folder or the name holds something else than a regular file of ours with no other
 // name (a file linked there from elsewhere is another file of ours); `problem` then says what is
-// wrong. `created` tells whether this call made the file.
+// wrong and what stands there ("..., but a FIFO stands there"). `created` tells whether this call
+// made the file.
 int Open(const QString& systemName, bool* created = nullptr, QString* problem = nullptr);
 // The same in a folder given (a descriptor of it), such as a place of UsablePlaces().
 int OpenIn(int folder, const QString& systemName, bool* created = nullptr, QString* problem = nullptr);

@@ -22,6 +22,7 @@ void CloseAll(std::vector<int>& fds)
 struct GuardPlace {
     LockFile::PlaceFolder Folder;
     QString SystemName;
+    bool Locked = false;
 };
 
 // The folder of the files the copies share, reached as the lock places are (no level on the way
@@ -106,7 +107,7 @@ SingleInstance::Outcome SingleInstance::Take()
     std::vector<int> fds;
     const GuardPlace* firstLocked = nullptr;
     QString firstProblem, firstProblemPath;
-    for (const GuardPlace& place : places) {
+    for (GuardPlace& place : places) {
         if (outcome != Outcome::Held)
             break;
         QString problem;
@@ -128,13 +129,21 @@ SingleInstance::Outcome SingleInstance::Take()
             outcome = Outcome::HeldElsewhere;
         } else {
             fds.push_back(fd);
+            place.Locked = true;
             if (!firstLocked)
                 firstLocked = &place;
         }
     }
-    // The process's other locks go where the guard first locked, as this walk found it.
-    if (outcome == Outcome::Held && firstLocked)
-        LockFile::Adopt(firstLocked->Folder.Path, fcntl(firstLocked->Folder.Fd, F_DUPFD_CLOEXEC, 0), Refused);
+    // The process's other locks go where the guard first locked, as this walk found it; a file that
+    // folder cannot take may go to another folder the guard holds.
+    if (outcome == Outcome::Held && firstLocked) {
+        std::vector<LockFile::PlaceFolder> others;
+        for (const GuardPlace& place : places) {
+            if (&place != firstLocked && place.Locked)
+                others.push_back({place.Folder.Path, fcntl(place.Folder.Fd, F_DUPFD_CLOEXEC, 0)});
+        }
+        LockFile::Adopt(firstLocked->Folder.Path, fcntl(firstLocked->Folder.Fd, F_DUPFD_CLOEXEC, 0), Refused, others);
+    }
     for (const GuardPlace& place : places)
         close(place.Folder.Fd);
     if (outcome == Outcome::Held && fds.empty()) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -87,6 +88,9 @@ struct Hold {
     int Depth = 0;
 };
 
+// How the file's blocks are reserved: posix_fallocate, or what a test put in its place.
+std::function<int(int fd, off_t bytes)> Reserve;
+
 // Open handles and mutex ownership of this process. Every access holds TableLock; the
 // semaphore and lock-file operations themselves run outside it.
 std::mutex TableLock;
@@ -155,17 +159,32 @@ void Unmap(SharedSemaphores* shared)
         munmap(shared, sizeof(SharedSemaphores));
 }
 
+QString ErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // Makes the file's content anew; the caller holds its exclusive lock, so nobody else uses it.
 // The size is set, never cut to nothing first: a process that mapped it and is just turning its
-// exclusive lock into a shared one must not find its pages gone.
-SharedSemaphores* MakeContent(int fd)
+// exclusive lock into a shared one must not find its pages gone. Null, with why, when it cannot.
+SharedSemaphores* MakeContent(int fd, QString& why)
 {
     // Blocks are taken now: a page first written on a full file system would end the process.
-    if (ftruncate(fd, sizeof(SharedSemaphores)) != 0 || posix_fallocate(fd, 0, sizeof(SharedSemaphores)) != 0)
+    if (ftruncate(fd, sizeof(SharedSemaphores)) != 0) {
+        why = QStringLiteral("it cannot be given its size: %1").arg(ErrorText(errno));
         return nullptr;
+    }
+    constexpr off_t Bytes = sizeof(SharedSemaphores);
+    const int reserved = Reserve ? Reserve(fd, Bytes) : posix_fallocate(fd, 0, Bytes);
+    if (reserved != 0) {
+        why = QStringLiteral("its %1 bytes cannot be reserved: %2").arg(Bytes).arg(ErrorText(reserved));
+        return nullptr;
+    }
     SharedSemaphores* shared = MapFile(fd);
-    if (!shared)
+    if (!shared) {
+        why = QStringLiteral("it cannot be mapped: %1").arg(ErrorText(errno));
         return nullptr;
+    }
     std::memset(static_cast<void*>(shared), 0, sizeof(SharedSemaphores));
     pthread_mutexattr_t attributes;
     bool made = pthread_mutexattr_init(&attributes) == 0;
@@ -174,6 +193,7 @@ SharedSemaphores* MakeContent(int fd)
         && pthread_mutex_init(&shared->MakeLock, &attributes) == 0;
     pthread_mutexattr_destroy(&attributes);
     if (!made) {
+        why = QStringLiteral("its lock cannot be made");
         Unmap(shared);
         return nullptr;
     }
@@ -200,21 +220,35 @@ SharedSemaphores* MapContent(int fd)
     return shared;
 }
 
-// Opens, locks and maps the file in the folder; false when it cannot be had. The caller holds
-// MappingLock.
-bool MapShared(Mapping& mapping, const QString& fileName, int timeoutMs)
+// What came of a try to map the file in one folder.
+enum class MapOutcome {
+    Mapped,
+    Refused, // this folder cannot give it (`why` says why): another may
+    Busy, // a user kept its exclusive lock too long: the file is there, so no other folder will do
+};
+
+// Opens, locks and maps the file in the folder. The caller holds MappingLock.
+MapOutcome MapShared(Mapping& mapping, const QString& fileName, int timeoutMs, QString& why)
 {
     for (int attempt = 0; attempt < SharedAttempts; ++attempt) {
-        const int fd = LockFile::OpenIn(mapping.Folder, fileName);
+        const int fd = LockFile::OpenIn(mapping.Folder, fileName, nullptr, &why);
         if (fd < 0)
-            return false;
+            return MapOutcome::Refused;
         SharedSemaphores* shared = nullptr;
         bool locked = false;
         if (LockFile::TryLockIn(mapping.Folder, fd, fileName)) {
             // No other user: the content is made anew (a killed user's counts are lost with it),
             // then the lock is shared like every user's.
-            shared = MakeContent(fd);
-            locked = shared && LockFile::LockShared(fd, timeoutMs, SharedPollMs);
+            shared = MakeContent(fd, why);
+            // A file that could not be filled (a full file system) is no use to anybody: it goes
+            // now, under our exclusive lock, so that it neither stays behind nor keeps the next
+            // start in this folder. A start that waits on it finds it gone and tries anew.
+            if (!shared) {
+                LockFile::RemoveIn(mapping.Folder, fileName);
+                close(fd);
+                return MapOutcome::Refused;
+            }
+            locked = LockFile::LockShared(fd, timeoutMs, SharedPollMs);
         } else {
             locked = LockFile::LockShared(fd, timeoutMs, SharedPollMs);
         }
@@ -235,13 +269,19 @@ bool MapShared(Mapping& mapping, const QString& fileName, int timeoutMs)
         if (!locked || !shared) {
             Unmap(shared);
             close(fd);
-            return false;
+            if (!locked) {
+                why = QStringLiteral("another process kept it locked for over %1 ms").arg(timeoutMs);
+                return MapOutcome::Busy;
+            }
+            why = QStringLiteral("another process uses it with content of another layout");
+            return MapOutcome::Refused;
         }
         mapping.Fd = fd;
         mapping.Shared = shared;
-        return true;
+        return MapOutcome::Mapped;
     }
-    return false;
+    why = QStringLiteral("it keeps being removed by its last user");
+    return MapOutcome::Busy;
 }
 
 // Lets go of a mapping without telling anybody: the parent's, in a forked child.
@@ -256,8 +296,14 @@ void Forget(Mapping& mapping)
 }
 
 // One more use of the semaphores' file; its mapping, or null when it cannot be had (no lock
-// folder, something else than a file of ours at its name, a last user that kept it too long).
-SharedSemaphores* UseShared(int timeoutMs, std::string& name)
+// folder, no folder of the guard's that can take it, a last user that kept it too long). Each folder
+// tried goes to `refused` with why ("<file>: <why>").
+//
+// The file lies in the lock folder when that can take it, else in the next folder the guard holds
+// that can (the first that will do of a full file system's place, say). A file already in one of
+// those folders is used first, wherever it is: a copy that starts while another runs uses the
+// other's, also when a folder the other passed over has room by now.
+SharedSemaphores* UseShared(int timeoutMs, std::string& name, QStringList* refused)
 {
     const QString fileName = SharedFileName();
     name = fileName.toStdString();
@@ -271,8 +317,29 @@ SharedSemaphores* UseShared(int timeoutMs, std::string& name)
         ++mapping.Uses;
         return mapping.Shared;
     }
-    mapping.Folder = LockFile::FolderDescriptor();
-    if (mapping.Folder < 0 || !MapShared(mapping, fileName, timeoutMs)) {
+    std::vector<LockFile::PlaceFolder> folders = LockFile::Folders();
+    if (folders.empty() && refused)
+        *refused << QStringLiteral("%1: there is no lock folder").arg(fileName.mid(1) + QStringLiteral(".lock"));
+    std::vector<bool> tried(folders.size(), false);
+    MapOutcome outcome = MapOutcome::Refused;
+    for (const bool onlyWhereItStands : {true, false}) {
+        for (std::size_t i = 0; i < folders.size() && outcome == MapOutcome::Refused; ++i) {
+            if (tried[i] || (onlyWhereItStands && !LockFile::NameTaken(folders[i].Fd, fileName)))
+                continue;
+            tried[i] = true;
+            mapping.Folder = fcntl(folders[i].Fd, F_DUPFD_CLOEXEC, 0);
+            QString why;
+            outcome = mapping.Folder < 0 ? MapOutcome::Refused : MapShared(mapping, fileName, timeoutMs, why);
+            if (outcome == MapOutcome::Mapped)
+                break;
+            if (refused)
+                *refused << QStringLiteral("%1: %2").arg(LockFile::PathIn(folders[i].Path, fileName), why);
+            Forget(mapping);
+        }
+    }
+    for (const LockFile::PlaceFolder& folder : folders)
+        close(folder.Fd);
+    if (outcome != MapOutcome::Mapped) {
         Forget(mapping);
         Mappings.erase(name);
         return nullptr;
@@ -459,7 +526,7 @@ bool CreateNamedSemaphore(KernelHandle& handle, const QString& name, int initial
         || initialCount > maximumCount)
         return false;
     std::string fileName;
-    SharedSemaphores* shared = UseShared(SharedWaitMs, fileName);
+    SharedSemaphores* shared = UseShared(SharedWaitMs, fileName, nullptr);
     if (!shared)
         return false;
     if (!MakeSemaphore(*shared, slot, initialCount)) {
@@ -565,10 +632,10 @@ void CloseNamedHandle(KernelHandle& handle)
     LeaveShared(object.SystemName);
 }
 
-bool BeginSemaphoreUse(int timeoutMs)
+bool BeginSemaphoreUse(int timeoutMs, QStringList* refused)
 {
     std::string fileName;
-    if (!UseShared(timeoutMs, fileName))
+    if (!UseShared(timeoutMs, fileName, refused))
         return false;
     std::lock_guard lock(MappingLock);
     BegunUses.push_back(fileName);
@@ -586,6 +653,12 @@ bool EndSemaphoreUse()
         BegunUses.pop_back();
     }
     return LeaveShared(fileName);
+}
+
+void SetReserveForTests(std::function<int(int fd, off_t bytes)> reserve)
+{
+    std::lock_guard lock(MappingLock);
+    Reserve = std::move(reserve);
 }
 
 bool RemoveNamedObject(const QString& name)

@@ -6,7 +6,9 @@
 // nor make, replace or remove anything there, and the names keep the uid ("/Quarvelin-<uid>-...")
 // wherever that folder is. Nothing lives in /dev/shm, which every account may write.
 //
-// The semaphores are process-shared semaphores in one small file of that folder,
+// The semaphores are process-shared semaphores in one small file of that folder (or, when that
+// folder cannot take it, as a full file system cannot, of the next folder the guard holds that can:
+// modMainAppMutex.cpp's UseShared tells how copies still find one file),
 // "<prefix>-<uid>-Semaphores.lock" (mode 0600, a regular file of ours, opened without following a
 // link), mapped shared by every process that uses them: so copies share them when they share the
 // lock folder, and copies that chose different folders (which the single-instance guard lets run
@@ -28,6 +30,10 @@
 // and pauses go through Clock.
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <sys/types.h>
 
 namespace modMainAppMutex {
 
@@ -106,12 +112,18 @@ void CloseNamedHandle(KernelHandle& handle);
 // Counts this process among the users of the scanner's semaphores until EndSemaphoreUse: one use of
 // their file, which stays mapped meanwhile (also when no handle is open). Waits up to timeoutMs
 // while the last user before it removes the file. False when this process could not be counted
-// (no lock folder, something else than a file of ours at the file's name, too long a wait).
-bool BeginSemaphoreUse(int timeoutMs);
+// (no lock folder, something else than a file of ours at the file's name in every folder it may
+// lie in, a full file system there, too long a wait); `refused`, when given, then takes each
+// folder's file tried with why: "<path>: <why>".
+bool BeginSemaphoreUse(int timeoutMs, QStringList* refused = nullptr);
 // Ends the last use begun here. The last use (handles included) of the last process to end
 // removes the semaphores' file, as named objects go with their last handle: a copy that ends
 // cleanly leaves nothing of them. True when it removed it.
 bool EndSemaphoreUse();
+
+// Tests: reserves the semaphores' file's blocks with `reserve` (an errno value, 0 when done) in
+// place of posix_fallocate, so that a full file system can be had anywhere; none puts it back.
+void SetReserveForTests(std::function<int(int fd, off_t bytes)> reserve);
 
 // Removes the lock file of that name (the mutex's, the guard's, the semaphores' file) from the lock
 // folder when it is a regular file of ours; true when it was removed. Open handles and mappings keep

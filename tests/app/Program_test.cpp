@@ -60,6 +60,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSettings>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -1097,6 +1098,36 @@ TEST_F(ProgramTest, BehindALinkedFolderALinkAtTheDatabaseOrItsWorkingFilesIsStil
     }
 }
 
+// A link where SQLite keeps a working file of the database, which SQLite refuses to open, is named as
+// a link in the log, not told as a database that cannot be opened. (SQLite opens the index of its
+// log, -shm, only once the start has gone on; the link there is left as it was, as another test
+// checks.)
+TEST_F(ProgramTest, ALinkAtAWorkingFileOfTheDatabaseIsNamedAsOne)
+{
+    const QString outside = Home.filePath(u"outside"_qs);
+    for (const char* suffix : {"-wal", "-journal"}) {
+        SCOPED_TRACE(suffix);
+        CreateDatabase();
+        QFile::remove(Home.filePath(u"ErrorLog.txt"_qs));
+        const QString link = DatabasePath() + QLatin1String(suffix);
+        ASSERT_EQ(HostileFiles::Make(HostileFiles::Kind::LinkToFile, link, outside), QString());
+        Shell.Messages.clear();
+        Program program;
+        program.ScanEngineCalls().EndProcess = [] {};
+        EXPECT_FALSE(program.Form_Load({}));
+        EXPECT_EQ(MessageTexts().join(u'|').toStdString(), "ERROR: Couldn't find asset database.");
+        const QStringList log = ErrorLogTexts();
+        EXPECT_EQ(log.filter(u":Asset database %1 refused: a symbolic link stands at %2, where SQLite keeps a working "
+                             "file of the database."_qs.arg(DatabasePath(), link))
+                      .size(),
+                  1)
+            << log.join(u'\n').toStdString();
+        EXPECT_EQ(HostileFiles::Changed(HostileFiles::Kind::LinkToFile, link, outside), QString());
+        HostileFiles::Remove(link);
+        AssetDatabaseFiles::RemoveDatabase(DatabasePath());
+    }
+}
+
 // FIFOs, device nodes and huge files where the program reads its files hold up nothing: start-up
 // goes on, and each file is named in a message or a log line.
 TEST_F(ProgramTest, NonFilesInPlaceOfReadFilesDoNotHoldUpStartUp)
@@ -1309,7 +1340,8 @@ TEST_F(ProgramTest, AGuardThatCannotBeUsedEndsTheStartNamingItsLockFile)
     ASSERT_TRUE(QDir().mkdir(path));
     EXPECT_FALSE(P.Form_Load({}));
     EXPECT_EQ(MessageTexts().join(u'|').toStdString(),
-              u"Quarvelin cannot start: its lock file %1 cannot be used; it must be a regular file of yours with no other name."_qs.arg(path)
+              u"Quarvelin cannot start: its lock file %1 cannot be used; it must be a regular file of yours with no "
+              "other name, but a folder stands there."_qs.arg(path)
                   .toStdString());
     EXPECT_FALSE(P.StepsRun().contains(u"NamedObjects"_qs));
     EXPECT_TRUE(QDir().rmdir(path));
@@ -1343,22 +1375,164 @@ TEST_F(ProgramTest, AnotherAccountsObjectsInDevShmChangeNothing)
     EXPECT_EQ(planted.Changed().toStdString(), "");
 }
 
-// Where the semaphores truly cannot be made (something else than a file of the user's own stands at
-// their file's name in the user's own lock folder), start-up still says so, once for each, and goes on.
+namespace {
+
+// The folders the guard of a start made now would hold, in its order: the lock places that will do,
+// then the program folder.
+QStringList GuardFolders(const QString& programFolder)
+{
+    QStringList folders;
+    for (const LockFile::PlaceFolder& place : LockFile::UsablePlaces()) {
+        folders << place.Path;
+        close(place.Fd);
+    }
+    return folders << QFileInfo(programFolder).canonicalFilePath();
+}
+
+QString SemaphoresIn(const QString& folder)
+{
+    return LockFile::PathIn(folder, modMainAppMutex::SystemObjectName(u"Semaphores"_qs));
+}
+
+} // namespace
+
+// Where the semaphores truly cannot be made (in no folder the guard holds: something else than a
+// file of the user's own stands at their file's name in each, or each file system is full),
+// start-up still says so, once for each, and goes on; the log names each file and why it was
+// refused, and nothing the start made is left.
 TEST_F(ProgramTest, SemaphoresThatCannotBeMadeAreStillReported)
 {
     CreateDatabase();
-    const QString semaphores = LockFile::PathOf(modMainAppMutex::SystemObjectName(u"Semaphores"_qs));
-    ASSERT_TRUE(QDir().mkdir(semaphores));
-    EXPECT_TRUE(P.Form_Load({}));
-    EXPECT_EQ(MessagesBeyondNoAddresses().count(
-                  u"Couldn't acquire intial semaphore.  Please contact Varkel Labs about this error."_qs),
-              4);
-    int current = -1, maximum = -1;
-    EXPECT_FALSE(P.Handles().QuerySemaphore(u"ConnSema"_qs, current, maximum));
-    P.Form_Unload();
-    EXPECT_TRUE(QFileInfo(semaphores).isDir());
-    EXPECT_TRUE(QDir().rmdir(semaphores));
+    const QStringList folders = GuardFolders(Home.path());
+    ASSERT_GE(folders.size(), 2);
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "no space" : "a folder at the name");
+        for (const QString& folder : folders) {
+            if (full)
+                modMainAppMutex::SetReserveForTests([](int, off_t) { return ENOSPC; });
+            else
+                ASSERT_TRUE(QDir().mkdir(SemaphoresIn(folder)));
+        }
+        Shell.Messages.clear();
+        QFile::remove(Home.filePath(u"ErrorLog.txt"_qs));
+        Program program;
+        program.ScanEngineCalls().EndProcess = [] {};
+        EXPECT_TRUE(program.Form_Load({}));
+        EXPECT_EQ(MessagesBeyondNoAddresses().count(
+                      u"Couldn't acquire intial semaphore.  Please contact Varkel Labs about this error."_qs),
+                  4);
+        int current = -1, maximum = -1;
+        EXPECT_FALSE(program.Handles().QuerySemaphore(u"ConnSema"_qs, current, maximum));
+        const QStringList log = ErrorLogTexts();
+        for (const QString& folder : folders) {
+            const QString why = full ? u"its \\d+ bytes cannot be reserved: No space left on device"_qs
+                                     : QRegularExpression::escape(u"it must be a regular file of yours with no other "
+                                                                  "name, but a folder stands there"_qs);
+            const QRegularExpression line(u":The scanner's semaphores cannot be made in %1: %2\\.$"_qs.arg(
+                QRegularExpression::escape(SemaphoresIn(folder)), why));
+            EXPECT_EQ(log.filter(line).size(), 1) << line.pattern().toStdString() << '\n' << log.join(u'\n').toStdString();
+        }
+        EXPECT_TRUE(program.CloseRequested());
+        modMainAppMutex::SetReserveForTests(nullptr);
+        for (const QString& folder : folders) {
+            EXPECT_EQ(QFileInfo(SemaphoresIn(folder)).isDir(), !full) << folder.toStdString();
+            EXPECT_EQ(QFileInfo::exists(SemaphoresIn(folder)), !full) << folder.toStdString();
+            QDir().rmdir(SemaphoresIn(folder));
+        }
+    }
+}
+
+// A runtime folder on a full file system (a session's runtime folder is a small tmpfs) takes no
+// semaphores' file: the start shows no message and the scanner has every limit, from a file in the
+// next folder the guard holds; none is left in the full folder, not even the unfilled one an earlier
+// start left there, and a clean close leaves none anywhere. Once with posix_fallocate saying the
+// disk is full, and once on a real small disk where one can be mounted.
+TEST_F(ProgramTest, AFullRuntimeFolderStopsNeitherTheStartNorTheScannersLimits)
+{
+    CreateDatabase();
+    QString skipped;
+    for (const bool real : {false, true}) {
+        SCOPED_TRACE(real ? "a small tmpfs" : "posix_fallocate says ENOSPC");
+        const LockFolders folders;
+        ASSERT_TRUE(folders.IsValid());
+        QTemporaryDir runtime;
+        ASSERT_TRUE(runtime.isValid());
+        const QString full = QFileInfo(runtime.path()).canonicalFilePath();
+        std::optional<WriteBarriers::SmallDisk> disk;
+        if (real) {
+            disk.emplace(full, 64 * 1024);
+            if (!disk->Skip.isEmpty()) {
+                skipped = u"the case of a small tmpfs: "_qs + disk->Skip;
+                continue;
+            }
+        }
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(full));
+        LockFile::ChooseAgain();
+        {
+            QFile unfilled(SemaphoresIn(full));
+            ASSERT_TRUE(unfilled.open(QIODevice::WriteOnly) && unfilled.resize(216));
+        }
+        if (real)
+            ASSERT_TRUE(disk->Fill());
+        else
+            modMainAppMutex::SetReserveForTests([full](int fd, off_t bytes) {
+                const QString file = QFileInfo(u"/proc/self/fd/%1"_qs.arg(fd)).symLinkTarget();
+                return QFileInfo(file).path() == full ? ENOSPC : posix_fallocate(fd, 0, bytes);
+            });
+        const QStringList entriesBefore = QDir(full).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        Shell.Messages.clear();
+        {
+            Program program;
+            program.ScanEngineCalls().EndProcess = [] {};
+            ASSERT_TRUE(program.Form_Load({}));
+            EXPECT_EQ(MessagesBeyondNoAddresses().join(u'|').toStdString(), "");
+            for (const auto& info : modMainAppMutex::ScannerSemaphores) {
+                int current = -1, maximum = -1;
+                EXPECT_TRUE(program.Handles().QuerySemaphore(QString::fromLatin1(info.Name), current, maximum)) << info.Name;
+                EXPECT_EQ(current, info.Maximum) << info.Name;
+                EXPECT_EQ(maximum, info.Maximum) << info.Name;
+            }
+            EXPECT_FALSE(QFileInfo::exists(SemaphoresIn(full)));
+            EXPECT_TRUE(QFileInfo::exists(SemaphoresIn(folders.CacheFolder())));
+            EXPECT_TRUE(program.CloseRequested());
+        }
+        modMainAppMutex::SetReserveForTests(nullptr);
+        for (const QString& folder : {full, folders.CacheFolder(), folders.TemporaryFolder(), Home.path()})
+            EXPECT_FALSE(QFileInfo::exists(SemaphoresIn(folder))) << folder.toStdString();
+        // The guard's and the mutex's empty lock files stay, as in every place; nothing else is new.
+        QStringList entries = QDir(full).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        for (const char* name : {SingleInstance::DefaultName, modMainAppMutex::AppMutexName})
+            entries.removeAll(QFileInfo(LockFile::PathIn(full, modMainAppMutex::SystemObjectName(QLatin1String(name)))).fileName());
+        QStringList expected = entriesBefore;
+        expected.removeAll(QFileInfo(SemaphoresIn(full)).fileName());
+        EXPECT_EQ(entries.join(u' ').toStdString(), expected.join(u' ').toStdString());
+        ProgramHome::RemoveNamedObjects();
+        modMainAppMutex::SetObjectNamePrefix(Prefix);
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.toStdString();
+}
+
+// A program folder that is missing keeps its message; its error log cannot take the reason, so
+// standard error does, naming the folder. (One that cannot be entered: ProgramProcess_test.cpp.)
+TEST_F(ProgramTest, AMissingProgramFolderSaysWhyOnStandardError)
+{
+    const QString folder = QFileInfo(Home.path()).canonicalFilePath() + u"/missing"_qs;
+    qputenv("QUARVELIN_HOME", QFile::encodeName(folder));
+    ::testing::internal::CaptureStderr();
+    bool started = true;
+    {
+        Program program;
+        program.ScanEngineCalls().EndProcess = [] {};
+        started = program.Form_Load({});
+    }
+    const QString said = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr());
+    qputenv("QUARVELIN_HOME", Home.path().toUtf8());
+    EXPECT_FALSE(started);
+    EXPECT_EQ(MessagesBeyondNoAddresses().join(u'|').toStdString(), "ERROR: Couldn't find asset database.");
+    const QString line = u"Quarvelin: Asset database %1/QuarvelinDetect.db refused: its folder %1 cannot be found: No "
+                         "such file or directory. (not written to %1/ErrorLog.txt: No such file or directory)\n"_qs.arg(folder);
+    EXPECT_TRUE(said.contains(line)) << line.toStdString() << "not in:\n" << said.toStdString();
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <grp.h>
 #include <pwd.h>
@@ -517,6 +519,168 @@ TEST_F(SemaphoresFileStart, AStartThatWaitedForACopyKilledWhileMakingTheFileMake
         EXPECT_TRUE(EndSemaphoreUse());
     }
     RemoveNamedObject(QString::fromLatin1(SharedSemaphoresName));
+}
+
+// Where the guard holds several folders, the semaphores' file lies in the first that can take it.
+// Each test takes the guard, so the process holds the runtime folder, the cache folder and the
+// /tmp folder, in that order.
+class SemaphoresPlace : public NamedObjects {
+protected:
+    void SetUp() override
+    {
+        NamedObjects::SetUp();
+        ASSERT_EQ(Guard.Take(), SingleInstance::Outcome::Held);
+        for (const LockFile::PlaceFolder& folder : LockFile::Folders()) {
+            Folders << folder.Path;
+            close(folder.Fd);
+        }
+        ASSERT_EQ(Folders.size(), 3);
+    }
+    void TearDown() override
+    {
+        SetReserveForTests(nullptr);
+        for (const QString& folder : Folders)
+            HostileFiles::Remove(FileIn(folder));
+        NamedObjects::TearDown();
+    }
+    static QString FileIn(const QString& folder)
+    {
+        return LockFile::PathIn(folder, SystemObjectName(QString::fromLatin1(SharedSemaphoresName)));
+    }
+    // The folders whose file systems are full, as posix_fallocate would find them.
+    static void FillUp(const QStringList& full)
+    {
+        SetReserveForTests([full](int fd, off_t bytes) {
+            const QString file = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+            return full.contains(QFileInfo(file).path()) ? ENOSPC : posix_fallocate(fd, 0, bytes);
+        });
+    }
+    // The folders that hold a semaphores' file (or anything at its name).
+    QStringList Holding() const
+    {
+        QStringList holding;
+        for (const QString& folder : Folders) {
+            struct stat info {};
+            if (lstat(QFile::encodeName(FileIn(folder)).constData(), &info) == 0)
+                holding << folder;
+        }
+        return holding;
+    }
+
+    SingleInstance Guard;
+    QStringList Folders;
+};
+
+// A lock folder on a full file system (a runtime folder is a small tmpfs) takes no semaphores' file:
+// it goes to the next folder the guard holds, at full counts, and none is left in the full one, not
+// even one of zeros an earlier start could not fill. A copy started meanwhile uses the same file,
+// also once the full folder has room again, and the last to end removes it.
+TEST_F(SemaphoresPlace, AFullLockFolderSendsTheSemaphoresToTheNextFolderTheGuardHolds)
+{
+    {
+        QFile unfilled(FileIn(Folders[0]));
+        ASSERT_TRUE(unfilled.open(QIODevice::WriteOnly) && unfilled.resize(216));
+    }
+    FillUp({Folders[0]});
+    QStringList refused;
+    ASSERT_TRUE(BeginSemaphoreUse(1000, &refused)) << refused.join(u'\n').toStdString();
+    EXPECT_EQ(Holding().join(u' ').toStdString(), Folders[1].toStdString());
+    KernelHandle handles[std::size(ScannerSemaphores)] = {};
+    for (std::size_t i = 0; i < std::size(ScannerSemaphores); ++i) {
+        const SemaphoreInfo& info = ScannerSemaphores[i];
+        int current = -1, maximum = -1;
+        ASSERT_TRUE(CreateNamedSemaphore(handles[i], QString::fromLatin1(info.Name), info.Maximum, info.Maximum));
+        EXPECT_TRUE(QuerySemaphoreCount(handles[i], current, maximum));
+        EXPECT_EQ(current, info.Maximum) << info.Name;
+    }
+    {
+        ChildProcess other([] {
+            SetReserveForTests(nullptr); // the full folder has room by now
+            KernelHandle h = 0;
+            return BeginSemaphoreUse(1000) && CreateNamedSemaphore(h, QStringLiteral("ConnSema"), 10, 10)
+                && TryTakeNamedSemaphore(h) && TryTakeNamedSemaphore(h) && TryTakeNamedSemaphore(h);
+        });
+        ASSERT_TRUE(other.Result());
+        int current = -1, maximum = -1;
+        EXPECT_TRUE(QuerySemaphoreCount(handles[0], current, maximum));
+        EXPECT_EQ(current, 7) << "one file for both copies";
+        EXPECT_EQ(Holding().join(u' ').toStdString(), Folders[1].toStdString());
+        other.End();
+    }
+    for (KernelHandle& h : handles)
+        CloseNamedHandle(h);
+    EXPECT_TRUE(EndSemaphoreUse());
+    EXPECT_EQ(Holding().join(u' ').toStdString(), "");
+}
+
+// Where no folder of the guard's can take the file, each is named with why, and nothing is left
+// that this start made; what stood there already is left as it was.
+TEST_F(SemaphoresPlace, WhereNoFolderTakesTheFileEachIsNamedWithWhy)
+{
+    const QString outside = Runtime.filePath(QStringLiteral("outside"));
+    const QString mustBe = QStringLiteral("it must be a regular file of yours with no other name, but ");
+    struct Case {
+        const char* What;
+        std::function<QString(const QString& path)> Make; // "" when made, else why the case is skipped
+        QString Why;
+    };
+    const auto hostile = [&](HostileFiles::Kind kind) {
+        return [&, kind](const QString& path) { return HostileFiles::Make(kind, path, outside); };
+    };
+    const Case cases[] = {
+        {"FIFO", hostile(HostileFiles::Kind::Fifo), mustBe + u"a FIFO stands there"_qs},
+        {"link", hostile(HostileFiles::Kind::LinkToFile), mustBe + u"a symbolic link stands there"_qs},
+        {"folder", hostile(HostileFiles::Kind::Folder), mustBe + u"a folder stands there"_qs},
+        {"two names",
+         [&](const QString& path) {
+             const QString first = path + u".first"_qs;
+             return QFile(first).open(QIODevice::WriteOnly)
+                     && link(QFile::encodeName(first).constData(), QFile::encodeName(path).constData()) == 0
+                 ? QString()
+                 : u"link failed"_qs;
+         },
+         mustBe + u"the file there has 2 names"_qs},
+        {"another owner",
+         [&](const QString& path) {
+             if (!UserPowers::HasRootOverOtherUsers())
+                 return UserPowers::WhyNotRoot();
+             return QFile(path).open(QIODevice::WriteOnly)
+                     && chown(QFile::encodeName(path).constData(), UserPowers::Nobody, UserPowers::Nobody) == 0
+                 ? QString()
+                 : u"chown failed"_qs;
+         },
+         mustBe + u"the file there belongs to user %1"_qs.arg(UserPowers::Nobody)},
+        {"no space", [&](const QString&) { FillUp(Folders); return QString(); },
+         u"its %1 bytes cannot be reserved: No space left on device"_qs},
+    };
+    QString skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        QStringList expected;
+        QString unmade;
+        for (const QString& folder : Folders) {
+            unmade = c.Make(FileIn(folder));
+            expected << FileIn(folder) + u": "_qs + c.Why;
+        }
+        if (!unmade.isEmpty()) {
+            skipped = u"the case of %1: %2"_qs.arg(QLatin1String(c.What), unmade);
+        } else {
+            const QStringList before = Holding();
+            QStringList refused;
+            EXPECT_FALSE(BeginSemaphoreUse(1000, &refused));
+            const QString got = refused.join(u'\n').replace(QRegularExpression(u"its \\d+ bytes"_qs), u"its %1 bytes"_qs);
+            EXPECT_EQ(got.toStdString(), expected.join(u'\n').toStdString());
+            EXPECT_EQ(Holding().join(u' ').toStdString(), before.join(u' ').toStdString());
+            EXPECT_EQ(Clock.Slept, 0) << "refused at once, not waited for";
+        }
+        SetReserveForTests(nullptr);
+        for (const QString& folder : Folders) {
+            HostileFiles::Remove(FileIn(folder));
+            QFile::remove(FileIn(folder) + u".first"_qs);
+        }
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.toStdString();
 }
 
 TEST_F(NamedObjects, StartUpTakesAndGivesBackTheMutex)

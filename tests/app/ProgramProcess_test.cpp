@@ -1,0 +1,131 @@
+// The program itself, started by exec as a user starts it.
+
+#include "support/UserPowers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// On a platform nobody sees (offscreen), a message waits for no click: a start that cannot go on
+// says why on standard error and ends, here one without its database; and --exit-at-start, which
+// scripts use to check that the program starts, ends with 0 after messages on the way (the
+// semaphores, for which something else than a file stands in every folder the guard holds).
+TEST(ProgramProcess, OnAPlatformNobodySeesAMessageGoesToStandardErrorAndWaitsForNoClick)
+{
+    struct Case {
+        const char* What;
+        QStringList Arguments;
+        int ExitCode;
+        QString Said;
+        int Times;
+    };
+    const Case cases[] = {
+        {"no database", {}, 1, QStringLiteral("ERROR: Couldn't find asset database.\n"), 1},
+        {"--exit-at-start, no semaphores", {QStringLiteral("--exit-at-start")}, 0,
+         QStringLiteral("Couldn't acquire intial semaphore.  Please contact Varkel Labs about this error.\n"), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QString prefix = QStringLiteral("QvTest%1-process").arg(QCoreApplication::applicationPid());
+        // The guard holds the runtime folder and the program folder alone: no cache folder (a file
+        // stands in its place) and no /tmp place (its parent is missing).
+        const QString runtime = home.filePath(QStringLiteral("run"));
+        ASSERT_TRUE(QDir().mkdir(runtime));
+        ASSERT_TRUE(QFile(home.filePath(QStringLiteral("cache"))).open(QIODevice::WriteOnly));
+        if (c.ExitCode == 0) {
+            for (const QString& folder : {runtime, home.path()})
+                ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("%1-%2-Semaphores.lock").arg(prefix).arg(geteuid())));
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QUARVELIN_HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("QUARVELIN_KERNELOBJ_TMPDIR"), home.filePath(QStringLiteral("missing")));
+        environment.insert(QStringLiteral("QUARVELIN_KERNELOBJ_PREFIX"), prefix);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(QUARVELIN_PROGRAM_FILE), c.Arguments);
+        ASSERT_TRUE(program.waitForStarted(60000));
+        const bool ended = program.waitForFinished(120000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(60000);
+        }
+        EXPECT_TRUE(ended) << "still waiting after two minutes";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), c.ExitCode);
+        const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_EQ(said.count(c.Said), c.Times) << said.toStdString();
+    }
+}
+
+// A program folder that cannot be entered (mode 000) keeps its message, and its error log cannot
+// take the reason, so standard error does, naming the folder. Root enters any folder: as root the
+// program runs as nobody, whose folder it is.
+TEST(ProgramProcess, AProgramFolderThatCannotBeEnteredSaysWhyOnStandardError)
+{
+    const bool asNobody = geteuid() == 0;
+    if (asNobody && !UserPowers::HasRootOverOtherUsers())
+        GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString() << ": root enters a folder of mode 000";
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString base = QFileInfo(work.path()).canonicalFilePath();
+    ASSERT_EQ(chmod(QFile::encodeName(base).constData(), 0755), 0);
+    const uid_t user = asNobody ? uid_t(UserPowers::Nobody) : geteuid();
+    const gid_t group = asNobody ? gid_t(UserPowers::Nobody) : getegid();
+    for (const char* name : {"run", "cache", "config", "tmp", "closed"}) {
+        const QByteArray folder = QFile::encodeName(base + u'/' + QLatin1String(name));
+        ASSERT_EQ(mkdir(folder.constData(), 0700), 0);
+        ASSERT_EQ(chown(folder.constData(), user, group), 0);
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(base + QStringLiteral("/tmp")).constData(), 01777), 0);
+    const QString closed = base + QStringLiteral("/closed");
+    ASSERT_EQ(chmod(QFile::encodeName(closed).constData(), 0), 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QUARVELIN_HOME"), closed);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), base + QStringLiteral("/run"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), base + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), base + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("QUARVELIN_KERNELOBJ_TMPDIR"), base + QStringLiteral("/tmp"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    if (asNobody) {
+        program.setChildProcessModifier([] {
+            if (setgroups(0, nullptr) != 0 || setgid(UserPowers::Nobody) != 0 || setuid(UserPowers::Nobody) != 0)
+                _exit(97);
+        });
+    }
+    program.start(QStringLiteral(QUARVELIN_PROGRAM_FILE), {});
+    ASSERT_TRUE(program.waitForStarted(60000));
+    const bool ended = program.waitForFinished(120000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(60000);
+    }
+    chmod(QFile::encodeName(closed).constData(), 0700);
+    EXPECT_TRUE(ended) << "still waiting after two minutes";
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(said.count(QStringLiteral("ERROR: Couldn't find asset database.\n")), 1) << said.toStdString();
+    const QString line = QStringLiteral("Quarvelin: Asset database %1/QuarvelinDetect.db refused: its folder %1 cannot be "
+                                        "entered: Permission denied. (not written to %1/ErrorLog.txt: Permission denied)\n")
+                             .arg(closed);
+    EXPECT_TRUE(said.contains(line)) << line.toStdString() << "not in:\n" << said.toStdString();
+}
+
+} // namespace
