@@ -3,13 +3,14 @@
 #include "app/AssetSchema.h"
 
 #include "platform/grid/Grid.h"
+#include "support/CoreWait.h"
+#include "support/PollUntil.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <thread>
 
 namespace {
@@ -103,8 +104,11 @@ TEST(AssetSchema, ADatabaseHeldForAMomentIsReadWhole)
                                      "CREATE TABLE tbl_MACAddresses (Prefix TEXT PRIMARY KEY);"
                                      "BEGIN EXCLUSIVE;");
     ASSERT_NE(db, nullptr);
-    std::thread holder([db] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const pid_t reader = CoreWait::ThisThread();
+    bool waitSeen = false;
+    std::thread holder([db, reader, &waitSeen] {
+        // Let go as soon as the reading pauses for the file.
+        waitSeen = PollUntil([reader] { return CoreWait::Sleeping(reader); });
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     });
     Grid grid;
@@ -113,6 +117,7 @@ TEST(AssetSchema, ADatabaseHeldForAMomentIsReadWhole)
     const bool filled = AssetSchema::FillSchemaGrid(grid, path, &error);
     holder.join();
     sqlite3_close(db);
+    EXPECT_TRUE(waitSeen) << "the reading never waited for the file";
     ASSERT_TRUE(filled) << error.toStdString();
     EXPECT_GT(grid.RowIndex(u"tbl_Assets"_qs), 0);
     EXPECT_GT(grid.RowIndex(u"tbl_MACAddresses"_qs), 0);

@@ -45,6 +45,8 @@
 #include <QAction>
 #include <QDialog>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QApplication>
 #include <QTreeView>
 #include <QTcpSocket>
@@ -1663,26 +1665,58 @@ TEST_F(ProgramTest, CannotStartNamesThePlacesAsTheGuardFoundThem)
 
 namespace {
 
-// The exit code of a start of a program of its own in a forked process, which ends as the real
-// program does; -1 when it did not end within a generous bound.
-int ExitCodeOfAStart(const QStringList& arguments)
+// A copy of the test binary started by ExitCodeOfAStart runs the test below with these set: the
+// arguments of its start (one a line), and the program folder of the test that started it.
+constexpr char CopyArgumentsVariable[] = "QUARVELIN_TEST_COPY_ARGUMENTS";
+constexpr char CopyHomeVariable[] = "QUARVELIN_TEST_COPY_HOME";
+// What the copy says before its start, so an end of the test binary's own is never taken for the
+// start's.
+constexpr char CopyStartingLine[] = "copy starting";
+
+// The exit code of a start of a program of its own in a fresh copy of the test binary, which
+// ends as the real program does; -1 when it did not end within a generous bound. The copy is
+// exec'd, not just forked: a fork of this process, whose program runs threads, could inherit a
+// lock (the allocator's, under AddressSanitizer) that one of them held and wait on it for good.
+// Its boxes still go to a scripted shell, where the real program's would wait for a user.
+int ExitCodeOfAStart(const QStringList& arguments, const QString& home, const QString& prefix)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        Program program;
-        program.Form_Load(arguments);
-        _exit(99); // a start that goes on: the process would run
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(CopyArgumentsVariable), arguments.join(u'\n'));
+    environment.insert(QString::fromLatin1(CopyHomeVariable), home);
+    // The copy's named objects take this test's prefix, so its tear-down removes them.
+    environment.insert(u"QUARVELIN_KERNELOBJ_PREFIX"_qs, prefix);
+    QProcess copy;
+    copy.setProcessEnvironment(environment);
+    copy.setProcessChannelMode(QProcess::ForwardedErrorChannel); // a sanitizer's report
+    copy.start(QCoreApplication::applicationFilePath(),
+               {u"--gtest_filter=%1.%2"_qs.arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name()))});
+    if (!copy.waitForStarted(120000))
+        return -1;
+    if (!copy.waitForFinished(120000)) {
+        copy.kill();
+        copy.waitForFinished(-1);
+        return -1;
     }
-    int status = 0;
-    for (int waited = 0; waited < 120000; waited += 10) {
-        const pid_t ended = waitpid(pid, &status, WNOHANG);
-        if (ended == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        usleep(10000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    const bool started = copy.readAllStandardOutput().split('\n').contains(QByteArray(CopyStartingLine));
+    return started && copy.exitStatus() == QProcess::NormalExit ? copy.exitCode() : -1;
+}
+
+// In a copy started by ExitCodeOfAStart: the start alone, in the program folder of the test
+// that started it, then the end a start that goes on never has.
+[[noreturn]] void StartAsACopy(QTemporaryDir& ownHome)
+{
+    ownHome.remove();
+    const QString home = qEnvironmentVariable(CopyHomeVariable);
+    qputenv("QUARVELIN_HOME", QFile::encodeName(home));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home + u"/config"_qs);
+    modMainAppMutex::SetObjectNamePrefix(QString()); // the one the environment names
+    const QString arguments = qEnvironmentVariable(CopyArgumentsVariable);
+    Program program;
+    std::printf("\n%s\n", CopyStartingLine);
+    std::fflush(stdout);
+    program.Form_Load(arguments.isEmpty() ? QStringList() : arguments.split(u'\n'));
+    _exit(99); // a start that goes on: the process would run
 }
 
 } // namespace
@@ -1691,9 +1725,14 @@ int ExitCodeOfAStart(const QStringList& arguments)
 // --exit-at-start, which ends it on purpose, ends with 0.
 TEST_F(ProgramTest, AStartThatEndsEarlyEndsWithAnExitCodeThatSaysSo)
 {
-    EXPECT_EQ(ExitCodeOfAStart({}), 1) << "no database";
+    if (qEnvironmentVariableIsSet(CopyArgumentsVariable))
+        StartAsACopy(Home);
+    const auto exitCodeOfAStart = [this](const QStringList& arguments) {
+        return ExitCodeOfAStart(arguments, Home.path(), Prefix);
+    };
+    EXPECT_EQ(exitCodeOfAStart({}), 1) << "no database";
     CreateDatabase();
-    EXPECT_EQ(ExitCodeOfAStart({Program::ExitAtStartArgument}), 0);
+    EXPECT_EQ(exitCodeOfAStart({Program::ExitAtStartArgument}), 0);
     {
         const LockFolders folders;
         ASSERT_TRUE(folders.IsValid());
@@ -1701,11 +1740,11 @@ TEST_F(ProgramTest, AStartThatEndsEarlyEndsWithAnExitCodeThatSaysSo)
         const QByteArray taken = QFile::encodeName(folders.TemporaryFolder());
         ASSERT_TRUE(mkdir(taken.constData(), 0700) == 0 && chmod(taken.constData(), 0777) == 0);
         ASSERT_EQ(chmod(QFile::encodeName(Home.path()).constData(), 0777), 0);
-        EXPECT_EQ(ExitCodeOfAStart({}), 1) << "cannot start";
+        EXPECT_EQ(exitCodeOfAStart({}), 1) << "cannot start";
         ASSERT_EQ(chmod(QFile::encodeName(Home.path()).constData(), 0700), 0);
     }
     ASSERT_TRUE(P.Form_Load({}));
-    EXPECT_EQ(ExitCodeOfAStart({}), 1) << "already running";
+    EXPECT_EQ(exitCodeOfAStart({}), 1) << "already running";
 }
 
 TEST_F(ProgramTest, ExpandingAGroupQueuesItAndTheNextTickStartsItsSweep)

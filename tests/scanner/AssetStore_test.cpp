@@ -9,7 +9,6 @@
 #include "support/WriteBarriers.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -451,16 +450,17 @@ TEST_F(AssetStoreTest, AWriteWaitsForAnotherWriterUpToTheBusyTimeout)
         {"lock held past the timeout", false, "198.51.100.8"},
     };
     ASSERT_TRUE(Store.Open(Path));
+    const pid_t writer = CoreWait::ThisThread();
     for (const Case& c : cases) {
         std::promise<bool> locked;
         std::atomic<bool> written = false;
+        bool waitSeen = false;
         std::thread holder([&] {
             TestDb db(Path);
             locked.set_value(db.Exec("BEGIN IMMEDIATE"));
-            if (c.Stored)
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            else
-                PollUntil([&] { return written.load(); });
+            // Released as soon as the write pauses for it, or once the write has given up.
+            waitSeen = c.Stored ? PollUntil([&] { return CoreWait::Sleeping(writer); })
+                                : PollUntil([&] { return written.load(); });
             db.Exec("ROLLBACK");
         });
         if (!locked.get_future().get()) {
@@ -475,6 +475,7 @@ TEST_F(AssetStoreTest, AWriteWaitsForAnotherWriterUpToTheBusyTimeout)
         written = true;
         EXPECT_EQ(error.isEmpty(), c.Stored) << c.Name << ": " << error.toStdString();
         holder.join();
+        EXPECT_TRUE(waitSeen) << c.Name << ": the write never waited for the lock";
         EXPECT_EQ(TestDb(Path).Asset(row.UniqueKey, "ast_IPAddress") == row.IPAddress, c.Stored) << c.Name;
         // Once the other writer is done, the store writes again.
         EXPECT_TRUE(Store.Write(row, &error)) << c.Name << ": " << error.toStdString();
@@ -548,15 +549,18 @@ TEST_F(AssetStoreTest, AKeptRecordWaitsOutALockHeldPastTheBusyTimeout)
         {"lock held past the busy timeout", 1},
     };
     int device = 20;
+    const pid_t keeper = CoreWait::ThisThread();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         std::promise<bool> locked;
         std::atomic<bool> heard = false;
+        bool waitSeen = true;
         std::thread holder([&] {
             WriterLock lock(Path);
             locked.set_value(lock.Held);
             if (c.LockReports == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                // Released as soon as the record pauses for it.
+                waitSeen = PollUntil([&] { return CoreWait::Sleeping(keeper); });
                 return;
             }
             PollUntil([&] { return heard.load(); });
@@ -576,6 +580,7 @@ TEST_F(AssetStoreTest, AKeptRecordWaitsOutALockHeldPastTheBusyTimeout)
         };
         EXPECT_TRUE(Store.Keep(Path, row, tell, &error)) << error.toStdString();
         holder.join();
+        EXPECT_TRUE(waitSeen) << "the record never waited for the lock";
         EXPECT_EQ(Store.LastTrouble(), DatabaseTrouble::Kind::None);
         EXPECT_EQ(TestDb(Path).Asset(row.UniqueKey, "ast_IPAddress"), row.IPAddress);
         ASSERT_EQ(told.size(), c.LockReports);
@@ -728,8 +733,7 @@ TEST_F(AssetStoreTest, WhatStopsAWriteIsToldApart)
         const AssetStore::AssetRow row = DeviceRow(QStringLiteral("198.51.100.%1").arg(device++));
         bool stored = true;
         QString error;
-        QElapsedTimer waited;
-        waited.start();
+        const OwnTime waited; // less the waits for a core that a busy machine adds
         int lockReports = 0;
         for (int i = 0; i < 200 && stored; ++i) {
             AssetStore::AssetRow next = row;
@@ -739,7 +743,7 @@ TEST_F(AssetStoreTest, WhatStopsAWriteIsToldApart)
         }
         EXPECT_FALSE(stored);
         EXPECT_EQ(lockReports, 0);
-        EXPECT_LT(waited.elapsed(), 5000);
+        EXPECT_LT(waited.ElapsedMs(), 5000);
         EXPECT_EQ(store.LastTrouble(), c.Expected) << error.toStdString();
         const DatabaseTrouble::Report report = DatabaseTrouble::NotStored(store.LastTrouble(), path, row.IPAddress, error);
         EXPECT_EQ(report.Short, c.Word);

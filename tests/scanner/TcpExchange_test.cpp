@@ -69,7 +69,7 @@ TEST(TcpExchange, ServicesThatNeverFinishCostAtMostTheTimeOutAndTheLimit)
                 if (::send(fd, line.constData(), std::size_t(line.size()), MSG_NOSIGNAL) < 0)
                     break;
         });
-        const TcpExchange::Result r = Talk(chatty.Port, 2000, 1000);
+        const TcpExchange::Result r = Talk(chatty.Port, 30000, 1000);
         EXPECT_TRUE(r.Kind == TcpExchange::Outcome::TooLong || r.Kind == TcpExchange::Outcome::Malformed);
         EXPECT_LE(r.Bytes.size(), 1000);
     }

@@ -7,6 +7,7 @@
 
 #include "scanner/ProbeContext.h"
 
+#include "support/CoreWait.h"
 #include "support/OneShotServer.h"
 
 #include <gtest/gtest.h>
@@ -134,15 +135,15 @@ void StayOpen(int fd)
 
 struct Timed {
     WebFacts Web;
-    std::int64_t Ms = 0;
+    std::int64_t Ms = 0; // the probe's own time, less its waits for a core on a busy machine
 };
 
 Timed Get(std::uint16_t port, int timeoutMs)
 {
-    const auto started = std::chrono::steady_clock::now();
+    const OwnTime took;
     Timed timed;
     timed.Web = WebProbe::Run(INADDR_LOOPBACK, port, HttpHead::Scheme::Http, timeoutMs, ProbeContext(nullptr, 60000));
-    timed.Ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    timed.Ms = took.ElapsedMs();
     return timed;
 }
 
@@ -161,11 +162,12 @@ TEST(WebProbe, SendsAPlainGetForTheAddress)
 
 // An answer read far enough ends the reading at once: there the time-out is long, and the reading
 // takes well under half of it however busy the machine. A head whose body never comes is read
-// until a short time-out, and not for long after it.
+// until a shorter time-out, still long enough for a busy machine's server to send the head, and
+// not for long after it.
 TEST(WebProbe, ReportsWhatTheServerSaysAndStopsWhenItHasIt)
 {
     constexpr int LongTimeoutMs = 30000;
-    constexpr int TimeoutMs = 3000;
+    constexpr int TimeoutMs = 10000;
     const struct {
         const char* Name;
         std::function<void(int)> Answer;

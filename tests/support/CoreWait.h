@@ -4,8 +4,10 @@
 // per thread (the second figure of /proc/self/task/<tid>/schedstat). The wall-clock time less that
 // wait is what the code itself took: its work and its own waits (a sleep, a poll, a lock). A bound
 // put on that remainder tells a wait the code should not make from a machine that is merely busy.
-// Where the kernel keeps no such count the remainder is the wall-clock time.
+// Where the kernel keeps no such count the remainder is the wall-clock time. Also here: whether a
+// thread sleeps now, for a test that must act while another thread waits.
 
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -21,6 +23,22 @@ namespace CoreWait {
 inline pid_t ThisThread()
 {
     return ::gettid();
+}
+
+// Whether thread `tid` of this process is in a timed sleep now (a pause between tries, as a wait
+// for a lock makes): a test that must act while another thread waits looks for it, rather than
+// guessing how long the thread takes to get there.
+inline bool Sleeping(pid_t tid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/syscall", int(tid));
+    std::FILE* file = std::fopen(path, "re");
+    if (!file)
+        return false;
+    long call = -1;
+    const bool read = std::fscanf(file, "%ld", &call) == 1;
+    std::fclose(file);
+    return read && (call == SYS_clock_nanosleep || call == SYS_nanosleep);
 }
 
 // Nanoseconds thread `tid` of this process has waited for a core so far; 0 where not counted.

@@ -69,6 +69,14 @@ public:
         std::lock_guard lock(Guard);
         return Received;
     }
+    // Whether every connection made so far was taken and is done with: the connections are taken
+    // one at a time, so one a client gave up on may still wait, its request not yet in Requests().
+    bool Idle() const
+    {
+        // The queue first: a connection leaves it only once Handling is set.
+        pollfd waiting{Listen, POLLIN, 0};
+        return ::poll(&waiting, 1, 0) == 0 && !Handling;
+    }
 
     std::uint16_t Port = 0;
 
@@ -86,11 +94,13 @@ private:
         while (!Stop) {
             if (!WaitReadable(Listen, 50))
                 continue;
+            Handling = true;
             const int fd = ::accept4(Listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                continue;
-            Handle(fd);
-            ::close(fd);
+            if (fd >= 0) {
+                Handle(fd);
+                ::close(fd);
+            }
+            Handling = false;
         }
     }
 
@@ -170,6 +180,7 @@ private:
 
     int Listen = -1;
     std::atomic<bool> Stop{false};
+    std::atomic<bool> Handling{false};
     std::thread Thread;
     mutable std::mutex Guard;
     std::deque<Answer> Script;

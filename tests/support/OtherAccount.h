@@ -46,7 +46,8 @@ inline bool Run(const std::function<bool()>& work, uid_t uid = UserPowers::Nobod
 // What another account puts at the names the scanner's semaphores and the count of their users
 // had in /dev/shm (under the current object-name prefix, for the current user): a semaphore with no
 // count free and open to all, a file open to all, a link, a FIFO, and a file open to all at the
-// count's name. Made by that account itself, so the system sets the owner.
+// count's name. Made by that account itself, so the system sets the owner; a semaphore only is made
+// here and handed over.
 class PlantedInDevShm {
 public:
     enum class Kind { Semaphore, File, Link, Fifo };
@@ -67,16 +68,22 @@ public:
         }
         const std::string users = modMainAppMutex::SystemObjectName(QStringLiteral("SemaphoreUsers")).toStdString();
         Objects.push_back({"/dev/shm/" + users.substr(1) + ".lock", {}, Kind::File, {}});
+        // sem_open takes the C library's locks and memory, which the forked account may not (see
+        // Run): a semaphore is made here and handed to that account, the rest that account makes.
+        Made = true;
+        for (const Object& o : Objects) {
+            if (o.What != Kind::Semaphore)
+                continue;
+            sem_t* s = sem_open(o.SemaphoreName.c_str(), O_CREAT | O_EXCL, 0666, 0);
+            Made = Made && s != SEM_FAILED && sem_close(s) == 0 && chmod(o.Path.c_str(), 0666) == 0
+                && lchown(o.Path.c_str(), UserPowers::Nobody, UserPowers::Nobody) == 0;
+        }
         const std::vector<Object> objects = Objects;
-        Made = Run([objects] {
+        Made = Made && Run([objects] {
             for (const Object& o : objects) {
                 bool made = false;
                 switch (o.What) {
-                case Kind::Semaphore: {
-                    sem_t* s = sem_open(o.SemaphoreName.c_str(), O_CREAT | O_EXCL, 0666, 0);
-                    made = s != SEM_FAILED && sem_close(s) == 0;
-                    break;
-                }
+                case Kind::Semaphore: made = true; break;
                 case Kind::File: {
                     const int fd = open(o.Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
                     made = fd >= 0 && write(fd, "theirs", 6) == 6 && close(fd) == 0;

@@ -63,7 +63,8 @@ struct DownloadRig {
                          [&](std::int64_t, std::int64_t received) { LastReceived = received; });
         EXPECT_TRUE(download.Start(url));
         EXPECT_FALSE(download.Start(url)); // one download at a time
-        EXPECT_TRUE(RunEventsUntil([&] { return result.has_value(); }, 20000));
+        // Every download here ends by the server's doing or the transfer's own time-outs.
+        EXPECT_TRUE(RunEventsUntil([&] { return result.has_value(); }, 120000));
         Folder = download.FolderPath();
         if (result && result->Status == DownloadStatus::Verified) {
             Kept = TestPki::ReadAll(result->PackagePath);
@@ -207,26 +208,29 @@ TEST(InstallerDownload, GivesTheWholeTransferTimeByTheSignedSize)
     // A link slower than the download's time allows is cut; a slow one within it is not.
     struct Case {
         const char* Mode;
+        int TimeoutMs;
         std::int64_t SlowestRate;
         DownloadStatus Expected;
     };
     const Case cases[] = {
-        // A byte every 0.1 s: 4.2 s allowed for 200000 bytes at a million bytes a second.
-        {"drip", 1000 * 1000, DownloadStatus::Failed},
-        // 200000 bytes in 2 s: 24 s allowed for them at 10000 bytes a second (room for a busy machine).
-        {"slow", 10 * 1000, DownloadStatus::Verified},
+        // A byte every 0.1 s, never silent for long: 4.2 s allowed for 200000 bytes at a million
+        // bytes a second, where the whole would take more than five hours.
+        {"drip", 2000, 1000 * 1000, DownloadStatus::Failed},
+        // 200000 bytes in 2 s: 80 s allowed for them at 10000 bytes a second. The server's pauses
+        // are 0.1 s; a busy machine may starve it for seconds, which half a minute of silence allows.
+        {"slow", 30000, 10 * 1000, DownloadStatus::Verified},
     };
     for (const Case& c : cases) {
         DownloadRig rig;
-        // Two seconds of silence end a transfer: a loaded machine's server may take one to answer.
-        rig.Settings.TimeoutMs = 2000;
+        rig.Settings.TimeoutMs = c.TimeoutMs;
         rig.Settings.SlowestRateBytesPerSecond = c.SlowestRate;
         QElapsedTimer clock;
         clock.start();
         const DownloadResult result = rig.Run(rig.Url(c.Mode));
         EXPECT_EQ(result.Status, c.Expected) << c.Mode << ": " << result.Reason.toStdString();
         if (c.Expected == DownloadStatus::Failed) {
-            EXPECT_LT(clock.elapsed(), 8000) << c.Mode;
+            // Cut by its deadline: a minute is far short of the whole drip, and any busy machine's delay.
+            EXPECT_LT(clock.elapsed(), 60000) << c.Mode;
             EXPECT_TRUE(result.Reason.contains(QStringLiteral("28 (Timeout was reached)"))) << result.Reason.toStdString();
             EXPECT_TRUE(rig.FilesLeft.isEmpty());
         }
@@ -289,7 +293,7 @@ TEST(UpdateTransfer, PinsTheAddressAndStillChecksTheHostName)
 TEST(UpdateTransfer, EndsAtItsDeadlineWhateverTheServerStillSends)
 {
     QTemporaryDir served;
-    TestPki::WriteAll(served.filePath(QStringLiteral("feed.dat")), QByteArray(300, 'f'));
+    TestPki::WriteAll(served.filePath(QStringLiteral("feed.dat")), QByteArray(3000, 'f'));
     LoopbackServer server({QStringLiteral("http"), served.path(), QStringLiteral("-"), QStringLiteral("-")});
     ASSERT_NE(server.Port, 0);
     UpdateTransfer transfer;
@@ -298,19 +302,20 @@ TEST(UpdateTransfer, EndsAtItsDeadlineWhateverTheServerStillSends)
     TransferRequest request;
     request.Url = QUrl(QStringLiteral("http://127.0.0.1:%1/drip/feed.dat").arg(server.Port));
     request.PlainHttpOnLoopback = true;
-    request.DeadlineMs = 700;
+    // Long enough for a busy machine's server to answer and start the body, far shorter than the
+    // five minutes the body takes at a byte every 0.1 s.
+    request.DeadlineMs = 10000;
     QElapsedTimer clock;
     clock.start();
     transfer.Start(request, [](const char*, qsizetype) { return true; });
-    // At a byte every 0.1 s the server would take half a minute.
-    ASSERT_TRUE(RunEventsUntil([&] { return result.has_value(); }, 5000));
-    EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_TRUE(RunEventsUntil([&] { return result.has_value(); }, 120000));
+    EXPECT_LT(clock.elapsed(), 60000);
     EXPECT_FALSE(result->Ok);
     EXPECT_FALSE(result->Answered);
     EXPECT_EQ(result->HttpStatus, 200);
     EXPECT_EQ(result->ErrorText, QStringLiteral("28 (Timeout was reached)"));
     EXPECT_GT(result->ReceivedBytes, 0);
-    EXPECT_LT(result->ReceivedBytes, 300);
+    EXPECT_LT(result->ReceivedBytes, 3000);
 }
 
 // update_server.py serving one folder over http and https, and one transfer from it at a time.

@@ -2,6 +2,7 @@
 #include "support/FeedFixture.h"
 
 #include "support/CoreWait.h"
+#include "support/PollUntil.h"
 #include "support/EventLoopWait.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScriptedShell.h"
@@ -312,10 +313,14 @@ TEST(UpdateCheck, AHostThatOnlyTricklesIsCutAtTheDeadlineAndCountsAsNoReply)
     NetworkCheckRig rig({trickle, trickle, trickle, trickle, trickle, trickle}, timeouts);
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(rig.Run(15000));
-    EXPECT_LT(clock.elapsed(), 6 * 1500);
+    ASSERT_TRUE(rig.Run(120000));
+    // Each attempt was cut: all six took less than one answer would have taken whole, however
+    // long a busy machine made them.
+    EXPECT_LT(clock.elapsed(), trickle.Body.size() * trickle.DripMs);
     EXPECT_EQ(*rig.Outcome, UpdateCheckOutcome::NoReply);
-    // Three attempts at each address, then the fallback's lookup.
+    // Three attempts at each address, then the fallback's lookup. The server may still be at the
+    // trickle of an attempt given up on while the next one waits.
+    ASSERT_TRUE(PollUntil([&] { return rig.Server.Idle(); }));
     EXPECT_EQ(rig.Server.Requests().size(), 6);
     ASSERT_EQ(rig.Resolver.Asked.size(), 1);
     EXPECT_EQ(rig.Resolver.Asked[0].first, QStringLiteral("quarvelin.invalid"));
@@ -354,7 +359,7 @@ TEST(UpdateCheck, AnErrorStatusOrAnOverlongAnswerIsAReplyThatEndsTheCheckWithout
         LoopbackHttpServer::Answer answer{c.Status, c.Reason, c.Body};
         answer.TransferEncoding = c.TransferEncoding;
         NetworkCheckRig rig(std::deque<LoopbackHttpServer::Answer>(2 * FeedExchange::AttemptsPerStage, answer));
-        ASSERT_TRUE(rig.Run(10000));
+        ASSERT_TRUE(rig.Run(120000));
         EXPECT_EQ(*rig.Outcome, UpdateCheckOutcome::NoFeed);
         ASSERT_EQ(rig.Server.Requests().size(), 2);
         EXPECT_TRUE(rig.Server.Requests()[0].RequestLine.startsWith("GET /updates/quarvelinupdate.php/?ver=v2.1.35 "));

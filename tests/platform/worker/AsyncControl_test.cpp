@@ -7,6 +7,7 @@
 
 #include "core/KeyedCollection.h"
 #include "platform/worker/WorkerRegistry.h"
+#include "support/CoreWait.h"
 #include "support/EventLoopWait.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedScanner.h"
@@ -411,10 +412,9 @@ TEST_F(AsyncControlScanner, CloseAbandonsACallThatIgnoresAbortAndHearsNothingMor
     ASSERT_TRUE(Script.WaitUntilRunning(1));
 
     constexpr int BoundMs = 100;
-    QElapsedTimer timer;
-    timer.start();
+    const OwnTime took; // less the waits for a core that a busy machine adds
     EXPECT_FALSE(Control.CloseWorker(BoundMs));
-    EXPECT_LT(timer.elapsed(), BoundMs + 2000);
+    EXPECT_LT(took.ElapsedMs(), BoundMs + 2000);
     EXPECT_EQ(Control.Status(), AsyncControl::asStatusClosed);
     EXPECT_FALSE(Control.HasObject());
     EXPECT_EQ(Control.ThreadID(), 0u);
