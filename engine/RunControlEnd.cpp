@@ -143,9 +143,12 @@ bool RunControl::RefreshCommandsOn()
     if (Values.AbortRequested || AnySweepRunning() || GroupTable.AnySweepToBegin() || Peers.Intake->RowsWaiting())
         return false;
     // Every sweep is over, and its finds are in: a swept network without a probe now gets none
-    // from its sweep any more.
-    SweptGroups.removeIf([this](const QString& group) { return !Tasks.HoldsProbeOf(group); });
-    return SweptGroups.isEmpty();
+    // from its sweep any more. The look stops at the first network still holding one, so each end
+    // of a probe costs the networks it lets go and one more, however many still hold probes.
+    for (auto it = SweptGroups.begin(); it != SweptGroups.end(); it = SweptGroups.erase(it))
+        if (Tasks.HoldsProbeOf(*it))
+            return false;
+    return true;
 }
 
 bool RunControl::AbortCommand()
