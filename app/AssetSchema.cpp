@@ -40,10 +40,6 @@ QString KeyText(bool primaryKey, bool notNull)
 
 namespace AssetSchema {
 
-namespace {
-constexpr int BusyWaitMs = 2000;
-}
-
 void InitSchemaGrid(Grid& grid)
 {
     grid.AddCol(QStringLiteral("SchemaName"), QStringLiteral("Table / column"), 220);

@@ -10,6 +10,9 @@ class Grid;
 
 namespace AssetSchema {
 
+// How long a reading waits for another connection's hold on the file before it gives up.
+inline constexpr int BusyWaitMs = 2000;
+
 // The columns: name (the tree column), type, key.
 void InitSchemaGrid(Grid& grid);
 // Fills the grid anew from the database file; false with the reason when it cannot be read,

@@ -6,11 +6,13 @@
 #include "support/CoreWait.h"
 #include "support/PollUntil.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -95,30 +97,51 @@ TEST(AssetSchema, AFileThatIsNoDatabaseSaysWhyAndShowsNothing)
 }
 
 // Another connection holding the file for a moment (as a checkpoint at close does) delays the
-// schema; it neither fails it nor cuts it short.
-TEST(AssetSchema, ADatabaseHeldForAMomentIsReadWhole)
+// schema; it neither fails it nor cuts it short. One that holds on gives up the reading, but only
+// once the whole wait has passed.
+TEST(AssetSchema, AHeldDatabaseIsWaitedForUpToTheBusyWait)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"QuarvelinDetect.db"_qs);
-    sqlite3* db = MakeDatabase(path, "CREATE TABLE tbl_Assets (AssetKey INTEGER PRIMARY KEY);"
-                                     "CREATE TABLE tbl_MACAddresses (Prefix TEXT PRIMARY KEY);"
-                                     "BEGIN EXCLUSIVE;");
-    ASSERT_NE(db, nullptr);
+    const struct Case {
+        const char* Name;
+        bool Released; // as soon as the reading pauses for the file; else once it has given up
+    } cases[] = {
+        {"held for a moment", true},
+        {"held past the wait", false},
+    };
     const pid_t reader = CoreWait::ThisThread();
-    bool waitSeen = false;
-    std::thread holder([db, reader, &waitSeen] {
-        // Let go as soon as the reading pauses for the file.
-        waitSeen = PollUntil([reader] { return CoreWait::Sleeping(reader); });
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    });
-    Grid grid;
-    AssetSchema::InitSchemaGrid(grid);
-    QString error;
-    const bool filled = AssetSchema::FillSchemaGrid(grid, path, &error);
-    holder.join();
-    sqlite3_close(db);
-    EXPECT_TRUE(waitSeen) << "the reading never waited for the file";
-    ASSERT_TRUE(filled) << error.toStdString();
-    EXPECT_GT(grid.RowIndex(u"tbl_Assets"_qs), 0);
-    EXPECT_GT(grid.RowIndex(u"tbl_MACAddresses"_qs), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"QuarvelinDetect.db"_qs);
+        sqlite3* db = MakeDatabase(path, "CREATE TABLE tbl_Assets (AssetKey INTEGER PRIMARY KEY);"
+                                         "CREATE TABLE tbl_MACAddresses (Prefix TEXT PRIMARY KEY);"
+                                         "BEGIN EXCLUSIVE;");
+        ASSERT_NE(db, nullptr);
+        std::atomic<bool> read = false;
+        bool waitSeen = false;
+        std::thread holder([&] {
+            waitSeen = c.Released ? PollUntil([reader] { return CoreWait::Sleeping(reader); })
+                                  : PollUntil([&] { return read.load(); });
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        Grid grid;
+        AssetSchema::InitSchemaGrid(grid);
+        QString error;
+        QElapsedTimer waited;
+        waited.start();
+        const bool filled = AssetSchema::FillSchemaGrid(grid, path, &error);
+        const qint64 waitedMs = waited.elapsed();
+        read = true;
+        holder.join();
+        sqlite3_close(db);
+        EXPECT_TRUE(waitSeen) << "the reading never waited for the file";
+        ASSERT_EQ(filled, c.Released) << error.toStdString();
+        if (c.Released) {
+            EXPECT_GT(grid.RowIndex(u"tbl_Assets"_qs), 0);
+            EXPECT_GT(grid.RowIndex(u"tbl_MACAddresses"_qs), 0);
+        } else {
+            EXPECT_GE(waitedMs, AssetSchema::BusyWaitMs) << "gave up before its wait was out";
+            EXPECT_EQ(grid.RowCount(), 0);
+        }
+    }
 }

@@ -440,7 +440,8 @@ TEST_F(AssetStoreTest, AnotherPathOpensAnotherFileAndCloseEndsEverything)
 
 TEST_F(AssetStoreTest, AWriteWaitsForAnotherWriterUpToTheBusyTimeout)
 {
-    // A lock released well within the busy timeout, and one held until the write has given up.
+    // A lock released well within the busy timeout, and one held until the write has given up,
+    // which it does only once the busy timeout is out.
     const struct Case {
         const char* Name;
         bool Stored;
@@ -471,9 +472,15 @@ TEST_F(AssetStoreTest, AWriteWaitsForAnotherWriterUpToTheBusyTimeout)
         AssetStore::AssetRow row = DeviceRow(QString::fromLatin1(c.Address));
         row.UniqueKey = AssetStore::UniqueKeyFor(QString(), row.IPAddress);
         QString error;
+        const auto began = std::chrono::steady_clock::now();
         EXPECT_EQ(Store.Write(row, &error), c.Stored) << c.Name;
+        const auto waited = std::chrono::steady_clock::now() - began;
         written = true;
         EXPECT_EQ(error.isEmpty(), c.Stored) << c.Name << ": " << error.toStdString();
+        if (!c.Stored) {
+            EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), AssetStore::BusyTimeoutMs)
+                << c.Name << ": gave up before the busy timeout was out";
+        }
         holder.join();
         EXPECT_TRUE(waitSeen) << c.Name << ": the write never waited for the lock";
         EXPECT_EQ(TestDb(Path).Asset(row.UniqueKey, "ast_IPAddress") == row.IPAddress, c.Stored) << c.Name;
@@ -574,7 +581,10 @@ TEST_F(AssetStoreTest, AKeptRecordWaitsOutALockHeldPastTheBusyTimeout)
         const AssetStore::AssetRow row = DeviceRow(QStringLiteral("198.51.100.%1").arg(device++));
         QStringList told;
         QString error;
+        const auto began = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration toldAfter{};
         const auto tell = [&](const QString& reason) {
+            toldAfter = std::chrono::steady_clock::now() - began;
             told << reason;
             heard = true;
         };
@@ -586,6 +596,8 @@ TEST_F(AssetStoreTest, AKeptRecordWaitsOutALockHeldPastTheBusyTimeout)
         ASSERT_EQ(told.size(), c.LockReports);
         if (!told.isEmpty()) {
             EXPECT_TRUE(told[0].contains(u"locked")) << told[0].toStdString();
+            EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(toldAfter).count(), AssetStore::BusyTimeoutMs)
+                << "told before the busy timeout was out";
         }
     }
 }

@@ -62,15 +62,17 @@ TEST(TcpExchange, ServicesThatNeverFinishCostAtMostTheTimeOutAndTheLimit)
         EXPECT_EQ(Talk(quiet.Port, 100).Kind, TcpExchange::Outcome::Silent);
     }
     {
-        // Printable lines without end and without a banner: the limit ends the reading.
+        // Printable lines without a banner, each within a banner line's length and ended, so the
+        // limit comes before the lines a banner may follow: the limit ends the reading.
         OneShotServer chatty([](int fd) {
-            const QByteArray line(100, 'a');
+            const QByteArray line = QByteArray(99, 'a') + '\n';
             for (int i = 0; i < 200; ++i)
                 if (::send(fd, line.constData(), std::size_t(line.size()), MSG_NOSIGNAL) < 0)
                     break;
         });
         const TcpExchange::Result r = Talk(chatty.Port, 30000, 1000);
-        EXPECT_TRUE(r.Kind == TcpExchange::Outcome::TooLong || r.Kind == TcpExchange::Outcome::Malformed);
+        static_assert(1000 < 100 * (SshBanner::MaxLinesBefore + 1) && 100 < SshBanner::MaxLineBytes);
+        EXPECT_EQ(r.Kind, TcpExchange::Outcome::TooLong);
         EXPECT_LE(r.Bytes.size(), 1000);
     }
     {

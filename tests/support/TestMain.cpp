@@ -9,15 +9,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QTemporaryDir lockParent, cacheHome;
+    // Only the folders not named already: a copy of this binary that a test starts by exec is given
+    // the test's own, and ends by _exit, so a folder it made would stay behind.
+    std::optional<QTemporaryDir> lockParent, cacheHome;
     if (qEnvironmentVariableIsEmpty("QUARVELIN_KERNELOBJ_TMPDIR"))
-        qputenv("QUARVELIN_KERNELOBJ_TMPDIR", QFile::encodeName(lockParent.path()));
+        qputenv("QUARVELIN_KERNELOBJ_TMPDIR", QFile::encodeName(lockParent.emplace().path()));
     if (qEnvironmentVariableIsEmpty("XDG_CACHE_HOME"))
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome.emplace().path()));
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
