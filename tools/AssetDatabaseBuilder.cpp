@@ -1,6 +1,8 @@
 #include "tools/AssetDatabaseBuilder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -55,8 +57,14 @@ bool Exec(sqlite3* db, const char* sql)
 
 } // namespace
 
-bool Build(const QString& path, const QString& schemaSql, const QList<MacVendor>& vendors, QString* error)
+bool Build(const QString& givenPath, const QString& schemaSql, const QList<MacVendor>& vendors, QString* error)
 {
+    // The build tree may be reached through links (a checkout below a linked home): the folder is
+    // opened by its real path, since SQLite refuses a link anywhere in a path it must not follow.
+    // A link at the file itself is still refused.
+    const QFileInfo given(givenPath);
+    const QString folder = given.absoluteDir().canonicalPath();
+    const QString path = folder.isEmpty() ? givenPath : folder + u'/' + given.fileName();
     sqlite3* raw = nullptr;
     const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);

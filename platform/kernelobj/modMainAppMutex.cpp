@@ -220,6 +220,13 @@ SharedSemaphores* MapContent(int fd)
     return shared;
 }
 
+// Whether anybody but us may write the folder, or it cannot be told.
+bool OthersMayWrite(int folder)
+{
+    struct stat info {};
+    return fstat(folder, &info) != 0 || info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 // What came of a try to map the file in one folder.
 enum class MapOutcome {
     Mapped,
@@ -303,6 +310,10 @@ void Forget(Mapping& mapping)
 // that can (the first that will do of a full file system's place, say). A file already in one of
 // those folders is used first, wherever it is: a copy that starts while another runs uses the
 // other's, also when a folder the other passed over has room by now.
+//
+// A folder that others may write (a program folder its group shares) comes last, looked at only
+// when no folder of our own can take the file: whoever may write there can put a file of ours at
+// the name and hold its lock, which would keep the semaphores from every folder after it.
 SharedSemaphores* UseShared(int timeoutMs, std::string& name, QStringList* refused)
 {
     const QString fileName = SharedFileName();
@@ -320,11 +331,18 @@ SharedSemaphores* UseShared(int timeoutMs, std::string& name, QStringList* refus
     std::vector<LockFile::PlaceFolder> folders = LockFile::Folders();
     if (folders.empty() && refused)
         *refused << QStringLiteral("%1: there is no lock folder").arg(fileName.mid(1) + QStringLiteral(".lock"));
-    std::vector<bool> tried(folders.size(), false);
+    std::vector<bool> tried(folders.size(), false), othersMayWrite;
+    for (const LockFile::PlaceFolder& folder : folders)
+        othersMayWrite.push_back(OthersMayWrite(folder.Fd));
+    struct Pass {
+        bool OthersMayWrite;
+        bool OnlyWhereItStands;
+    };
     MapOutcome outcome = MapOutcome::Refused;
-    for (const bool onlyWhereItStands : {true, false}) {
+    for (const Pass pass : {Pass{false, true}, Pass{false, false}, Pass{true, true}, Pass{true, false}}) {
         for (std::size_t i = 0; i < folders.size() && outcome == MapOutcome::Refused; ++i) {
-            if (tried[i] || (onlyWhereItStands && !LockFile::NameTaken(folders[i].Fd, fileName)))
+            if (tried[i] || othersMayWrite[i] != pass.OthersMayWrite
+                || (pass.OnlyWhereItStands && !LockFile::NameTaken(folders[i].Fd, fileName)))
                 continue;
             tried[i] = true;
             mapping.Folder = fcntl(folders[i].Fd, F_DUPFD_CLOEXEC, 0);

@@ -16,6 +16,47 @@
 
 namespace {
 
+// Whether every user may pass through each folder on the way to `path`.
+bool ReachableByAll(const QString& path)
+{
+    for (QString level = QFileInfo(path).canonicalFilePath(); !level.isEmpty();) {
+        struct stat info {};
+        if (stat(QFile::encodeName(level).constData(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+            return false;
+        if (level == u'/')
+            break;
+        level = QFileInfo(level).path();
+    }
+    return true;
+}
+
+// A folder of this test's that another user can reach: the temporary folder may lie below one only
+// its owner may enter, as a checkout may (root's home, a `mktemp -d` folder).
+QString ReachableParent()
+{
+    return ReachableByAll(QDir::tempPath()) ? QDir::tempPath() : QStringLiteral("/tmp");
+}
+
+// What another user needs of the build tree to start the program, copied into `folder`: the program
+// itself and, for a sanitizer build, the leak checker's suppressions, which it reads at its end.
+// The copy's path; the environment's leak-checker options are pointed at the suppressions' copy.
+QString CopyProgramFor(const QString& folder, QProcessEnvironment& environment)
+{
+    const QString program = folder + QStringLiteral("/quarvelin");
+    const QString suppressions = folder + QStringLiteral("/lsan.supp");
+    if (!QFile::copy(QStringLiteral(QUARVELIN_PROGRAM_FILE), program)
+        || !QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                               | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)
+        || !QFile::copy(QStringLiteral(QUARVELIN_LSAN_SUPPRESSIONS), suppressions)
+        || !QFile::setPermissions(suppressions, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther))
+        return QString();
+    // The later setting of a name wins; quoted, as the path may hold a space, ":" or ",".
+    const QString options = environment.value(QStringLiteral("LSAN_OPTIONS"));
+    environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                       (options.isEmpty() ? QString() : options + u':') + QStringLiteral("suppressions=\"%1\"").arg(suppressions));
+    return program;
+}
+
 // On a platform nobody sees (offscreen), a message waits for no click: a start that cannot go on
 // says why on standard error and ends, here one without its database; and --exit-at-start, which
 // scripts use to check that the program starts, ends with 0 after messages on the way (the
@@ -81,10 +122,11 @@ TEST(ProgramProcess, AProgramFolderThatCannotBeEnteredSaysWhyOnStandardError)
     const bool asNobody = geteuid() == 0;
     if (asNobody && !UserPowers::HasRootOverOtherUsers())
         GTEST_SKIP() << UserPowers::WhyNotRoot().toStdString() << ": root enters a folder of mode 000";
-    QTemporaryDir work;
+    QTemporaryDir work(ReachableParent() + QStringLiteral("/qv-process-XXXXXX"));
     ASSERT_TRUE(work.isValid());
     const QString base = QFileInfo(work.path()).canonicalFilePath();
     ASSERT_EQ(chmod(QFile::encodeName(base).constData(), 0755), 0);
+    ASSERT_TRUE(ReachableByAll(base)) << base.toStdString();
     const uid_t user = asNobody ? uid_t(UserPowers::Nobody) : geteuid();
     const gid_t group = asNobody ? gid_t(UserPowers::Nobody) : getegid();
     for (const char* name : {"run", "cache", "config", "tmp", "closed"}) {
@@ -102,6 +144,8 @@ TEST(ProgramProcess, AProgramFolderThatCannotBeEnteredSaysWhyOnStandardError)
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), base + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), base + QStringLiteral("/config"));
     environment.insert(QStringLiteral("QUARVELIN_KERNELOBJ_TMPDIR"), base + QStringLiteral("/tmp"));
+    const QString programFile = CopyProgramFor(base, environment);
+    ASSERT_FALSE(programFile.isEmpty());
     QProcess program;
     program.setProcessEnvironment(environment);
     if (asNobody) {
@@ -110,8 +154,8 @@ TEST(ProgramProcess, AProgramFolderThatCannotBeEnteredSaysWhyOnStandardError)
                 _exit(97);
         });
     }
-    program.start(QStringLiteral(QUARVELIN_PROGRAM_FILE), {});
-    ASSERT_TRUE(program.waitForStarted(60000));
+    program.start(programFile, {});
+    ASSERT_TRUE(program.waitForStarted(60000)) << program.errorString().toStdString();
     const bool ended = program.waitForFinished(120000);
     if (!ended) {
         program.kill();

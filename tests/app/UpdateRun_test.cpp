@@ -18,6 +18,7 @@
 
 #include "support/AssetDatabaseFiles.h"
 #include "support/ProgramHome.h"
+#include "support/SavedVariables.h"
 #include "support/EventLoopWait.h"
 #include "support/FeedFixture.h"
 #include "support/LoopbackUpdateServer.h"
@@ -112,6 +113,8 @@ protected:
     {
         ASSERT_TRUE(Pki.Ok);
         ASSERT_TRUE(Home.isValid());
+        // The feed's addresses and rules are the program's own, whatever the user's shell names.
+        UserVariables.ClearAll();
         qputenv("QUARVELIN_HOME", Home.path().toUtf8());
         for (const char* list : {"IL16.il", "IL32.il"})
             QFile::copy(QStringLiteral(QUARVELIN_ICON_LISTS_DIR "/") + QLatin1String(list), Home.filePath(QLatin1String(list)));
@@ -125,7 +128,6 @@ protected:
     {
         Shell::Install(nullptr);
         ProgramHome::RemoveNamedObjects();
-        qunsetenv("QUARVELIN_HOME");
     }
 
     // The feed at both of its addresses offers the next version, its package signed by `signer`.
@@ -194,6 +196,9 @@ protected:
 
     TestPki Pki;
     QTemporaryDir Served;
+    SavedVariables UserVariables{"QUARVELIN_HOME", "QUARVELIN_UPDATE_HOST", "QUARVELIN_UPDATE_DOMAIN",
+                                 "QUARVELIN_UPDATE_PORT", "QUARVELIN_UPDATE_RESOLVERS", "QUARVELIN_UPDATE_CA_FILE",
+                                 "QUARVELIN_UPDATE_PUBLIC_RESOLVERS", "QUARVELIN_UPDATE_PLAIN_HTTP_LOOPBACK"};
     QTemporaryDir Home;
     QTemporaryDir Temporary;
     LoopbackServer Server{{QStringLiteral("http"), Served.path(), Pki.Certificate(), Pki.CertificateKey()}};

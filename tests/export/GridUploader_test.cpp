@@ -53,15 +53,20 @@ TEST(GridUploader, SendsTheBodyAndQueryAndSucceedsOnTheMarkerInAnyCase)
     LoopbackHttpServer server({Answer{200, "OK", "thanks: upok", false}});
     GridUploader uploader;
     const Outcome outcome = Upload(uploader, Settings(server));
+    // The month's name is the user's (GridUploadRequest's tests hold it in several languages).
+    const QString name = GridUploadRequest::UploadFileName(GridUploadRequest::Effective(Who), When,
+                                                           QStringLiteral("1.0.0"), QStringLiteral("a note"));
+    EXPECT_TRUE(name.startsWith(QStringLiteral("Acme115"))) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(QStringLiteral("26_083005_1.0.0_ANote.csv"))) << name.toStdString();
     EXPECT_TRUE(outcome.Success);
-    EXPECT_EQ(outcome.Message, GridUploadRequest::SuccessText(QStringLiteral("Acme115Dec26_083005_1.0.0_ANote.csv"), Csv.size()));
+    EXPECT_EQ(outcome.Message, GridUploadRequest::SuccessText(name, Csv.size()));
     const QList<LoopbackHttpServer::Request> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].RequestLine,
               "POST /uploader.php?name=Ann%20%26%20Co&comp=Acme%20%231&code="
                   + GridUploadRequest::CheckCode(Who).toLatin1() + " HTTP/1.1");
     EXPECT_TRUE(requests[0].Headers.contains("Content-Type: multipart/form-data; boundary=3fbd04f5-b1ed-4060-99b9-fca7ff59c113\r\n"));
-    EXPECT_EQ(requests[0].Body, GridUploadRequest::MultipartBody(QStringLiteral("Acme115Dec26_083005_1.0.0_ANote.csv"), Csv));
+    EXPECT_EQ(requests[0].Body, GridUploadRequest::MultipartBody(name, Csv));
     EXPECT_FALSE(uploader.IsRunning());
 }
 

@@ -179,6 +179,28 @@ class SetCapabilities(unittest.TestCase):
         self.assertEqual(self.set_capabilities().returncode, 0)
         self.assertEqual(len(self.sudo_calls()), 2)
 
+    def test_a_nosuid_file_system_is_named_and_nobody_is_asked(self):
+        """A checkout on a file system mounted nosuid, as a desktop mounts a USB disk: the kernel
+        ignores the program's capabilities there, set or not, so the user is told instead of asked."""
+        usb = os.path.join(self.dir, "usb")
+        os.mkdir(usb, 0o755)
+        program = os.path.join(usb, "quarvelin")
+        for capabilities in ("", WANTED):
+            with self.subTest(capabilities=capabilities or "none"):
+                # A mount namespace of the test's own: the mount goes with it.
+                done = subprocess.run(
+                    ["unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+                     'mount -t tmpfs -o nosuid,mode=0755 qv-usb "$1" && cp "$2" "$3" && chmod 0755 "$3" && '
+                     '{ [ -z "$4" ] || "$5" "$4" "$3"; } && '
+                     'exec setpriv --reuid=%d --regid=%d --clear-groups -- env PATH="$6" LC_ALL=C "$7" "$3"'
+                     % (NOBODY, NOBODY), "sh", usb, self.program, program, capabilities, tool("setcap"),
+                     self.bin + ":" + DEBIAN_USER_PATH, self.script],
+                    capture_output=True, text=True)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn("%s lies on %s, a file system mounted nosuid" % (program, usb), done.stderr)
+                self.assertIn("cannot sweep with ICMP", done.stderr)
+                self.assertEqual(self.sudo_calls(), [])
+
     def test_root_is_not_asked(self):
         done = subprocess.run([self.script, self.program], capture_output=True,
                               text=True, env={"PATH": self.bin + ":" + DEBIAN_USER_PATH})

@@ -9,6 +9,8 @@
 
 #include "platform/kernelobj/LockFile.h"
 
+#include "support/SavedVariables.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -23,8 +25,6 @@ class LockFolders {
 public:
     LockFolders()
     {
-        for (const char* name : {"XDG_RUNTIME_DIR", "QUARVELIN_KERNELOBJ_TMPDIR", "XDG_CACHE_HOME"})
-            Saved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
         Valid = Dir.isValid() && QDir().mkdir(TemporaryParent())
             && chmod(QFile::encodeName(TemporaryParent()).constData(), 01777) == 0;
         qunsetenv("XDG_RUNTIME_DIR");
@@ -32,16 +32,8 @@ public:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(CacheHome()));
         LockFile::ChooseAgain();
     }
-    ~LockFolders()
-    {
-        for (const Variable& v : Saved) {
-            if (v.Set)
-                qputenv(v.Name, v.Value);
-            else
-                qunsetenv(v.Name);
-        }
-        LockFile::ChooseAgain();
-    }
+    // The next use chooses from the variables as Saved puts them back.
+    ~LockFolders() { LockFile::ChooseAgain(); }
     LockFolders(const LockFolders&) = delete;
     LockFolders& operator=(const LockFolders&) = delete;
 
@@ -54,12 +46,7 @@ public:
     QString TemporaryFolder() const { return TemporaryParent() + QStringLiteral("/Quarvelin-%1").arg(geteuid()); }
 
 private:
-    struct Variable {
-        const char* Name;
-        bool Set;
-        QByteArray Value;
-    };
+    SavedVariables Saved{"XDG_RUNTIME_DIR", "QUARVELIN_KERNELOBJ_TMPDIR", "XDG_CACHE_HOME"};
     QTemporaryDir Dir;
-    std::vector<Variable> Saved;
     bool Valid = false;
 };

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -124,6 +125,27 @@ TEST(AssetDatabase, DuplicatePrefixesFailWholeAndKeepTheOldRows)
     Db db(path);
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM tbl_MACAddresses"), "1");
     EXPECT_TRUE(AssetDatabaseBuilder::LookupVendor(db.get(), "00-00-0C").has_value());
+}
+
+// A build tree reached through a link (a checkout below a linked home) takes its database; a link
+// in the file's own place is refused, its target left alone.
+TEST(AssetDatabase, AFolderReachedThroughALinkTakesItButALinkAtTheFileIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid() && QDir(dir.path()).mkdir("real"));
+    ASSERT_TRUE(QFile::link(dir.filePath("real"), dir.filePath("linked")));
+    const QString schema = ProgramResources::AssetSchemaSql();
+    QString error;
+    ASSERT_TRUE(AssetDatabaseBuilder::Build(dir.filePath("linked/QuarvelinDetect.db"), schema,
+                                            {{"00-00-0C", "Cisco Systems, Inc", "US"}}, &error))
+        << error.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath("real/QuarvelinDetect.db")).isFile());
+
+    ASSERT_TRUE(QFile::link(dir.filePath("real/QuarvelinDetect.db"), dir.filePath("real/Other.db")));
+    EXPECT_FALSE(AssetDatabaseBuilder::Build(dir.filePath("linked/Other.db"), schema, {}, &error));
+    EXPECT_TRUE(error.startsWith("open ")) << error.toStdString();
+    Db db(dir.filePath("real/QuarvelinDetect.db"));
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM tbl_MACAddresses"), "1");
 }
 
 TEST(AssetDatabase, LookupTreatsThePrefixAsData)

@@ -6,6 +6,7 @@
 #include "support/HostileFiles.h"
 #include "support/LockFolders.h"
 #include "support/OtherAccount.h"
+#include "support/SavedVariables.h"
 #include "support/UserPowers.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
@@ -50,6 +52,9 @@ protected:
         ASSERT_TRUE(Runtime.isValid());
         ASSERT_TRUE(Fallbacks.IsValid());
         qputenv("XDG_RUNTIME_DIR", Runtime.path().toUtf8());
+        // The default prefix is the variable's when the user's environment names one: the tests
+        // that put the default back expect the program's own.
+        Prefix.ClearAll();
         LockFile::ChooseAgain();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         SetObjectNamePrefix(
@@ -73,6 +78,7 @@ protected:
         return !free;
     }
 
+    SavedVariables Prefix{"QUARVELIN_KERNELOBJ_PREFIX"};
     LockFolders Fallbacks; // puts the runtime folder's variable back as well
     QTemporaryDir Runtime; // made with mode 0700, as a session's runtime folder is
 };
@@ -529,13 +535,16 @@ protected:
     void SetUp() override
     {
         NamedObjects::SetUp();
-        ASSERT_EQ(Guard.Take(), SingleInstance::Outcome::Held);
+        const QString program = ProgramFolder();
+        ASSERT_EQ(Guard.emplace(GuardName, program).Take(), SingleInstance::Outcome::Held);
         for (const LockFile::PlaceFolder& folder : LockFile::Folders()) {
             Folders << folder.Path;
             close(folder.Fd);
         }
-        ASSERT_EQ(Folders.size(), 3);
+        ASSERT_EQ(Folders.size(), program.isEmpty() ? 3 : 4);
     }
+    // The folder of the files the copies share that the guard locks in as well; none here.
+    virtual QString ProgramFolder() { return QString(); }
     void TearDown() override
     {
         SetReserveForTests(nullptr);
@@ -567,7 +576,7 @@ protected:
         return holding;
     }
 
-    SingleInstance Guard;
+    std::optional<SingleInstance> Guard;
     QStringList Folders;
 };
 
@@ -681,6 +690,54 @@ TEST_F(SemaphoresPlace, WhereNoFolderTakesTheFileEachIsNamedWithWhy)
     }
     if (!skipped.isEmpty())
         GTEST_SKIP() << skipped.toStdString();
+}
+
+// A program folder its group may write comes after every lock folder of ours. Another account of the
+// group that puts a file of ours at the semaphores' name there (one it may read is enough to lock)
+// and holds its lock keeps nothing from us and makes us wait for nothing; the folder takes the file
+// only when no folder of ours can.
+class SemaphoresBesideAGroupsFolder : public SemaphoresPlace {
+protected:
+    QString ProgramFolder() override
+    {
+        const QString folder = Runtime.filePath(u"program"_qs);
+        if (!QDir().mkdir(folder) || chmod(QFile::encodeName(folder).constData(), 0770) != 0)
+            return QString();
+        return folder;
+    }
+};
+
+TEST_F(SemaphoresBesideAGroupsFolder, AFileHeldThereKeepsNothingFromTheFoldersOfOurOwn)
+{
+    const QString program = Folders.last();
+    ASSERT_EQ(program, Runtime.filePath(u"program"_qs));
+    const QByteArray planted = QFile::encodeName(FileIn(program));
+    ASSERT_TRUE(QFile(FileIn(program)).open(QIODevice::WriteOnly));
+    ASSERT_EQ(chmod(planted.constData(), 0644), 0);
+    const int held = open(planted.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    QStringList refused;
+    ASSERT_TRUE(BeginSemaphoreUse(5000, &refused)) << refused.join(u'\n').toStdString();
+    EXPECT_EQ(refused.join(u'\n').toStdString(), "");
+    EXPECT_EQ(Clock.Slept, 0) << "waited for the held file";
+    EXPECT_EQ(Holding().join(u' ').toStdString(), (Folders[0] + u' ' + program).toStdString());
+    KernelHandle h = 0;
+    int current = -1, maximum = -1;
+    ASSERT_TRUE(CreateNamedSemaphore(h, u"ConnSema"_qs, 10, 10));
+    EXPECT_TRUE(QuerySemaphoreCount(h, current, maximum));
+    EXPECT_EQ(current, 10);
+    CloseNamedHandle(h);
+    EXPECT_TRUE(EndSemaphoreUse());
+    close(held);
+    HostileFiles::Remove(FileIn(program));
+
+    FillUp(Folders.mid(0, 3));
+    ASSERT_TRUE(BeginSemaphoreUse(1000, &refused)) << refused.join(u'\n').toStdString();
+    EXPECT_EQ(Holding().join(u' ').toStdString(), program.toStdString());
+    EXPECT_TRUE(EndSemaphoreUse());
+    EXPECT_EQ(Holding().join(u' ').toStdString(), "");
 }
 
 TEST_F(NamedObjects, StartUpTakesAndGivesBackTheMutex)
