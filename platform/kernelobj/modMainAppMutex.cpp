@@ -313,7 +313,10 @@ void Forget(Mapping& mapping)
 //
 // A folder that others may write (a program folder its group shares) comes last, looked at only
 // when no folder of our own can take the file: whoever may write there can put a file of ours at
-// the name and hold its lock, which would keep the semaphores from every folder after it.
+// the name and hold its lock, which would keep the semaphores from every folder after it. So a
+// file already there is used first only among such folders; one that a killed copy left there
+// stays until a start needs that folder again (it is never removed unasked from a folder where
+// another account may have put it: it may be a file of ours renamed).
 SharedSemaphores* UseShared(int timeoutMs, std::string& name, QStringList* refused)
 {
     const QString fileName = SharedFileName();

@@ -12,11 +12,12 @@
 
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
 
-// Whether every user may pass through each folder on the way to `path`.
+// Whether every user may pass through each level of `path`, itself included.
 bool ReachableByAll(const QString& path)
 {
     for (QString level = QFileInfo(path).canonicalFilePath(); !level.isEmpty();) {
@@ -37,19 +38,30 @@ QString ReachableParent()
     return ReachableByAll(QDir::tempPath()) ? QDir::tempPath() : QStringLiteral("/tmp");
 }
 
-// What another user needs of the build tree to start the program, copied into `folder`: the program
-// itself and, for a sanitizer build, the leak checker's suppressions, which it reads at its end.
-// The copy's path; the environment's leak-checker options are pointed at the suppressions' copy.
-QString CopyProgramFor(const QString& folder, QProcessEnvironment& environment)
+// The program file for another user: the build tree's own where every user reaches it, else a copy
+// in `folder`, with the leak checker's suppressions a sanitizer build reads at its end (the
+// environment's leak-checker options are pointed at that copy); "" with `why` when there is none.
+QString ProgramFileFor(const QString& folder, QProcessEnvironment& environment, QString& why)
 {
+    if (ReachableByAll(QFileInfo(QStringLiteral(QUARVELIN_PROGRAM_FILE)).path())
+        && ReachableByAll(QFileInfo(QStringLiteral(QUARVELIN_LSAN_SUPPRESSIONS)).path()))
+        return QStringLiteral(QUARVELIN_PROGRAM_FILE);
+    struct statvfs mount {};
+    if (statvfs(QFile::encodeName(folder).constData(), &mount) == 0 && (mount.f_flag & ST_NOEXEC) != 0) {
+        why = QStringLiteral("the build tree lies where another user cannot reach it, and %1 is mounted noexec")
+                  .arg(folder);
+        return QString();
+    }
     const QString program = folder + QStringLiteral("/quarvelin");
     const QString suppressions = folder + QStringLiteral("/lsan.supp");
     if (!QFile::copy(QStringLiteral(QUARVELIN_PROGRAM_FILE), program)
         || !QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)
         || !QFile::copy(QStringLiteral(QUARVELIN_LSAN_SUPPRESSIONS), suppressions)
-        || !QFile::setPermissions(suppressions, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther))
+        || !QFile::setPermissions(suppressions, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)) {
+        why = QStringLiteral("the program cannot be copied into %1").arg(folder);
         return QString();
+    }
     // The later setting of a name wins; quoted, as the path may hold a space, ":" or ",".
     const QString options = environment.value(QStringLiteral("LSAN_OPTIONS"));
     environment.insert(QStringLiteral("LSAN_OPTIONS"),
@@ -144,8 +156,11 @@ TEST(ProgramProcess, AProgramFolderThatCannotBeEnteredSaysWhyOnStandardError)
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), base + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), base + QStringLiteral("/config"));
     environment.insert(QStringLiteral("QUARVELIN_KERNELOBJ_TMPDIR"), base + QStringLiteral("/tmp"));
-    const QString programFile = CopyProgramFor(base, environment);
-    ASSERT_FALSE(programFile.isEmpty());
+    QString programFile = QStringLiteral(QUARVELIN_PROGRAM_FILE), why;
+    if (asNobody && (programFile = ProgramFileFor(base, environment, why)).isEmpty()) {
+        chmod(QFile::encodeName(closed).constData(), 0700);
+        GTEST_SKIP() << why.toStdString();
+    }
     QProcess program;
     program.setProcessEnvironment(environment);
     if (asNobody) {

@@ -105,6 +105,20 @@ class TestScript(ScratchTest):
         self.assertIn("== every test passed in build and build-asan", done.stdout)
 
 
+    def test_a_run_that_ran_no_test_names_no_earlier_failure(self):
+        # An earlier run's list of failures, which ctest leaves when a later run passes.
+        write(os.path.join(self.tree, "build/Testing/Temporary/LastTestsFailed.log"), "3:Earlier.Failure\n")
+        write(os.path.join(self.bin, "unshare"), "#!/bin/sh\necho 'unshare: Operation not permitted' >&2\nexit 1\n",
+              0o755)
+        environment = dict(os.environ, PATH=self.bin + os.pathsep + os.environ.get("PATH", ""))
+        done = subprocess.run([os.path.join(self.tree, "scripts/test")], capture_output=True, text=True,
+                              env=environment)
+        self.assertNotEqual(done.returncode, 0)
+        self.assertNotIn("Earlier.Failure", done.stdout)
+        self.assertIn("== failed in build:\n   (no test results", done.stdout)
+        self.assertIn("== failed in build-asan:\n   (no test results", done.stdout)
+
+
 class BuildThroughALink(ScratchTest):
     """scripts/build of a small project whose one step copies a file."""
 
