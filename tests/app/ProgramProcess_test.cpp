@@ -38,14 +38,28 @@ QString ReachableParent()
     return ReachableByAll(QDir::tempPath()) ? QDir::tempPath() : QStringLiteral("/tmp");
 }
 
-// The program file for another user: the build tree's own where every user reaches it, else a copy
-// in `folder`, with the leak checker's suppressions a sanitizer build reads at its end (the
-// environment's leak-checker options are pointed at that copy); "" with `why` when there is none.
+// Points the environment's leak-checker options at `file`: the later setting of a name wins;
+// quoted, as the path may hold a space, ":" or ",".
+void UseSuppressions(QProcessEnvironment& environment, const QString& file)
+{
+    const QString options = environment.value(QStringLiteral("LSAN_OPTIONS"));
+    environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                       (options.isEmpty() ? QString() : options + u':') + QStringLiteral("suppressions=\"%1\"").arg(file));
+}
+
+// The program file for another user, with the leak checker's suppressions that a sanitizer build
+// reads at its end (the environment's leak-checker options are pointed at them): the build tree's
+// own where every user may run and read them, else copies in `folder`; "" with `why` when there
+// are none.
 QString ProgramFileFor(const QString& folder, QProcessEnvironment& environment, QString& why)
 {
-    if (ReachableByAll(QFileInfo(QStringLiteral(QUARVELIN_PROGRAM_FILE)).path())
-        && ReachableByAll(QFileInfo(QStringLiteral(QUARVELIN_LSAN_SUPPRESSIONS)).path()))
+    const QString suppressions = QStringLiteral(QUARVELIN_LSAN_SUPPRESSIONS);
+    struct stat readable {};
+    if (ReachableByAll(QStringLiteral(QUARVELIN_PROGRAM_FILE)) && ReachableByAll(QFileInfo(suppressions).path())
+        && stat(QFile::encodeName(suppressions).constData(), &readable) == 0 && (readable.st_mode & S_IROTH) != 0) {
+        UseSuppressions(environment, suppressions);
         return QStringLiteral(QUARVELIN_PROGRAM_FILE);
+    }
     struct statvfs mount {};
     if (statvfs(QFile::encodeName(folder).constData(), &mount) == 0 && (mount.f_flag & ST_NOEXEC) != 0) {
         why = QStringLiteral("the build tree lies where another user cannot reach it, and %1 is mounted noexec")
@@ -53,19 +67,16 @@ QString ProgramFileFor(const QString& folder, QProcessEnvironment& environment, 
         return QString();
     }
     const QString program = folder + QStringLiteral("/quarvelin");
-    const QString suppressions = folder + QStringLiteral("/lsan.supp");
+    const QString copied = folder + QStringLiteral("/lsan.supp");
     if (!QFile::copy(QStringLiteral(QUARVELIN_PROGRAM_FILE), program)
         || !QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)
-        || !QFile::copy(QStringLiteral(QUARVELIN_LSAN_SUPPRESSIONS), suppressions)
-        || !QFile::setPermissions(suppressions, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)) {
+        || !QFile::copy(suppressions, copied)
+        || !QFile::setPermissions(copied, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)) {
         why = QStringLiteral("the program cannot be copied into %1").arg(folder);
         return QString();
     }
-    // The later setting of a name wins; quoted, as the path may hold a space, ":" or ",".
-    const QString options = environment.value(QStringLiteral("LSAN_OPTIONS"));
-    environment.insert(QStringLiteral("LSAN_OPTIONS"),
-                       (options.isEmpty() ? QString() : options + u':') + QStringLiteral("suppressions=\"%1\"").arg(suppressions));
+    UseSuppressions(environment, copied);
     return program;
 }
 
