@@ -82,12 +82,16 @@ class TestScript(ScratchTest):
               'esac\n'
               'exit 99\n' % self.leaky, 0o755)
 
-    def test_both_trees_run_and_each_ones_failures_are_named(self):
+    def run_test_script(self):
+        """The scratch tree's scripts/test with the stand-ins first on PATH."""
         environment = dict(os.environ, PATH=self.bin + os.pathsep + os.environ.get("PATH", ""))
         for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
             environment.pop(name, None)
-        done = subprocess.run([os.path.join(self.tree, "scripts/test")], capture_output=True, text=True,
+        return subprocess.run([os.path.join(self.tree, "scripts/test")], capture_output=True, text=True,
                               env=environment)
+
+    def test_both_trees_run_and_each_ones_failures_are_named(self):
+        done = self.run_test_script()
         output = done.stdout + done.stderr
         self.assertNotEqual(done.returncode, 0, output)
         self.assertTrue(os.path.exists(os.path.join(self.tree, "build-asan/ran")), output)
@@ -98,9 +102,7 @@ class TestScript(ScratchTest):
     def test_a_tree_whose_tests_all_pass_passes(self):
         write(os.path.join(self.bin, "ctest"),
               '#!/bin/sh\ncase $PWD in */build-asan) exec "%s" ;; esac\nexit 0\n' % self.leaky, 0o755)
-        environment = dict(os.environ, PATH=self.bin + os.pathsep + os.environ.get("PATH", ""))
-        done = subprocess.run([os.path.join(self.tree, "scripts/test")], capture_output=True, text=True,
-                              env=environment)
+        done = self.run_test_script()
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertIn("== every test passed in build and build-asan", done.stdout)
 
@@ -110,9 +112,7 @@ class TestScript(ScratchTest):
         write(os.path.join(self.tree, "build/Testing/Temporary/LastTestsFailed.log"), "3:Earlier.Failure\n")
         write(os.path.join(self.bin, "unshare"), "#!/bin/sh\necho 'unshare: Operation not permitted' >&2\nexit 1\n",
               0o755)
-        environment = dict(os.environ, PATH=self.bin + os.pathsep + os.environ.get("PATH", ""))
-        done = subprocess.run([os.path.join(self.tree, "scripts/test")], capture_output=True, text=True,
-                              env=environment)
+        done = self.run_test_script()
         self.assertNotEqual(done.returncode, 0)
         self.assertNotIn("Earlier.Failure", done.stdout)
         self.assertIn("== failed in build:\n   (no test results", done.stdout)

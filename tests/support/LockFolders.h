@@ -11,7 +11,6 @@
 
 #include "support/SavedVariables.h"
 
-#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -19,7 +18,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 class LockFolders {
 public:
